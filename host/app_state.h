@@ -1,0 +1,34 @@
+// Process-wide state shared by the machines, the host services and the shell.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The emulation settings (stored by the shell's settings store), each 0 or 1.
+struct Settings {
+  uint32_t useSound = 1;
+  uint32_t stereo = 0;
+  uint32_t throttle = 1;
+  uint32_t frameSkip = 1;
+  uint32_t autoLoad = 0;
+};
+extern Settings settings;
+
+// Application flags.
+extern bool gameRunning;    // a frame loop runs
+extern bool paused;         // the running game is paused
+extern bool quitRequested;  // the frame loop ends at the next frame boundary
+extern std::string currentPath;  // the last ROM path or folder
+
+// Set when the chosen image is a Game Gear image: the launch runs the Sega
+// machine when set, the Game Boy machine when clear.
+extern bool isGameGear;
+
+// The running game's title: window title and stem of its save file names.
+extern std::string gameName;
+void SetGameName(const std::string& name);
+
+// Folder of the save-state files, ending with "/".
+extern std::string saveFolder;
+// "<saveFolder><stem>.sv<slot>"
+std::string SaveStatePath(const std::string& stem, int slot);

@@ -1,0 +1,32 @@
+// Game launch and the mapping of hardware keys to console buttons.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Console buttons held down: bit 0 Up, 1 Down, 2 Left, 3 Right, 4 A, 5 B,
+// 6 Select, 7 Start.
+extern uint32_t PadBits;
+
+struct KeyBinding {
+  const char* name;  // nullptr ends the table
+  uint32_t key;      // low 8 bits: the virtual key code
+  uint32_t bit;      // PadBits mask; 0 for the command keys
+};
+constexpr int kKeyBindingCount = 11;
+enum BindingIndex { BindUp, BindDown, BindLeft, BindRight, BindA, BindB, BindSelect, BindStart,
+                    BindPause, BindExit, BindReset };
+extern KeyBinding keyBindings[kKeyBindingCount + 1];
+void ResetKeyBindings();  // back to the defaults
+
+// Low 8 bits of a key code -> the PadBits mask it drives. Rebuilt at launch.
+extern uint32_t KeyTable[256];
+void BuildKeyTable();
+
+// The machines' frame loops, wired in by the program. A null one means the
+// machine is not part of this build.
+using FrameLoop = void (*)(const std::string& path);
+extern FrameLoop runSegaGame;
+extern FrameLoop runGameBoyGame;
+
+void LaunchGame(const std::string& path);

@@ -1,0 +1,23 @@
+// Loading ROM images from plain files and ZIP archives, and choosing the
+// console by the file-name extension.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Images larger than this are refused: no cartridge of these consoles is.
+constexpr int32_t kMaxRomImageBytes = 8 * 1024 * 1024;
+
+// The loaded Sega image (a zero-filled block owned by the frame loop).
+extern uint8_t* RomImage;
+extern int32_t romSize;
+// The loaded Game Boy image and its length in bytes.
+extern uint8_t* GbRomImage;
+extern int32_t gbRomSize;
+
+// Accepts or rejects a path by extension; sets isGameGear.
+bool ChooseRomImage(const std::string& path);
+// Returns the image size (0 = nothing loaded); sets RomImage and isGameGear.
+int32_t LoadSegaRom(const std::string& path);
+// Returns 0 when loaded, 1 on failure; sets GbRomImage and gbRomSize.
+int LoadGameBoyRom(const std::string& path);

@@ -1,0 +1,44 @@
+// The program's message queue: post, peek, get and dispatch to the one window
+// procedure, as the handheld's window manager did. SDL events become key,
+// focus, close and paint messages; menu choices post MsgCommand with the main
+// window's command ids.
+#pragma once
+
+#include <cstdint>
+
+enum MessageId : uint32_t {
+  MsgPaint = 0x000F,
+  MsgClose = 0x0010,
+  MsgQuit = 0x0012,
+  MsgSetFocus = 0x0007,
+  MsgKillFocus = 0x0008,
+  MsgKeyDown = 0x0100,  // wParam: virtual key code
+  MsgKeyUp = 0x0101,    // wParam: virtual key code
+  MsgCommand = 0x0111,  // wParam: command id (40001 start, 40002 exit, ...)
+  MsgTimer = 0x0113,
+  MsgQuitGame = 1023,   // the private message that ends the running game
+};
+
+// Window 0 is the main window; dialogs take other numbers.
+struct Message {
+  uint32_t window = 0;
+  uint32_t id = 0;
+  uint32_t wParam = 0;
+  int64_t lParam = 0;
+};
+
+using WindowProc = void (*)(const Message& message);
+
+// The procedure that receives messages dispatched to `window`.
+void SetWindowProc(uint32_t window, WindowProc proc);
+
+void PostAppMessage(const Message& message);
+// Takes the first waiting message (for `window`, or any window when window is
+// AnyWindow) without blocking. Returns false when none waits.
+constexpr uint32_t AnyWindow = 0xFFFFFFFF;
+bool PeekAppMessage(Message* out, uint32_t window, bool remove);
+// Blocks until a message arrives; returns false when it is MsgQuit.
+bool GetAppMessage(Message* out);
+void DispatchAppMessage(const Message& message);
+// Drops every waiting message (tests).
+void ClearAppMessages();

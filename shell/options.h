@@ -1,0 +1,32 @@
+// The command line of the desktop program.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct PressSpan {
+  int32_t firstFrame;
+  int32_t lastFrame;
+  uint32_t buttons;  // PadBits mask
+};
+
+struct Options {
+  std::string romPath;
+  bool headless = false;
+  int32_t frames = -1;  // -1: run until the game is quit
+  std::string screenshotPath;
+  std::string wavPath;
+  std::vector<PressSpan> presses;
+  std::string serialPath;
+  std::string debugConsolePath;
+  // Settings forced for this run.
+  bool stereo = false, frameSkip = false, throttle = false, autoLoad = false, noSound = false;
+  bool stats = false;
+  bool demo = false;
+  bool help = false;
+};
+
+// Parses argv. Returns false with a message in *error on a usage error.
+bool ParseOptions(int argc, char** argv, Options* options, std::string* error);
+const char* UsageText();
