@@ -1,0 +1,60 @@
+#include "host/launch.h"
+
+#include <cstdio>
+
+#include "host/app_state.h"
+#include "host/display_output.h"
+#include "platform/display.h"
+#include "platform/messages.h"
+
+uint32_t PadBits = 0;
+uint32_t KeyTable[256];
+FrameLoop runSegaGame = nullptr;
+FrameLoop runGameBoyGame = nullptr;
+
+namespace {
+
+const KeyBinding kDefaultBindings[kKeyBindingCount + 1] = {
+    {"Up", 0x262626, 0x01},    {"Down", 0x282828, 0x02},   {"Left", 0x252525, 0x04},
+    {"Right", 0x272727, 0x08}, {"A", 0x313131, 0x10},      {"B", 0x323232, 0x20},
+    {"Select", 0x333333, 0x40}, {"Start", 0x343434, 0x80}, {"Pause", 0x303030, 0},
+    {"Exit", 0x1B1B1B, 0},     {"Reset", 0x373737, 0},     {nullptr, 0, 0},
+};
+
+}  // namespace
+
+KeyBinding keyBindings[kKeyBindingCount + 1] = {
+    kDefaultBindings[0], kDefaultBindings[1], kDefaultBindings[2],  kDefaultBindings[3],
+    kDefaultBindings[4], kDefaultBindings[5], kDefaultBindings[6],  kDefaultBindings[7],
+    kDefaultBindings[8], kDefaultBindings[9], kDefaultBindings[10], kDefaultBindings[11],
+};
+
+void ResetKeyBindings() {
+  for (int i = 0; i <= kKeyBindingCount; i++) keyBindings[i] = kDefaultBindings[i];
+}
+
+// Table order matters: a later binding on the same key replaces an earlier
+// one, so a command key bound over a button leaves that key with mask 0.
+void BuildKeyTable() {
+  for (uint32_t& entry : KeyTable) entry = 0;
+  for (int i = 0; keyBindings[i].name; i++) KeyTable[keyBindings[i].key & 0xFF] = keyBindings[i].bit;
+}
+
+void LaunchGame(const std::string& path) {
+  paused = false;
+  AcquireFrameBuffer();
+  PadBits = 0;
+  BuildKeyTable();
+  gameRunning = true;
+  FillDisplayRect(0, 0, 240, 294, 0x0000);
+
+  FrameLoop run = isGameGear ? runSegaGame : runGameBoyGame;
+  if (run) {
+    run(path);
+  } else {
+    std::fprintf(stderr, "tavrix: the %s machine is not built yet\n", isGameGear ? "Sega" : "Game Boy");
+  }
+
+  PostAppMessage(Message{0, MsgPaint, 0, 0});
+  gameRunning = false;
+}

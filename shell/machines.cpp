@@ -1,0 +1,7 @@
+#include "shell/machines.h"
+
+#include "host/launch.h"
+
+// Each machine puts its frame loop into the launch here.
+void WireMachines() {
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+// Plugs the machines' frame loops into the game launch.
+void WireMachines();
