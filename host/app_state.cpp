@@ -9,6 +9,7 @@ bool paused = false;
 bool quitRequested = false;
 std::string currentPath;
 bool isGameGear = false;
+bool romLoaded = false;
 std::string gameName;
 std::string saveFolder;
 

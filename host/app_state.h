@@ -24,6 +24,10 @@ extern std::string currentPath;  // the last ROM path or folder
 // machine when set, the Game Boy machine when clear.
 extern bool isGameGear;
 
+// Set by the frame loops once the image has loaded; cleared by LaunchGame.
+// The command line turns a launch that leaves it clear into exit status 1.
+extern bool romLoaded;
+
 // The running game's title: window title and stem of its save file names.
 extern std::string gameName;
 void SetGameName(const std::string& name);

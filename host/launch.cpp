@@ -42,6 +42,7 @@ void BuildKeyTable() {
 
 void LaunchGame(const std::string& path) {
   paused = false;
+  romLoaded = false;
   AcquireFrameBuffer();
   PadBits = 0;
   BuildKeyTable();
