@@ -17,6 +17,15 @@ enum MessageId : uint32_t {
   MsgCommand = 0x0111,  // wParam: command id (40001 start, 40002 exit, ...)
   MsgTimer = 0x0113,
   MsgQuitGame = 1023,   // the private message that ends the running game
+  // Game controllers (SDL backend): wParam is a ControllerButton. The d-pad
+  // and the left stick both report as the four directions.
+  MsgControllerDown = 0x8001,
+  MsgControllerUp = 0x8002,
+};
+
+enum ControllerButton : uint32_t {
+  ControllerUp, ControllerDown, ControllerLeft, ControllerRight,
+  ControllerSouth, ControllerEast, ControllerBack, ControllerStart, ControllerGuide,
 };
 
 // Window 0 is the main window; dialogs take other numbers.
