@@ -11,6 +11,8 @@ uint32_t PadBits = 0;
 uint32_t KeyTable[256];
 FrameLoop runSegaGame = nullptr;
 FrameLoop runGameBoyGame = nullptr;
+MachineReset resetSegaGame = nullptr;
+MachineReset resetGameBoyGame = nullptr;
 
 namespace {
 
@@ -20,6 +22,10 @@ const KeyBinding kDefaultBindings[kKeyBindingCount + 1] = {
     {"Select", 0x333333, 0x40}, {"Start", 0x343434, 0x80}, {"Pause", 0x303030, 0},
     {"Exit", 0x1B1B1B, 0},     {"Reset", 0x373737, 0},     {nullptr, 0, 0},
 };
+
+// The reset of the machine whose frame loop runs now. Chosen at launch, so
+// an image picked while a game is paused cannot redirect it.
+MachineReset runningReset = nullptr;
 
 }  // namespace
 
@@ -41,6 +47,9 @@ void BuildKeyTable() {
 }
 
 void LaunchGame(const std::string& path) {
+  // The frame loop gets its own copy: the path it was given may be the
+  // shell's currentPath, which the file browser can change during the game.
+  const std::string romPath = path;
   paused = false;
   romLoaded = false;
   AcquireFrameBuffer();
@@ -50,12 +59,18 @@ void LaunchGame(const std::string& path) {
   FillDisplayRect(0, 0, 240, 294, 0x0000);
 
   FrameLoop run = isGameGear ? runSegaGame : runGameBoyGame;
+  runningReset = isGameGear ? resetSegaGame : resetGameBoyGame;
   if (run) {
-    run(path);
+    run(romPath);
   } else {
     std::fprintf(stderr, "tavrix: the %s machine is not built yet\n", isGameGear ? "Sega" : "Game Boy");
   }
+  runningReset = nullptr;
 
   PostAppMessage(Message{0, MsgPaint, 0, 0});
   gameRunning = false;
+}
+
+void ResetRunningGame() {
+  if (gameRunning && runningReset) runningReset();
 }

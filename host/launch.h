@@ -29,4 +29,12 @@ using FrameLoop = void (*)(const std::string& path);
 extern FrameLoop runSegaGame;
 extern FrameLoop runGameBoyGame;
 
+// Reset Game for each machine, wired in beside the frame loops.
+using MachineReset = void (*)();
+extern MachineReset resetSegaGame;
+extern MachineReset resetGameBoyGame;
+
+// Runs the frame loop that isGameGear picks; returns when the game has ended.
 void LaunchGame(const std::string& path);
+// Resets the machine whose frame loop is running; nothing when none runs.
+void ResetRunningGame();

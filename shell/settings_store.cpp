@@ -1,0 +1,117 @@
+#include "shell/settings_store.h"
+
+#include <cstdio>
+#include <string>
+
+#include "host/launch.h"
+#include "platform/folders.h"
+#include "platform/settings_file.h"
+#include "shell/options.h"
+
+namespace {
+
+struct Switch {
+  const char* name;
+  uint32_t Settings::*field;
+};
+// Read and write orders differ, as they always have; neither matters to the
+// file, but the two lists keep each order in one place.
+const Switch kReadOrder[] = {{"AutoLoad", &Settings::autoLoad}, {"Stereo", &Settings::stereo},
+                             {"Throttle", &Settings::throttle}, {"FrameSkip", &Settings::frameSkip},
+                             {"UseSound", &Settings::useSound}};
+const Switch kWriteOrder[] = {{"Stereo", &Settings::stereo},     {"AutoLoad", &Settings::autoLoad},
+                              {"Throttle", &Settings::throttle}, {"UseSound", &Settings::useSound},
+                              {"FrameSkip", &Settings::frameSkip}};
+
+// What the file held for each switch, and which switches the command line
+// forced for this run.
+Settings storedSettings;
+Settings forced;  // 1 where forced
+Settings forcedValue;
+
+bool fileLoaded = false;
+
+void EnsureLoaded() {
+  if (fileLoaded) return;
+  fileLoaded = true;
+  if (!SettingsFileLoad(SettingsFilePath())) {
+    std::fprintf(stderr, "tavrix: cannot read %s; using the default settings\n", SettingsFilePath().c_str());
+  }
+}
+
+std::string KeyValueName(int index) { return "key" + std::to_string(index); }
+
+}  // namespace
+
+void LoadSettings() {
+  settings = Settings{};
+  fileLoaded = false;
+  EnsureLoaded();
+  for (int i = 0; keyBindings[i].name; i++) {
+    uint32_t value;
+    if (ReadDwordValue(KeyValueName(i), &value)) {
+      // Only the low byte is the key; the field's upper bytes stay.
+      keyBindings[i].key = (keyBindings[i].key & ~0xFFu) | (value & 0xFF);
+    }
+  }
+  for (const Switch& s : kReadOrder) {
+    uint32_t value;
+    if (ReadDwordValue(s.name, &value)) settings.*s.field = value ? 1 : 0;
+  }
+  storedSettings = settings;
+  ClearSettingsOverrides();
+}
+
+void SaveSettings() {
+  EnsureLoaded();
+  for (int i = 0; keyBindings[i].name; i++) WriteDwordValue(KeyValueName(i), keyBindings[i].key);
+  for (const Switch& s : kWriteOrder) {
+    uint32_t value = settings.*s.field;
+    if (forced.*s.field && value == forcedValue.*s.field) value = storedSettings.*s.field;
+    WriteDwordValue(s.name, value);
+    storedSettings.*s.field = value;
+  }
+  if (!MakeFolders(ConfigFolder()) || !SettingsFileSave(SettingsFilePath())) {
+    std::fprintf(stderr, "tavrix: cannot write %s\n", SettingsFilePath().c_str());
+  }
+}
+
+void ClearSettingsOverrides() {
+  forced = Settings{0, 0, 0, 0, 0};
+  forcedValue = Settings{};
+}
+
+void ApplySettingsOverrides(const Options& options) {
+  auto force = [](uint32_t Settings::*field, bool on, uint32_t value) {
+    if (!on) return;
+    forced.*field = 1;
+    forcedValue.*field = value;
+    settings.*field = value;
+  };
+  force(&Settings::stereo, options.stereo, 1);
+  force(&Settings::frameSkip, options.frameSkip, 1);
+  force(&Settings::throttle, options.throttle, 1);
+  force(&Settings::autoLoad, options.autoLoad, 1);
+  force(&Settings::useSound, options.noSound, 0);
+}
+
+std::string CutBackToFolder(const std::string& path) {
+  std::string folder = path;
+  while (folder.size() > 1 && folder.back() != '/') folder.pop_back();
+  return folder;
+}
+
+std::string LoadCurrentDir() {
+  EnsureLoaded();
+  std::string value;
+  if (!ReadStringValue("CurrentDir", &value) || value.empty()) return "/";
+  return CutBackToFolder(value);
+}
+
+void StoreCurrentDir(const std::string& path) {
+  EnsureLoaded();
+  WriteStringValue("CurrentDir", path);
+  if (!MakeFolders(ConfigFolder()) || !SettingsFileSave(SettingsFilePath())) {
+    std::fprintf(stderr, "tavrix: cannot write %s\n", SettingsFilePath().c_str());
+  }
+}
