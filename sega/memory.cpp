@@ -1,0 +1,183 @@
+// The Sega address space: page table upkeep, the mapper registers and the
+// writes below work RAM.
+#include "sega/memory.h"
+
+#include <cstring>
+
+#include "host/rom_loader.h"
+#include "platform/blocks.h"
+
+uint8_t* SmsMemory = nullptr;
+int32_t romBankCount = 0;
+int32_t romBankMask = -1;
+uint8_t MapperRegs[4] = {0, 0, 1, 2};
+uintptr_t ReadPageTable[64];
+bool cartRamEverMapped = false;
+uint8_t* flatMemory = nullptr;
+
+namespace {
+
+constexpr int kPagesPerSlot = 16;
+constexpr int kPageBytes = 1024;
+
+// What an unmapped page reads as (nothing is mapped before a game run).
+uint8_t openBus[kPageBytes];
+
+// A shorter image than one bank is shown as one bank padded with 0xFF.
+uint8_t* paddedRom = nullptr;
+
+void PointPage(int page, const uint8_t* hostBase) {
+  ReadPageTable[page] = reinterpret_cast<uintptr_t>(hostBase) -
+                        static_cast<uintptr_t>(page) * kPageBytes;
+}
+
+void ShowOpenBus() {
+  for (int page = 0; page < 64; page++)
+    ReadPageTable[page] =
+        reinterpret_cast<uintptr_t>(openBus) - static_cast<uintptr_t>(page) * kPageBytes;
+}
+
+struct OpenBusAtStart {
+  OpenBusAtStart() {
+    std::memset(openBus, 0xFF, sizeof openBus);
+    ShowOpenBus();
+  }
+} openBusAtStart;
+
+bool ImageHasWholeBank() { return romBankCount >= 1 && RomImage; }
+
+// Builds the padded bank of a short image (at every reset and rebuild, so a
+// new image is picked up).
+void PreparePaddedRom() {
+  if (ImageHasWholeBank()) return;
+  if (!paddedRom) paddedRom = static_cast<uint8_t*>(AllocBlock(kRomBankBytes));
+  if (!paddedRom) return;
+  std::memset(paddedRom, 0xFF, kRomBankBytes);
+  if (RomImage && romSize > 0)
+    std::memcpy(paddedRom, RomImage,
+                static_cast<size_t>(romSize < kRomBankBytes ? romSize : kRomBankBytes));
+}
+
+// The image the slots read from; nullptr when there is none to show.
+const uint8_t* SlotRom() { return ImageHasWholeBank() ? RomImage : paddedRom; }
+
+// Equal to romBankMask whenever the image holds a bank; never leaves the image.
+int32_t EffectiveMask() { return ImageHasWholeBank() ? romBankCount - 1 : 0; }
+
+// Pages firstPage..lastPage of slot `slot` show ROM bank `bank`.
+void ShowRomBank(int slot, int firstPage, int32_t bank) {
+  const uint8_t* rom = SlotRom();
+  if (!rom) {
+    for (int page = firstPage; page < (slot + 1) * kPagesPerSlot; page++) PointPage(page, openBus);
+    return;
+  }
+  const uint8_t* bankBase = rom + static_cast<size_t>(bank) * kRomBankBytes;
+  for (int page = firstPage; page < (slot + 1) * kPagesPerSlot; page++)
+    PointPage(page, bankBase + (page - slot * kPagesPerSlot) * kPageBytes);
+}
+
+int32_t MaskedBank(uint8_t value) { return (value & EffectiveMask()) & 0xFF; }
+
+void ShowCartRam(bool bank1) {
+  cartRamEverMapped = true;
+  uint8_t* base = SmsMemory + (bank1 ? kCartRamBank1 : kCartRamBank0);
+  for (int page = 0; page < kPagesPerSlot; page++)
+    PointPage(2 * kPagesPerSlot + page, base + page * kPageBytes);
+}
+
+void ShowSlot2() {
+  if (MapperRegs[0] & 0x08)
+    ShowCartRam(MapperRegs[0] & 0x04);
+  else
+    ShowRomBank(2, 2 * kPagesPerSlot, MaskedBank(MapperRegs[3]));
+}
+
+void ShowWorkRam() {
+  for (int page = 0; page < 8; page++) {
+    PointPage(48 + page, SmsMemory + kWorkRam + page * kPageBytes);
+    PointPage(56 + page, SmsMemory + kWorkRam + page * kPageBytes);
+  }
+}
+
+}  // namespace
+
+bool SmsMemoryAllocate() {
+  SmsMemoryFree();
+  SmsMemory = static_cast<uint8_t*>(AllocBlock(kSmsMemoryBytes));
+  cartRamEverMapped = false;
+  return SmsMemory != nullptr;
+}
+
+void SmsMemoryFree() {
+  ShowOpenBus();
+  FreeBlock(SmsMemory);
+  SmsMemory = nullptr;
+  FreeBlock(paddedRom);
+  paddedRom = nullptr;
+}
+
+void SmsMapReset() {
+  MapperRegs[0] = 0;
+  MapperRegs[1] = 0;
+  MapperRegs[2] = 1;
+  MapperRegs[3] = 2;
+  // Banks 1 and 2 exist only in images of three banks or more; smaller ones
+  // fold them in with the mask.
+  bool small = romBankCount < 3;
+  PreparePaddedRom();
+  ShowRomBank(0, 0, 0);
+  ShowRomBank(1, kPagesPerSlot, small ? MaskedBank(1) : 1);
+  ShowRomBank(2, 2 * kPagesPerSlot, small ? MaskedBank(2) : 2);
+  ShowWorkRam();
+}
+
+void SmsMapRebuild() {
+  PreparePaddedRom();
+  ShowRomBank(0, 0, 0);
+  ShowRomBank(0, 1, MaskedBank(MapperRegs[1]));
+  ShowRomBank(1, kPagesPerSlot, MaskedBank(MapperRegs[2]));
+  ShowSlot2();
+  ShowWorkRam();
+}
+
+void MapperWrite(uint16_t address, uint8_t value) {
+  SmsMemory[address & 0xDFFF] = value;  // the registers read back from work RAM
+  int index = address & 3;
+  if (MapperRegs[index] == value) return;
+  MapperRegs[index] = value;
+  switch (index) {
+    case 0:
+      ShowSlot2();
+      break;
+    case 1:
+      ShowRomBank(0, 1, MaskedBank(value));  // page 0 keeps bank 0
+      break;
+    case 2:
+      ShowRomBank(1, kPagesPerSlot, MaskedBank(value));
+      break;
+    case 3:
+      if (!(MapperRegs[0] & 0x08)) ShowRomBank(2, 2 * kPagesPerSlot, MaskedBank(value));
+      break;
+  }
+}
+
+void SmsWriteLow(uint16_t address, uint8_t value) {
+  if (address < 0x8000) return;  // ROM
+  if (MapperRegs[0] & 0x08) {
+    SmsMemory[(MapperRegs[0] & 0x04) ? address - 0x4000 : address] = value;
+  } else if (address == 0x8000) {
+    // The second bank register of some cartridges: slot 2 at 0x8000.
+    int32_t bank = MaskedBank(value);
+    MapperRegs[3] = static_cast<uint8_t>(bank);
+    ShowRomBank(2, 2 * kPagesPerSlot, bank);
+  }
+}
+
+void UseFlatMemory(uint8_t* memory) {
+  flatMemory = memory;
+  if (!memory) {
+    ShowOpenBus();
+    return;
+  }
+  for (int page = 0; page < 64; page++) ReadPageTable[page] = reinterpret_cast<uintptr_t>(memory);
+}
