@@ -31,9 +31,20 @@ void FillDisplayRect(int left, int top, int right, int bottom, uint16_t rgb565);
 void DrawDisplayBitmap(int x, int y, int width, int height, const uint16_t* pixels);
 
 // Shows display memory (SDL: texture upload, overlay, swap; headless: nothing).
+// The SDL window is the display scaled by PlatformOptions::windowScale
+// (nearest neighbour), below a band of SetMenuBarHeight window pixels.
 void PresentDisplay();
 
 // The overlay that the shell draws above the display on every present
-// (menu bar, dialogs). Called between the ImGui frame's begin and end.
+// (menu bar, dialogs). PresentDisplay calls it between ImGui::NewFrame() and
+// ImGui::Render(), after drawing the display image into ImGui's background
+// draw list, so the drawer only makes ImGui calls. Null: no overlay.
 using OverlayDrawer = void (*)();
 void SetOverlayDrawer(OverlayDrawer drawer);
+OverlayDrawer CurrentOverlayDrawer();
+
+// Window pixels above the display kept for the shell's menu bar (default 0).
+// The window grows by that much; the display image starts below it.
+void SetMenuBarHeight(int windowPixels);
+// The integer scale from display pixels to window pixels.
+int DisplayWindowScale();

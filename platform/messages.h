@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+// Key messages: lParam bit 30 is set on auto-repeated key-downs (the key was
+// already down), as on the handheld.
 enum MessageId : uint32_t {
   MsgPaint = 0x000F,
   MsgClose = 0x0010,
@@ -39,6 +41,7 @@ struct Message {
 using WindowProc = void (*)(const Message& message);
 
 // The procedure that receives messages dispatched to `window`.
+// Messages for a window without a procedure are dropped on dispatch.
 void SetWindowProc(uint32_t window, WindowProc proc);
 
 void PostAppMessage(const Message& message);
@@ -46,8 +49,20 @@ void PostAppMessage(const Message& message);
 // AnyWindow) without blocking. Returns false when none waits.
 constexpr uint32_t AnyWindow = 0xFFFFFFFF;
 bool PeekAppMessage(Message* out, uint32_t window, bool remove);
-// Blocks until a message arrives; returns false when it is MsgQuit.
+// Blocks until a message arrives; returns false when it is MsgQuit. Where
+// nothing can ever arrive (headless, no window) an empty queue reads as
+// MsgQuit instead of hanging.
 bool GetAppMessage(Message* out);
+// Waits up to timeoutMs for the system to deliver anything (a key, a mouse
+// move for the overlay, ...). Returns false when the queue is empty and no
+// event can ever come (headless). Loops that must keep the overlay alive
+// (pause, dialogs) run:
+//   while (...) {
+//     while (PeekAppMessage(&m, AnyWindow, true)) DispatchAppMessage(m);
+//     PresentDisplay();
+//     if (!WaitForAppEvent(50)) break;
+//   }
+bool WaitForAppEvent(uint32_t timeoutMs);
 void DispatchAppMessage(const Message& message);
 // Drops every waiting message (tests).
 void ClearAppMessages();

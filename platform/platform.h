@@ -17,7 +17,8 @@ struct PlatformOptions {
   bool virtualClock = false;  // tests: the clock moves only when told to
 };
 
-// Brings the chosen backend up (window, audio subsystem) or returns false.
+// Brings the chosen backend up (window, audio subsystem) or returns false
+// (no window could be opened, or the WAV file could not be created).
 bool PlatformInit(const PlatformOptions& options);
 void PlatformShutdown();
 PlatformBackend CurrentBackend();
@@ -26,6 +27,9 @@ PlatformBackend CurrentBackend();
 // when headless).
 void SetWindowTitle(const std::string& title);
 void ShowErrorMessage(const std::string& text, const std::string& caption);
+// How many error messages have been shown so far (the command line tells a
+// silent load failure from a reported one).
+int ErrorMessageCount();
 void RaiseMainWindow();
 
 // Opens the program's help document with the desktop's viewer.

@@ -6,6 +6,7 @@
 // True when this process now holds the lock. When another holds it, asks that
 // one to raise its window and returns false.
 bool AcquireSingleInstance();
-// Polled by the running program: true once for each raise request received.
+// True once for each raise request received. The SDL backend's event pump
+// polls it itself and raises the window, so the shell need not.
 bool TakeRaiseRequest();
 void ReleaseSingleInstance();

@@ -18,8 +18,15 @@ struct WaveBuffer {
 bool WaveOutOpen(int rate, int channels);
 void WaveOutPrepare(WaveBuffer* buffer);
 void WaveOutUnprepare(WaveBuffer* buffer);
-// Queues the buffer; its done flag is cleared now and set once played.
+// Queues the buffer; its done flag is cleared now and set once played. With
+// PlatformOptions::wavPath set its bytes are also appended to that file.
 void WaveOutWrite(WaveBuffer* buffer);
 // Stops playback and marks every queued buffer done.
 void WaveOutReset();
 void WaveOutClose();
+
+// Headless test hooks: while held, written buffers stay busy (done clear)
+// until WaveOutFinishOldest marks them played, oldest first. It returns false
+// when nothing is busy.
+void WaveOutHoldBuffers(bool hold);
+bool WaveOutFinishOldest();

@@ -1,0 +1,105 @@
+// The --wav capture: every buffer written to the wave-out, appended to one
+// RIFF file of 8-bit unsigned PCM. The header is brought up to date whenever
+// the device closes, so the file is whole after every game run.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "platform/backend.h"
+
+namespace {
+
+FILE* wavFile = nullptr;
+int wavRate = 44100;
+int wavChannels = 0;       // fixed by the first device opened
+uint32_t wavDataBytes = 0;
+// RIFF sizes are 32-bit; stop before the counts would wrap.
+constexpr uint32_t kMaxDataBytes = 0xFFFFFFFFu - 64;
+
+void Put32(uint8_t* at, uint32_t value) {
+  for (int i = 0; i < 4; i++) at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+void Put16(uint8_t* at, uint16_t value) {
+  at[0] = static_cast<uint8_t>(value);
+  at[1] = static_cast<uint8_t>(value >> 8);
+}
+
+void WriteHeader() {
+  int channels = wavChannels ? wavChannels : 1;
+  uint8_t header[44];
+  std::copy_n("RIFF", 4, header);
+  Put32(header + 4, 36 + wavDataBytes);
+  std::copy_n("WAVEfmt ", 8, header + 8);
+  Put32(header + 16, 16);  // format chunk length
+  Put16(header + 20, 1);   // PCM
+  Put16(header + 22, static_cast<uint16_t>(channels));
+  Put32(header + 24, static_cast<uint32_t>(wavRate));
+  Put32(header + 28, static_cast<uint32_t>(wavRate * channels));  // bytes per second
+  Put16(header + 32, static_cast<uint16_t>(channels));            // block alignment
+  Put16(header + 34, 8);                                          // bits per sample
+  std::copy_n("data", 4, header + 36);
+  Put32(header + 40, wavDataBytes);
+  long end = std::ftell(wavFile);
+  std::fseek(wavFile, 0, SEEK_SET);
+  std::fwrite(header, 1, sizeof header, wavFile);
+  std::fseek(wavFile, end < 44 ? 44 : end, SEEK_SET);
+}
+
+}  // namespace
+
+bool WavCaptureStart(const std::string& path) {
+  WavCaptureEnd();
+  wavFile = std::fopen(path.c_str(), "wb");
+  if (!wavFile) return false;
+  wavChannels = 0;
+  wavDataBytes = 0;
+  WriteHeader();
+  return std::ferror(wavFile) == 0;
+}
+
+void WavCaptureFormat(int rate, int channels) {
+  if (!wavFile || wavChannels) return;
+  wavRate = rate;
+  wavChannels = channels;
+}
+
+// A file has one format; a later run in the other channel count (the stereo
+// setting changed between pause and resume) is mixed down or spread out.
+void WavCaptureAppend(const uint8_t* data, uint32_t length, int channels) {
+  if (!wavFile || !wavChannels) return;
+  uint8_t converted[4096];
+  while (length) {
+    uint32_t used = 0, produced = 0;
+    if (channels == wavChannels) {
+      used = produced = length < sizeof converted ? length : sizeof converted;
+      std::copy_n(data, used, converted);
+    } else if (channels == 2) {  // stereo into a mono file
+      for (; used + 1 < length && produced < sizeof converted; used += 2)
+        converted[produced++] = static_cast<uint8_t>((data[used] + data[used + 1] + 1) / 2);
+      if (used + 1 >= length) used = length;  // an odd trailing byte is dropped
+    } else {  // mono into a stereo file
+      for (; used < length && produced + 2 <= sizeof converted; used++) {
+        converted[produced++] = data[used];
+        converted[produced++] = data[used];
+      }
+    }
+    if (wavDataBytes + produced > kMaxDataBytes) return;
+    std::fwrite(converted, 1, produced, wavFile);
+    wavDataBytes += produced;
+    data += used;
+    length -= used;
+  }
+}
+
+void WavCaptureFlush() {
+  if (!wavFile) return;
+  WriteHeader();
+  std::fflush(wavFile);
+}
+
+void WavCaptureEnd() {
+  if (!wavFile) return;
+  WriteHeader();
+  std::fclose(wavFile);
+  wavFile = nullptr;
+}
