@@ -1,0 +1,39 @@
+// The I/O port decoder of the Game Gear / Master System: pads, the Game
+// Gear's ports 0-6 with the link port, the counters, VDP and PSG ports, and
+// the homebrew debug console.
+#pragma once
+
+#include <cstdint>
+
+constexpr int kLinkRingBytes = 2048;
+
+// One direction of the Game Gear link: serial bytes and the parallel output
+// of the unit that writes it.
+struct LinkRing {
+  uint32_t writeIndex;  // 0 to 2047
+  uint32_t readIndex;   // 0 to 2047
+  uint8_t parallelByte;
+  uint8_t ring[kLinkRingBytes];
+};
+
+// No partner is attached: nothing fills inboundLink or drains outboundLink.
+extern LinkRing inboundLink;
+extern LinkRing outboundLink;
+
+extern uint8_t padPortA;   // 0xDC / 0xC0, active low
+extern uint8_t ggPort0;    // start button (bit 7, 0 = held) and region
+extern uint8_t ggPort2;    // parallel direction, bit set = input
+extern uint8_t ggPort5;    // serial control: bit 3 NMI enable, bit 5 receive enable
+extern uint8_t ioControl;  // 0x3F as last written
+
+uint8_t SmsPortRead(uint8_t port);
+// cyclesToGo: the processor's budget left after the writing instruction.
+void SmsPortWrite(uint8_t port, uint8_t value, int32_t cyclesToGo);
+// Pad port values from PadBits; once after every frame.
+void UpdatePadPorts();
+
+// The partner's parallel lines as they arrive (7 bits).
+uint8_t Cross(uint8_t value);
+// V counter for a line being executed.
+uint8_t VCounter(int line);
+void ResetLinkRings();

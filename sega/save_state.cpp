@@ -1,0 +1,168 @@
+#include "sega/save_state.h"
+
+#include <cstring>
+#include <string>
+
+#include "host/app_state.h"
+#include "sega/machine.h"
+#include "sega/memory.h"
+#include "sega/ports.h"
+#include "sega/psg.h"
+#include "sega/save_file.h"
+#include "sega/vdp.h"
+#include "sega/z80.h"
+
+namespace {
+
+constexpr size_t kColourRamField = 108;
+constexpr size_t kZ80Field = 172;
+constexpr size_t kPsgField = 228;
+constexpr size_t kSmsMemoryStart = 0x4000;
+constexpr size_t kSmsMemoryCarried = 40960;
+// An encoding longer than this only repeats zero runs past the image's end.
+constexpr size_t kLongestUsefulEncoding = 2 * kStateImageBytes;
+
+void Put32(uint8_t* bytes, uint32_t value) {
+  for (int i = 0; i < 4; i++) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+uint32_t Get32(const uint8_t* bytes) {
+  return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+}
+
+void BuildImage(uint8_t* image) {
+  std::memcpy(image, videoMemory, kVideoRamBytes);
+  std::memcpy(image + kVideoRamBytes, SmsMemory + kSmsMemoryStart, kSmsMemoryCarried);
+}
+
+}  // namespace
+
+void EncodeZeroRuns(const uint8_t* image, size_t length, std::vector<uint8_t>* out) {
+  unsigned zeros = 0;
+  for (size_t i = 0; i < length; i++) {
+    if (image[i]) {
+      if (zeros) {
+        out->push_back(0);
+        out->push_back(static_cast<uint8_t>(zeros - 1));
+        zeros = 0;
+      }
+      out->push_back(image[i]);
+    } else if (++zeros == 256) {
+      out->push_back(0);
+      out->push_back(0xFF);
+      zeros = 0;
+    }
+  }
+  if (zeros) {
+    out->push_back(0);
+    out->push_back(static_cast<uint8_t>(zeros - 1));
+  }
+}
+
+void DecodeZeroRuns(const uint8_t* input, size_t length, uint8_t* image, size_t imageLength) {
+  std::memset(image, 0, imageLength);
+  size_t out = 0;
+  for (size_t in = 0; in < length && out < imageLength; in++) {
+    if (input[in]) {
+      image[out++] = input[in];
+    } else {
+      if (++in >= length) break;
+      out += input[in] + 1u;
+    }
+  }
+}
+
+void SegaStateToBytes(std::vector<uint8_t>* file) {
+  file->assign(kStateHeaderBytes, 0);
+  uint8_t* h = file->data();
+  Put32(h + 0, vdp.controlLatch);
+  Put32(h + 4, vdp.accessCode);
+  Put32(h + 8, vdp.firstByte);
+  for (int i = 0; i < 4; i++) h[12 + i] = MapperRegs[i];
+  Put32(h + 16, static_cast<uint32_t>(vdp.hScroll));
+  Put32(h + 20, static_cast<uint32_t>(vdp.vScroll));
+  Put32(h + 24, vdp.address);
+  Put32(h + 28, InterruptRequest);
+  Put32(h + 36, ggPort5);
+  Put32(h + 40, ioControl);
+  Put32(h + 44, vdp.displayEnable);
+  Put32(h + 48, vdp.framePending);
+  Put32(h + 52, vdp.frameIrqEnable);
+  Put32(h + 56, vdp.linePending);
+  Put32(h + 60, vdp.spriteCollision);
+  Put32(h + 64, vdp.spriteShift);
+  Put32(h + 68, vdp.lineIrqEnable);
+  Put32(h + 72, vdp.vScrollLock);
+  Put32(h + 76, vdp.spriteHeight);
+  Put32(h + 80, static_cast<uint32_t>(vdp.lineCounterReload));
+  Put32(h + 84, vdp.backdropIndex);
+  Put32(h + 88, vdp.nameTableBase);
+  Put32(h + 92, vdp.spriteTableBase);
+  Put32(h + 96, vdp.spritePatternBase);
+  Put32(h + 100, ggStereo);
+  Put32(h + 104, vdp.spriteZoom);
+  std::memcpy(h + kColourRamField, videoMemory + kColourRamOffset, kColourRamBytes);
+  Z80SaveState(h + kZ80Field);
+  PsgStateToBytes(*psgState, h + kPsgField);
+
+  std::vector<uint8_t> image(kStateImageBytes);
+  BuildImage(image.data());
+  EncodeZeroRuns(image.data(), image.size(), file);
+}
+
+void SegaStateFromBytes(const uint8_t* file, size_t length) {
+  if (length < kStateHeaderBytes) return;
+  const uint8_t* h = file;
+  // Flags are restored as stored (any non-zero value is set); values that
+  // address video RAM or the map are folded into what register writes give.
+  vdp.controlLatch = Get32(h + 0) ? 1 : 0;
+  vdp.accessCode = h[4] & 0xC0;
+  vdp.firstByte = h[8];
+  for (int i = 0; i < 4; i++) MapperRegs[i] = h[12 + i];
+  vdp.hScroll = static_cast<int32_t>(Get32(h + 16) & 0xFF);
+  vdp.vScroll = static_cast<int32_t>(Get32(h + 20) % 224);
+  vdp.address = Get32(h + 24) & 0x3FFF;
+  InterruptRequest = h[28] & (kNmiRequest | kIrqRequest);
+  ggPort5 = h[36];
+  ioControl = h[40];
+  vdp.displayEnable = Get32(h + 44);
+  vdp.framePending = Get32(h + 48) ? 1 : 0;
+  vdp.frameIrqEnable = Get32(h + 52);
+  vdp.linePending = Get32(h + 56) ? 1 : 0;
+  vdp.spriteCollision = Get32(h + 60) ? 1 : 0;
+  vdp.spriteShift = Get32(h + 64);
+  vdp.lineIrqEnable = Get32(h + 68);
+  vdp.vScrollLock = Get32(h + 72);
+  vdp.spriteHeight = Get32(h + 76) == 16 ? 16 : 8;
+  vdp.lineCounterReload = static_cast<int32_t>(Get32(h + 80) & 0xFF);
+  vdp.backdropIndex = (Get32(h + 84) & 0x0F) + 16;
+  vdp.nameTableBase = Get32(h + 88) & 0x3800;
+  vdp.spriteTableBase = Get32(h + 92) & 0x3F00;
+  const uint32_t patternBase = Get32(h + 96) & 0x3800;
+  vdp.spritePatternBase = patternBase > 0x2000 ? 0x2000 : patternBase;
+  ggStereo = h[100];
+  vdp.spriteZoom = Get32(h + 104);
+  std::memcpy(videoMemory + kColourRamOffset, h + kColourRamField, kColourRamBytes);
+  Z80LoadState(h + kZ80Field);
+  PsgStateFromBytes(psgState, h + kPsgField);
+
+  RefreshPalette(0xFFFFFFFFu);
+  SmsMapRebuild();
+
+  std::vector<uint8_t> image(kStateImageBytes);
+  DecodeZeroRuns(file + kStateHeaderBytes, length - kStateHeaderBytes, image.data(), image.size());
+  std::memcpy(videoMemory, image.data(), kVideoRamBytes);
+  std::memcpy(SmsMemory + kSmsMemoryStart, image.data() + kVideoRamBytes, kSmsMemoryCarried);
+}
+
+void SaveSegaState(int slot) {
+  std::vector<uint8_t> file;
+  SegaStateToBytes(&file);
+  WriteFileAtomically(SaveStatePath(segaSaveStem, slot), file.data(), file.size());
+}
+
+void LoadSegaState(int slot) {
+  std::vector<uint8_t> file;
+  if (!ReadFileStart(SaveStatePath(segaSaveStem, slot), kStateHeaderBytes + kLongestUsefulEncoding, &file)) return;
+  SegaStateFromBytes(file.data(), file.size());
+}

@@ -1,0 +1,49 @@
+// The video display processor: port protocol, register-derived fields and the
+// mode 4 line renderer that writes each picture line into display memory.
+#pragma once
+
+#include <cstdint>
+
+constexpr int kVideoRamBytes = 16384;
+constexpr int kColourRamOffset = 16384;   // colour RAM inside videoMemory
+constexpr int kColourRamBytes = 64;
+constexpr int kVideoMemoryBytes = 20480;  // the block: video RAM, colour RAM, spare
+
+struct VdpState {
+  uint32_t controlLatch;  // 0 or 1: the first byte of a control pair is held
+  uint8_t firstByte;
+  uint8_t accessCode;     // 0x00 read, 0x40 VRAM write, 0x80 register, 0xC0 CRAM write
+  uint8_t readBuffer;
+  uint32_t address;       // masked to 14 or 6 bits only when used
+  // Flags hold the register bit as masked (0 or the bit).
+  uint32_t spriteShift, lineIrqEnable, leftColumnBlank, hScrollLock, vScrollLock;
+  uint32_t spriteZoom, frameIrqEnable, displayEnable;
+  uint32_t spriteHeight;  // 8 or 16
+  uint32_t nameTableBase, spriteTableBase, spritePatternBase;
+  uint32_t backdropIndex;  // 16 to 31
+  int32_t hScroll, vScroll;
+  int32_t lineCounterReload, lineCounter;
+  uint32_t framePending, linePending, spriteCollision;  // 0 or 1
+  uint32_t paletteDirty;   // one bit per two bytes of colour RAM
+  uint16_t colourLut[256]; // line-buffer byte -> RGB565
+};
+
+extern VdpState vdp;
+extern uint8_t* videoMemory;  // kVideoMemoryBytes, owned by the frame loop
+extern uint16_t* rgbTable;    // 4096 console colours -> RGB565, owned by the frame loop
+
+void VdpControlWrite(uint8_t value);
+uint8_t VdpStatusRead();
+void VdpDataWrite(uint8_t value);
+uint8_t VdpDataRead();
+
+// Renders VDP line currentLine (viewTop <= currentLine < viewTop + viewHeight).
+void RenderLine();
+
+// Power-on values of the registers; clears video and colour RAM.
+void VdpReset();
+// Fills rgbTable for the Game Gear (4096 entries) or the Master System (256).
+void BuildRgbTable(bool gameGear);
+// Converts the colours whose bits are set in `colours` (bit i: colour RAM
+// bytes 2i and 2i + 1) into colourLut. Leaves paletteDirty alone.
+void RefreshPalette(uint32_t colours);
