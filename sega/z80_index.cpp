@@ -1,0 +1,214 @@
+// The DD (IX) and FD (IY) groups and the indexed bit group DD CB / FD CB: the
+// HL instructions with HL, H, L and (HL) replaced by the index register, its
+// halves and (index + d). One body serves both index registers.
+#include "sega/z80_ops.h"
+
+namespace {
+
+struct UseIx {
+  static constexpr bool isIy = false;
+  static uint16_t& X() { return z80.IX; }
+  static uint8_t& High() { return z80.IXH; }
+  static uint8_t& Low() { return z80.IXL; }
+};
+
+struct UseIy {
+  static constexpr bool isIy = true;
+  static uint16_t& X() { return z80.IY; }
+  static uint8_t& High() { return z80.IYH; }
+  static uint8_t& Low() { return z80.IYL; }
+};
+
+// (index + d) with d the signed byte after the second opcode byte.
+template <class Index>
+inline uint16_t Displaced(const uint8_t* p) {
+  return static_cast<uint16_t>(Index::X() + static_cast<int8_t>(p[2]));
+}
+
+inline uint8_t Res(int bit, uint8_t v) { return static_cast<uint8_t>(v & ~(1 << bit)); }
+inline uint8_t Set(int bit, uint8_t v) { return static_cast<uint8_t>(v | (1 << bit)); }
+
+// DD CB d op / FD CB d op: the byte at (index + d) is read for every op.
+template <class Index>
+int32_t ExecuteIndexBit(const uint8_t* p, int32_t budget) {
+  uint16_t address = Displaced<Index>(p);
+  uint8_t m = SmsReadByte(address);
+  uint8_t op = p[3];
+  budget -= IndexBitCycleTable[op];
+  switch (op) {
+    case 0x06: SmsWriteByte(address, Z80Rlc(m)); break;
+    case 0x0E: SmsWriteByte(address, Z80Rrc(m)); break;
+    case 0x16: SmsWriteByte(address, Z80Rl(m)); break;
+    case 0x1E: SmsWriteByte(address, Z80Rr(m)); break;
+    case 0x26: SmsWriteByte(address, Z80Sla(m)); break;
+    case 0x2E: SmsWriteByte(address, Z80Sra(m)); break;
+    case 0x3E: SmsWriteByte(address, Z80Srl(m)); break;
+    case 0x46:
+      if (Index::isIy) {
+        // FD CB d 46 keeps S, P/V and bits 3, 5 from before.
+        z80.F = static_cast<uint8_t>((z80.F & 0xAD) | kFlagH);
+        if (!(m & 1)) z80.F |= kFlagZ | kFlagPV;
+      } else {
+        Z80Bit(0, m);
+      }
+      break;
+    case 0x4E: Z80Bit(1, m); break;
+    case 0x56: Z80Bit(2, m); break;
+    case 0x5E: Z80Bit(3, m); break;
+    case 0x66: Z80Bit(4, m); break;
+    case 0x6E: Z80Bit(5, m); break;
+    case 0x76: Z80Bit(6, m); break;
+    case 0x7E: Z80Bit(7, m); break;
+    case 0x86: SmsWriteByte(address, Res(0, m)); break;
+    case 0x8E: SmsWriteByte(address, Res(1, m)); break;
+    case 0x96: SmsWriteByte(address, Res(2, m)); break;
+    case 0x9E: SmsWriteByte(address, Res(3, m)); break;
+    case 0xA6: SmsWriteByte(address, Res(4, m)); break;
+    case 0xAE: SmsWriteByte(address, Res(5, m)); break;
+    case 0xB6: SmsWriteByte(address, Res(6, m)); break;
+    case 0xBE: SmsWriteByte(address, Res(7, m)); break;
+    case 0xC6: SmsWriteByte(address, Set(0, m)); break;
+    case 0xCE: SmsWriteByte(address, Set(1, m)); break;
+    case 0xD6: SmsWriteByte(address, Set(2, m)); break;
+    case 0xDE: SmsWriteByte(address, Set(3, m)); break;
+    case 0xE6: SmsWriteByte(address, Set(4, m)); break;
+    case 0xEE: SmsWriteByte(address, Set(5, m)); break;
+    case 0xF6: SmsWriteByte(address, Set(6, m)); break;
+    case 0xFE: SmsWriteByte(address, Set(7, m)); break;
+    default:  // register-copy forms and SLL: nothing written, the slice ends
+      return 0;
+  }
+  return budget;
+}
+
+template <class Index>
+Z80Resume ExecuteIndex(const uint8_t* p, uint16_t pc, int32_t budget) {
+  uint8_t s = p[1];
+  pc = static_cast<uint16_t>(pc + 1);
+  budget -= IndexCycleTable[s];
+  uint16_t& x = Index::X();
+  uint8_t& xh = Index::High();
+  uint8_t& xl = Index::Low();
+  switch (s) {
+    case 0x09: x = Z80Add16(x, z80.BC); break;
+    case 0x19: x = Z80Add16(x, z80.DE); break;
+    case 0x29: x = Z80Add16(x, x); break;
+    case 0x39: x = Z80Add16(x, z80.SP); break;
+    case 0x21: x = static_cast<uint16_t>(p[2] | (p[3] << 8)); pc += 2; break;
+    case 0x22: SmsWriteWord(static_cast<uint16_t>(p[2] | (p[3] << 8)), x); pc += 2; break;
+    case 0x2A: x = SmsReadWord(static_cast<uint16_t>(p[2] | (p[3] << 8))); pc += 2; break;
+    case 0x23: x++; break;
+    case 0x2B: x--; break;
+    case 0x24: xh = Z80Inc(xh); break;
+    case 0x25: xh = Z80Dec(xh); break;
+    case 0x26: xh = p[2]; pc++; break;
+    case 0x2C: xl = Z80Inc(xl); break;
+    case 0x2D: xl = Z80Dec(xl); break;
+    case 0x2E: xl = p[2]; pc++; break;
+    case 0x34: {
+      uint16_t a = Displaced<Index>(p);
+      SmsWriteByte(a, Z80Inc(SmsReadByte(a)));
+      pc++;
+      break;
+    }
+    case 0x35: {
+      uint16_t a = Displaced<Index>(p);
+      SmsWriteByte(a, Z80Dec(SmsReadByte(a)));
+      pc++;
+      break;
+    }
+    case 0x36: SmsWriteByte(Displaced<Index>(p), p[3]); pc += 2; break;
+
+    // Register halves.
+    case 0x44: z80.B = xh; break;
+    case 0x4C: z80.C = xh; break;
+    case 0x54: z80.D = xh; break;
+    case 0x5C: z80.E = xh; break;
+    case 0x7C: z80.A = xh; break;
+    case 0x45: z80.B = xl; break;
+    case 0x4D: z80.C = xl; break;
+    case 0x55: z80.D = xl; break;
+    case 0x5D: z80.E = xl; break;
+    case 0x7D: z80.A = xl; break;
+    case 0x60: xh = z80.B; break;
+    case 0x61: xh = z80.C; break;
+    case 0x62: xh = z80.D; break;
+    case 0x63: xh = z80.E; break;
+    case 0x67: xh = z80.A; break;
+    case 0x65: xh = xl; break;
+    case 0x68: xl = z80.B; break;
+    case 0x69: xl = z80.C; break;
+    case 0x6A: xl = z80.D; break;
+    case 0x6B: xl = z80.E; break;
+    case 0x6F: xl = z80.A; break;
+    case 0x6C: xl = xh; break;
+
+    // Loads through (index + d); H and L stay the real registers.
+    case 0x46: z80.B = SmsReadByte(Displaced<Index>(p)); pc++; break;
+    case 0x4E: z80.C = SmsReadByte(Displaced<Index>(p)); pc++; break;
+    case 0x56: z80.D = SmsReadByte(Displaced<Index>(p)); pc++; break;
+    case 0x5E: z80.E = SmsReadByte(Displaced<Index>(p)); pc++; break;
+    case 0x66: z80.H = SmsReadByte(Displaced<Index>(p)); pc++; break;
+    case 0x6E: z80.L = SmsReadByte(Displaced<Index>(p)); pc++; break;
+    case 0x7E: z80.A = SmsReadByte(Displaced<Index>(p)); pc++; break;
+    case 0x70: SmsWriteByte(Displaced<Index>(p), z80.B); pc++; break;
+    case 0x71: SmsWriteByte(Displaced<Index>(p), z80.C); pc++; break;
+    case 0x72: SmsWriteByte(Displaced<Index>(p), z80.D); pc++; break;
+    case 0x73: SmsWriteByte(Displaced<Index>(p), z80.E); pc++; break;
+    case 0x74: SmsWriteByte(Displaced<Index>(p), z80.H); pc++; break;
+    case 0x75: SmsWriteByte(Displaced<Index>(p), z80.L); pc++; break;
+    case 0x77: SmsWriteByte(Displaced<Index>(p), z80.A); pc++; break;
+
+    // ALU with the halves and with (index + d).
+    case 0x84: Z80Add(xh); break;
+    case 0x85: Z80Add(xl); break;
+    case 0x86: Z80Add(SmsReadByte(Displaced<Index>(p))); pc++; break;
+    case 0x8C: Z80Adc(xh); break;
+    case 0x8D: Z80Adc(xl); break;
+    case 0x8E: Z80Adc(SmsReadByte(Displaced<Index>(p))); pc++; break;
+    case 0x94: Z80Sub(xh); break;
+    case 0x95: Z80Sub(xl); break;
+    case 0x96: Z80Sub(SmsReadByte(Displaced<Index>(p))); pc++; break;
+    case 0x9C: Z80Sbc(xh); break;
+    case 0x9D: Z80Sbc(xl); break;
+    case 0x9E: Z80Sbc(SmsReadByte(Displaced<Index>(p))); pc++; break;
+    case 0xA4: Z80And(xh); break;
+    case 0xA5: Z80And(xl); break;
+    case 0xA6: Z80And(SmsReadByte(Displaced<Index>(p))); pc++; break;
+    case 0xAC: Z80Xor(xh); break;
+    case 0xAD: Z80Xor(xl); break;
+    case 0xAE: Z80Xor(SmsReadByte(Displaced<Index>(p))); pc++; break;
+    case 0xB4: Z80Or(xh); break;
+    case 0xB5: Z80Or(xl); break;
+    case 0xB6: Z80Or(SmsReadByte(Displaced<Index>(p))); pc++; break;
+    case 0xBC: Z80Cp(xh); break;
+    case 0xBD: Z80Cp(xl); break;
+    case 0xBE: Z80Cp(SmsReadByte(Displaced<Index>(p))); pc++; break;
+
+    case 0xE1: x = Z80Pop(); break;
+    case 0xE5: Z80Push(x); break;
+    case 0xE3: {
+      uint16_t top = SmsReadWord(z80.SP);
+      SmsWriteWord(z80.SP, x);
+      x = top;
+      break;
+    }
+    case 0xE9: pc = x; break;
+    case 0xF9: z80.SP = x; break;
+    case 0xCB:
+      budget = ExecuteIndexBit<Index>(p, budget);
+      pc += 2;
+      break;
+
+    default:  // no index form: prefix and byte consumed, the slice ends
+      budget = 0;
+      break;
+  }
+  return {budget, pc, 0};
+}
+
+}  // namespace
+
+Z80Resume Z80ExecuteIndex(const uint8_t* p, uint16_t pc, int32_t budget, bool useIy) {
+  return useIy ? ExecuteIndex<UseIy>(p, pc, budget) : ExecuteIndex<UseIx>(p, pc, budget);
+}

@@ -1,0 +1,60 @@
+// The Z80's cycle tables: T-states charged before each opcode runs.
+#include "sega/z80_ops.h"
+
+// Rows are the high digit of the opcode. Conditional jumps, calls and returns
+// at their not-taken cost; the CB, DD, ED, FD prefixes charge nothing here.
+const Z80Table BaseCycleTable = {
+    // 0   1   2   3   4   5   6   7   8   9   A   B   C   D   E   F
+    4,  10, 7,  6,  4,  4,  7,  4,  4,  11, 7,  6,  4,  4,  7,  4,   // 0
+    8,  10, 7,  6,  4,  4,  7,  4,  12, 11, 7,  6,  4,  4,  7,  4,   // 1
+    7,  10, 16, 6,  4,  4,  7,  4,  7,  11, 16, 6,  4,  4,  7,  4,   // 2
+    7,  10, 13, 6,  11, 11, 10, 4,  7,  11, 13, 6,  4,  4,  7,  4,   // 3
+    4,  4,  4,  4,  4,  4,  7,  4,  4,  4,  4,  4,  4,  4,  7,  4,   // 4
+    4,  4,  4,  4,  4,  4,  7,  4,  4,  4,  4,  4,  4,  4,  7,  4,   // 5
+    4,  4,  4,  4,  4,  4,  7,  4,  4,  4,  4,  4,  4,  4,  7,  4,   // 6
+    7,  7,  7,  7,  7,  7,  4,  7,  4,  4,  4,  4,  4,  4,  7,  4,   // 7
+    4,  4,  4,  4,  4,  4,  7,  4,  4,  4,  4,  4,  4,  4,  7,  4,   // 8
+    4,  4,  4,  4,  4,  4,  7,  4,  4,  4,  4,  4,  4,  4,  7,  4,   // 9
+    4,  4,  4,  4,  4,  4,  7,  4,  4,  4,  4,  4,  4,  4,  7,  4,   // A
+    4,  4,  4,  4,  4,  4,  7,  4,  4,  4,  4,  4,  4,  4,  7,  4,   // B
+    5,  10, 10, 10, 10, 11, 7,  11, 5,  10, 10, 0,  10, 17, 7,  11,  // C
+    5,  10, 10, 11, 10, 11, 7,  11, 5,  4,  10, 11, 10, 0,  7,  11,  // D
+    5,  10, 10, 19, 10, 11, 7,  11, 5,  4,  10, 4,  10, 0,  7,  11,  // E
+    5,  10, 10, 4,  10, 11, 7,  11, 5,  6,  10, 4,  10, 0,  7,  11,  // F
+};
+
+namespace {
+
+constexpr Z80Table BuildIndexCycles() {
+  Z80Table t{};
+  for (int s : {0x09, 0x19, 0x29, 0x39}) t[s] = 15;
+  t[0x21] = 14;
+  t[0x22] = t[0x2A] = 20;
+  t[0x23] = t[0x2B] = 10;
+  t[0x34] = t[0x35] = 23;
+  t[0x36] = 19;
+  // The (IX+d) loads, stores and ALU forms.
+  for (int s : {0x46, 0x4E, 0x56, 0x5E, 0x66, 0x6E, 0x7E, 0x70, 0x71, 0x72, 0x73, 0x74, 0x75,
+                0x77, 0x86, 0x8E, 0x96, 0x9E, 0xA6, 0xAE, 0xB6, 0xBE})
+    t[s] = 19;
+  t[0xE1] = 14;
+  t[0xE3] = 23;
+  t[0xE5] = 15;
+  t[0xE9] = 8;
+  t[0xF9] = 10;
+  return t;
+}
+
+constexpr Z80Table BuildIndexBitCycles() {
+  Z80Table t{};
+  for (int op = 0x06; op <= 0x3E; op += 8)
+    if (op != 0x36) t[op] = 23;  // rotates and shifts (no SLL)
+  for (int op = 0x46; op <= 0x7E; op += 8) t[op] = 20;   // BIT
+  for (int op = 0x86; op <= 0xFE; op += 8) t[op] = 23;   // RES, SET
+  return t;
+}
+
+}  // namespace
+
+const Z80Table IndexCycleTable = BuildIndexCycles();
+const Z80Table IndexBitCycleTable = BuildIndexBitCycles();
