@@ -3,6 +3,7 @@
 // double-speed switch. The frame loop runs it in slices with GbCpuRun.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 // The processor's registers. Save states keep them in a 26-byte layout
@@ -54,10 +55,10 @@ extern int32_t speedSwitchArmed;  // KEY1 bit 0 as last written; a STOP then swi
 extern const uint8_t GbCycleTable[256];
 inline int GbCbCycles(uint8_t second) { return (second & 7) == 6 ? 16 : 8; }
 
-extern const uint8_t GbIncFlagTable[256];  // by the 8-bit result of INC
-extern const uint8_t GbDecFlagTable[256];  // by the 8-bit result of DEC
-extern const uint8_t GbZcFlagTable[512];   // Z and C by a 9-bit result
-extern const uint8_t SwapTable[256];       // nibbles exchanged
+extern const std::array<uint8_t, 256> GbIncFlagTable;  // by the 8-bit result of INC
+extern const std::array<uint8_t, 256> GbDecFlagTable;  // by the 8-bit result of DEC
+extern const std::array<uint8_t, 512> GbZcFlagTable;   // Z and C by a 9-bit result
+extern const std::array<uint8_t, 256> SwapTable;       // nibbles exchanged
 
 // Power-on registers: AF 0x1120, BC 0x0013, DE 0x00D8, HL 0x014D, SP 0xFFFE,
 // PC 0x0100, ime 0, not halted. The timer, interrupt and speed state are the

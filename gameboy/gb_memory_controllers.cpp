@@ -1,0 +1,135 @@
+// The cartridge bank controllers: register writes to 0x0000-0x7FFF, the
+// cartridge RAM handlers and the MBC3 clock.
+#include <ctime>
+
+#include "gameboy/gb_memory.h"
+
+namespace {
+
+inline int32_t NonZero(int32_t v) { return v == 0 ? 1 : v; }
+
+inline bool RamEnableValue(uint8_t v) { return (v & 0x0F) == 0x0A; }
+
+void LatchClock() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  if (gmtime_r(&now, &utc) == nullptr) return;
+  gbCart.rtcSeconds = static_cast<uint8_t>(utc.tm_sec);
+  gbCart.rtcMinutes = static_cast<uint8_t>(utc.tm_min);
+  gbCart.rtcHours = static_cast<uint8_t>(utc.tm_hour);
+}
+
+void Mbc1Write(uint16_t addr, uint8_t v) {
+  switch (addr >> 13) {
+    case 0: gbCart.ramEnabled = RamEnableValue(v); break;
+    case 1: gbCart.romBank = (gbCart.romBank & ~0x1F) | NonZero(v & 0x1F); break;
+    case 2:
+      if (gbCart.bankingMode == 1) gbCart.ramBank = v & 3;
+      else gbCart.romBank = (gbCart.romBank & 0x1F) | (v & 3) << 5;
+      break;
+    default: gbCart.bankingMode = v & 1; break;
+  }
+}
+
+void Mbc2Write(uint16_t addr, uint8_t v) {
+  if ((addr >> 13) == 1) gbCart.romBank = NonZero(v & 0x0F);
+}
+
+void Mbc3Write(uint16_t addr, uint8_t v) {
+  switch (addr >> 13) {
+    case 0: gbCart.ramEnabled = RamEnableValue(v); break;
+    case 1: gbCart.romBank = NonZero(v & 0x7F); break;
+    case 2: gbCart.ramBank = gbCart.rtcPresent ? (v & 0x0F) : (v & 3); break;
+    default:
+      if (gbCart.rtcPresent) {
+        if (gbCart.rtcLatch == 0 && v == 1) LatchClock();
+        gbCart.rtcLatch = v;
+      }
+      break;
+  }
+}
+
+void Mbc5Write(uint16_t addr, uint8_t v) {
+  switch (addr >> 12) {
+    case 0: case 1: gbCart.ramEnabled = RamEnableValue(v); break;
+    case 2: gbCart.romBank = (gbCart.romBank & 0x100) | v; break;  // bank 0 allowed
+    case 3: gbCart.romBank = (gbCart.romBank & 0xFF) | (v & 1) << 8; break;
+    case 4: case 5: gbCart.ramBank = v; break;
+    default: break;
+  }
+}
+
+void ComboWrite(uint16_t addr, uint8_t v) {
+  switch (addr >> 13) {
+    case 0: break;  // the RAM stays enabled
+    case 1:
+      if (gbCart.bankingMode == 1) {
+        gbCart.romBank = NonZero(v & 0x3F);
+      } else {
+        gbCart.comboBank = static_cast<uint8_t>(NonZero(((gbCart.comboBank & 0x60) + (v & 0x3F)) & 0xFF));
+        gbCart.romBank = gbCart.comboBank;
+      }
+      break;
+    case 2:
+      if (gbCart.bankingMode == 1) {
+        gbCart.ramBank = v & 3;
+      } else {
+        gbCart.comboBank =
+            static_cast<uint8_t>(NonZero(((gbCart.comboBank & 0x3F) + ((v & 3) << 5)) & 0xFF));
+        gbCart.romBank = gbCart.comboBank;
+      }
+      break;
+    default:
+      gbCart.bankingMode = v & 1;
+      gbCart.comboBank = 0;
+      break;
+  }
+}
+
+}  // namespace
+
+void CartControlWrite(uint16_t addr, uint8_t v) {
+  switch (gbCart.mbcType) {
+    case 1: Mbc1Write(addr, v); break;
+    case 2: Mbc2Write(addr, v); break;
+    case 3: Mbc3Write(addr, v); break;
+    case 5: Mbc5Write(addr, v); break;
+    case 6: ComboWrite(addr, v); break;
+    default: break;
+  }
+  // Re-map only on a change of selection; the comparison is made before
+  // masking, so bits the mask drops re-map to the same bank.
+  if (gbCart.romBank != gbCart.mappedRomBank) {
+    gbCart.romBank &= gbCart.romBankMask;
+    GbMapRomBank(gbCart.romBank);
+  }
+  if (gbCart.ramBank != gbCart.mappedRamBank) {
+    const bool clockRegister = gbCart.mbcType == 3 && gbCart.rtcPresent && gbCart.ramBank >= 4;
+    if (!clockRegister) gbCart.ramBank &= gbCart.ramBankMask;
+    GbMapRamBank(gbCart.ramBank);
+  }
+}
+
+uint8_t CartRamRead(uint16_t addr) {
+  return gbCart.ramEnabled ? gbCart.ramBankBase[addr] : 0xFF;
+}
+
+void CartRamWrite(uint16_t addr, uint8_t v) {
+  if (gbCart.ramEnabled) gbCart.ramBankBase[addr] = v;
+}
+
+uint8_t ClockRamRead(uint16_t addr) {
+  if (!gbCart.ramEnabled) return 0xFF;
+  switch (gbCart.ramBank) {
+    case 0: case 1: case 2: case 3: return gbCart.ramBankBase[addr];
+    case 8: return gbCart.rtcSeconds;
+    case 9: return gbCart.rtcMinutes;
+    case 10: return gbCart.rtcHours;
+    case 11: case 12: return 0;  // the day counter stays 0
+    default: return 0xFF;
+  }
+}
+
+void ClockRamWrite(uint16_t addr, uint8_t v) {
+  if (gbCart.ramEnabled && gbCart.ramBank < 4) gbCart.ramBankBase[addr] = v;
+}
