@@ -10,8 +10,18 @@ extern int32_t rowPitch;          // bytes from a pixel to the one in the next l
 extern uint8_t* frameBufferBase;  // display pixel (0, 0), valid for the game run
 extern int32_t frameCount;        // frames of the running game; drives frame skip
 
+struct DisplayProperties;
+
+// Reads the display's pitches once (again after SetDisplaySize); sets rowPitch.
 void ReadDisplayGeometry();
+// Takes the display-memory address for the game run; sets frameBufferBase.
 void AcquireFrameBuffer();
+
+// The two geometry rules, for any display: the row pitch is the larger of the
+// two pitches; a display whose x pitch is the larger has its base moved by
+// 319 x y pitch bytes.
+int32_t RowPitchFor(const DisplayProperties& properties);
+uint8_t* FrameBufferAddress(uint8_t* beginDraw, const DisplayProperties& properties);
 
 // Byte offset of picture line y from frameBufferBase.
 inline int32_t PictureLineOffset(int y) { return (38 + y) * rowPitch + 16; }

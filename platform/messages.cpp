@@ -37,7 +37,8 @@ void PostAppMessage(const Message& message) { queue.push_back(message); }
 bool PeekAppMessage(Message* out, uint32_t window, bool remove) {
   PumpSystemEvents(0);
   for (auto it = queue.begin(); it != queue.end(); ++it) {
-    if (window != AnyWindow && it->window != window) continue;
+    // The quit message belongs to the program, not to a window.
+    if (window != AnyWindow && (it->window != window || it->id == MsgQuit)) continue;
     *out = *it;
     if (remove) queue.erase(it);
     return true;

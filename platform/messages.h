@@ -46,7 +46,8 @@ void SetWindowProc(uint32_t window, WindowProc proc);
 
 void PostAppMessage(const Message& message);
 // Takes the first waiting message (for `window`, or any window when window is
-// AnyWindow) without blocking. Returns false when none waits.
+// AnyWindow) without blocking. Returns false when none waits. MsgQuit is
+// only taken by AnyWindow: it belongs to the program, not to a window.
 constexpr uint32_t AnyWindow = 0xFFFFFFFF;
 bool PeekAppMessage(Message* out, uint32_t window, bool remove);
 // Blocks until a message arrives; returns false when it is MsgQuit. Where
@@ -58,7 +59,7 @@ bool GetAppMessage(Message* out);
 // event can ever come (headless). Loops that must keep the overlay alive
 // (pause, dialogs) run:
 //   while (...) {
-//     while (PeekAppMessage(&m, AnyWindow, true)) DispatchAppMessage(m);
+//     while (PeekAppMessage(&m, AnyWindow, true)) ... (MsgQuit ends it) ...
 //     PresentDisplay();
 //     if (!WaitForAppEvent(50)) break;
 //   }

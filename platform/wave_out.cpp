@@ -140,8 +140,13 @@ void WaveOutShutdown() {
 
 void WaveOutHoldBuffers(bool hold) { holdBuffers = hold; }
 
-bool WaveOutFinishOldest() {
-  if (device || !playQueue.count) return false;
-  PopFinished();
+bool WaveOutFinishQueued(int position) {
+  if (device || position < 0 || position >= playQueue.count) return false;
+  int slot = (playQueue.first + position) % kQueueSlots;
+  playQueue.slots[slot]->done.store(true, std::memory_order_release);
+  for (int i = position; i > 0; i--)  // close the gap from the front
+    playQueue.slots[(playQueue.first + i) % kQueueSlots] = playQueue.slots[(playQueue.first + i - 1) % kQueueSlots];
+  playQueue.first = (playQueue.first + 1) % kQueueSlots;
+  playQueue.count--;
   return true;
 }

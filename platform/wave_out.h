@@ -26,7 +26,7 @@ void WaveOutReset();
 void WaveOutClose();
 
 // Headless test hooks: while held, written buffers stay busy (done clear)
-// until WaveOutFinishOldest marks them played, oldest first. It returns false
-// when nothing is busy.
+// until WaveOutFinishQueued marks one played: position 0 is the oldest still
+// busy, higher positions finish out of turn. False when there is none there.
 void WaveOutHoldBuffers(bool hold);
-bool WaveOutFinishOldest();
+bool WaveOutFinishQueued(int position);

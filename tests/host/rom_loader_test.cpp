@@ -1,0 +1,263 @@
+#include "host/rom_loader.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <zip.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/app_state.h"
+#include "platform/blocks.h"
+#include "platform/platform.h"
+
+namespace {
+
+std::vector<uint8_t> Pattern(size_t size, uint8_t seed) {
+  std::vector<uint8_t> bytes(size);
+  for (size_t i = 0; i < size; i++) bytes[i] = static_cast<uint8_t>(i * 7 + i / 251 + seed);
+  return bytes;
+}
+
+struct Entry {
+  std::string name;
+  std::vector<uint8_t> bytes;
+  // Raw stored entries may lie about their size or checksum.
+  bool raw = false;
+  uint64_t claimedSize = 0;
+  bool badCrc = false;
+};
+
+class RomLoaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tavrix-rom-XXXXXX";
+    folder = mkdtemp(pattern);
+    folder += "/";
+  }
+  void TearDown() override {
+    FreeBlock(RomImage);
+    FreeBlock(GbRomImage);
+    RomImage = GbRomImage = nullptr;
+    std::filesystem::remove_all(folder);
+  }
+
+  std::string WritePlain(const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::string path = folder + name;
+    FILE* file = std::fopen(path.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+    return path;
+  }
+
+  std::string WriteZip(const std::string& name, const std::vector<Entry>& entries) {
+    std::string path = folder + name;
+    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+    for (const Entry& entry : entries) {
+      zip_fileinfo info{};
+      if (entry.raw) {
+        zipOpenNewFileInZip2_64(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, 0, 0, 1, 1);
+        zipWriteInFileInZip(zip, entry.bytes.data(), static_cast<unsigned>(entry.bytes.size()));
+        uLong crc = crc32(0, entry.bytes.data(), static_cast<uInt>(entry.bytes.size()));
+        zipCloseFileInZipRaw64(zip, entry.claimedSize, entry.badCrc ? crc ^ 1 : crc);
+      } else {
+        zipOpenNewFileInZip64(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                              Z_DEFAULT_COMPRESSION, 1);
+        zipWriteInFileInZip(zip, entry.bytes.data(), static_cast<unsigned>(entry.bytes.size()));
+        zipCloseFileInZip(zip);
+      }
+    }
+    zipClose(zip, nullptr);
+    return path;
+  }
+
+  std::string folder;
+};
+
+// Plain files are judged by name alone and never opened.
+TEST_F(RomLoaderTest, ChoosesPlainFilesByExtensionWithoutRegardToCase) {
+  struct Case {
+    const char* name;
+    bool accepted;
+    bool gameGear;
+  } cases[] = {
+      {"SONIC.GG", true, true},   {"sonic.Gg", true, true},     {"sonic.gg", true, true},
+      {"tetris.gb", true, false}, {"TETRIS.GB", true, false},   {"zelda.gbc", true, false},
+      {"Zelda.GbC", true, false}, {"sonic.sms", false, false},  {"notes.txt", false, false},
+      {"gg", false, false},       {"sonic.gg.bak", false, false},
+  };
+  for (const Case& c : cases) {
+    isGameGear = !c.gameGear;
+    EXPECT_EQ(ChooseRomImage(folder + "absent/" + c.name), c.accepted) << c.name;
+    EXPECT_EQ(isGameGear, c.gameGear) << c.name;
+  }
+}
+
+TEST_F(RomLoaderTest, ArchivesAreScannedInDirectoryOrderForEachOperation) {
+  auto gb = Pattern(32768, 1), gg = Pattern(16384, 2), sms = Pattern(16384, 3);
+  struct Case {
+    const char* label;
+    std::vector<Entry> entries;
+    bool accepted;
+    bool chosenGameGear;
+    size_t segaBytes;          // 0: nothing loaded
+    uint8_t segaSeed;
+    bool segaGameGear;
+    bool gameBoyLoads;
+    uint8_t gameBoySeed;
+  } cases[] = {
+      {"a.gb before b.gg", {{"a.gb", gb}, {"b.gg", gg}}, true, false, 16384, 2, true, true, 1},
+      {"a.sms before b.gg", {{"a.sms", sms}, {"b.gg", gg}}, true, true, 16384, 3, false, false, 0},
+      {"b.gg before a.sms", {{"b.gg", gg}, {"a.sms", sms}}, true, true, 16384, 2, true, false, 0},
+      {"upper-case entries", {{"README.TXT", sms}, {"GAME.GBC", gb}}, true, false, 0, 0, false, true, 1},
+      {"only a.sms", {{"a.sms", sms}}, false, false, 16384, 3, false, false, 0},
+      {"folder path in entry", {{"roms/x.GG", gg}}, true, true, 16384, 2, true, false, 0},
+      {"nothing matching", {{"readme.txt", gb}}, false, false, 0, 0, false, false, 0},
+  };
+  int archive = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    archive++;
+    std::string path = WriteZip("game" + std::to_string(archive) + (archive % 2 ? ".zip" : ".ZIP"), c.entries);
+    EXPECT_EQ(ChooseRomImage(path), c.accepted);
+    EXPECT_EQ(isGameGear, c.chosenGameGear);
+
+    int messages = ErrorMessageCount();
+    int32_t size = LoadSegaRom(path);
+    EXPECT_EQ(size, static_cast<int32_t>(c.segaBytes));
+    EXPECT_EQ(romSize, size);
+    EXPECT_EQ(isGameGear, c.segaGameGear);
+    if (c.segaBytes) {
+      ASSERT_NE(RomImage, nullptr);
+      EXPECT_EQ(std::vector<uint8_t>(RomImage, RomImage + size), Pattern(c.segaBytes, c.segaSeed));
+    }
+    EXPECT_EQ(ErrorMessageCount(), messages) << "archive failures of the Sega loader are silent";
+    FreeBlock(RomImage);
+    RomImage = nullptr;
+
+    messages = ErrorMessageCount();
+    EXPECT_EQ(LoadGameBoyRom(path), c.gameBoyLoads ? 0 : 1);
+    if (c.gameBoyLoads) {
+      ASSERT_NE(GbRomImage, nullptr);
+      EXPECT_EQ(std::vector<uint8_t>(GbRomImage, GbRomImage + gbRomSize), Pattern(32768, c.gameBoySeed));
+    }
+    EXPECT_EQ(ErrorMessageCount(), messages + (c.gameBoyLoads ? 0 : 1));
+    FreeBlock(GbRomImage);
+    GbRomImage = nullptr;
+  }
+}
+
+TEST_F(RomLoaderTest, PlainFilesLoadWhateverTheirName) {
+  auto bytes = Pattern(20000, 9);
+  for (const char* name : {"game.bin", "game.sms", "GAME.GG", "game.gb"}) {
+    SCOPED_TRACE(name);
+    std::string path = WritePlain(name, bytes);
+    ASSERT_EQ(LoadSegaRom(path), 20000);
+    EXPECT_EQ(isGameGear, std::string(name) == "GAME.GG");
+    EXPECT_EQ(std::vector<uint8_t>(RomImage, RomImage + romSize), bytes);
+    FreeBlock(RomImage);
+    RomImage = nullptr;
+    ASSERT_EQ(LoadGameBoyRom(path), 0);
+    EXPECT_EQ(gbRomSize, 20000);
+    EXPECT_EQ(std::vector<uint8_t>(GbRomImage, GbRomImage + gbRomSize), bytes);
+    FreeBlock(GbRomImage);
+    GbRomImage = nullptr;
+  }
+}
+
+// Sega images of 512 bytes past whole 16 KB banks carry a copier header.
+TEST_F(RomLoaderTest, HeaderRuleDropsTheFirst512BytesOfSegaImagesOnly) {
+  struct Case {
+    size_t fileBytes;
+    int32_t segaBytes;
+    size_t skipped;
+  } cases[] = {{262656, 262144, 512}, {262144, 262144, 0}, {262145, 262145, 0}, {16384 + 512, 16384, 512}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fileBytes);
+    auto bytes = Pattern(c.fileBytes, 5);
+    std::vector<uint8_t> expected(bytes.begin() + static_cast<long>(c.skipped), bytes.end());
+    for (bool archived : {false, true}) {
+      std::string path = archived ? WriteZip("h.zip", {{"h.gg", bytes}}) : WritePlain("h.gg", bytes);
+      ASSERT_EQ(LoadSegaRom(path), c.segaBytes);
+      EXPECT_EQ(std::vector<uint8_t>(RomImage, RomImage + romSize), expected);
+      FreeBlock(RomImage);
+      RomImage = nullptr;
+    }
+    std::string path = WritePlain("h.gb", bytes);
+    ASSERT_EQ(LoadGameBoyRom(path), 0);
+    EXPECT_EQ(gbRomSize, static_cast<int32_t>(c.fileBytes));
+    EXPECT_EQ(std::vector<uint8_t>(GbRomImage, GbRomImage + gbRomSize), bytes);
+    FreeBlock(GbRomImage);
+    GbRomImage = nullptr;
+  }
+}
+
+TEST_F(RomLoaderTest, FailuresFollowTheTable) {
+  auto rom = Pattern(16384, 4);
+  auto notZip = WritePlain("names.ZIP", Pattern(300, 1));
+  auto noMatch = WriteZip("nomatch.zip", {{"readme.txt", rom}, {"game.sms.txt", rom}});
+  auto oversized = WriteZip("big.zip", {{"big.gg", Pattern(100, 1), true, 64u << 20}, {"big.gb", Pattern(100, 1), true, 64u << 20}});
+  auto truncated = WriteZip("cut.zip", {{"cut.gg", Pattern(500, 1), true, 1000}, {"cut.gb", Pattern(500, 1), true, 1000}});
+  auto damaged = WriteZip("crc.zip", {{"crc.gg", rom, true, rom.size(), true}, {"crc.gb", rom, true, rom.size(), true}});
+  std::string hugeFile = folder + "huge.gg";
+  FILE* file = std::fopen(hugeFile.c_str(), "wb");
+  ASSERT_EQ(ftruncate(fileno(file), kMaxRomImageBytes + 1), 0);  // sparse: costs no disk
+  std::fclose(file);
+  std::filesystem::create_directory(folder + "dir.gg");
+
+  struct Case {
+    const char* label;
+    std::string path;
+    bool segaMessage;
+  } cases[] = {
+      {"missing plain file", folder + "missing.gg", true},
+      {"a folder, not a file", folder + "dir.gg", true},
+      {"plain file over 8 MiB", hugeFile, true},
+      {"ZIP path that is no archive", notZip, false},
+      {"archive without a matching entry", noMatch, false},
+      {"entry claiming 64 MiB", oversized, true},
+      {"truncated entry", truncated, true},
+      {"entry with a bad checksum", damaged, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    int messages = ErrorMessageCount();
+    EXPECT_EQ(LoadSegaRom(c.path), 0);
+    EXPECT_EQ(RomImage, nullptr);
+    EXPECT_EQ(ErrorMessageCount(), messages + (c.segaMessage ? 1 : 0));
+    messages = ErrorMessageCount();
+    EXPECT_EQ(LoadGameBoyRom(c.path), 1);
+    EXPECT_EQ(GbRomImage, nullptr);
+    EXPECT_EQ(ErrorMessageCount(), messages + 1);
+  }
+}
+
+TEST_F(RomLoaderTest, MissingGameGearFileStillMarksTheGameGear) {
+  isGameGear = false;
+  EXPECT_EQ(LoadSegaRom(folder + "missing.GG"), 0);
+  EXPECT_TRUE(isGameGear);
+  EXPECT_EQ(LoadSegaRom(folder + "missing.sms"), 0);
+  EXPECT_FALSE(isGameGear);
+}
+
+TEST_F(RomLoaderTest, LongPathsLoad) {
+  std::string deep = folder;
+  for (int i = 0; i < 12; i++) deep += std::string(40, static_cast<char>('a' + i)) + "/";
+  std::filesystem::create_directories(deep);
+  std::string saved = folder;
+  folder = deep;
+  auto bytes = Pattern(16384, 8);
+  std::string plain = WritePlain("long.gg", bytes);
+  std::string zipped = WriteZip("long.zip", {{std::string(300, 'n') + ".gb", bytes}});
+  folder = saved;
+  ASSERT_GT(plain.size(), 256u);
+  EXPECT_EQ(LoadSegaRom(plain), 16384);
+  EXPECT_TRUE(ChooseRomImage(zipped));
+  EXPECT_EQ(LoadGameBoyRom(zipped), 0);
+  EXPECT_EQ(gbRomSize, 16384);
+}
+
+}  // namespace
