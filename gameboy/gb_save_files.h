@@ -1,0 +1,40 @@
+// Files the Game Boy machine keeps in the save folder: the stem that names
+// them, the battery-backed cartridge RAM ("<stem>.sav") and the safe write
+// that both it and the save states use.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Standard CRC-32 (reflected, polynomial 0xEDB88320), the checksum by which
+// the Sega machine recognises its images: "abc" gives 0xCA6598D0.
+uint32_t GbCrc32(const uint8_t* data, size_t length);
+
+// The save-file stem of a cartridge: the header title (16 bytes at 0x134,
+// up to the first zero byte) cut to 11 characters, with "/" and control
+// characters turned into "_" and other bytes above 0x7F read as Latin-1.
+// An empty title gives "GameBoy-" and the image's CRC in 8 upper-case hex
+// digits, so untitled homebrew images do not share one save file.
+std::string GbSaveStem(const uint8_t* image, size_t imageBytes);
+
+// Writes the bytes to a temporary file in the same folder and renames it over
+// `path`, so a failed write leaves the old file whole. False on failure.
+bool WriteFileReplacing(const std::string& path, const uint8_t* data, size_t length);
+// Reads a whole file; false when it cannot be opened or read.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes);
+
+// Cartridge types (header byte 0x147) whose RAM is kept by a battery.
+bool GbCartHasBattery(uint8_t cartridgeType);
+// Bytes of battery RAM that the cartridge keeps: 0 without a battery, the
+// header's RAM size (byte 0x149) otherwise, 8 KB for MBC2's built-in RAM, at
+// most the 128 KB of cartridge RAM the machine has.
+size_t GbBatteryRamBytes(uint8_t cartridgeType, uint8_t ramSizeCode);
+
+// "<saveFolder><stem>.sav"
+std::string GbBatteryPath(const std::string& stem);
+// Reads the file into `ram` (at most `ramBytes` bytes; a short file fills
+// only its own length). False when there is no file.
+bool GbLoadBatteryRam(const std::string& path, uint8_t* ram, size_t ramBytes);
+bool GbSaveBatteryRam(const std::string& path, const uint8_t* ram, size_t ramBytes);

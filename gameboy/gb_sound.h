@@ -1,0 +1,35 @@
+// The Game Boy's four sound channels turned into 8-bit samples at 44100 Hz.
+// Channels 1, 2 and 4 are generated twice per frame in half-frame blocks;
+// channel 3 once per frame, replaying the frame's wave event log.
+#pragma once
+
+#include <cstdint>
+
+// Generator state of the channels; the register-derived values live in
+// gbSound (gb_io.h).
+struct GbSoundGenerator {
+  uint32_t ch1Phase = 0;  // duty step = (phase >> 20) & 7
+  uint32_t ch2Phase = 0;
+  uint32_t ch3Phase = 0;  // sample position = (phase >> 19) & 0x3F
+  int32_t ch4Phase = 0;   // noise table index = (phase >> 19, arithmetic) & mask
+  uint8_t waveSamples[32] = {};  // wave RAM unpacked, 0-15 each
+  bool ch3Enabled = false;       // channel 3 switch as last replayed from NR30
+  bool ch3Hold = false;          // a replayed trigger holds records for one wave period
+  uint32_t waveLineClock = 0;    // fraction of a line carried from frame to frame
+};
+extern GbSoundGenerator gbSoundGen;
+
+// Output channels of this game run: 2 when stereo was on at game start.
+extern int32_t gbOutputChannels;
+
+// Phase step per output sample of an 11-bit frequency register value.
+constexpr int32_t kGbPhaseStepNumerator = 24932352;
+
+// Fills NoiseTable7 and NoiseTable15 (63 or 0 after each step of the 7-bit
+// and 15-bit noise registers).
+void BuildNoiseTables();
+
+// Writes n samples of channels 1, 2 and 4 (n bytes mono, 2n stereo).
+void GbSoundHalfFrame(uint8_t* destination, int32_t n);
+// Adds channel 3 to the n samples at the destination and empties the log.
+void GbWaveFrame(uint8_t* destination, int32_t n);
