@@ -28,5 +28,11 @@ struct Options {
 };
 
 // Parses argv. Returns false with a message in *error on a usage error.
+// --help stops the parse: the rest of the line is not looked at.
 bool ParseOptions(int argc, char** argv, Options* options, std::string* error);
 const char* UsageText();
+
+// Applies --stereo, --frameskip, --throttle, --autoload and --no-sound on top
+// of the settings in *target (loaded ones, or the defaults when headless).
+struct Settings;
+void ApplyOptionSettings(const Options& options, Settings* target);

@@ -1,0 +1,156 @@
+#include "shell/headless_run.h"
+
+#include <stb_image_write.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "host/app_state.h"
+#include "host/capture.h"
+#include "host/display_output.h"
+#include "host/frame_pacing.h"
+#include "host/launch.h"
+#include "host/rom_loader.h"
+#include "platform/display.h"
+#include "platform/folders.h"
+#include "platform/platform.h"
+#include "shell/demo.h"
+#include "shell/machines.h"
+
+namespace {
+
+int32_t framesDone = 0;
+int32_t quitAfter = -1;
+std::vector<PressSpan> presses;
+uint32_t scriptedBits = 0;  // the PadBits the script holds now
+
+void OnFrameWait() {
+  framesDone++;
+  if (quitAfter > 0 && framesDone >= quitAfter) quitRequested = true;
+  // The frame about to run is number framesDone.
+  uint32_t held = 0;
+  for (const PressSpan& span : presses)
+    if (framesDone >= span.firstFrame && framesDone <= span.lastFrame) held |= span.buttons;
+  PadBits = (PadBits & ~scriptedBits) | held;  // keys of a real keyboard stay
+  scriptedBits = held;
+}
+
+bool EndsWith(const std::string& text, const char* suffix) {
+  size_t length = std::char_traits<char>::length(suffix);
+  return text.size() >= length && strcasecmp(text.c_str() + text.size() - length, suffix) == 0;
+}
+
+}  // namespace
+
+void InstallFrameScript(const Options& options) {
+  framesDone = 0;
+  quitAfter = options.frames;
+  presses = options.presses;
+  scriptedBits = 0;
+  frameHook = OnFrameWait;
+}
+
+int32_t ScriptedFrames() { return framesDone; }
+
+bool WritePictureScreenshot(const std::string& path) {
+  DisplayProperties display = GetDisplayProperties();
+  int left = std::clamp(pictureArea.x, 0, display.width);
+  int top = std::clamp(pictureArea.y, 0, display.height);
+  int width = std::clamp(pictureArea.width, 0, display.width - left);
+  int height = std::clamp(pictureArea.height, 0, display.height - top);
+  if (width == 0 || height == 0) return false;
+  const uint8_t* memory = DisplayBeginDraw();
+  std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+  uint8_t* out = rgb.data();
+  for (int y = 0; y < height; y++) {
+    const uint8_t* row = memory + (top + y) * display.yPitch + left * display.xPitch;
+    for (int x = 0; x < width; x++) {
+      uint16_t pixel = static_cast<uint16_t>(row[x * display.xPitch] | row[x * display.xPitch + 1] << 8);
+      uint32_t red = pixel >> 11, green = (pixel >> 5) & 0x3F, blue = pixel & 0x1F;
+      *out++ = static_cast<uint8_t>(red << 3 | red >> 2);
+      *out++ = static_cast<uint8_t>(green << 2 | green >> 4);
+      *out++ = static_cast<uint8_t>(blue << 3 | blue >> 2);
+    }
+  }
+  DisplayEndDraw();
+  return stbi_write_png(path.c_str(), width, height, 3, rgb.data(), width * 3) != 0;
+}
+
+bool OpenCommandLineCaptures(const Options& options) {
+  if (!OpenSerialCapture(options.serialPath)) {
+    std::fprintf(stderr, "tavrix: cannot open %s for the serial capture\n", options.serialPath.c_str());
+    return false;
+  }
+  if (!OpenDebugConsoleCapture(options.debugConsolePath)) {
+    std::fprintf(stderr, "tavrix: cannot open %s for the debug console capture\n", options.debugConsolePath.c_str());
+    return false;
+  }
+  return true;
+}
+
+int RunHeadless(const Options& options) {
+  // No stored settings: the defaults, with throttle and frame skip off
+  // unless asked for.
+  settings = Settings{};
+  settings.throttle = 0;
+  settings.frameSkip = 0;
+  ApplyOptionSettings(options, &settings);
+
+  PlatformOptions platform;
+  platform.backend = PlatformBackend::Headless;
+  platform.wavPath = options.wavPath;
+  if (!PlatformInit(platform)) {
+    std::fprintf(stderr, "tavrix: cannot write the WAV file %s\n", options.wavPath.c_str());
+    return 1;
+  }
+  if (!OpenCommandLineCaptures(options)) {
+    PlatformShutdown();
+    return 1;
+  }
+  saveFolder = SaveGamesFolder();
+  if (!MakeFolders(saveFolder))
+    std::fprintf(stderr, "tavrix: cannot create %s; the game's state will not be saved\n", saveFolder.c_str());
+  WireMachines();
+  ReadDisplayGeometry();
+
+  std::string path = options.demo ? DemoCartridgePath() : options.romPath;
+  int status = 1;
+  if (path.empty()) {
+    std::fprintf(stderr, "tavrix: the demo cartridge could not be written\n");
+  } else {
+    currentPath = path;
+    bool accepted = ChooseRomImage(path);
+    // The file browser would not start these; on the command line a plain
+    // ".sms" image or an archive with only ".sms" entries is meant for the
+    // Master System, and the Sega loader judges it.
+    if (!accepted && (EndsWith(path, ".sms") || EndsWith(path, ".zip"))) {
+      isGameGear = true;
+      accepted = true;
+    }
+    int messagesBefore = ErrorMessageCount();
+    auto started = std::chrono::steady_clock::now();
+    if (accepted) {
+      InstallFrameScript(options);
+      LaunchGame(path);
+      frameHook = nullptr;
+    }
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (!romLoaded && ErrorMessageCount() == messagesBefore) ShowErrorMessage("Unable to load game ROM image", path);
+    status = romLoaded ? 0 : 1;
+    if (romLoaded && !options.screenshotPath.empty() && !WritePictureScreenshot(options.screenshotPath)) {
+      std::fprintf(stderr, "tavrix: cannot write the screenshot %s\n", options.screenshotPath.c_str());
+      status = 1;
+    }
+    if (options.stats) {
+      int32_t frames = ScriptedFrames();
+      std::printf("frames=%d seconds=%.3f fps=%.1f\n", frames, seconds, seconds > 0 ? frames / seconds : 0.0);
+    }
+  }
+  CloseCaptures();
+  PlatformShutdown();
+  std::fflush(stdout);
+  return status;
+}

@@ -1,0 +1,202 @@
+#include "shell/options.h"
+
+#include <cstring>
+
+#include "host/app_state.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: tavrix [options] [ROM]\n"
+    "\n"
+    "  ROM                     start this image at once, as if chosen in the file\n"
+    "                          browser and started\n"
+    "  --headless              no window and no audio device; needs a ROM; stored\n"
+    "                          settings are neither read nor written: defaults apply,\n"
+    "                          but throttle and frame skip are off unless asked for\n"
+    "  --frames N              end the game after N frames as Quit Game does (the\n"
+    "                          state is saved), then exit\n"
+    "  --screenshot FILE       at exit write the picture as PNG: 160 x 144 (Game Gear,\n"
+    "                          Game Boy), 256 x 192 (Master System)\n"
+    "  --wav FILE              write every sample handed to the sound output as a WAV\n"
+    "                          file (8-bit unsigned PCM, 44100 Hz, 1 or 2 channels)\n"
+    "  --press F1-F2:BUTTONS   hold console buttons (comma list of up, down, left,\n"
+    "                          right, a, b, select, start) from frame F1 to frame F2;\n"
+    "                          may repeat\n"
+    "  --serial FILE           Game Boy: append each byte the game sends through the\n"
+    "                          serial port (SB at the moment SC is written with bit 7\n"
+    "                          set); - is standard output\n"
+    "  --debug-console FILE    Game Gear / Master System: append the text the game\n"
+    "                          writes to the homebrew debug console ports; - is\n"
+    "                          standard output\n"
+    "  --stereo, --frameskip, --throttle, --autoload, --no-sound\n"
+    "                          set that setting for this run\n"
+    "  --stats                 at exit print one line frames=N seconds=S fps=F\n"
+    "  --demo                  run the built-in demo cartridge\n"
+    "  --help                  print this text\n"
+    "\n"
+    "Exit status: 0 when the game ran; 1 when the image could not be loaded;\n"
+    "2 for a usage error.\n";
+
+// A whole non-negative decimal number that fits in 31 bits.
+bool ParseCount(const std::string& text, int32_t* value) {
+  if (text.empty() || text.size() > 10) return false;
+  int64_t number = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    number = number * 10 + (c - '0');
+  }
+  if (number > 0x7FFFFFFF) return false;
+  *value = static_cast<int32_t>(number);
+  return true;
+}
+
+uint32_t ButtonBit(const std::string& name) {
+  static const char* const kNames[] = {"up", "down", "left", "right", "a", "b", "select", "start"};
+  for (uint32_t i = 0; i < 8; i++)
+    if (name == kNames[i]) return 1u << i;
+  return 0;
+}
+
+// "F1-F2:BUTTONS"
+bool ParsePress(const std::string& text, PressSpan* span, std::string* error) {
+  size_t dash = text.find('-');
+  size_t colon = text.find(':');
+  if (dash == std::string::npos || colon == std::string::npos || dash > colon ||
+      !ParseCount(text.substr(0, dash), &span->firstFrame) ||
+      !ParseCount(text.substr(dash + 1, colon - dash - 1), &span->lastFrame)) {
+    *error = "--press wants F1-F2:BUTTONS, for example 10-20:right,a; got \"" + text + "\"";
+    return false;
+  }
+  if (span->lastFrame < span->firstFrame) {
+    *error = "--press " + text + ": the last frame comes before the first";
+    return false;
+  }
+  span->buttons = 0;
+  std::string buttons = text.substr(colon + 1);
+  size_t start = 0;
+  for (;;) {
+    size_t comma = buttons.find(',', start);
+    std::string name = buttons.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    uint32_t bit = ButtonBit(name);
+    if (!bit) {
+      *error = "--press " + text + ": unknown button \"" + name +
+               "\" (up, down, left, right, a, b, select, start)";
+      return false;
+    }
+    span->buttons |= bit;
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+const char* UsageText() { return kUsage; }
+
+bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
+  *options = Options{};
+  bool optionsEnd = false;
+  for (int i = 1; i < argc; i++) {
+    std::string argument = argv[i];
+    if (optionsEnd || argument.empty() || argument[0] != '-' || argument == "-") {
+      if (!options->romPath.empty()) {
+        *error = "only one ROM image can be started (\"" + options->romPath + "\" and \"" + argument + "\")";
+        return false;
+      }
+      options->romPath = argument;
+      continue;
+    }
+    if (argument == "--") {
+      optionsEnd = true;
+      continue;
+    }
+    // "--name=value" and "--name value" alike.
+    std::string name = argument, value;
+    bool inlineValue = false;
+    if (size_t equals = argument.find('='); equals != std::string::npos && argument.rfind("--", 0) == 0) {
+      name = argument.substr(0, equals);
+      value = argument.substr(equals + 1);
+      inlineValue = true;
+    }
+    auto takeValue = [&](std::string* out) {
+      if (inlineValue) {
+        *out = value;
+      } else if (i + 1 < argc) {
+        *out = argv[++i];
+      } else {
+        *error = name + " needs a value";
+        return false;
+      }
+      if (out->empty()) {
+        *error = name + " needs a value";
+        return false;
+      }
+      return true;
+    };
+    struct Flag {
+      const char* name;
+      bool Options::*field;
+    };
+    static const Flag kFlags[] = {
+        {"--headless", &Options::headless}, {"--stereo", &Options::stereo},     {"--frameskip", &Options::frameSkip},
+        {"--throttle", &Options::throttle}, {"--autoload", &Options::autoLoad}, {"--no-sound", &Options::noSound},
+        {"--stats", &Options::stats},       {"--demo", &Options::demo},         {"--help", &Options::help},
+    };
+    bool matched = false;
+    for (const Flag& flag : kFlags) {
+      if (name != flag.name) continue;
+      if (inlineValue) {
+        *error = name + " takes no value";
+        return false;
+      }
+      options->*flag.field = true;
+      matched = true;
+    }
+    if (matched) {
+      if (options->help) return true;  // nothing else matters
+      continue;
+    }
+    std::string text;
+    if (name == "--frames") {
+      if (!takeValue(&text)) return false;
+      if (!ParseCount(text, &options->frames) || options->frames < 1) {
+        *error = "--frames wants a whole number of at least 1, not \"" + text + "\"";
+        return false;
+      }
+    } else if (name == "--press") {
+      PressSpan span;
+      if (!takeValue(&text) || !ParsePress(text, &span, error)) return false;
+      options->presses.push_back(span);
+    } else if (name == "--screenshot") {
+      if (!takeValue(&options->screenshotPath)) return false;
+    } else if (name == "--wav") {
+      if (!takeValue(&options->wavPath)) return false;
+    } else if (name == "--serial") {
+      if (!takeValue(&options->serialPath)) return false;
+    } else if (name == "--debug-console") {
+      if (!takeValue(&options->debugConsolePath)) return false;
+    } else {
+      *error = "unknown option " + name;
+      return false;
+    }
+  }
+  if (options->demo && !options->romPath.empty()) {
+    *error = "--demo and a ROM image cannot both be started";
+    return false;
+  }
+  if (options->headless && !options->demo && options->romPath.empty()) {
+    *error = "--headless needs a ROM image or --demo";
+    return false;
+  }
+  return true;
+}
+
+void ApplyOptionSettings(const Options& options, Settings* target) {
+  if (options.stereo) target->stereo = 1;
+  if (options.frameSkip) target->frameSkip = 1;
+  if (options.throttle) target->throttle = 1;
+  if (options.autoLoad) target->autoLoad = 1;
+  if (options.noSound) target->useSound = 0;
+}
