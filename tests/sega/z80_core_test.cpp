@@ -1,0 +1,458 @@
+// The Z80 core: reset, the stored record, the run budget, HALT, interrupt
+// entry, R, and the flag rules of the 8-bit arithmetic checked exhaustively
+// against rules written out here.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+
+#include "sega/z80_ops.h"
+#include "z80_harness.h"
+
+namespace {
+
+using Z80Core = Z80Harness;
+
+TEST_F(Z80Core, ResetSetsTheRecordAndItsStoredLayout) {
+  std::memset(&z80, 0x5A, sizeof z80);
+  Z80Reset();
+  uint8_t image[kZ80StateBytes];
+  Z80SaveState(image);
+  std::array<uint8_t, kZ80StateBytes> expected{};
+  expected[0] = 0x40;                    // F: Z set
+  expected[16] = expected[17] = 0xFF;    // IX
+  expected[20] = expected[21] = 0xFF;    // IY
+  expected[24] = 0x00, expected[25] = 0xFF;  // SP 0xFF00
+  expected[33] = z80.R;                  // the random refresh byte
+  expected[38] = 0xFF;                   // busByte
+  for (size_t i = 0; i < kZ80StateBytes; i++) EXPECT_EQ(image[i], expected[i]) << "offset " << i;
+}
+
+TEST_F(Z80Core, StoredLayoutPutsEachFieldAtItsOffset) {
+  z80.AF = 0x0201; z80.BC = 0x0605; z80.DE = 0x0A09; z80.HL = 0x0E0D;
+  z80.IX = 0x1211; z80.IY = 0x1615; z80.SP = 0x1A19; z80.PC = 0x1E1D;
+  z80.I = 0x21; z80.R = 0x22; z80.nmiFlag = 1; z80.im = 2; z80.iff1 = 1; z80.iff2 = 1;
+  z80.busByte = 0x27; z80.halted = 1;
+  z80.altAF = 0x2A29; z80.altBC = 0x2E2D; z80.altDE = 0x3231; z80.altHL = 0x3635;
+  uint8_t image[kZ80StateBytes];
+  Z80SaveState(image);
+  const std::array<uint8_t, kZ80StateBytes> expected = {
+      0x01, 0x02, 0, 0, 0x05, 0x06, 0, 0, 0x09, 0x0A, 0, 0, 0x0D, 0x0E, 0, 0,
+      0x11, 0x12, 0, 0, 0x15, 0x16, 0, 0, 0x19, 0x1A, 0, 0, 0x1D, 0x1E, 0, 0,
+      0x21, 0x22, 1, 2, 1, 1, 0x27, 1, 0x29, 0x2A, 0, 0, 0x2D, 0x2E, 0, 0,
+      0x31, 0x32, 0, 0, 0x35, 0x36, 0, 0};
+  for (size_t i = 0; i < kZ80StateBytes; i++) EXPECT_EQ(image[i], expected[i]) << "offset " << i;
+
+  // Loading gives the record back; reserved bytes in a file are ignored.
+  uint8_t withJunk[kZ80StateBytes];
+  std::memcpy(withJunk, image, sizeof image);
+  for (size_t at : {2, 3, 6, 7, 30, 31, 42, 43, 54, 55}) withJunk[at] = 0xEE;
+  Z80Reset();
+  Z80LoadState(withJunk);
+  uint8_t again[kZ80StateBytes];
+  Z80SaveState(again);
+  EXPECT_EQ(0, std::memcmp(image, again, sizeof image));
+  EXPECT_EQ(z80.B, 0x06);
+  EXPECT_EQ(z80.IXH, 0x12);
+  EXPECT_EQ(z80.IYL, 0x15);
+}
+
+TEST_F(Z80Core, FirstRunAfterResetStartsAtZeroWithTheResetStack) {
+  Load(0x0000, {0xF5, 0xED, 0x57});  // PUSH AF; LD A,I (P/V shows iff2)
+  Probe(0x0003);
+  Z80Run(228);
+  EXPECT_EQ(memory[0xFEFE], 0x40);  // F was pushed as the low byte
+  EXPECT_EQ(memory[0xFEFF], 0x00);
+  EXPECT_EQ(z80.SP, 0xFEFE);
+  EXPECT_EQ(z80.F & kFlagPV, 0);  // interrupts disabled
+  ASSERT_FALSE(writes.empty());
+}
+
+TEST_F(Z80Core, ZeroOrNegativeBudgetRunsOnlyTheInterruptEntry) {
+  struct Case {
+    int32_t budget;
+    uint8_t request;
+    uint16_t expectedPc;
+  };
+  for (const Case& c : {Case{0, 0, 0x0100}, Case{-5, 0, 0x0100}, Case{0, kIrqRequest, 0x0038},
+                        Case{-5, kIrqRequest, 0x0038}, Case{0, kNmiRequest, 0x0066}}) {
+    ResetMachine();
+    Load(0x0100, {0x3C});  // INC A
+    z80.PC = 0x0100;
+    z80.iff1 = z80.iff2 = 1;
+    z80.im = 1;
+    InterruptRequest = c.request;
+    Z80Run(c.budget);
+    EXPECT_EQ(z80.PC, c.expectedPc) << c.budget << " " << int(c.request);
+    EXPECT_EQ(z80.A, 0) << "no instruction may run";
+    if (c.request) {
+      EXPECT_EQ(z80.SP, 0xFEFE);
+      EXPECT_EQ(SmsReadWord(0xFEFE), 0x0100);
+      EXPECT_EQ(InterruptRequest, 0);
+    }
+  }
+}
+
+TEST_F(Z80Core, OvershootIsDroppedAtTheEndOfACall) {
+  Load(0x0000, {0x01, 0x34, 0x12, 0x00, 0x00, 0x00, 0x00});  // LD BC,nn; NOPs
+  Z80Run(2);  // a 10-cycle instruction still runs whole
+  EXPECT_EQ(z80.BC, 0x1234);
+  EXPECT_EQ(z80.PC, 3);
+  Z80Run(8);  // the -8 is not carried: two NOPs run
+  EXPECT_EQ(z80.PC, 5);
+  Z80Run(1);
+  EXPECT_EQ(z80.PC, 6);
+}
+
+TEST_F(Z80Core, HaltEndsTheSliceAndSitsOnItsOpcode) {
+  Load(0x0200, {0x76, 0x3C});
+  z80.PC = 0x0200;
+  for (int call = 0; call < 3; call++) {
+    Z80Run(228);
+    EXPECT_EQ(z80.PC, 0x0200);
+    EXPECT_EQ(z80.halted, 1);
+    EXPECT_EQ(z80.A, 0);
+  }
+}
+
+// How each kind of request releases a HALT at 0x0200 on the next call.
+TEST_F(Z80Core, HaltReleaseByEachRequest) {
+  struct Case {
+    const char* name;
+    uint8_t request;
+    uint8_t iff1, iff2, im;
+    uint16_t expectedPc;     // where execution goes
+    bool pushes;             // the address after the HALT is pushed
+    uint8_t requestAfter;    // what is left pending
+    int32_t entryCost;       // cycles before the first instruction there
+  };
+  const Case cases[] = {
+      {"irq mode 1", kIrqRequest, 1, 1, 1, 0x0038, true, 0, 11},
+      {"irq mode 0", kIrqRequest, 1, 1, 0, 0x0038, true, 0, 11},
+      {"irq mode 2", kIrqRequest, 1, 1, 2, 0x4321, true, 0, 0},
+      {"irq while disabled", kIrqRequest, 0, 0, 1, 0x0201, false, kIrqRequest, 0},
+      {"nmi", kNmiRequest, 1, 1, 1, 0x0066, true, 0, 0},
+      {"nmi while disabled", kNmiRequest, 0, 1, 1, 0x0066, true, 0, 0},
+      {"nmi with irq pending", kNmiRequest | kIrqRequest, 1, 1, 1, 0x0066, true, kIrqRequest, 0},
+  };
+  for (const Case& c : cases) {
+    ResetMachine();
+    Load(0x0200, {0x76});
+    z80.I = 0x10;
+    Load(0x10FF, {0x21, 0x43});  // mode-2 vector
+    Probe(0x0201);
+    Probe(0x0038);
+    Probe(0x0066);
+    Probe(0x4321);
+    z80.PC = 0x0200;
+    z80.SP = 0xD000;
+    Z80Run(228);
+    ASSERT_EQ(z80.halted, 1);
+    z80.iff1 = c.iff1;
+    z80.iff2 = c.iff2;
+    z80.im = c.im;
+    InterruptRequest = c.request;
+    EXPECT_EQ(RunToProbe(), c.entryCost) << c.name;
+    EXPECT_EQ(InterruptRequest, c.requestAfter) << c.name;
+    // The probe is OUT (n),A followed by HALT, so PC rests two past it.
+    EXPECT_EQ(z80.PC, c.expectedPc + 2) << c.name;
+    if (c.pushes) {
+      EXPECT_EQ(z80.SP, 0xCFFE) << c.name;
+      EXPECT_EQ(SmsReadWord(0xCFFE), 0x0201) << c.name;
+    } else {
+      EXPECT_EQ(z80.SP, 0xD000) << c.name;
+    }
+    if (c.request & kNmiRequest) {
+      EXPECT_EQ(z80.iff1, 0) << c.name;
+      EXPECT_EQ(z80.iff2, c.iff2) << c.name;
+      EXPECT_EQ(z80.nmiFlag, 1) << c.name;
+    } else if (c.iff1) {
+      EXPECT_EQ(z80.iff1, 0) << c.name;
+      EXPECT_EQ(z80.iff2, 0) << c.name;
+    }
+  }
+}
+
+TEST_F(Z80Core, EiTakesAPendingInterruptBeforeTheNextInstruction) {
+  struct Case {
+    uint8_t im;
+    uint16_t handler;
+    int32_t cost;  // EI and the entry
+  };
+  for (const Case& c : {Case{1, 0x0038, 4 + 11}, Case{0, 0x0038, 4 + 11}, Case{2, 0x5678, 4}}) {
+    ResetMachine();
+    z80.im = c.im;
+    z80.I = 0x20;
+    Load(0x20FF, {0x78, 0x56});
+    Probe(0x0038);
+    Probe(0x5678);
+    InterruptRequest = kIrqRequest;
+    z80.SP = 0xD000;
+    z80.nmiFlag = 1;
+    EXPECT_EQ(Cost(0x0300, {0xFB, 0x3C}), c.cost) << int(c.im);
+    EXPECT_EQ(z80.A, 0) << "INC A after EI must not run first";
+    EXPECT_EQ(SmsReadWord(0xCFFE), 0x0301);
+    EXPECT_EQ(z80.nmiFlag, 0);
+    EXPECT_EQ(z80.iff1, 0);
+  }
+}
+
+TEST_F(Z80Core, InterruptsAreNotSampledBetweenOrdinaryInstructions) {
+  // The request rises during the slice (a port read); it waits for the next
+  // call, and RETI does not sample it either.
+  z80PortRead = [](uint8_t) -> uint8_t {
+    InterruptRequest = kIrqRequest;
+    return 0;
+  };
+  Load(0xD000, {0x00, 0x02});  // return address 0x0200 on the stack
+  z80.SP = 0xD000;
+  Load(0x0100, {0xDB, 0x00, 0x3C, 0x3C, 0xED, 0x4D});  // IN A,(0); INC A; INC A; RETI
+  Load(0x0200, {0x76});
+  z80.PC = 0x0100;
+  z80.iff1 = z80.iff2 = 1;
+  z80.im = 1;
+  Z80Run(228);
+  EXPECT_EQ(z80.A, 2);
+  EXPECT_EQ(z80.PC, 0x0200);
+  EXPECT_EQ(InterruptRequest, kIrqRequest);
+  Load(0x0038, {0x76});
+  Z80Run(228);
+  EXPECT_EQ(z80.PC, 0x0038);
+}
+
+TEST_F(Z80Core, RetnSamplesInterruptsAndRestoresIff1) {
+  Load(0xD000, {0x00, 0x04});
+  z80.SP = 0xD000;
+  z80.iff1 = 0;
+  z80.iff2 = 1;
+  z80.im = 1;
+  z80.nmiFlag = 1;
+  Probe(0x0038);
+  // Not pending: RETN returns to 0x0400 with iff1 copied from iff2.
+  EXPECT_EQ(Cost(0x0100, {0xED, 0x45}, {0x0400}), 8);
+  EXPECT_EQ(z80.iff1, 1);
+  EXPECT_EQ(z80.nmiFlag, 0);
+  // Pending (but not taken at the start of the call, iff1 being 0): taken
+  // right after RETN, pushing the return address.
+  ResetMachine();
+  Load(0xD000, {0x00, 0x04});
+  z80.SP = 0xD000;
+  z80.iff2 = 1;
+  z80.im = 1;
+  Probe(0x0038);
+  Probe(0x0400);
+  Load(0x0100, {0xED, 0x45});
+  z80.PC = 0x0100;
+  InterruptRequest = kIrqRequest;
+  EXPECT_EQ(RunToProbe(), 8 + 11);
+  EXPECT_EQ(SmsReadWord(0xD000), 0x0400);
+  EXPECT_EQ(z80.SP, 0xD000);
+}
+
+TEST_F(Z80Core, ModeTwoReadsTheVectorAcrossAPage) {
+  z80.I = 0x3A;
+  Load(0x3AFF, {0xCD});
+  Load(0x3B00, {0xAB});
+  Probe(0xABCD);
+  z80.im = 2;
+  z80.iff1 = z80.iff2 = 1;
+  z80.PC = 0x0500;
+  z80.SP = 0xC100;
+  InterruptRequest = kIrqRequest;
+  EXPECT_EQ(RunToProbe(), 0);  // the entry charges nothing
+  EXPECT_EQ(SmsReadWord(0xC0FE), 0x0500);
+}
+
+TEST_F(Z80Core, ModeZeroExecutesTheBusByte) {
+  for (uint8_t busByte : {uint8_t{0xFF}, uint8_t{0xD7}}) {
+    ResetMachine();
+    z80.busByte = busByte;
+    z80.iff1 = z80.iff2 = 1;
+    z80.PC = 0x0600;
+    InterruptRequest = kIrqRequest;
+    Probe(busByte & 0x38);
+    EXPECT_EQ(RunToProbe(), 11);
+    EXPECT_EQ(Z80Pop(), 0x0600);
+  }
+}
+
+TEST_F(Z80Core, RefreshRegisterMovesOnlyThroughLdRA) {
+  uint8_t seed = z80.R;
+  Load(0x0000, {0x00, 0x00, 0x3C, 0x06, 0x09, 0xED, 0x5F});  // NOPs, INC A, LD B,n, LD A,R
+  Probe(0x0007);
+  Z80Run(228);
+  EXPECT_EQ(z80.A, seed);
+  EXPECT_EQ(z80.R, seed);
+  Load(0x0100, {0x3E, 0x7E, 0xED, 0x4F, 0x3E, 0x00, 0xED, 0x5F});  // LD A,n; LD R,A; LD A,n; LD A,R
+  Probe(0x0108);
+  z80.PC = 0x0100;
+  Z80Run(228);
+  EXPECT_EQ(z80.A, 0x7E);
+}
+
+TEST(Z80FlagTables, ValuesNamedForTheConsole) {
+  EXPECT_EQ(SzpFlagTable[0x00], 0x44);
+  EXPECT_EQ(SzpFlagTable[0x80], 0x80);
+  EXPECT_EQ(IncFlagTable[0x00], 0x50);
+  EXPECT_EQ(IncFlagTable[0x80], 0x94);
+  EXPECT_EQ(DecFlagTable[0x00], 0x42);
+  EXPECT_EQ(DecFlagTable[0x7F], 0x16);
+  for (int v = 0; v < 256; v++) {
+    for (const Z80Table* t : {&SzFlagTable, &SzpFlagTable, &IncFlagTable, &DecFlagTable})
+      EXPECT_EQ((*t)[v] & kFlags35, 0) << v;
+    int ones = __builtin_popcount(v);
+    EXPECT_EQ(SzpFlagTable[v], (v & 0x80) | (v == 0 ? 0x40 : 0) | (ones % 2 == 0 ? 0x04 : 0)) << v;
+  }
+}
+
+// ---- Exhaustive 8-bit arithmetic, against the rules written out anew ----
+
+struct Expect {
+  uint8_t a;
+  uint8_t f;
+};
+
+uint8_t Sign(unsigned r) { return (r & 0x80) ? 0x80 : 0; }
+uint8_t Zero(unsigned r) { return (r & 0xFF) == 0 ? 0x40 : 0; }
+uint8_t Parity(unsigned r) { return __builtin_popcount(r & 0xFF) % 2 == 0 ? 0x04 : 0; }
+
+// kind: 0 ADD, 1 ADC, 2 SUB, 3 SBC, 4 AND, 5 XOR, 6 OR, 7 CP.
+Expect Reference(int kind, int a, int v, uint8_t f) {
+  int c = f & 1;
+  uint8_t keep35 = f & 0x28;
+  switch (kind) {
+    case 0:
+    case 1: {
+      int carryIn = kind == 1 ? c : 0;
+      int sum = a + v + carryIn;
+      int signedSum = int8_t(a) + int8_t(v) + carryIn;
+      uint8_t flags = Sign(sum) | Zero(sum) | keep35;
+      if ((a & 15) + (v & 15) + carryIn > 15) flags |= 0x10;
+      if (signedSum < -128 || signedSum > 127) flags |= 0x04;
+      if (sum > 255) flags |= 0x01;
+      return {uint8_t(sum), flags};
+    }
+    case 2:
+    case 3:
+    case 7: {
+      int borrow = kind == 3 ? c : 0;
+      int diff = a - v - borrow;
+      int signedDiff = int8_t(a) - int8_t(v) - borrow;
+      uint8_t flags = Sign(diff) | Zero(diff) | keep35 | 0x02;
+      if ((a & 15) - (v & 15) - borrow < 0) flags |= 0x10;
+      if (signedDiff < -128 || signedDiff > 127) flags |= 0x04;
+      if (diff < 0) flags |= 0x01;
+      return {kind == 7 ? uint8_t(a) : uint8_t(diff), flags};
+    }
+    case 4: {
+      int r = a & v;
+      return {uint8_t(r), uint8_t(Sign(r) | Zero(r) | Parity(r) | 0x10)};
+    }
+    case 5: {
+      int r = a ^ v;
+      return {uint8_t(r), uint8_t(Sign(r) | Zero(r) | Parity(r))};
+    }
+    default: {
+      int r = a | v;
+      return {uint8_t(r), uint8_t(Sign(r) | Zero(r) | Parity(r))};
+    }
+  }
+}
+
+TEST_F(Z80Core, EightBitArithmeticFlagsOverEveryOperandPair) {
+  const char* names[] = {"ADD", "ADC", "SUB", "SBC", "AND", "XOR", "OR", "CP"};
+  for (int kind = 0; kind < 8; kind++) {
+    memory[0] = static_cast<uint8_t>(0x80 + kind * 8);  // ALU A,B
+    memory[1] = 0x76;
+    int failures = 0;
+    for (int a = 0; a < 256 && failures < 5; a++) {
+      for (int v = 0; v < 256; v++) {
+        for (int carry = 0; carry < 2; carry++) {
+          // Alternate bits 3 and 5 so that both keeping and clearing show.
+          uint8_t f = static_cast<uint8_t>(carry | ((a ^ v) & 1 ? 0x28 : 0) | ((v & 2) ? 0xC6 : 0));
+          z80.A = static_cast<uint8_t>(a);
+          z80.B = static_cast<uint8_t>(v);
+          z80.F = f;
+          z80.PC = 0;
+          Z80Run(1);
+          Expect e = Reference(kind, a, v, f);
+          if (z80.A != e.a || z80.F != e.f) {
+            ADD_FAILURE() << names[kind] << " A=" << a << " v=" << v << " F=" << int(f)
+                          << ": got A=" << int(z80.A) << " F=" << int(z80.F) << ", want A="
+                          << int(e.a) << " F=" << int(e.f);
+            if (++failures >= 5) break;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST_F(Z80Core, IncAndDecFlagsOverEveryByte) {
+  for (int dec = 0; dec < 2; dec++) {
+    memory[0] = dec ? 0x05 : 0x04;  // DEC B / INC B
+    for (int v = 0; v < 256; v++) {
+      for (uint8_t f : {uint8_t{0x00}, uint8_t{0x29}, uint8_t{0xFF}}) {
+        z80.B = static_cast<uint8_t>(v);
+        z80.F = f;
+        z80.PC = 0;
+        Z80Run(1);
+        uint8_t r = static_cast<uint8_t>(dec ? v - 1 : v + 1);
+        uint8_t want = Sign(r) | Zero(r) | (f & 0x01);
+        if (dec) {
+          want |= 0x02;
+          if ((v & 15) == 0) want |= 0x10;
+          if (v == 0x80) want |= 0x04;
+        } else {
+          if ((v & 15) == 15) want |= 0x10;
+          if (v == 0x7F) want |= 0x04;
+        }
+        ASSERT_EQ(z80.B, r) << dec << " " << v;
+        ASSERT_EQ(z80.F, want) << (dec ? "DEC " : "INC ") << v << " F=" << int(f);
+      }
+    }
+  }
+}
+
+// Decimal adjust: the correction is decided from the value before any step,
+// then the high digit from the value after the low correction.
+Expect DaaReference(int a, uint8_t f) {
+  bool n = f & 0x02, h = f & 0x10, c = f & 0x01;
+  int value = a;
+  bool carry = false;
+  bool lowFix = (a % 16) >= 10 || h;
+  if (n) {
+    if (lowFix) value = (value - 6 + 0x10000) % 0x10000;
+    if (value >= 0xA0 || c) {
+      value = (value - 0x60 + 0x10000) % 0x10000;
+      carry = true;
+    }
+  } else {
+    if (lowFix) value += 6;
+    if (value >= 0xA0 || c) {
+      value += 0x60;
+      carry = true;
+    }
+  }
+  uint8_t r = static_cast<uint8_t>(value % 256);
+  return {r, uint8_t(Sign(r) | Zero(r) | Parity(r) | (f & 0x2A) | (carry ? 1 : 0))};
+}
+
+TEST_F(Z80Core, DaaOverEveryValueAndFlagCombination) {
+  memory[0] = 0x27;
+  for (int a = 0; a < 256; a++) {
+    for (int combo = 0; combo < 16; combo++) {
+      uint8_t f = static_cast<uint8_t>(((combo & 1) ? 0x02 : 0) | ((combo & 2) ? 0x10 : 0) |
+                                       ((combo & 4) ? 0x01 : 0) | ((combo & 8) ? 0xE8 : 0));
+      z80.A = static_cast<uint8_t>(a);
+      z80.F = f;
+      z80.PC = 0;
+      Z80Run(1);
+      Expect e = DaaReference(a, f);
+      ASSERT_EQ(z80.A, e.a) << "A=" << a << " F=" << int(f);
+      ASSERT_EQ(z80.F, e.f) << "A=" << a << " F=" << int(f);
+    }
+  }
+}
+
+}  // namespace
