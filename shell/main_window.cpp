@@ -2,8 +2,97 @@
 
 #include <cstdio>
 
-// Placeholder until the main window lands.
-int RunMainWindow(const Options&) {
-  std::fprintf(stderr, "tavrix: the windowed program is not built yet; use --headless\n");
-  return 1;
+#include "host/app_state.h"
+#include "host/display_output.h"
+#include "platform/display.h"
+#include "platform/folders.h"
+#include "platform/messages.h"
+#include "platform/platform.h"
+#include "platform/single_instance.h"
+#include "shell/commands.h"
+#include "shell/demo.h"
+#include "shell/machines.h"
+#include "shell/menu_bar.h"
+#include "shell/modal_dialog.h"
+#include "shell/settings_store.h"
+#include "shell/window_icon.h"
+#include "shell/window_proc.h"
+
+namespace {
+
+constexpr uint32_t kIdleWaitMs = 50;
+
+void DrawShellOverlay() {
+  DrawMenuBar(!DialogRunning());
+  DrawDialogs();
+}
+
+// The image named on the command line, or the demo cartridge, starts at once.
+void StartRequestedImage(const Options& options) {
+  std::string path = options.romPath;
+  if (options.demo) {
+    path = DemoCartridgePath();
+    if (path.empty()) {
+      ShowErrorMessage("Unable to write the demo cartridge to " + DataFolder(), "Tavrix");
+      return;
+    }
+  }
+  if (!path.empty() && !StartImage(path)) ShowErrorMessage("Unable to load game ROM image", "Tavrix");
+}
+
+void MessageLoop() {
+  while (!exitRequested) {
+    Message m;
+    while (!exitRequested && PeekAppMessage(&m, AnyWindow, true)) {
+      if (m.id == MsgQuit) {
+        exitRequested = true;
+        exitCode = m.wParam;
+        break;
+      }
+      DispatchAppMessage(m);
+    }
+    if (exitRequested) break;
+    PresentDisplay();
+    if (!WaitForAppEvent(kIdleWaitMs)) break;  // no window: nothing can come
+  }
+}
+
+}  // namespace
+
+int RunMainWindow(const Options& options) {
+  exitRequested = false;
+  exitCode = 0;
+  currentPath = LoadCurrentDir();
+  saveFolder = SaveGamesFolder();
+  if (!MakeFolders(saveFolder)) std::fprintf(stderr, "tavrix: cannot create %s\n", saveFolder.c_str());
+
+  // A second start brings the first one forward and ends.
+  if (!AcquireSingleInstance()) return 0;
+
+  PlatformOptions platformOptions;
+  platformOptions.backend = PlatformBackend::Sdl;
+  if (!PlatformInit(platformOptions)) {
+    std::fprintf(stderr, "tavrix: cannot open the window (is a display available? try --headless)\n");
+    ReleaseSingleInstance();
+    return 1;
+  }
+  SetMenuBarHeight(MenuBarPixels());
+  SetWindowProc(0, MainWindowProc);
+  SetOverlayDrawer(DrawShellOverlay);
+  SetWindowTitle("Tavrix");
+  SetProgramIcon();
+  ReadDisplayGeometry();
+  LoadSettings();
+  ApplySettingsOverrides(options);
+  WireMachines();
+
+  PostAppMessage(Message{0, MsgPaint, 0, 0});
+  StartRequestedImage(options);
+  MessageLoop();
+
+  SetOverlayDrawer(nullptr);
+  StoreCurrentDir(currentPath);
+  PlatformShutdown();
+  ReleaseSingleInstance();
+  return static_cast<int>(exitCode);
 }

@@ -1,0 +1,129 @@
+#include "shell/modal_dialog.h"
+
+#include <vector>
+
+#include <imgui.h>
+
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/keys.h"
+#include "platform/messages.h"
+#include "shell/menu_bar.h"
+
+namespace {
+
+std::vector<ModalDialog*> dialogStack;
+
+}  // namespace
+
+void EndModal(ModalDialog* dialog, int result) {
+  dialog->ended = true;
+  dialog->result = result;
+}
+
+ModalDialog* TopDialog() { return dialogStack.empty() ? nullptr : dialogStack.back(); }
+bool DialogRunning() { return !dialogStack.empty(); }
+
+uint32_t ControllerButtonAsKey(uint32_t button) {
+  switch (button) {
+    case ControllerUp: return VkUp;
+    case ControllerDown: return VkDown;
+    case ControllerLeft: return VkLeft;
+    case ControllerRight: return VkRight;
+    case ControllerSouth:
+    case ControllerStart: return VkReturn;
+    case ControllerEast: return VkEscape;
+    default: return 0;
+  }
+}
+
+int RunModal(ModalDialog* dialog, int quitResult) {
+  dialog->ended = false;
+  dialog->result = 0;
+  dialogStack.push_back(dialog);
+  std::vector<Message> deferred;
+  int idlePasses = 0;
+  while (!dialog->ended) {
+    Message m;
+    while (!dialog->ended && PeekAppMessage(&m, AnyWindow, true)) {
+      switch (m.id) {
+        case MsgKeyDown:
+          if (dialog->onKey) dialog->onKey(m.wParam, (m.lParam >> 30) & 1);
+          break;
+        case MsgControllerDown:
+          if (uint32_t key = ControllerButtonAsKey(m.wParam); key && dialog->onKey) dialog->onKey(key, false);
+          break;
+        case MsgCommand:
+          deferred.push_back(m);  // no game starts or dialog opens beneath a dialog
+          break;
+        case MsgQuit:
+          deferred.push_back(m);
+          EndModal(dialog, quitResult);
+          break;
+        default:  // key-ups, paint, focus, close: the main window's business
+          DispatchAppMessage(m);
+          break;
+      }
+    }
+    if (dialog->ended) break;
+    if (dialog->onTick) dialog->onTick();
+    if (dialog->ended) break;
+    PresentDisplay();
+    if (!WaitForAppEvent(dialog->waitMs)) {
+      // Nothing can ever arrive (headless). A dialog that polls on its own
+      // gets a few more passes; then the dialog ends as on a quit.
+      if (dialog->onTick && idlePasses++ < 64) {
+        SleepMs(dialog->waitMs);
+      } else {
+        EndModal(dialog, quitResult);
+      }
+    }
+  }
+  dialogStack.pop_back();
+  for (const Message& m : deferred) PostAppMessage(m);
+  return dialog->result;
+}
+
+DisplayArea DisplayAreaRect() {
+  DisplayProperties display = GetDisplayProperties();
+  float scale = static_cast<float>(DisplayWindowScale());
+  float top = static_cast<float>(MenuBarPixels());
+  return DisplayArea{0, top, display.width * scale, top + display.height * scale};
+}
+
+void BeginDialogWindow(const char* caption) {
+  DisplayArea area = DisplayAreaRect();
+  ImGui::SetNextWindowPos(ImVec2(area.left, area.top));
+  ImGui::SetNextWindowSize(ImVec2(area.right - area.left, area.bottom - area.top));
+  const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
+                                 ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
+                                 ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus;
+  ImGui::Begin(caption, nullptr, flags);
+  ImGui::TextColored(ImVec4(0.55f, 0.75f, 1.0f, 1.0f), "%s", caption);
+  ImGui::Separator();
+}
+
+int DialogButtons(const char* left, const char* right) {
+  const ImGuiStyle& style = ImGui::GetStyle();
+  float height = ImGui::GetFrameHeight();
+  float width = (ImGui::GetWindowWidth() - style.WindowPadding.x * 2 - style.ItemSpacing.x) / 2;
+  ImGui::SetCursorPosY(ImGui::GetWindowHeight() - height - style.WindowPadding.y);
+  int clicked = -1;
+  if (ImGui::Button(left, ImVec2(width, height))) clicked = 0;
+  if (right) {
+    ImGui::SameLine();
+    if (ImGui::Button(right, ImVec2(width, height))) clicked = 1;
+  }
+  return clicked;
+}
+
+void EndDialogWindow() { ImGui::End(); }
+
+void DrawDialogs() {
+  for (size_t i = 0; i < dialogStack.size(); i++) {
+    bool beneath = i + 1 < dialogStack.size();
+    if (beneath) ImGui::BeginDisabled();
+    if (dialogStack[i]->draw) dialogStack[i]->draw();
+    if (beneath) ImGui::EndDisabled();
+  }
+}

@@ -1,0 +1,4 @@
+// Gives the program's window its icon.
+#pragma once
+
+void SetProgramIcon();

@@ -1,0 +1,28 @@
+// The main window's procedure: commands, key routing to the menus, the
+// commands and the running game, focus, and the idle and pause screens.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/messages.h"
+
+void MainWindowProc(const Message& message);
+
+// Set once the quit message has been seen; the main loop then ends with
+// exitCode.
+extern bool exitRequested;
+extern uint32_t exitCode;
+
+// Draws the screen for the state the program is in: the pause screen, the
+// idle screen, or black beneath a running game.
+void PaintMainWindow();
+
+// Pause and resume of the running game (command 40011).
+void PauseGame();
+void ResumeGame();
+
+// Accepts a path as the image to start (sets isGameGear and currentPath)
+// and posts the start command, or, while a game runs, ends that game and
+// starts this one after it. False when the path is not a ROM image.
+bool StartImage(const std::string& path);
