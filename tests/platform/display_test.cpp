@@ -1,0 +1,63 @@
+#include "platform/display.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+const uint16_t* Pixels() { return reinterpret_cast<const uint16_t*>(DisplayBeginDraw()); }
+
+class DisplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetDisplaySize(kDisplayWidth, kDisplayHeight);
+    FillDisplayRect(0, 0, kDisplayWidth, kDisplayHeight, 0);
+  }
+  void TearDown() override { SetDisplaySize(kDisplayWidth, kDisplayHeight); }
+};
+
+TEST_F(DisplayTest, PropertiesFollowTheSize) {
+  DisplayProperties properties = GetDisplayProperties();
+  EXPECT_EQ(properties.width, 176);
+  EXPECT_EQ(properties.height, 220);
+  EXPECT_EQ(properties.xPitch, 2);
+  EXPECT_EQ(properties.yPitch, 352);
+  EXPECT_EQ(properties.bitsPerPixel, 16);
+  uint8_t* address = DisplayBeginDraw();
+  SetDisplaySize(256, 240);
+  properties = GetDisplayProperties();
+  EXPECT_EQ(properties.yPitch, 512);
+  EXPECT_EQ(DisplayBeginDraw(), address);
+  // The largest mode fits the block: the last pixel is writable.
+  DisplayBeginDraw()[256 * 240 * 2 - 1] = 0xFF;
+  SetDisplaySize(1000, 1000);
+  EXPECT_EQ(GetDisplayProperties().width, kDisplayMaxWidth);
+  EXPECT_EQ(GetDisplayProperties().height, kDisplayMaxHeight);
+}
+
+TEST_F(DisplayTest, FillIsClippedAndExcludesRightAndBottom) {
+  FillDisplayRect(-5, 218, 3, 400, 0x1234);
+  for (int y = 216; y < 220; y++)
+    for (int x = 0; x < 5; x++)
+      EXPECT_EQ(Pixels()[y * 176 + x], (y >= 218 && x < 3) ? 0x1234 : 0) << x << "," << y;
+  FillDisplayRect(10, 10, 5, 20, 0xFFFF);  // empty: right before left
+  EXPECT_EQ(Pixels()[15 * 176 + 7], 0);
+}
+
+TEST_F(DisplayTest, BitmapIsClippedOnEverySide) {
+  std::vector<uint16_t> bitmap(4 * 3);
+  for (size_t i = 0; i < bitmap.size(); i++) bitmap[i] = static_cast<uint16_t>(i + 1);
+  DrawDisplayBitmap(-1, -1, 4, 3, bitmap.data());  // top-left corner
+  EXPECT_EQ(Pixels()[0], 6);                        // bitmap (1, 1)
+  EXPECT_EQ(Pixels()[2], 8);
+  EXPECT_EQ(Pixels()[176], 10);
+  DrawDisplayBitmap(174, 218, 4, 3, bitmap.data());  // bottom-right corner
+  EXPECT_EQ(Pixels()[218 * 176 + 174], 1);
+  EXPECT_EQ(Pixels()[219 * 176 + 175], 6);
+  DrawDisplayBitmap(500, 0, 4, 3, bitmap.data());  // entirely outside: nothing
+  DrawDisplayBitmap(-10, 0, 4, 3, bitmap.data());
+  EXPECT_EQ(Pixels()[3], 0);
+}
+
+}  // namespace

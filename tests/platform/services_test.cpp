@@ -1,0 +1,151 @@
+// The small services: clock, folders, blocks, key state and key mapping,
+// single instance.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/blocks.h"
+#include "platform/clock.h"
+#include "platform/folders.h"
+#include "platform/keys.h"
+#include "platform/sdl_keys.h"
+#include "platform/single_instance.h"
+
+namespace {
+
+TEST(ClockTest, VirtualClockMovesOnlyWhenSleptOnOrAdvanced) {
+  UseVirtualClock(true);
+  uint32_t start = TickCount();
+  EXPECT_EQ(TickCount(), start);
+  SleepMs(10);
+  EXPECT_EQ(TickCount(), start + 10);
+  AdvanceVirtualClock(5);
+  EXPECT_EQ(TickCount(), start + 15);
+  UseVirtualClock(false);
+  uint32_t real = TickCount();
+  SleepMs(0);
+  EXPECT_GE(TickCount() - real, 0u);
+  EXPECT_LT(TickCount() - real, 1000u) << "the real clock is monotonic milliseconds";
+}
+
+class EnvironmentGuard {
+ public:
+  explicit EnvironmentGuard(const char* name) : name_(name) {
+    if (const char* value = std::getenv(name)) saved_ = value, had_ = true;
+  }
+  ~EnvironmentGuard() {
+    if (had_) setenv(name_, saved_.c_str(), 1);
+    else unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::string saved_;
+  bool had_ = false;
+};
+
+TEST(FoldersTest, XdgFoldersWithFallbacksToHome) {
+  EnvironmentGuard home("HOME"), config("XDG_CONFIG_HOME"), data("XDG_DATA_HOME");
+  setenv("HOME", "/home/tester", 1);
+  setenv("XDG_CONFIG_HOME", "/cfg", 1);
+  setenv("XDG_DATA_HOME", "/data/", 1);
+  EXPECT_EQ(ConfigFolder(), "/cfg/tavrix/");
+  EXPECT_EQ(SettingsFilePath(), "/cfg/tavrix/settings.ini");
+  EXPECT_EQ(DataFolder(), "/data/tavrix/");
+  EXPECT_EQ(SaveGamesFolder(), "/data/tavrix/SAVED_GAMES/");
+  unsetenv("XDG_CONFIG_HOME");
+  setenv("XDG_DATA_HOME", "relative/path", 1);  // not absolute: ignored
+  EXPECT_EQ(ConfigFolder(), "/home/tester/.config/tavrix/");
+  EXPECT_EQ(SaveGamesFolder(), "/home/tester/.local/share/tavrix/SAVED_GAMES/");
+
+  char pattern[] = "/tmp/tavrix-folders-XXXXXX";
+  std::string root = mkdtemp(pattern);
+  EXPECT_TRUE(MakeFolders(root + "/a/b/c/"));
+  EXPECT_TRUE(MakeFolders(root + "/a/b/c/")) << "an existing folder is no error";
+  EXPECT_TRUE(std::filesystem::is_directory(root + "/a/b/c"));
+  std::filesystem::remove_all(root);
+}
+
+TEST(BlocksTest, BlocksAreZeroFilled) {
+  for (size_t size : {size_t{0}, size_t{1}, size_t{4096}, size_t{1} << 20}) {
+    auto* block = static_cast<uint8_t*>(AllocBlock(size));
+    ASSERT_NE(block, nullptr) << size;
+    for (size_t i = 0; i < size; i += 509) ASSERT_EQ(block[i], 0) << i;
+    FreeBlock(block);
+  }
+  FreeBlock(nullptr);
+}
+
+TEST(KeysTest, ScriptedStateUsesTheLowEightBits) {
+  SetScriptedKeyState(VkUp, true);
+  EXPECT_TRUE(AsyncKeyDown(VkUp));
+  EXPECT_TRUE(AsyncKeyDown(0x262626)) << "a binding's code names its key by the low byte";
+  SetScriptedKeyState(VkUp, false);
+  EXPECT_FALSE(AsyncKeyDown(VkUp));
+}
+
+TEST(KeysTest, SdlKeysMapOntoTheHandheldsCodes) {
+  struct Case {
+    SDL_Keycode keycode;
+    SDL_Scancode scancode;
+    uint32_t virtualKey;
+  } cases[] = {
+      {SDLK_a, SDL_SCANCODE_A, 0x41},            {SDLK_z, SDL_SCANCODE_Z, 0x5A},
+      {SDLK_q, SDL_SCANCODE_A, 0x51},            // AZERTY: the letter printed on the key
+      {SDLK_0, SDL_SCANCODE_0, 0x30},            {SDLK_9, SDL_SCANCODE_9, 0x39},
+      {SDLK_AMPERSAND, SDL_SCANCODE_1, 0x31},    // AZERTY's digit row
+      {SDLK_UP, SDL_SCANCODE_UP, VkUp},          {SDLK_DOWN, SDL_SCANCODE_DOWN, VkDown},
+      {SDLK_LEFT, SDL_SCANCODE_LEFT, VkLeft},    {SDLK_RIGHT, SDL_SCANCODE_RIGHT, VkRight},
+      {SDLK_RETURN, SDL_SCANCODE_RETURN, VkReturn}, {SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, VkReturn},
+      {SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, VkEscape}, {SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, VkBack},
+      {SDLK_SPACE, SDL_SCANCODE_SPACE, VkSpace}, {SDLK_F1, SDL_SCANCODE_F1, VkF1},
+      {SDLK_F2, SDL_SCANCODE_F2, VkF2},          {SDLK_F3, SDL_SCANCODE_F3, VkF3},
+      {SDLK_F12, SDL_SCANCODE_F12, 0x7B},        {SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, 0x10},
+      {SDLK_RCTRL, SDL_SCANCODE_RCTRL, 0x11},    {SDLK_KP_5, SDL_SCANCODE_KP_5, 0x65},
+      {SDLK_HOME, SDL_SCANCODE_HOME, 0x24},      {SDLK_DELETE, SDL_SCANCODE_DELETE, 0x2E},
+      {SDLK_SEMICOLON, SDL_SCANCODE_SEMICOLON, 0xBA}, {SDLK_SLASH, SDL_SCANCODE_SLASH, 0xBF},
+      {SDLK_VOLUMEUP, SDL_SCANCODE_VOLUMEUP, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(VirtualKeyFromSdl(c.keycode, c.scancode), c.virtualKey) << c.keycode;
+}
+
+// A second program start, run as a fresh copy of this test program.
+int StartSecondInstance() {
+  pid_t child = fork();
+  if (child == 0) {
+    setenv("TAVRIX_SECOND_INSTANCE", "1", 1);
+    execl("/proc/self/exe", "test_platform", "--gtest_filter=SingleInstanceTest.SecondStart", nullptr);
+    _exit(99);
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// Only runs inside StartSecondInstance: exits 0 when the start gave way.
+TEST(SingleInstanceTest, SecondStart) {
+  if (!std::getenv("TAVRIX_SECOND_INSTANCE")) GTEST_SKIP() << "run by the test below";
+  _exit(AcquireSingleInstance() ? 1 : 0);
+}
+
+TEST(SingleInstanceTest, SecondStartAsksTheFirstToRaiseAndGivesWay) {
+  EnvironmentGuard runtime("XDG_RUNTIME_DIR");
+  char pattern[] = "/tmp/tavrix-instance-XXXXXX";
+  std::string folder = mkdtemp(pattern);
+  setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+
+  ASSERT_TRUE(AcquireSingleInstance());
+  EXPECT_FALSE(TakeRaiseRequest());
+  EXPECT_EQ(StartSecondInstance(), 0) << "the second start must give way";
+  EXPECT_TRUE(TakeRaiseRequest());
+  EXPECT_FALSE(TakeRaiseRequest()) << "one request, one raise";
+
+  ReleaseSingleInstance();
+  EXPECT_EQ(StartSecondInstance(), 1) << "a released lock is taken by the next start";
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace

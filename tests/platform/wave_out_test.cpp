@@ -1,0 +1,114 @@
+#include "platform/wave_out.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace {
+
+uint32_t Le32(const std::vector<uint8_t>& bytes, size_t at) {
+  return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
+}
+uint32_t Le16(const std::vector<uint8_t>& bytes, size_t at) { return bytes[at] | bytes[at + 1] << 8; }
+
+class WaveOutTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tavrix-wav-XXXXXX";
+    folder = mkdtemp(pattern);
+    wavPath = folder + "/out.wav";
+  }
+  void TearDown() override {
+    PlatformShutdown();
+    std::filesystem::remove_all(folder);
+  }
+  std::vector<uint8_t> ReadWav() {
+    std::ifstream in(wavPath, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  }
+  void Write(WaveBuffer* buffer, std::vector<uint8_t>* bytes) {
+    buffer->data = bytes->data();
+    buffer->length = static_cast<uint32_t>(bytes->size());
+    WaveOutPrepare(buffer);
+    WaveOutWrite(buffer);
+  }
+  std::string folder, wavPath;
+};
+
+TEST_F(WaveOutTest, HeadlessWritesAreDoneAtOnceAndCapturedWithACorrectHeader) {
+  PlatformOptions options;
+  options.backend = PlatformBackend::Headless;
+  options.wavPath = wavPath;
+  ASSERT_TRUE(PlatformInit(options));
+  ASSERT_TRUE(WaveOutOpen(44100, 2));
+  std::vector<uint8_t> first(8, 0x10), second(4, 0x20);
+  WaveBuffer a, b;
+  Write(&a, &first);
+  EXPECT_TRUE(a.done.load());
+  Write(&b, &second);
+  WaveOutClose();
+
+  std::vector<uint8_t> wav = ReadWav();  // whole after every close
+  ASSERT_EQ(wav.size(), 44u + 12u);
+  EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
+  EXPECT_EQ(Le32(wav, 4), 36u + 12u);
+  EXPECT_EQ(std::string(wav.begin() + 8, wav.begin() + 16), "WAVEfmt ");
+  EXPECT_EQ(Le32(wav, 16), 16u);
+  EXPECT_EQ(Le16(wav, 20), 1u);       // PCM
+  EXPECT_EQ(Le16(wav, 22), 2u);       // channels
+  EXPECT_EQ(Le32(wav, 24), 44100u);   // rate
+  EXPECT_EQ(Le32(wav, 28), 88200u);   // bytes per second
+  EXPECT_EQ(Le16(wav, 32), 2u);       // block alignment
+  EXPECT_EQ(Le16(wav, 34), 8u);       // bits
+  EXPECT_EQ(std::string(wav.begin() + 36, wav.begin() + 40), "data");
+  EXPECT_EQ(Le32(wav, 40), 12u);
+  EXPECT_EQ(wav[44], 0x10);
+  EXPECT_EQ(wav[55], 0x20);
+
+  // A resumed game in mono keeps appending to the stereo file.
+  ASSERT_TRUE(WaveOutOpen(44100, 1));
+  std::vector<uint8_t> mono = {0x30, 0x40};
+  Write(&a, &mono);
+  PlatformShutdown();
+  wav = ReadWav();
+  ASSERT_EQ(wav.size(), 44u + 16u);
+  EXPECT_EQ(Le32(wav, 40), 16u);
+  EXPECT_EQ(std::vector<uint8_t>(wav.begin() + 56, wav.end()), (std::vector<uint8_t>{0x30, 0x30, 0x40, 0x40}));
+}
+
+TEST_F(WaveOutTest, HeldBuffersStayBusyUntilFinishedAndResetReturnsThemAll) {
+  PlatformOptions options;
+  options.backend = PlatformBackend::Headless;
+  ASSERT_TRUE(PlatformInit(options));
+  ASSERT_TRUE(WaveOutOpen(44100, 1));
+  WaveOutHoldBuffers(true);
+  std::vector<uint8_t> bytes(16, 0x80);
+  WaveBuffer buffers[3];
+  for (WaveBuffer& buffer : buffers) Write(&buffer, &bytes);
+  for (WaveBuffer& buffer : buffers) EXPECT_FALSE(buffer.done.load());
+  ASSERT_TRUE(WaveOutFinishQueued(1));
+  EXPECT_FALSE(buffers[0].done.load());
+  EXPECT_TRUE(buffers[1].done.load());
+  EXPECT_FALSE(buffers[2].done.load());
+  WaveOutReset();
+  EXPECT_TRUE(buffers[0].done.load());
+  EXPECT_TRUE(buffers[2].done.load());
+  EXPECT_FALSE(WaveOutFinishQueued(0));
+  WaveOutHoldBuffers(false);
+}
+
+TEST_F(WaveOutTest, UnwritableWavFileFailsTheStart) {
+  PlatformOptions options;
+  options.backend = PlatformBackend::Headless;
+  options.wavPath = folder + "/no/such/folder/out.wav";
+  EXPECT_FALSE(PlatformInit(options));
+}
+
+}  // namespace
