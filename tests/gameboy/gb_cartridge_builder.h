@@ -1,0 +1,196 @@
+// Game Boy cartridges built as bytes: a small LR35902 code builder and the
+// header, for the machine's tests, its benchmark and its fuzz targets.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+// LR35902 machine code, appended instruction by instruction.
+struct GbCode {
+  std::vector<uint8_t> bytes;
+  uint16_t origin;
+
+  explicit GbCode(uint16_t start = 0x150) : origin(start) {}
+  uint16_t Here() const { return static_cast<uint16_t>(origin + bytes.size()); }
+  GbCode& Raw(std::initializer_list<uint8_t> list) {
+    bytes.insert(bytes.end(), list);
+    return *this;
+  }
+  GbCode& Word(uint16_t v) { return Raw({static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)}); }
+  GbCode& Nop() { return Raw({0x00}); }
+  GbCode& Di() { return Raw({0xF3}); }
+  GbCode& Ei() { return Raw({0xFB}); }
+  GbCode& Halt() { return Raw({0x76}); }
+  GbCode& Reti() { return Raw({0xD9}); }
+  GbCode& Ret() { return Raw({0xC9}); }
+  GbCode& Stop() { return Raw({0x10, 0x00}); }
+  GbCode& LdA(uint8_t n) { return Raw({0x3E, n}); }
+  GbCode& LdB(uint8_t n) { return Raw({0x06, n}); }
+  GbCode& LdC(uint8_t n) { return Raw({0x0E, n}); }
+  GbCode& LdH(uint8_t n) { return Raw({0x26, n}); }
+  GbCode& LdL(uint8_t n) { return Raw({0x2E, n}); }
+  GbCode& LdBc(uint16_t nn) { return Raw({0x01}).Word(nn); }
+  GbCode& LdDe(uint16_t nn) { return Raw({0x11}).Word(nn); }
+  GbCode& LdHl(uint16_t nn) { return Raw({0x21}).Word(nn); }
+  GbCode& LdSp(uint16_t nn) { return Raw({0x31}).Word(nn); }
+  GbCode& LdhTo(uint8_t n) { return Raw({0xE0, n}); }    // LDH (n),A
+  GbCode& LdhFrom(uint8_t n) { return Raw({0xF0, n}); }  // LDH A,(n)
+  GbCode& LdTo(uint16_t nn) { return Raw({0xEA}).Word(nn); }    // LD (nn),A
+  GbCode& LdFrom(uint16_t nn) { return Raw({0xFA}).Word(nn); }  // LD A,(nn)
+  GbCode& LdHlIncA() { return Raw({0x22}); }  // LD (HL+),A
+  GbCode& LdHlA() { return Raw({0x77}); }
+  GbCode& LdLA() { return Raw({0x6F}); }
+  GbCode& LdHlN(uint8_t n) { return Raw({0x36, n}); }
+  GbCode& IncHlMem() { return Raw({0x34}); }  // INC (HL)
+  GbCode& IncA() { return Raw({0x3C}); }
+  GbCode& Cp(uint8_t n) { return Raw({0xFE, n}); }
+  GbCode& Jp(uint16_t nn) { return Raw({0xC3}).Word(nn); }
+  GbCode& Call(uint16_t nn) { return Raw({0xCD}).Word(nn); }
+  GbCode& JrTo(uint8_t opcode, uint16_t target) {
+    int offset = target - (Here() + 2);
+    return Raw({opcode, static_cast<uint8_t>(static_cast<int8_t>(offset))});
+  }
+  GbCode& Jr(uint16_t target) { return JrTo(0x18, target); }
+  GbCode& JrNz(uint16_t target) { return JrTo(0x20, target); }
+  GbCode& JrZ(uint16_t target) { return JrTo(0x28, target); }
+  GbCode& Spin() { return Raw({0x18, 0xFE}); }  // JR to itself
+  // Register write through LDH: A = value, (0xFF00 + reg) = A.
+  GbCode& Io(uint8_t reg, uint8_t value) { return LdA(value).LdhTo(reg); }
+  // Copies `count` bytes from `source` to `dest` (count > 0).
+  GbCode& Copy(uint16_t dest, uint16_t source, uint16_t count) {
+    LdHl(dest).LdDe(source).LdBc(count);
+    uint16_t loop = Here();
+    Raw({0x1A, 0x22, 0x13, 0x0B, 0x78, 0xB1});  // LD A,(DE); LD (HL+),A; INC DE; DEC BC; LD A,B; OR C
+    return JrNz(loop);
+  }
+  // Writes `count` bytes from `source` to one I/O register (palette data).
+  GbCode& Stream(uint8_t reg, uint16_t source, uint8_t count) {
+    LdDe(source).LdB(count);
+    uint16_t loop = Here();
+    Raw({0x1A}).LdhTo(reg).Raw({0x13, 0x05});  // LD A,(DE); LDH (reg),A; INC DE; DEC B
+    return JrNz(loop);
+  }
+};
+
+struct GbCartridgeSpec {
+  std::string title = "TAVRIX TEST";
+  uint8_t cgbFlag = 0x00;   // 0x80 for a Game Boy Color game
+  uint8_t cartType = 0x00;  // header byte 0x147
+  uint8_t romSizeCode = 0;  // 0x148: 32 KB
+  uint8_t ramSizeCode = 0;  // 0x149
+  int banks = 2;            // 16 KB banks in the image
+};
+
+// A cartridge image whose entry point jumps to the code at 0x150. Other code
+// or data goes in with Place.
+struct GbCartridge {
+  std::vector<uint8_t> image;
+
+  explicit GbCartridge(const GbCartridgeSpec& spec = GbCartridgeSpec{}) : image(static_cast<size_t>(spec.banks) * 0x4000, 0) {
+    Place(0x100, {0x00, 0xC3, 0x50, 0x01});  // NOP; JP 0x0150
+    std::memcpy(image.data() + 0x134, spec.title.data(), spec.title.size() < 16 ? spec.title.size() : 16);
+    if (spec.title.size() < 16 || spec.cgbFlag) image[0x143] = spec.cgbFlag;
+    image[0x147] = spec.cartType;
+    image[0x148] = spec.romSizeCode;
+    image[0x149] = spec.ramSizeCode;
+  }
+  void Place(uint32_t address, std::initializer_list<uint8_t> bytes) {
+    std::memcpy(image.data() + address, bytes.begin(), bytes.size());
+  }
+  void Place(uint32_t address, const std::vector<uint8_t>& bytes) {
+    std::memcpy(image.data() + address, bytes.data(), bytes.size());
+  }
+  void Place(const GbCode& code) { Place(code.origin, code.bytes); }
+};
+
+// The busy cartridge of the command-line check and the benchmark: tiles, a
+// background and a window map, 40 sprites, all four sound channels, and a
+// main loop that never rests (it scrolls the background once per frame).
+inline GbCartridge BusyCartridge(bool colour) {
+  GbCartridgeSpec spec;
+  spec.title = colour ? "BUSY COLOUR" : "BUSY MONO";
+  spec.cgbFlag = colour ? 0x80 : 0x00;
+  GbCartridge cart(spec);
+
+  constexpr uint16_t kTiles = 0x1000, kBgMap = 0x2000, kWindowMap = 0x2400, kSprites = 0x2800;
+  constexpr uint16_t kAttributes = 0x2900, kBgPalettes = 0x2D00, kObjPalettes = 0x2D40, kWave = 0x2D80;
+  // Tile 0 blank, 1 checks, 2 stripes, 3 solid, 4 a frame, 5 a ball.
+  std::vector<uint8_t> tiles(16 * 6, 0);
+  for (int r = 0; r < 8; r++) {
+    tiles[16 + 2 * r] = (r & 2) ? 0xCC : 0x33;
+    tiles[16 + 2 * r + 1] = (r & 4) ? 0xF0 : 0x0F;
+    tiles[32 + 2 * r] = 0xFF;
+    tiles[32 + 2 * r + 1] = static_cast<uint8_t>((r & 1) ? 0xFF : 0x00);
+    tiles[48 + 2 * r] = 0xFF;
+    tiles[48 + 2 * r + 1] = 0xFF;
+    tiles[64 + 2 * r] = (r == 0 || r == 7) ? 0xFF : 0x81;
+    tiles[64 + 2 * r + 1] = (r == 0 || r == 7) ? 0xFF : 0x81;
+    static const uint8_t ball[8] = {0x3C, 0x7E, 0xFF, 0xFF, 0xFF, 0xFF, 0x7E, 0x3C};
+    tiles[80 + 2 * r] = ball[r];
+    tiles[80 + 2 * r + 1] = static_cast<uint8_t>(r < 4 ? ball[r] : 0);
+  }
+  cart.Place(kTiles, tiles);
+  std::vector<uint8_t> bgMap(1024), windowMap(1024), attributes(1024);
+  for (int i = 0; i < 1024; i++) {
+    int x = i & 31, y = i >> 5;
+    bgMap[i] = static_cast<uint8_t>(1 + ((x / 2 + y / 2) % 3));
+    windowMap[i] = static_cast<uint8_t>(y == 0 || x == 0 ? 4 : 2 + (x + y) % 2);
+    attributes[i] = static_cast<uint8_t>(((x + y) & 7) | ((x & 4) ? 0x20 : 0));
+  }
+  cart.Place(kBgMap, bgMap);
+  cart.Place(kWindowMap, windowMap);
+  cart.Place(kAttributes, attributes);
+  std::vector<uint8_t> sprites(160);
+  for (int e = 0; e < 40; e++) {
+    sprites[4 * e] = static_cast<uint8_t>(16 + (e * 13) % 136);
+    sprites[4 * e + 1] = static_cast<uint8_t>(8 + (e * 29) % 156);
+    sprites[4 * e + 2] = 5;
+    sprites[4 * e + 3] = static_cast<uint8_t>((e & 7) | ((e & 1) ? 0x10 : 0) | ((e & 8) ? 0x20 : 0));
+  }
+  cart.Place(kSprites, sprites);
+  std::vector<uint8_t> palettes(128);
+  for (int w = 0; w < 64; w++) {
+    int p = (w / 4) & 7, c = w & 3;
+    int red = (31 - c * 9 + p * 3) & 31, green = (c * 8 + p * 2) & 31, blue = (p * 4 + c * 3) & 31;
+    uint16_t word = static_cast<uint16_t>(red | green << 5 | blue << 10);
+    palettes[2 * w] = static_cast<uint8_t>(word);
+    palettes[2 * w + 1] = static_cast<uint8_t>(word >> 8);
+  }
+  cart.Place(kBgPalettes, palettes);
+  std::vector<uint8_t> wave(16);
+  for (int i = 0; i < 16; i++) wave[i] = static_cast<uint8_t>((i * 2) << 4 | (i * 2 + 1));
+  cart.Place(kWave, wave);
+
+  GbCode code;
+  code.Di().LdSp(0xFFFE).Io(0x40, 0x00);  // LCD off while video memory is filled
+  code.Copy(0x8000, kTiles, static_cast<uint16_t>(tiles.size()));
+  code.Copy(0x9800, kBgMap, 1024).Copy(0x9C00, kWindowMap, 1024);
+  code.Copy(0xFE00, kSprites, 160);
+  if (colour) {
+    code.Io(0x4F, 1).Copy(0x9800, kAttributes, 1024).Copy(0x9C00, kAttributes, 1024).Io(0x4F, 0);
+    code.Io(0x68, 0x80).Stream(0x69, kBgPalettes, 64).Io(0x6A, 0x80).Stream(0x6B, kObjPalettes, 64);
+  } else {
+    code.Io(0x47, 0xE4).Io(0x48, 0xD2).Io(0x49, 0x1B);
+  }
+  code.Io(0x4A, 0x58).Io(0x4B, 0x57);  // window at column 80, line 88
+  // Sound: a square on 1, a quieter square on 2, the wave ramp on 3, noise on 4.
+  code.Io(0x26, 0x80).Io(0x24, 0x77).Io(0x25, 0xFF);
+  code.Io(0x10, 0x00).Io(0x11, 0x80).Io(0x12, 0xF0).Io(0x13, 0x00).Io(0x14, 0x87);
+  code.Io(0x16, 0x40).Io(0x17, 0xA0).Io(0x18, 0x80).Io(0x19, 0x86);
+  code.Copy(0xFF30, kWave, 16);
+  code.Io(0x1A, 0x80).Io(0x1B, 0x00).Io(0x1C, 0x20).Io(0x1D, 0x00).Io(0x1E, 0x85);
+  code.Io(0x21, 0x61).Io(0x22, 0x35).Io(0x23, 0x80);
+  code.Io(0x40, 0xF3);  // LCD, window (map 0x9C00), tiles at 0x8000, sprites, background
+  // Main loop: count in work RAM without rest; at LY 144 scroll by one.
+  code.LdHl(0xC000);
+  uint16_t loop = code.Here();
+  code.IncHlMem().LdhFrom(0x44).Cp(144).JrNz(loop);
+  code.LdhFrom(0x43).IncA().LdhTo(0x43);
+  uint16_t wait = code.Here();
+  code.LdhFrom(0x44).Cp(144).JrZ(wait).Jr(loop);
+  cart.Place(code);
+  return cart;
+}
