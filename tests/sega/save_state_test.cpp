@@ -1,0 +1,351 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "sega/battery_ram.h"
+#include "sega/ports.h"
+#include "sega/psg.h"
+#include "sega/save_file.h"
+#include "sega/save_state.h"
+#include "tests/sega/sega_fixture.h"
+
+namespace {
+
+std::vector<uint8_t> Encode(const std::vector<uint8_t>& image) {
+  std::vector<uint8_t> out;
+  EncodeZeroRuns(image.data(), image.size(), &out);
+  return out;
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+uint32_t Field(const std::vector<uint8_t>& file, size_t offset) {
+  return file[offset] | (file[offset + 1] << 8) | (file[offset + 2] << 16) | (uint32_t(file[offset + 3]) << 24);
+}
+
+TEST(SegaZeroRuns, EncodesRunsOfAtMost256) {
+  struct Case {
+    std::vector<uint8_t> image;
+    std::vector<uint8_t> encoded;
+  };
+  std::vector<uint8_t> start300(301, 0);
+  start300[300] = 0x41;
+  const Case cases[] = {
+      {start300, {0x00, 0xFF, 0x00, 0x2B, 0x41}},
+      {std::vector<uint8_t>(256, 0), {0x00, 0xFF}},
+      {std::vector<uint8_t>(257, 0), {0x00, 0xFF, 0x00, 0x00}},
+      {std::vector<uint8_t>(512, 0), {0x00, 0xFF, 0x00, 0xFF}},
+      {{0x00}, {0x00, 0x00}},
+      {{0x12, 0x00, 0x34, 0x00, 0x00}, {0x12, 0x00, 0x00, 0x34, 0x00, 0x01}},
+      {{0xAB, 0xCD}, {0xAB, 0xCD}},
+      {{}, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Encode(c.image), c.encoded) << c.image.size();
+    std::vector<uint8_t> decoded(c.image.size() + 8, 0x77);
+    DecodeZeroRuns(c.encoded.data(), c.encoded.size(), decoded.data(), c.image.size());
+    EXPECT_TRUE(std::equal(c.image.begin(), c.image.end(), decoded.begin()));
+    EXPECT_EQ(decoded[c.image.size()], 0x77);  // nothing past the image
+  }
+  // A whole zero image is 224 pairs: 448 bytes.
+  EXPECT_EQ(Encode(std::vector<uint8_t>(kStateImageBytes, 0)).size(), 448u);
+}
+
+TEST(SegaZeroRuns, DecodingStopsAtTheEndOfInputOrImage) {
+  std::vector<uint8_t> image(10, 0x55);
+  const uint8_t longRun[] = {0x00, 0xFF, 0x01, 0x02};
+  DecodeZeroRuns(longRun, sizeof longRun, image.data(), image.size());
+  EXPECT_EQ(image, std::vector<uint8_t>(10, 0));
+  const uint8_t truncated[] = {0x09, 0x00};  // a zero without its count
+  DecodeZeroRuns(truncated, sizeof truncated, image.data(), image.size());
+  EXPECT_EQ(image[0], 0x09);
+  EXPECT_EQ(image[1], 0x00);
+  const uint8_t tooLong[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  DecodeZeroRuns(tooLong, sizeof tooLong, image.data(), image.size());
+  EXPECT_EQ(image[9], 10);
+}
+
+class SaveStateTest : public SegaMachineTest {
+ protected:
+  void SetUp() override {
+    SegaMachineTest::SetUp();
+    folder = testing::TempDir() + "sega_save_state_test/";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    savedFolder = saveFolder;
+    saveFolder = folder;
+  }
+  void TearDown() override {
+    saveFolder = savedFolder;
+    std::filesystem::remove_all(folder);
+    SegaMachineTest::TearDown();
+  }
+
+  // Distinct values in every field of the file, and patterns in memory.
+  void FillMachine() {
+    vdp.controlLatch = 1;
+    vdp.accessCode = 0xC0;
+    vdp.firstByte = 0x5D;
+    MapperRegs[0] = 0x08, MapperRegs[1] = 1, MapperRegs[2] = 0, MapperRegs[3] = 1;
+    SmsMapRebuild();
+    vdp.hScroll = 0x31;
+    vdp.vScroll = 0x77;
+    vdp.address = 0x2345;
+    InterruptRequest = kIrqRequest;
+    ggPort5 = 0x28;
+    ioControl = 0xA5;
+    vdp.displayEnable = 0x40;
+    vdp.framePending = 1;
+    vdp.frameIrqEnable = 0x20;
+    vdp.linePending = 1;
+    vdp.spriteCollision = 1;
+    vdp.spriteShift = 0x08;
+    vdp.lineIrqEnable = 0x10;
+    vdp.vScrollLock = 0x80;
+    vdp.spriteHeight = 16;
+    vdp.lineCounterReload = 0x42;
+    vdp.backdropIndex = 21;
+    vdp.nameTableBase = 0x1800;
+    vdp.spriteTableBase = 0x1F00;
+    vdp.spritePatternBase = 0x0800;
+    ggStereo = 0x3C;
+    vdp.spriteZoom = 0x01;
+    for (int i = 0; i < 64; i++) videoMemory[kColourRamOffset + i] = static_cast<uint8_t>(i * 7 + 1);
+    z80.A = 0x12, z80.F = 0x34, z80.BC = 0x5678, z80.DE = 0x9ABC, z80.HL = 0xDEF0;
+    z80.IX = 0x1111, z80.IY = 0x2222, z80.SP = 0xDFF0, z80.PC = 0x0123;
+    z80.I = 0x3A, z80.R = 0x44, z80.im = 2, z80.iff1 = 1, z80.iff2 = 1, z80.halted = 1;
+    z80.altAF = 0xAAAA, z80.altBC = 0xBBBB, z80.altDE = 0xCCCC, z80.altHL = 0xDDDD;
+    PsgWriteRegister(psgState, 0x83);
+    PsgWriteRegister(psgState, 0x21);
+    PsgWriteRegister(psgState, 0xE6);
+    psgState->tonePhase[2] = 0x12345678;
+    for (int i = 0; i < kVideoRamBytes; i++) videoMemory[i] = static_cast<uint8_t>((i % 3) ? 0 : i * 13);
+    for (int a = 0x4000; a < 0xE000; a++) SmsMemory[a] = static_cast<uint8_t>((a % 5) ? 0 : a >> 4);
+  }
+
+  // Something else in every field and in memory.
+  void Scramble() {
+    ResetSegaMachine();
+    PsgSetup(psgState, 3580000, 44100);
+    vdp.spriteHeight = 8;
+    ggPort5 = ioControl = 0;
+    for (int a = 0x4000; a < 0xE000; a++) SmsMemory[a] = 0xEE;
+    std::memset(videoMemory, 0xEE, kVideoRamBytes);
+  }
+
+  std::string folder, savedFolder;
+};
+
+TEST_F(SaveStateTest, EmptyStateIs768Bytes) {
+  StartMachine(true);
+  std::vector<uint8_t> file;
+  SegaStateToBytes(&file);
+  EXPECT_EQ(file.size(), 768u);
+  // The reset values sit at their offsets.
+  EXPECT_EQ(Field(file, 12), 0x02010000u);      // MapperRegs 0, 0, 1, 2
+  EXPECT_EQ(Field(file, 16), 48u);              // hScroll = viewLeft
+  EXPECT_EQ(Field(file, 20), 24u);              // vScroll = viewTop
+  EXPECT_EQ(Field(file, 76), 8u);               // sprite height
+  EXPECT_EQ(Field(file, 80), 1u);               // line counter reload
+  EXPECT_EQ(Field(file, 84), 16u);              // backdrop
+  EXPECT_EQ(Field(file, 88), 0x3800u);
+  EXPECT_EQ(Field(file, 92), 0x3F00u);
+  EXPECT_EQ(Field(file, 96), 0x2000u);
+  EXPECT_EQ(Field(file, 100), 0xFFu);           // stereo
+  EXPECT_EQ(file[172], 0x40);                   // F after reset
+  EXPECT_EQ(Field(file, 172 + 24), 0xFF00u);    // SP
+  EXPECT_EQ(Field(file, 228 + 48), 82711u);     // K
+  EXPECT_EQ(Field(file, 228 + 64), 3580000u);   // PSG clock
+}
+
+TEST_F(SaveStateTest, SaveThenLoadReproducesEveryFieldAndMemory) {
+  StartMachine(true, RomBuilder(0x10000).image);
+  FillMachine();
+  std::vector<uint8_t> before;
+  SegaStateToBytes(&before);
+  EXPECT_EQ(Field(before, 0), 1u);
+  EXPECT_EQ(Field(before, 4), 0xC0u);
+  EXPECT_EQ(Field(before, 8), 0x5Du);
+  EXPECT_EQ(Field(before, 12), 0x01000108u);
+  EXPECT_EQ(Field(before, 28), 2u);
+  EXPECT_EQ(Field(before, 36), 0x28u);
+  EXPECT_EQ(Field(before, 40), 0xA5u);
+  EXPECT_EQ(Field(before, 44), 0x40u);
+  EXPECT_EQ(Field(before, 72), 0x80u);
+  EXPECT_EQ(Field(before, 104), 1u);
+  EXPECT_EQ(before[108 + 5], 36);
+  EXPECT_EQ(before[172 + 1], 0x12);  // A
+
+  SaveSegaState(0);
+  const std::string path = SaveStatePath(segaSaveStem, 0);
+  EXPECT_EQ(ReadFile(path), before);
+  EXPECT_EQ(segaSaveStem, "GameGear-" + [] {
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08X", romCrc);
+    return std::string(hex);
+  }());
+
+  Scramble();
+  LoadSegaState(0);
+  std::vector<uint8_t> after;
+  SegaStateToBytes(&after);
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(z80.PC, 0x0123);
+  EXPECT_EQ(z80.altHL, 0xDDDD);
+  EXPECT_EQ(psgState->tonePhase[2], 0x12345678u);
+  EXPECT_EQ(vdp.address, 0x2345u);
+  // The restored map: cartridge RAM bank 0 in slot 2.
+  EXPECT_EQ(SmsReadByte(0x8000), SmsMemory[0x8000]);
+  // The palette is converted at once.
+  for (int i = 0; i < 32; i++) {
+    const int colour = (videoMemory[kColourRamOffset + 2 * i] | (videoMemory[kColourRamOffset + 2 * i + 1] << 8)) & 0xFFF;
+    ASSERT_EQ(vdp.colourLut[i], rgbTable[colour]) << i;
+    ASSERT_EQ(vdp.colourLut[i + 128], rgbTable[colour]) << i;
+  }
+}
+
+TEST_F(SaveStateTest, MasterSystemPaletteIsRebuiltFromBytes) {
+  StartMachine(false);
+  for (int i = 0; i < 32; i++) videoMemory[kColourRamOffset + i] = static_cast<uint8_t>(63 - i);
+  SaveSegaState(0);
+  std::memset(videoMemory + kColourRamOffset, 0, 64);
+  std::memset(vdp.colourLut, 0, sizeof vdp.colourLut);
+  LoadSegaState(0);
+  for (int i = 0; i < 32; i++) {
+    ASSERT_EQ(vdp.colourLut[i], rgbTable[63 - i]) << i;
+    ASSERT_EQ(vdp.colourLut[i + 128], rgbTable[63 - i]) << i;
+  }
+}
+
+TEST_F(SaveStateTest, MissingOrShortFilesChangeNothing) {
+  StartMachine(true);
+  FillMachine();
+  std::vector<uint8_t> before;
+  SegaStateToBytes(&before);
+  LoadSegaState(0);  // no file
+  std::vector<uint8_t> after;
+  SegaStateToBytes(&after);
+  EXPECT_EQ(after, before);
+  WriteFile(SaveStatePath(segaSaveStem, 0), std::vector<uint8_t>(319, 0xFF));
+  LoadSegaState(0);
+  SegaStateToBytes(&after);
+  EXPECT_EQ(after, before);
+}
+
+TEST_F(SaveStateTest, DamagedHeaderIsBroughtIntoRange) {
+  StartMachine(true);
+  std::vector<uint8_t> file(kStateHeaderBytes, 0xFF);
+  file.push_back(0x00);  // then a few runs
+  file.push_back(0x10);
+  file.push_back(0x7F);
+  SegaStateFromBytes(file.data(), file.size());
+  EXPECT_EQ(vdp.nameTableBase, 0x3800u);
+  EXPECT_EQ(vdp.spriteTableBase, 0x3F00u);
+  EXPECT_EQ(vdp.spritePatternBase, 0x2000u);
+  EXPECT_EQ(vdp.spriteHeight, 8u);
+  EXPECT_EQ(vdp.backdropIndex, 31u);
+  EXPECT_EQ(vdp.address, 0x3FFFu);
+  EXPECT_LT(vdp.vScroll, 224);
+  EXPECT_EQ(vdp.hScroll, 0xFF);
+  EXPECT_EQ(vdp.lineCounterReload, 0xFF);
+  EXPECT_EQ(vdp.accessCode, 0xC0);
+  EXPECT_EQ(InterruptRequest, kIrqRequest | kNmiRequest);
+  EXPECT_EQ(psgState->latchedRegister, 7);
+  EXPECT_EQ(videoMemory[17], 0x7F);
+  // Every line renders inside its buffers, sprites and all.
+  vdp.spriteZoom = 1;
+  std::memset(videoMemory, 0xFF, kVideoRamBytes);
+  videoMemory[vdp.spriteTableBase] = 0x10;
+  for (int y = 0; y < 144; y++) Render(y);
+  SUCCEED();
+}
+
+TEST_F(SaveStateTest, UnlistedGamesKeepFilesOfTheirOwn) {
+  RomBuilder first, second;
+  first.image[0] = 1;
+  second.image[0] = 2;
+  StartMachine(true, first.image);
+  EXPECT_EQ(gameName, "GameGear");
+  vdp.firstByte = 0x11;
+  SaveSegaState(0);
+  const std::string firstStem = segaSaveStem;
+  SegaMachineFree();
+
+  StartMachine(true, second.image);
+  EXPECT_EQ(gameName, "GameGear");
+  EXPECT_NE(segaSaveStem, firstStem);
+  vdp.firstByte = 0x22;
+  LoadSegaState(0);  // finds no file of its own
+  EXPECT_EQ(vdp.firstByte, 0x22);
+  SaveSegaState(0);
+  EXPECT_TRUE(std::filesystem::exists(folder + firstStem + ".sv0"));
+  EXPECT_TRUE(std::filesystem::exists(folder + segaSaveStem + ".sv0"));
+}
+
+TEST_F(SaveStateTest, FailedWriteKeepsThePreviousFile) {
+  StartMachine(true);
+  const std::string path = SaveStatePath(segaSaveStem, 0);
+  const std::vector<uint8_t> old = {1, 2, 3, 4};
+  WriteFile(path, old);
+  // A folder where the temporary file would go makes the write fail.
+  std::filesystem::create_directory(path + ".tmp");
+  SaveSegaState(0);
+  EXPECT_EQ(ReadFile(path), old);
+  std::filesystem::remove(path + ".tmp");
+  SaveSegaState(0);
+  EXPECT_EQ(ReadFile(path).size(), 768u);
+  EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+  EXPECT_FALSE(WriteFileAtomically(folder + "no/such/folder/file", old.data(), old.size()));
+}
+
+TEST_F(SaveStateTest, BatteryRamIsKeptOnlyForGamesThatMapIt) {
+  StartMachine(true);
+  SmsMemory[0x8000] = 0x12;
+  SaveBatteryRam();  // never mapped: no file
+  EXPECT_FALSE(std::filesystem::exists(BatteryRamPath()));
+
+  SmsWriteByte(0xFFFC, 0x08);  // cartridge RAM bank 0 into slot 2
+  SmsWriteByte(0x8123, 0xA5);
+  SmsWriteByte(0xFFFC, 0x0C);  // bank 1
+  SmsWriteByte(0x8001, 0x5A);
+  SmsWriteByte(0xFFFC, 0x00);
+  SaveBatteryRam();
+  const std::vector<uint8_t> file = ReadFile(BatteryRamPath());
+  ASSERT_EQ(file.size(), 32768u);
+  EXPECT_EQ(file[0x0123], 0xA5);
+  EXPECT_EQ(file[0x4001], 0x5A);
+
+  // Reset Game keeps it; the next run reads it back.
+  ResetSegaMachine();
+  EXPECT_EQ(SmsMemory[0x8123], 0xA5);
+  SegaMachineFree();
+  StartMachine(true);
+  EXPECT_EQ(SmsMemory[0x8123], 0x00);
+  LoadBatteryRam();
+  EXPECT_EQ(SmsMemory[0x8123], 0xA5);
+  EXPECT_EQ(SmsMemory[0x4001], 0x5A);
+
+  // A shorter file (an 8 KB save) fills bank 0 from its start.
+  WriteFile(BatteryRamPath(), std::vector<uint8_t>(8192, 0x33));
+  std::memset(SmsMemory + 0x4000, 0, 0x8000);
+  LoadBatteryRam();
+  EXPECT_EQ(SmsMemory[0x8000], 0x33);
+  EXPECT_EQ(SmsMemory[0x9FFF], 0x33);
+  EXPECT_EQ(SmsMemory[0xA000], 0x00);
+  EXPECT_EQ(SmsMemory[0x4000], 0x00);
+}
+
+}  // namespace
