@@ -15,6 +15,7 @@
 #include "shell/menu_bar.h"
 #include "shell/modal_dialog.h"
 #include "shell/settings_store.h"
+#include "shell/ui_style.h"
 #include "shell/window_icon.h"
 #include "shell/window_proc.h"
 
@@ -76,6 +77,7 @@ int RunMainWindow(const Options& options) {
     ReleaseSingleInstance();
     return 1;
   }
+  SetUpShellStyle();
   SetMenuBarHeight(MenuBarPixels());
   SetWindowProc(0, MainWindowProc);
   SetOverlayDrawer(DrawShellOverlay);

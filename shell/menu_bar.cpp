@@ -75,7 +75,12 @@ void MenuKey(uint32_t key) {
   }
 }
 
-int MenuBarPixels() { return 20; }
+namespace {
+int menuBarPixels = 20;
+}  // namespace
+
+int MenuBarPixels() { return menuBarPixels; }
+void SetMenuBarPixels(int pixels) { menuBarPixels = pixels; }
 
 void DrawMenuBar(bool enabled) {
   ImGuiStyle& style = ImGui::GetStyle();

@@ -31,5 +31,6 @@ void MenuKey(uint32_t virtualKey);
 
 // Window pixels the menu bar takes above the display.
 int MenuBarPixels();
+void SetMenuBarPixels(int pixels);
 // Draws the bar and the open pop-up; greyed and inert while a dialog runs.
 void DrawMenuBar(bool enabled);
