@@ -37,7 +37,7 @@ void BuildImage(uint8_t* image) {
 
 }  // namespace
 
-void EncodeZeroRuns(const uint8_t* image, size_t length, std::vector<uint8_t>* out) {
+void SegaEncodeZeroRuns(const uint8_t* image, size_t length, std::vector<uint8_t>* out) {
   unsigned zeros = 0;
   for (size_t i = 0; i < length; i++) {
     if (image[i]) {
@@ -59,7 +59,7 @@ void EncodeZeroRuns(const uint8_t* image, size_t length, std::vector<uint8_t>* o
   }
 }
 
-void DecodeZeroRuns(const uint8_t* input, size_t length, uint8_t* image, size_t imageLength) {
+void SegaDecodeZeroRuns(const uint8_t* input, size_t length, uint8_t* image, size_t imageLength) {
   std::memset(image, 0, imageLength);
   size_t out = 0;
   for (size_t in = 0; in < length && out < imageLength; in++) {
@@ -107,7 +107,7 @@ void SegaStateToBytes(std::vector<uint8_t>* file) {
 
   std::vector<uint8_t> image(kStateImageBytes);
   BuildImage(image.data());
-  EncodeZeroRuns(image.data(), image.size(), file);
+  SegaEncodeZeroRuns(image.data(), image.size(), file);
 }
 
 void SegaStateFromBytes(const uint8_t* file, size_t length) {
@@ -150,7 +150,7 @@ void SegaStateFromBytes(const uint8_t* file, size_t length) {
   SmsMapRebuild();
 
   std::vector<uint8_t> image(kStateImageBytes);
-  DecodeZeroRuns(file + kStateHeaderBytes, length - kStateHeaderBytes, image.data(), image.size());
+  SegaDecodeZeroRuns(file + kStateHeaderBytes, length - kStateHeaderBytes, image.data(), image.size());
   std::memcpy(videoMemory, image.data(), kVideoRamBytes);
   std::memcpy(SmsMemory + kSmsMemoryStart, image.data() + kVideoRamBytes, kSmsMemoryCarried);
 }

@@ -18,7 +18,7 @@ namespace {
 
 std::vector<uint8_t> Encode(const std::vector<uint8_t>& image) {
   std::vector<uint8_t> out;
-  EncodeZeroRuns(image.data(), image.size(), &out);
+  SegaEncodeZeroRuns(image.data(), image.size(), &out);
   return out;
 }
 
@@ -56,7 +56,7 @@ TEST(SegaZeroRuns, EncodesRunsOfAtMost256) {
   for (const Case& c : cases) {
     EXPECT_EQ(Encode(c.image), c.encoded) << c.image.size();
     std::vector<uint8_t> decoded(c.image.size() + 8, 0x77);
-    DecodeZeroRuns(c.encoded.data(), c.encoded.size(), decoded.data(), c.image.size());
+    SegaDecodeZeroRuns(c.encoded.data(), c.encoded.size(), decoded.data(), c.image.size());
     EXPECT_TRUE(std::equal(c.image.begin(), c.image.end(), decoded.begin()));
     EXPECT_EQ(decoded[c.image.size()], 0x77);  // nothing past the image
   }
@@ -67,14 +67,14 @@ TEST(SegaZeroRuns, EncodesRunsOfAtMost256) {
 TEST(SegaZeroRuns, DecodingStopsAtTheEndOfInputOrImage) {
   std::vector<uint8_t> image(10, 0x55);
   const uint8_t longRun[] = {0x00, 0xFF, 0x01, 0x02};
-  DecodeZeroRuns(longRun, sizeof longRun, image.data(), image.size());
+  SegaDecodeZeroRuns(longRun, sizeof longRun, image.data(), image.size());
   EXPECT_EQ(image, std::vector<uint8_t>(10, 0));
   const uint8_t truncated[] = {0x09, 0x00};  // a zero without its count
-  DecodeZeroRuns(truncated, sizeof truncated, image.data(), image.size());
+  SegaDecodeZeroRuns(truncated, sizeof truncated, image.data(), image.size());
   EXPECT_EQ(image[0], 0x09);
   EXPECT_EQ(image[1], 0x00);
   const uint8_t tooLong[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-  DecodeZeroRuns(tooLong, sizeof tooLong, image.data(), image.size());
+  SegaDecodeZeroRuns(tooLong, sizeof tooLong, image.data(), image.size());
   EXPECT_EQ(image[9], 10);
 }
 
