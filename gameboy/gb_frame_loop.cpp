@@ -219,6 +219,7 @@ bool GbStartGame(const std::string& path) {
   PadBits = 0;
   quitRequested = false;
   padRows[3] = 0xFF;
+  GbUpdatePad();  // no button reads as pressed before the first frame wait
   frameCount = 0;
   PacingStart(kFramesPerSecond);
   waveLogCount = 0;

@@ -1,0 +1,297 @@
+// The frame loop: cycles per frame, LY and the interrupts it raises, the
+// joypad rows, frame counting, the title and slot 0 at the end of a run.
+#include <vector>
+
+#include "gameboy/gb_save_files.h"
+#include "host/launch.h"
+#include "tests/gameboy/gb_machine_harness.h"
+
+namespace {
+
+using FrameLoopTest = GbMachineTest;
+
+// Processor cycles handed out over one frame (cycleCounter wraps at 16 bits).
+uint32_t CyclesOfOneFrame() {
+  uint16_t before = gbTimer.cycleCounter;
+  GbRunFrame();
+  return static_cast<uint16_t>(gbTimer.cycleCounter - before);
+}
+
+struct CycleCase {
+  const char* name;
+  bool lcdOff;
+  bool doubleSpeed;
+  uint32_t cycles;
+};
+
+TEST_F(FrameLoopTest, CyclesPerFrameFollowTheLcdAndTheSpeed) {
+  const CycleCase cases[] = {
+      {"LCD on", false, false, 144 * 456 + 448 + 9 * 456 + 456},
+      {"LCD off", true, false, 155 * 456},
+      {"LCD on, double speed", false, true, 2 * 70672},
+  };
+  for (const CycleCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    GbCartridge cart = IdleCartridge(c.doubleSpeed ? 0x80 : 0x00);
+    GbCode code;
+    code.Di();
+    if (c.lcdOff) code.Io(0x40, 0x11);
+    if (c.doubleSpeed) code.Io(0x4D, 0x01).Stop();
+    code.Spin();
+    cart.Place(code);
+    ASSERT_TRUE(Start(cart));
+    RunFrames(2);  // the set-up has run
+    EXPECT_EQ(speedFactor, c.doubleSpeed ? 2 : 1);
+    EXPECT_EQ(CyclesOfOneFrame(), c.cycles % 65536);
+    End();
+  }
+}
+
+TEST_F(FrameLoopTest, LyCountsZeroTo154AndNeverReads155) {
+  // Marks 0xC100 + LY for every LY value the processor reads.
+  GbCartridge cart;
+  GbCode code;
+  code.Di().LdH(0xC1);
+  uint16_t loop = code.Here();
+  code.LdhFrom(0x44).LdLA().LdHlN(1).Jr(loop);
+  cart.Place(code);
+  ASSERT_TRUE(Start(cart));
+  RunFrames(3);
+  for (int ly = 0; ly < 256; ly++) {
+    SCOPED_TRACE(ly);
+    EXPECT_EQ(GbMemoryImage[0xC100 + ly], ly < 155 ? 1 : 0);
+  }
+  EXPECT_EQ(gbLcd.ly, 0);  // a frame ends with line 0 due
+}
+
+TEST_F(FrameLoopTest, LastLineReads154BrieflyThenZero) {
+  // Counts loop passes that read LY 154 (at 0xC000) and LY 0 (at 0xC001).
+  GbCartridge cart;
+  GbCode code;
+  code.Di();
+  uint16_t loop = code.Here();
+  code.LdhFrom(0x44).LdHl(0xC000).Cp(154);
+  uint16_t toCount = code.Here();
+  code.Raw({0x28, 0x00});            // JR Z,count (patched below)
+  code.Raw({0x2C, 0xB7}).JrNz(loop);  // INC L; OR A; JR NZ,loop
+  uint16_t count = code.Here();
+  code.IncHlMem().Jr(loop);
+  code.bytes[toCount - code.origin + 1] = static_cast<uint8_t>(count - (toCount + 2));
+  cart.Place(code);
+  ASSERT_TRUE(Start(cart));
+  RunFrames(2);
+  GbMemoryImage[0xC000] = GbMemoryImage[0xC001] = 0;
+  RunFrames(1);
+  int reads154 = GbMemoryImage[0xC000], reads0 = GbMemoryImage[0xC001];
+  // 80 cycles of 154, then 376 + 456 cycles of 0 (the end of line 154 and line 0).
+  EXPECT_GE(reads154, 1);
+  EXPECT_GE(reads0, 4 * reads154);
+}
+
+TEST_F(FrameLoopTest, CoincidenceAtLycZeroFiresOncePerFrameAtLineZero) {
+  // The STAT handler records LY at each interrupt from 0xC000 on.
+  GbCartridge cart;
+  GbCode handler(0x48);
+  handler.LdhFrom(0x44).LdHlIncA().Reti();
+  cart.Place(handler);
+  GbCode code;
+  code.Di().LdHl(0xC000).Io(0x45, 0x00).Io(0x41, 0x40).Io(0x0F, 0x00).Io(0xFF, 0x02).Ei().Spin();
+  cart.Place(code);
+  ASSERT_TRUE(Start(cart));
+  RunFrames(1);
+  uint16_t start = static_cast<uint16_t>(gbCpu.h << 8 | gbCpu.l);
+  RunFrames(4);
+  uint16_t end = static_cast<uint16_t>(gbCpu.h << 8 | gbCpu.l);
+  EXPECT_EQ(end - start, 4);
+  for (uint16_t a = 0xC000; a < end; a++) EXPECT_EQ(GbMemoryImage[a], 0) << a;
+}
+
+TEST_F(FrameLoopTest, VBlankAndModeInterruptsAreRequestedOnTheirLines) {
+  GbCartridge cart = IdleCartridge();
+  ASSERT_TRUE(Start(cart));
+  frameLineCount = 0;
+  for (int line = 0; line < 144; line++) GbLineStep();
+  interruptFlags = 0;
+  gbLcd.stat = 0x10;  // VBlank STAT select
+  GbLineStep();        // line 144
+  EXPECT_EQ(interruptFlags & 0x03, 0x03);
+  EXPECT_EQ(gbLcd.stat & 0x03, 1);
+  interruptFlags = 0;
+  GbLineStep();  // line 145: no new request
+  EXPECT_EQ(interruptFlags & 0x03, 0);
+}
+
+struct PadCase {
+  uint32_t padBits;
+  uint8_t both, buttons, directions;
+};
+
+TEST_F(FrameLoopTest, PadRowsFromPadBits) {
+  GbCartridge cart = IdleCartridge();
+  ASSERT_TRUE(Start(cart));
+  const PadCase cases[] = {
+      {0x00, 0xCF, 0xDF, 0xEF},
+      {0x08 | 0x10, 0xCE, 0xDE, 0xEE},  // Right and A share bit 0 with both groups selected
+      {0x08, 0xCE, 0xDF, 0xEE},
+      {0x10, 0xCE, 0xDE, 0xEF},
+      {0x04 | 0x20, 0xCD, 0xDD, 0xED},
+      {0x01, 0xCB, 0xDF, 0xEB},
+      {0x40, 0xCB, 0xDB, 0xEF},
+      {0x02, 0xC7, 0xDF, 0xE7},
+      {0x80, 0xC7, 0xD7, 0xEF},
+      {0xFF, 0xC0, 0xD0, 0xE0},
+  };
+  for (const PadCase& c : cases) {
+    SCOPED_TRACE(c.padBits);
+    PadBits = c.padBits;
+    GbUpdatePad();
+    EXPECT_EQ(padRows[0], c.both);
+    EXPECT_EQ(padRows[1], c.buttons);
+    EXPECT_EQ(padRows[2], c.directions);
+    EXPECT_EQ(padRows[3], 0xFF);
+  }
+}
+
+TEST_F(FrameLoopTest, GameReadsButtonsThroughP1AfterTheFrameWait) {
+  // Selects the buttons, then copies P1 to 0xC000 forever.
+  GbCartridge cart;
+  GbCode code;
+  code.Di().Io(0x00, 0x10);
+  uint16_t loop = code.Here();
+  code.LdhFrom(0x00).LdTo(0xC000).Jr(loop);
+  cart.Place(code);
+  ASSERT_TRUE(Start(cart));
+  RunFrames(1);
+  EXPECT_EQ(GbMemoryImage[0xC000], 0xDF);
+  frameHook = [] { PadBits = 0x80; };  // Start pressed during the frame wait
+  RunFrames(1);
+  frameHook = nullptr;
+  RunFrames(1);
+  EXPECT_EQ(GbMemoryImage[0xC000], 0xD7);
+}
+
+TEST_F(FrameLoopTest, FrameCountAdvancesAtLineZeroOnlyWhileTheLcdIsOn) {
+  settings.frameSkip = 1;
+  GbCartridge cart = IdleCartridge();
+  ASSERT_TRUE(Start(cart));
+  RunFrames(5);
+  EXPECT_EQ(frameCount, 5);
+  gbLcd.lcdc &= 0x7F;
+  RunFrames(3);
+  EXPECT_EQ(frameCount, 5);
+}
+
+TEST_F(FrameLoopTest, SixteenCharacterTitleNamesTheGameWithEleven) {
+  GbCartridgeSpec spec;
+  spec.title = "ABCDEFGHIJKLMNOP";
+  GbCartridge cart(spec);
+  cart.Place(GbCode().Di().Spin());
+  ASSERT_TRUE(Start(cart));
+  EXPECT_EQ(gameName, "ABCDEFGHIJK");
+  End();
+  EXPECT_TRUE(Exists("ABCDEFGHIJK.sv0"));
+}
+
+TEST_F(FrameLoopTest, SlotZeroIsWrittenAtEveryEndAndReadOnlyWithAutoLoad) {
+  GbCartridge cart = IdleCartridge();
+  ASSERT_TRUE(Start(cart));
+  wramBanks[0x1234] = 0x77;
+  End();
+  ASSERT_TRUE(Exists("TAVRIX TEST.sv0"));
+
+  ASSERT_TRUE(Start(cart));  // autoLoad off: the reset state
+  EXPECT_EQ(wramBanks[0x1234], 0);
+  End();  // and this run's state replaces the old one
+
+  ASSERT_TRUE(Start(cart));
+  wramBanks[0x1234] = 0x55;
+  End();
+  settings.autoLoad = 1;
+  ASSERT_TRUE(Start(cart));
+  EXPECT_EQ(wramBanks[0x1234], 0x55);
+}
+
+TEST_F(FrameLoopTest, FirstStartWithAutoLoadAndNoStateStartsFromReset) {
+  settings.autoLoad = 1;
+  GbCartridge cart = IdleCartridge();
+  ASSERT_TRUE(Start(cart));
+  EXPECT_EQ(gbCpu.pc, 0x0100);
+  EXPECT_EQ(gbCpu.a, 0x11);
+}
+
+TEST_F(FrameLoopTest, UnloadableImageLeavesNothingBehind) {
+  EXPECT_FALSE(GbStartGame(folder + "/missing.gb"));
+  EXPECT_FALSE(romLoaded);
+  EXPECT_EQ(SoundBuffer, nullptr);
+  EXPECT_EQ(GbMemoryImage, nullptr);
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
+TEST_F(FrameLoopTest, GameStartSetsThePictureAreaAndDisplaySize) {
+  pictureArea = PictureArea{0, 0, 256, 192};
+  SetDisplaySize(256, 240);
+  GbCartridge cart = IdleCartridge();
+  ASSERT_TRUE(Start(cart));
+  EXPECT_TRUE(romLoaded);
+  EXPECT_EQ(pictureArea.x, 8);
+  EXPECT_EQ(pictureArea.y, 38);
+  EXPECT_EQ(pictureArea.width, 160);
+  EXPECT_EQ(pictureArea.height, 144);
+  EXPECT_EQ(GetDisplayProperties().width, 176);
+  EXPECT_EQ(rowPitch, 352);
+}
+
+struct OffsetCase {
+  bool stereo;
+  int32_t firstHalf;  // bytes written by the half frame after line step 0
+  int32_t block;      // L
+};
+
+TEST_F(FrameLoopTest, HalfFramesLandAtTheirOffsets) {
+  const OffsetCase cases[] = {{false, 372, 744}, {true, 742, 1484}};
+  for (const OffsetCase& c : cases) {
+    SCOPED_TRACE(c.stereo ? "stereo" : "mono");
+    settings.stereo = c.stereo;
+    GbCartridge cart = IdleCartridge();
+    ASSERT_TRUE(Start(cart));
+    ASSERT_EQ(soundBlockLength, c.block);
+    HighPageWrite(0xFF26, 0x00);  // sound off: the half frames write silence
+    std::memset(SoundBuffer, 0xAA, static_cast<size_t>(soundBlockLength) + 1);
+    pendingBytes = 0;
+    frameLineCount = 0;
+    GbLineStep();
+    EXPECT_EQ(pendingBytes, c.firstHalf);
+    EXPECT_EQ(SoundBuffer[c.firstHalf - 1], 0);
+    EXPECT_EQ(SoundBuffer[c.firstHalf], 0xAA);
+    for (int line = 1; line <= 77; line++) GbLineStep();
+    EXPECT_EQ(pendingBytes, 2 * c.firstHalf);
+    EXPECT_EQ(SoundBuffer[2 * c.firstHalf - 1], 0);
+    EXPECT_EQ(SoundBuffer[c.block], 0xAA);  // nothing beyond block 0
+    End();
+  }
+}
+
+TEST_F(FrameLoopTest, ResetRestoresThePowerOnState) {
+  GbCartridge cart = IdleCartridge();
+  ASSERT_TRUE(Start(cart));
+  RunFrames(2);
+  gbSound.ch1Frequency = 5;
+  gbLcd.scx = 9;
+  vramBanks[5] = 1;
+  GbMemoryImage[0xFF30] = 0x12;
+  GbReset();
+  EXPECT_EQ(gbSound.ch1Frequency, 0x801);
+  EXPECT_EQ(gbSound.ch2Frequency, 0x7FF);
+  EXPECT_EQ(gbLcd.scx, 0);
+  EXPECT_EQ(gbLcd.lcdc, 0x91);
+  EXPECT_EQ(vramBanks[5], 0);
+  EXPECT_EQ(GbMemoryImage[0xFF30], 0x00);
+  EXPECT_EQ(GbMemoryImage[0xFF31], 0xFF);
+  EXPECT_EQ(GbMemoryImage[0xFF26] & 0x80, 0x80);
+  EXPECT_EQ(GbMemoryImage[0xFF24], 0x77);
+  EXPECT_EQ(paletteRgb15[0], 0xCD);
+  EXPECT_EQ(gbCpu.pc, 0x0100);
+  for (uint8_t sample : gbSoundGen.waveSamples) EXPECT_EQ(sample, 0);
+}
+
+}  // namespace
