@@ -1,0 +1,379 @@
+// Processor control: reset, interrupt dispatch, HALT, EI / RETI, the timer's
+// per-slice catch-up, the speed switch, the STAT wait-loop skip, and where
+// instruction bytes are fetched from.
+#include <vector>
+
+#include "cpu_harness.h"
+
+namespace {
+
+using namespace gbtest;
+
+class Control : public Machine {
+ protected:
+  // Code into work RAM at `at`.
+  static void Lay(uint16_t at, const std::vector<uint8_t>& code) {
+    for (uint8_t b : code) GbWriteByte(at++, b);
+  }
+  static uint16_t StackTop() { return GbReadWord(gbCpu.sp); }
+};
+
+TEST_F(Control, ResetValues) {
+  ASSERT_TRUE(Boot(Cart()));
+  EXPECT_EQ(Af(), 0x1120);
+  EXPECT_EQ(Bc(), 0x0013);
+  EXPECT_EQ(De(), 0x00D8);
+  EXPECT_EQ(Hl(), 0x014D);
+  EXPECT_EQ(gbCpu.sp, 0xFFFE);
+  EXPECT_EQ(gbCpu.pc, 0x0100);
+  EXPECT_EQ(gbCpu.ime, 0);
+  EXPECT_EQ(gbCpu.halted, 0);
+}
+
+TEST_F(Control, StateBytesLayout) {
+  gbCpu = GbCpuState{0xF0, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x1234, 0xABCD, 1, 1};
+  uint8_t bytes[kGbCpuStateBytes];
+  GbCpuStateToBytes(bytes);
+  const uint8_t want[kGbCpuStateBytes] = {0xF0, 0x01, 0, 0, 0x02, 0x03, 0, 0, 0x04, 0x05, 0, 0, 0x06,
+                                          0x07, 0, 0, 0x34, 0x12, 0, 0, 0xCD, 0xAB, 0, 0, 1, 1};
+  for (int i = 0; i < kGbCpuStateBytes; ++i) EXPECT_EQ(bytes[i], want[i]) << "offset " << i;
+  gbCpu = GbCpuState{};
+  GbCpuStateFromBytes(want);
+  EXPECT_EQ(gbCpu.c, 0x02);
+  EXPECT_EQ(gbCpu.b, 0x03);
+  EXPECT_EQ(gbCpu.sp, 0x1234);
+  EXPECT_EQ(gbCpu.pc, 0xABCD);
+  EXPECT_EQ(gbCpu.halted, 1);
+}
+
+TEST_F(Control, DispatchCases) {
+  struct Case {
+    uint8_t ie, iflags, ime, halted;
+    uint16_t wantPc;       // 0x1234 = nothing taken
+    uint8_t wantIf;
+    uint16_t wantPushed;   // 0 = nothing pushed
+  } cases[] = {
+      {0x05, 0x05, 1, 0, 0x0040, 0x04, 0x1234},  // lowest bit first
+      {0x20 | 0x01, 0x20, 1, 0, 0x1234, 0x20, 0},  // bit 5 alone is no interrupt
+      {0xFF, 0xE0, 1, 1, 0x1234, 0xE0, 0},
+      {0x02, 0x03, 1, 0, 0x0048, 0x01, 0x1234},
+      {0x1F, 0x10, 1, 0, 0x0060, 0x00, 0x1234},
+      {0x04, 0x04, 0, 0, 0x1234, 0x04, 0},        // ime clear and running: nothing
+      {0x08, 0x08, 0, 1, 0x0058, 0x00, 0x1235},   // halted wakes even with ime clear
+  };
+  ASSERT_TRUE(Boot(Cart()));
+  for (const Case& c : cases) {
+    gbCpu.sp = 0xD000;
+    GbWriteWord(0xCFFE, 0);
+    interruptEnable = c.ie;
+    interruptFlags = c.iflags;
+    gbCpu.ime = c.ime;
+    gbCpu.halted = c.halted;
+    const uint16_t pc = GbDispatchInterrupt(0x1234);
+    EXPECT_EQ(pc, c.wantPc) << int(c.ie) << " " << int(c.iflags);
+    EXPECT_EQ(interruptFlags, c.wantIf);
+    if (c.wantPushed) {
+      EXPECT_EQ(gbCpu.sp, 0xCFFE);
+      EXPECT_EQ(GbReadWord(0xCFFE), c.wantPushed);
+      EXPECT_EQ(gbCpu.ime, 0);
+      EXPECT_EQ(gbCpu.halted, 0);
+    } else {
+      EXPECT_EQ(gbCpu.sp, 0xD000);
+    }
+  }
+}
+
+// ROM with a HALT at every interrupt vector, so a dispatch stops there.
+Cart VectorCart() {
+  Cart cart;
+  for (uint16_t v : {0x40, 0x48, 0x50, 0x58, 0x60}) cart.Put(v, {0x76});
+  return cart;
+}
+
+TEST_F(Control, HaltWithImeClearWakesOnAnEnabledRequest) {
+  ASSERT_TRUE(Boot(VectorCart()));
+  Lay(0xC000, {0x76, 0x3C});
+  gbCpu.pc = 0xC000;
+  gbCpu.sp = 0xD000;
+  interruptEnable = 0x01;
+  GbCpuRun(456);
+  EXPECT_EQ(gbCpu.pc, 0xC000);
+  EXPECT_EQ(gbCpu.halted, 1);
+  GbCpuRun(456);  // nothing requested: still waiting
+  EXPECT_EQ(gbCpu.pc, 0xC000);
+  EXPECT_EQ(gbCpu.halted, 1);
+  interruptFlags = 0x01;
+  GbCpuRun(456);
+  EXPECT_EQ(gbCpu.pc, 0x0040);  // and halted on the vector's HALT
+  EXPECT_EQ(StackTop(), 0xC001);
+  EXPECT_EQ(interruptFlags, 0);
+  EXPECT_EQ(gbCpu.ime, 0);
+}
+
+TEST_F(Control, EiTakesAPendingInterruptBeforeTheNextInstruction) {
+  ASSERT_TRUE(Boot(VectorCart()));
+  Lay(0xC000, {0xFB, 0x3C});  // EI; INC A
+  gbCpu.pc = 0xC000;
+  gbCpu.sp = 0xD000;
+  interruptEnable = interruptFlags = 0x04;
+  const uint8_t a = gbCpu.a;
+  GbCpuRun(8);
+  EXPECT_EQ(gbCpu.pc, 0x0050);
+  EXPECT_EQ(gbCpu.a, a);
+  EXPECT_EQ(StackTop(), 0xC001);
+}
+
+TEST_F(Control, RetiTakesThePendingInterruptOnlyAtTheNextSlice) {
+  ASSERT_TRUE(Boot(VectorCart()));
+  Lay(0xC000, {0xD9});
+  Lay(0xC100, {0x00, 0x00});
+  gbCpu.pc = 0xC000;
+  gbCpu.sp = 0xCFFE;
+  GbWriteWord(0xCFFE, 0xC100);
+  interruptEnable = interruptFlags = 0x02;
+  GbCpuRun(20);  // RETI (16) then one NOP
+  EXPECT_EQ(gbCpu.pc, 0xC101);
+  EXPECT_EQ(gbCpu.ime, 1);
+  EXPECT_EQ(interruptFlags, 0x02);
+  GbCpuRun(4);
+  EXPECT_EQ(gbCpu.pc, 0x0048);
+  EXPECT_EQ(StackTop(), 0xC101);
+}
+
+TEST_F(Control, IeWrittenThroughTheHighPageInstructionsDispatchesAtOnce) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> code;
+    bool dispatched;
+  } cases[] = {
+      {"LDH (FF),A", {0x3E, 0x01, 0xE0, 0xFF, 0x3C, 0x76}, true},
+      {"LD (C),A with C = FF", {0x3E, 0x01, 0x0E, 0xFF, 0xE2, 0x3C, 0x76}, true},
+      {"LD (FFFF),A", {0x3E, 0x01, 0xEA, 0xFF, 0xFF, 0x3C, 0x76}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Boot(VectorCart()));
+    Lay(0xC000, c.code);
+    gbCpu.pc = 0xC000;
+    gbCpu.sp = 0xD000;
+    gbCpu.ime = 1;
+    interruptFlags = 0x01;
+    GbCpuRun(200);
+    EXPECT_EQ(interruptEnable, 0x01);
+    if (c.dispatched) {
+      EXPECT_EQ(gbCpu.pc, 0x0040);
+      EXPECT_EQ(gbCpu.a, 0x01);  // the INC A after the write never ran
+    } else {
+      EXPECT_EQ(gbCpu.a, 0x02);
+      EXPECT_EQ(gbCpu.halted, 1);
+      EXPECT_EQ(interruptFlags, 0x01);  // taken at the next call
+      GbCpuRun(4);
+      EXPECT_EQ(gbCpu.pc, 0x0040);
+    }
+  }
+}
+
+TEST_F(Control, TimerStepsFallDueAtTheStartOfEachSlice) {
+  ASSERT_TRUE(Boot(Cart()));
+  Lay(0xC000, {0xF0, 0x05, 0x76});  // LDH A,(TIMA); HALT
+  HighPageWrite(0xFF07, 0x05);      // period 16
+  EXPECT_EQ(gbTimer.timerPeriod, 16);
+  EXPECT_EQ(gbTimer.timerNext, gbTimer.cycleCounter + 16);
+  gbCpu.pc = 0xC000;
+  GbCpuRun(80);
+  EXPECT_EQ(gbTimer.tima, 4);
+  EXPECT_EQ(gbCpu.a, 4);  // already advanced for the first instruction
+}
+
+TEST_F(Control, TimerKeepsItsRateAcrossTheCounterWrap) {
+  ASSERT_TRUE(Boot(Cart()));
+  Lay(0xC000, {0x76});
+  gbTimer.cycleCounter = 0xFF00;
+  HighPageWrite(0xFF07, 0x05);
+  HighPageWrite(0xFF06, 0x00);
+  int64_t total = 0;
+  for (int call = 1; call <= 300; ++call) {  // passes the 16-bit wrap twice
+    const uint8_t before = gbTimer.tima;
+    gbCpu.pc = 0xC000;
+    gbCpu.halted = 0;
+    GbCpuRun(456);
+    const int steps = static_cast<uint8_t>(gbTimer.tima - before);
+    if (call == 1) {
+      EXPECT_EQ(steps, 28);
+    }
+    total += steps;
+    // Steps fall due at 16, 32, ... cycles after the TAC write, counted once
+    // the counter has passed them.
+    ASSERT_EQ(total, (456 * call - 1) / 16) << "call " << call;
+  }
+}
+
+TEST_F(Control, TimerOverflowReloadsTmaAndRequestsTheInterrupt) {
+  ASSERT_TRUE(Boot(Cart()));
+  Lay(0xC000, {0x76});
+  HighPageWrite(0xFF07, 0x04);  // period 1024
+  gbTimer.tima = 0xFF;
+  gbTimer.tma = 0x80;
+  gbTimer.timerNext = static_cast<uint16_t>(gbTimer.cycleCounter + 100);
+  gbCpu.pc = 0xC000;
+  GbCpuRun(456);
+  EXPECT_EQ(gbTimer.tima, 0x80);
+  EXPECT_EQ(interruptFlags & 0x04, 0x04);
+}
+
+TEST_F(Control, StopSwitchesSpeedAndScalesTheRestOfTheSlice) {
+  ASSERT_TRUE(Boot(Cart()));
+  Lay(0xC000, {0x10, 0x00});  // STOP, then NOPs (work RAM is zero)
+  HighPageWrite(0xFF4D, 0x01);
+  EXPECT_EQ(HighPageRead(0xFF4D), 0x01);
+  gbCpu.pc = 0xC000;
+  GbCpuRun(308);  // 300 left after the STOP's 8, doubled to 600: 150 NOPs
+  EXPECT_EQ(speedFactor, 2);
+  EXPECT_EQ(speedSwitchArmed, 0);
+  EXPECT_EQ(gbCpu.pc, 0xC002 + 150);
+  EXPECT_EQ(HighPageRead(0xFF4D), 0x80);
+
+  HighPageWrite(0xFF4D, 0x01);
+  gbCpu.pc = 0xC000;
+  GbCpuRun(304);  // 608 in double speed: 600 left, halved to 300: 75 NOPs
+  EXPECT_EQ(speedFactor, 1);
+  EXPECT_EQ(gbCpu.pc, 0xC002 + 75);
+}
+
+TEST_F(Control, StopWithoutTheSwitchWaitsAndResumesAfterItsOperand) {
+  ASSERT_TRUE(Boot(VectorCart()));
+  Lay(0xC000, {0x10, 0x00, 0x3C});
+  gbCpu.pc = 0xC000;
+  gbCpu.sp = 0xD000;
+  GbCpuRun(456);
+  EXPECT_EQ(gbCpu.pc, 0xC000);
+  EXPECT_EQ(gbCpu.halted, 1);
+  EXPECT_EQ(speedFactor, 1);
+  interruptEnable = interruptFlags = 0x10;
+  GbCpuRun(456);
+  EXPECT_EQ(gbCpu.pc, 0x0060);
+  EXPECT_EQ(StackTop(), 0xC001);
+}
+
+TEST_F(Control, StatWaitLoopEndsTheSliceOnlyWhenTheJumpWouldBeTaken) {
+  struct Case {
+    const char* name;
+    uint8_t jr, d, mode;
+    bool skipped;
+  } cases[] = {
+      {"JR NZ, mode 2", 0x20, 0xFA, 2, true},
+      {"JR NZ, mode 0", 0x20, 0xFA, 0, false},
+      {"JR Z, mode 0", 0x28, 0xFA, 0, true},
+      {"JR Z, mode 2", 0x28, 0xFA, 2, false},
+      {"JR NZ back 8, mode 2", 0x20, 0xF8, 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Boot(Cart()));
+    // NOPs, then LDH A,(STAT); AND 3; JR cc,d; HALT.
+    Lay(0xC002, {0xF0, 0x41, 0xE6, 0x03, c.jr, c.d, 0x76});
+    gbLcd.stat = c.mode;
+    gbCpu.pc = 0xC002;
+    GbCpuRun(456);
+    if (c.skipped) {
+      EXPECT_EQ(gbCpu.pc, 0xC004);  // on the AND
+      EXPECT_EQ(gbCpu.a, 0x80 | c.mode);
+      EXPECT_EQ(gbCpu.halted, 0);
+    } else {
+      EXPECT_NE(gbCpu.pc, 0xC004);
+    }
+  }
+}
+
+// 128 KB MBC1 cartridge; bank n is filled with n.
+Cart BankedCart() {
+  Cart cart(0x20000, 0x01, 0x02);
+  cart.MarkBanks();
+  cart.Put(0x0100, {0xC3, 0x00, 0x41});  // JP 4100
+  // Bank 1: select bank 3, read 0x4200 into B, then JP 4300.
+  cart.Put(0x4100, {0x3E, 0x03, 0xEA, 0x00, 0x20, 0xFA, 0x00, 0x42, 0x47, 0xC3, 0x00, 0x43}, 1);
+  cart.Put(0x4300, {0x3E, 0x55, 0x76}, 1);
+  // Bank 3 has other code at the same addresses.
+  cart.Put(0x4105, {0x3E, 0x99, 0x47, 0x76}, 3);
+  cart.Put(0x4300, {0x3E, 0x77, 0x76}, 3);
+  return cart;
+}
+
+TEST_F(Control, BankSwitchReachesDataReadsAtOnceAndFetchesAfterAJump) {
+  ASSERT_TRUE(Boot(BankedCart()));
+  GbCpuRun(456);
+  EXPECT_EQ(gbCpu.b, 3);     // data read of 0x4200 saw bank 3 ...
+  EXPECT_EQ(gbCpu.a, 0x77);  // ... the fall-through came from bank 1, the JP target from bank 3
+  EXPECT_EQ(gbCpu.pc, 0x4302);
+  EXPECT_EQ(gbCpu.halted, 1);
+}
+
+TEST_F(Control, TakenJpNzReadsItsTargetThroughTheMap) {
+  Cart cart(0x20000, 0x01, 0x02);
+  cart.Put(0x0100, {0xC3, 0x00, 0x41});
+  // Bank 1: select bank 3, then JP NZ / JP Z with target 4300 in bank 1's bytes.
+  cart.Put(0x4100, {0x3E, 0x03, 0xEA, 0x00, 0x20, 0xC2, 0x00, 0x43}, 1);
+  cart.Put(0x4106, {0x00, 0x44}, 3);  // the operand as the map shows it after the switch
+  cart.Put(0x4300, {0x3E, 0x43, 0x76}, 3);
+  cart.Put(0x4400, {0x3E, 0x44, 0x76}, 3);
+  ASSERT_TRUE(Boot(cart));
+  gbCpu.f = 0;
+  GbCpuRun(456);
+  EXPECT_EQ(gbCpu.a, 0x44);
+
+  cart.Put(0x4105, {0xCA}, 1);  // JP Z reads its operand as fetched
+  ASSERT_TRUE(Boot(cart));
+  gbCpu.f = 0x80;
+  GbCpuRun(456);
+  EXPECT_EQ(gbCpu.a, 0x43);
+}
+
+// Instruction bytes that run on across a border where the next page lies
+// elsewhere in host memory come from that page.
+TEST_F(Control, FetchFollowsPcAcrossBordersOfSeparateHostBlocks) {
+  struct Case {
+    const char* name;
+    uint16_t start;    // LD A,n with its opcode here and its operand at the next page
+    uint8_t operand;
+  } cases[] = {
+      {"ROM bank 0 into the switched bank", 0x3FFF, 0x02},
+      {"switched bank into video RAM past the file's end", 0x7FFF, 0x24},
+      {"work RAM bank 0 into bank 1", 0xCFFF, 0x42},
+      {"echo page into the high page", 0xEFFF, 0x35},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Cart cart(0x8000);  // 32 KB: nothing after 0x7FFF in the file
+    cart.Put(0x3FFF, {0x3E});
+    cart.Put(0x4000, {0x02, 0x76}, 1);
+    cart.Put(0x7FFF, {0x3E}, 1);
+    ASSERT_TRUE(Boot(cart));
+    GbWriteByte(0x8000, 0x24);
+    GbWriteByte(0x8001, 0x76);
+    GbWriteByte(0xCFFF, 0x3E);
+    GbWriteByte(0xD000, 0x42);
+    GbWriteByte(0xD001, 0x76);
+    GbMemoryImage[0xF000] = 0x35;
+    GbMemoryImage[0xF001] = 0x76;
+    gbCpu.pc = c.start;
+    GbCpuRun(456);
+    EXPECT_EQ(gbCpu.a, c.operand);
+    EXPECT_EQ(gbCpu.pc, static_cast<uint16_t>(c.start + 2));
+    EXPECT_EQ(gbCpu.halted, 1);
+  }
+}
+
+TEST_F(Control, FetchWrapsFromTheTopOfTheAddressSpaceToRomBankZero) {
+  Cart cart;
+  cart.Put(0x0000, {0x76});
+  ASSERT_TRUE(Boot(cart));
+  GbWriteByte(0xFFFE, 0x3E);    // LD A,n in high RAM, its operand the IE byte
+  HighPageWrite(0xFFFF, 0x1E);
+  gbCpu.pc = 0xFFFE;
+  GbCpuRun(456);
+  EXPECT_EQ(gbCpu.a, 0x1E);
+  EXPECT_EQ(gbCpu.pc, 0x0000);
+  EXPECT_EQ(gbCpu.halted, 1);
+}
+
+}  // namespace
