@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that Tavrix needs and that are missing.
+# Runs as root, or through sudo otherwise; never asks apt anything.
+set -euo pipefail
+
+packages=(
+  # build tools
+  g++ make cmake ninja-build pkg-config
+  # libraries
+  libsdl2-dev libimgui-dev libstb-dev libminizip-dev zlib1g-dev libgl-dev libgl1-mesa-dri
+  # tests, benchmarks and fuzzing
+  libgtest-dev libbenchmark-dev xvfb xauth xdotool clang libclang-rt-14-dev
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$package")
+  fi
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "setup: installing ${missing[*]}"
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    echo "setup: these packages are missing and neither root nor sudo is available: ${missing[*]}" >&2
+    exit 1
+  fi
+  as_root=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"

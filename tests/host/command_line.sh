@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The tavrix command line: usage, exit statuses, and a headless run of the
+# demo cartridge with every output it can write.
+set -uo pipefail
+tavrix="$1"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
+failures=0
+
+fail() {
+  echo "FAILED: $*" >&2
+  failures=$((failures + 1))
+}
+
+# expect STATUS STREAM TEXT -- ARGS...: runs tavrix, checks status and output.
+expect() {
+  local status="$1" stream="$2" text="$3"
+  shift 4
+  "$tavrix" "$@" >"$work/out" 2>"$work/err"
+  local got=$?
+  [ "$got" -eq "$status" ] || fail "tavrix $* exited $got, not $status"
+  if [ -n "$text" ] && ! grep -qF -- "$text" "$work/$stream"; then
+    fail "tavrix $*: \"$text\" missing from standard ${stream/err/error}"
+    cat "$work/out" "$work/err" >&2
+  fi
+}
+
+expect 0 out "usage: tavrix [options] [ROM]" -- --help
+expect 0 out "--debug-console FILE" -- --stereo --help
+expect 2 err "usage: tavrix [options] [ROM]" -- --no-such-option
+expect 2 err "--headless needs a ROM image or --demo" -- --headless
+expect 2 err "--frames" -- --headless --demo --frames
+expect 2 err "--frames" -- --headless --demo --frames 0
+expect 2 err "--frames" -- --headless --demo --frames 12x
+expect 2 err "unknown button" -- --headless --demo --press 1-2:jump
+expect 2 err "--press" -- --headless --demo --press 5-2:a
+expect 2 err "only one ROM" -- --headless a.gb b.gb
+expect 2 err "takes no value" -- --stats=1 --headless --demo
+expect 1 err "Unable to load game ROM image" -- --headless missing.gb
+expect 1 err "Unable to load game ROM image" -- --headless missing.gg
+expect 1 err "Unable to load game ROM image" -- --headless missing.zip
+expect 1 err "Unable to load game ROM image" -- --headless readme.txt
+[ -e "$work/config/tavrix/settings.ini" ] && fail "a headless run wrote the settings file"
+
+# The demo cartridge, with every output.
+expect 0 out "frames=30 " -- --headless --demo --frames 30 --stats --screenshot "$work/shot.png" \
+  --wav "$work/sound.wav" --press 5-20:right,a
+grep -qE "^frames=30 seconds=[0-9.]+ fps=[0-9.]+$" "$work/out" || fail "stats line: $(cat "$work/out")"
+[ "$(head -c 8 "$work/shot.png" | od -An -tx1 | tr -d ' ')" = "89504e470d0a1a0a" ] || fail "no PNG written"
+# 160 x 144 in the PNG header (IHDR width and height, big-endian).
+[ "$(dd if="$work/shot.png" bs=1 skip=16 count=8 2>/dev/null | od -An -tx1 | tr -d ' ')" = "000000a000000090" ] ||
+  fail "the screenshot is not 160 x 144"
+[ "$(head -c 4 "$work/sound.wav")" = "RIFF" ] || fail "no WAV written"
+size=$(stat -c %s "$work/sound.wav")
+riff=$(od -An -tu4 -j4 -N4 "$work/sound.wav" | tr -d ' ')
+[ "$riff" -eq $((size - 8)) ] || fail "RIFF size $riff for a file of $size bytes"
+[ -d "$work/data/tavrix/SAVED_GAMES" ] || fail "the save folder was not created"
+expect 1 err "cannot write" -- --headless --demo --frames 1 --screenshot "$work/no/such/folder/shot.png"
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures command-line checks failed" >&2
+  exit 1
+fi
+echo "command line: all checks passed"
