@@ -75,15 +75,15 @@ def classify(path):
     area = [display_pixel(pixel, g, x, y) for y in range(0, 220, 4) for x in range(0, 176, 4)]
     top = [display_pixel(pixel, g, x, y) for y in range(0, 30, 3) for x in range(0, 176, 4)]
     picture = [display_pixel(pixel, g, x, y) for y in range(38, 182, 4) for x in range(8, 168, 4)]
-    # Where the first pop-up opens: the display's top left corner.
-    popup = [display_pixel(pixel, g, x, y) for y in range(2, 10) for x in range(1, 20)]
+    # Where the pop-ups open: the display's top left, white on the idle screen.
+    popup = [display_pixel(pixel, g, x, y) for y in range(3, 9) for x in range(1, 61)]
 
     def share(points, test):
         return sum(1 for p in points if test(p)) / len(points)
 
     if share(area, is_grey) > 0.5:
         return "dialog"
-    if share(popup, lambda p: not is_white(p)) > 0.8 and share(top, is_white) > 0.5:
+    if share(popup, lambda p: not is_white(p)) > 0.4 and share(top, is_white) > 0.5:
         return "menu"
     if share(top, is_white) > 0.8:
         return "idle"
