@@ -131,6 +131,7 @@ int RunHeadless(const Options& options) {
       accepted = true;
     }
     int messagesBefore = ErrorMessageCount();
+    bool machineBuilt = (isGameGear ? runSegaGame : runGameBoyGame) != nullptr;
     auto started = std::chrono::steady_clock::now();
     if (accepted) {
       InstallFrameScript(options);
@@ -138,7 +139,10 @@ int RunHeadless(const Options& options) {
       frameHook = nullptr;
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    if (!romLoaded && ErrorMessageCount() == messagesBefore) ShowErrorMessage("Unable to load game ROM image", path);
+    // A silent failure (the Sega loader's archive cases, a rejected name)
+    // still gets the message; a machine missing from this build has said so.
+    if (!romLoaded && ErrorMessageCount() == messagesBefore && (machineBuilt || !accepted))
+      ShowErrorMessage("Unable to load game ROM image", path);
     status = romLoaded ? 0 : 1;
     if (romLoaded && !options.screenshotPath.empty() && !WritePictureScreenshot(options.screenshotPath)) {
       std::fprintf(stderr, "tavrix: cannot write the screenshot %s\n", options.screenshotPath.c_str());
