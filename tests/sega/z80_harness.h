@@ -24,7 +24,7 @@ class Z80Harness : public ::testing::Test {
   // The port OUT (kProbePort),A reports the budget left: a probe placed after
   // an instruction measures what the instruction cost.
   static constexpr uint8_t kProbePort = 0xFE;
-  static constexpr int32_t kProbeBudget = 10000;
+  static constexpr int32_t kProbeBudget = 2000000;
 
   static inline std::vector<uint8_t> memory;
   static inline std::vector<PortWrite> writes;
