@@ -200,6 +200,8 @@ TEST_F(RomLoaderTest, FailuresFollowTheTable) {
   auto notZip = WritePlain("names.ZIP", Pattern(300, 1));
   auto noMatch = WriteZip("nomatch.zip", {{"readme.txt", rom}, {"game.sms.txt", rom}});
   auto oversized = WriteZip("big.zip", {{"big.gg", Pattern(100, 1), true, 64u << 20}, {"big.gb", Pattern(100, 1), true, 64u << 20}});
+  std::vector<uint8_t> tooLarge(static_cast<size_t>(kMaxRomImageBytes) + 1);
+  auto largeEntry = WriteZip("large.zip", {{"large.gg", tooLarge}, {"large.gb", tooLarge}});
   auto truncated = WriteZip("cut.zip", {{"cut.gg", Pattern(500, 1), true, 1000}, {"cut.gb", Pattern(500, 1), true, 1000}});
   auto damaged = WriteZip("crc.zip", {{"crc.gg", rom, true, rom.size(), true}, {"crc.gb", rom, true, rom.size(), true}});
   std::string hugeFile = folder + "huge.gg";
@@ -219,6 +221,7 @@ TEST_F(RomLoaderTest, FailuresFollowTheTable) {
       {"ZIP path that is no archive", notZip, false},
       {"archive without a matching entry", noMatch, false},
       {"entry claiming 64 MiB", oversized, true},
+      {"entry of 8 MiB + 1 bytes", largeEntry, true},
       {"truncated entry", truncated, true},
       {"entry with a bad checksum", damaged, true},
   };
@@ -233,6 +236,18 @@ TEST_F(RomLoaderTest, FailuresFollowTheTable) {
     EXPECT_EQ(GbRomImage, nullptr);
     EXPECT_EQ(ErrorMessageCount(), messages + 1);
   }
+}
+
+TEST_F(RomLoaderTest, ImagesOfExactlyTheLargestCartridgeSizeLoad) {
+  std::vector<uint8_t> largest(static_cast<size_t>(kMaxRomImageBytes));
+  largest.back() = 0xA5;
+  std::string plain = WritePlain("largest.gb", largest);
+  std::string zipped = WriteZip("largest.zip", {{"largest.gg", largest}});
+  ASSERT_EQ(LoadGameBoyRom(plain), 0);
+  EXPECT_EQ(gbRomSize, kMaxRomImageBytes);
+  EXPECT_EQ(GbRomImage[kMaxRomImageBytes - 1], 0xA5);
+  ASSERT_EQ(LoadSegaRom(zipped), kMaxRomImageBytes);
+  EXPECT_EQ(RomImage[kMaxRomImageBytes - 1], 0xA5);
 }
 
 TEST_F(RomLoaderTest, MissingGameGearFileStillMarksTheGameGear) {
