@@ -1,0 +1,339 @@
+// The address space: handler flags, echo and high page, the header fields,
+// the bank controllers, cartridge RAM and clock, and images that are short
+// or name banks the file does not have.
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "cpu_harness.h"
+
+namespace {
+
+using namespace gbtest;
+
+class Memory : public Machine {};
+
+TEST_F(Memory, HandlerFlagsByAddressRange) {
+  ASSERT_TRUE(Boot(Cart()));
+  struct Range {
+    uint32_t first, last;
+    uint8_t flags;
+  } ranges[] = {
+      {0x0000, 0x7FFF, 1}, {0x8000, 0x9FFF, 0}, {0xA000, 0xBFFF, 3}, {0xC000, 0xEFFF, 0},
+      {0xF000, 0xFDFF, 3}, {0xFE00, 0xFE9F, 0}, {0xFEA0, 0xFF7F, 3}, {0xFF80, 0xFFFE, 0},
+      {0xFFFF, 0xFFFF, 3},
+  };
+  for (const Range& r : ranges) {
+    for (uint32_t a = r.first; a <= r.last; ++a) {
+      ASSERT_EQ(handlerFlags[a], r.flags) << std::hex << a;
+    }
+  }
+}
+
+TEST_F(Memory, EchoShowsWorkRamBankZeroAndThe0xF000PageIsItsOwn) {
+  ASSERT_TRUE(Boot(Cart()));
+  GbWriteByte(0xE123, 0x5A);
+  EXPECT_EQ(GbReadByte(0xC123), 0x5A);
+  GbWriteByte(0xC456, 0xA5);
+  EXPECT_EQ(GbReadByte(0xE456), 0xA5);
+  GbWriteByte(0xD123, 0x11);
+  GbWriteByte(0xF123, 0x22);
+  EXPECT_EQ(GbReadByte(0xD123), 0x11);
+  EXPECT_EQ(GbReadByte(0xF123), 0x22);
+}
+
+int highPageWrites = 0;
+void CountingWrite(uint16_t addr, uint8_t v) {
+  ++highPageWrites;
+  HighPageWrite(addr, v);
+}
+
+TEST_F(Memory, HighRamAndOamAreDirectWhileRegistersTakeTheHandler) {
+  ASSERT_TRUE(Boot(Cart()));
+  pageHandlers[15].write = CountingWrite;
+  highPageWrites = 0;
+  GbWriteByte(0xFF90, 0x12);
+  GbWriteByte(0xFE10, 0x34);
+  EXPECT_EQ(highPageWrites, 0);
+  EXPECT_EQ(GbMemoryImage[0xFF90], 0x12);
+  EXPECT_EQ(GbMemoryImage[0xFE10], 0x34);
+  GbWriteByte(0xFF0F, 0x03);
+  EXPECT_EQ(highPageWrites, 1);
+  EXPECT_EQ(interruptFlags, 0x03);
+}
+
+// What the header's cartridge type selects, as the type table reads.
+void ExpectedKind(int t, int* kind, int* clock) {
+  *clock = 0;
+  if (t >= 0x01 && t <= 0x03) *kind = 1;
+  else if (t == 0x05 || t == 0x06) *kind = 2;
+  else if ((t >= 0x0B && t <= 0x0D) || t == 0xFF) *kind = 6;
+  else if (t == 0x0F || t == 0x10) { *kind = 3; *clock = 1; }
+  else if (t >= 0x11 && t <= 0x13) *kind = 3;
+  else if (t >= 0x19 && t <= 0x1E) *kind = 5;
+  else *kind = 0;
+}
+
+TEST_F(Memory, HeaderSelectsTheControllerForEveryCartridgeType) {
+  ASSERT_TRUE(Boot(Cart()));
+  for (int t = 0; t < 256; ++t) {
+    GbMemoryImage[0x147] = static_cast<uint8_t>(t);  // the header is read from the bank-0 copy
+    GbReadCartHeader();
+    int kind, clock;
+    ExpectedKind(t, &kind, &clock);
+    EXPECT_EQ(gbCart.mbcType, kind) << "type " << t;
+    EXPECT_EQ(gbCart.rtcPresent, clock) << "type " << t;
+    EXPECT_EQ(pageHandlers[10].read == ClockRamRead, clock == 1) << "type " << t;
+  }
+}
+
+TEST_F(Memory, HeaderMasksAndColourFlag) {
+  struct Case {
+    uint8_t romCode, ramCode, cgb;
+    size_t fileBytes;
+    int32_t romMask, ramMask;
+    uint8_t cgbMode;
+  } cases[] = {
+      {0, 0, 0x00, 0x8000, 1, 0, 0},
+      {3, 1, 0x80, 0x8000, 15, 0, 0x80},
+      {9, 2, 0xC0, 0x8000, 1023, 0, 0x80},
+      {0x52, 3, 0x00, 0x8000, 0xFF, 3, 0},
+      {0x53, 4, 0x00, 0x8000, 0x1FF, 0x0F, 0},
+      {0x54, 5, 0x00, 0x8000, 0x3FF, 7, 0},       // 64 KB of RAM
+      {0x0A, 6, 0x00, 0x10000, 3, 0x0F, 0},       // unknown codes: the file's banks, all of cartRam
+      {0xFF, 0xFF, 0x00, 0x8000, 1, 0x0F, 0},
+      {0x20, 0x00, 0x00, 0x28000, 15, 0, 0},      // 10 banks reach up to mask 15
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(Boot(Cart(c.fileBytes, 0x00, c.romCode, c.ramCode, c.cgb)));
+    EXPECT_EQ(gbCart.romBankMask, c.romMask) << int(c.romCode);
+    EXPECT_EQ(gbCart.ramBankMask, c.ramMask) << int(c.ramCode);
+    EXPECT_EQ(gbCart.cgbMode, c.cgbMode);
+  }
+}
+
+// Cartridge with each ROM bank's first byte and the rest of its bytes marking
+// the bank number (low byte), and byte 1 its high byte.
+Cart MarkedCart(size_t bytes, uint8_t type, uint8_t romCode, uint8_t ramCode = 3) {
+  Cart cart(bytes, type, romCode, ramCode);
+  cart.MarkBanks();
+  for (size_t bank = 1; bank * 0x4000 < bytes; ++bank) cart.bytes[bank * 0x4000 + 1] = uint8_t(bank >> 8);
+  return cart;
+}
+
+int MappedBank() { return GbReadByte(0x4000) | GbReadByte(0x4001) << 8; }
+
+struct Write {
+  uint16_t addr;
+  uint8_t value;
+};
+
+struct ControllerCase {
+  const char* name;
+  uint8_t type, romCode;
+  size_t bytes;
+  int bankingModeAtStart;  // as the program start or an earlier game left it
+  std::vector<Write> writes;
+  int romBank;    // the bank seen at 0x4000
+  int ramBank;
+};
+
+TEST_F(Memory, ControllerRegisterWrites) {
+  const ControllerCase cases[] = {
+      {"none ignores writes", 0x00, 0, 0x8000, 1, {{0x2000, 3}, {0x4000, 1}}, 1, 0},
+      {"MBC1 0 -> 1", 0x01, 4, 0x80000, 1, {{0x2100, 0x00}}, 1, 0},
+      {"MBC1 0x20 keeps low bits 0 -> 1", 0x01, 4, 0x80000, 1, {{0x2000, 0x20}}, 1, 0},
+      {"MBC1 upper bits in mode 0", 0x01, 5, 0x100000, 1, {{0x6000, 0}, {0x4000, 1}, {0x2000, 0x05}}, 0x25, 0},
+      {"MBC1 upper bits masked", 0x01, 4, 0x80000, 1, {{0x6000, 0}, {0x4000, 1}, {0x2000, 0x05}}, 0x05, 0},
+      {"MBC1 mode 1 selects RAM", 0x01, 5, 0x100000, 1, {{0x4000, 2}, {0x2000, 0x05}}, 0x05, 2},
+      {"MBC2 low four bits", 0x05, 3, 0x40000, 1, {{0x2000, 0x13}}, 3, 0},
+      {"MBC2 0 -> 1", 0x05, 3, 0x40000, 1, {{0x2000, 0x03}, {0x2000, 0x10}}, 1, 0},
+      {"MBC3 seven bits", 0x11, 6, 0x200000, 1, {{0x2000, 0x85}}, 5, 0},
+      {"MBC3 0 -> 1 and RAM bank", 0x13, 6, 0x200000, 1, {{0x2000, 0x00}, {0x4000, 0x06}}, 1, 2},
+      {"MBC5 bank 0", 0x19, 3, 0x40000, 1, {{0x2000, 0x00}}, 0, 0},
+      {"MBC5 ninth bit", 0x1B, 8, 0x800000, 1, {{0x3000, 0x01}, {0x2000, 0x02}}, 0x102, 0},
+      {"MBC5 RAM bank masked", 0x1A, 3, 0x40000, 1, {{0x4000, 0x0E}}, 1, 2},
+      {"kind 6 mode 1", 0x0B, 5, 0x100000, 1, {{0x2000, 0x05}, {0x4000, 0x02}}, 5, 2},
+      {"kind 6 combined register", 0x0B, 5, 0x100000, 1, {{0x6000, 0}, {0x2000, 0x03}, {0x4000, 0x01}}, 0x23, 0},
+      {"kind 6 combined 0 -> 1", 0x0B, 5, 0x100000, 0, {{0x2000, 0x00}}, 1, 0},
+      {"kind 6 mode write clears the register", 0x0B, 5, 0x100000, 1,
+       {{0x6000, 0}, {0x4000, 0x01}, {0x6000, 0}, {0x2000, 0x02}}, 0x02, 0},
+  };
+  for (const ControllerCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Boot(MarkedCart(c.bytes, c.type, c.romCode)));
+    gbCart.bankingMode = c.bankingModeAtStart;
+    for (const Write& w : c.writes) GbWriteByte(w.addr, w.value);
+    EXPECT_EQ(MappedBank(), c.romBank);
+    EXPECT_EQ(gbCart.romBank, c.romBank);
+    EXPECT_EQ(gbCart.ramBank, c.ramBank);
+    EXPECT_EQ(gbCart.mappedRomBank, gbCart.romBank);
+    // The RAM bank shown at 0xA000 is the selected one.
+    cartRam[c.ramBank * 0x2000 + 0x10] = 0x77;
+    EXPECT_EQ(GbReadByte(0xA010), 0x77);
+  }
+}
+
+TEST_F(Memory, RemapHappensOnlyWhenTheSelectionChanges) {
+  ASSERT_TRUE(Boot(MarkedCart(0x80000, 0x01, 4)));
+  GbWriteByte(0x2000, 0x03);
+  uint8_t* base = pageBase[4];
+  pageBase[4] = pageBase[5] = pageBase[6] = pageBase[7] = base;  // same selection again
+  gbCart.romBankBase = nullptr;  // a remap would set it
+  GbWriteByte(0x2000, 0x03);
+  EXPECT_EQ(gbCart.romBankBase, nullptr);
+  GbWriteByte(0x2000, 0x04);
+  EXPECT_NE(gbCart.romBankBase, nullptr);
+  EXPECT_EQ(MappedBank(), 4);
+}
+
+TEST_F(Memory, ResetLetsTheSameBankBeSelectedAgain) {
+  ASSERT_TRUE(Boot(MarkedCart(0x80000, 0x01, 4)));
+  GbWriteByte(0x2000, 0x05);
+  ASSERT_EQ(MappedBank(), 5);
+  ResetMachine();
+  EXPECT_EQ(MappedBank(), 1);
+  GbWriteByte(0x2000, 0x05);
+  EXPECT_EQ(MappedBank(), 5);
+}
+
+TEST_F(Memory, DisabledCartridgeRamReadsFFAndDropsWrites) {
+  struct Case {
+    const char* name;
+    uint8_t type;
+    bool canDisable;
+  } cases[] = {
+      {"MBC1", 0x03, true}, {"MBC3", 0x13, true}, {"MBC5", 0x1B, true},
+      {"MBC2", 0x06, false}, {"kind 6", 0x0D, false}, {"none", 0x00, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Boot(Cart(0x40000, c.type, 3, 3)));
+    EXPECT_EQ(gbCart.ramEnabled, 1);  // enabled from reset
+    GbWriteByte(0xA000, 0x12);
+    GbWriteByte(0x0000, 0x00);
+    EXPECT_EQ(GbReadByte(0xA000), c.canDisable ? 0xFF : 0x12);
+    GbWriteByte(0xBFFF, 0x34);
+    GbWriteByte(0x0000, 0x0A);
+    EXPECT_EQ(GbReadByte(0xA000), 0x12);
+    EXPECT_EQ(GbReadByte(0xBFFF), c.canDisable ? 0x00 : 0x34);
+  }
+}
+
+TEST_F(Memory, ClockRegistersLatchTheHostTimeOnZeroThenOne) {
+  ASSERT_TRUE(Boot(Cart(0x40000, 0x10, 3, 3)));  // MBC3 with clock, 32 KB RAM
+  GbWriteByte(0x0000, 0x0A);
+  GbWriteByte(0x4000, 0x08);
+  EXPECT_EQ(gbCart.ramBank, 8);  // a clock register is kept although above the mask
+  const std::time_t before = std::time(nullptr);
+  GbWriteByte(0x6000, 0x00);
+  GbWriteByte(0x6000, 0x01);
+  const std::time_t after = std::time(nullptr);
+  std::tm utc{};
+  bool matched = false;
+  for (std::time_t t = before; t <= after; ++t) {
+    gmtime_r(&t, &utc);
+    GbWriteByte(0x4000, 0x08);
+    const bool sec = GbReadByte(0xA000) == utc.tm_sec;
+    GbWriteByte(0x4000, 0x09);
+    const bool min = GbReadByte(0xA000) == utc.tm_min;
+    GbWriteByte(0x4000, 0x0A);
+    const bool hour = GbReadByte(0xA123) == utc.tm_hour;
+    matched = matched || (sec && min && hour);
+  }
+  EXPECT_TRUE(matched);
+  struct Reg {
+    uint8_t bank, value;
+  } others[] = {{0x0B, 0x00}, {0x0C, 0x00}, {0x0D, 0xFF}, {0x04, 0xFF}};
+  for (const Reg& r : others) {
+    GbWriteByte(0x4000, r.bank);
+    EXPECT_EQ(GbReadByte(0xA000), r.value) << int(r.bank);
+  }
+  // Writing 1 again without a 0 first does not latch.
+  gbCart.rtcSeconds = 99;
+  GbWriteByte(0x6000, 0x01);
+  EXPECT_EQ(gbCart.rtcSeconds, 99);
+  GbWriteByte(0x6000, 0x00);
+  GbWriteByte(0x6000, 0x01);
+  EXPECT_LT(gbCart.rtcSeconds, 61);
+  // Clock registers ignore writes; RAM banks take them; disabled reads FF.
+  GbWriteByte(0x4000, 0x08);
+  GbWriteByte(0xA000, 0x55);
+  EXPECT_NE(cartRam[8 * 0x2000], 0x55);
+  GbWriteByte(0x4000, 0x02);
+  GbWriteByte(0xA001, 0x66);
+  EXPECT_EQ(cartRam[2 * 0x2000 + 1], 0x66);
+  EXPECT_EQ(GbReadByte(0xA001), 0x66);
+  GbWriteByte(0x0000, 0x00);
+  EXPECT_EQ(GbReadByte(0xA001), 0xFF);
+}
+
+TEST_F(Memory, ShortImagesArePaddedWithFFAndKeepTheirLength) {
+  struct Case {
+    size_t bytes;
+    uint16_t addr;  // first address past the file
+  } cases[] = {{0x0100, 0x0100}, {0x3000, 0x3000}, {0x6000, 0x6000}, {0x8000, 0x8000}};
+  for (const Case& c : cases) {
+    Cart cart(c.bytes);
+    for (size_t i = 0; i < c.bytes; ++i) cart.bytes[i] = 0x01;
+    ASSERT_TRUE(Boot(cart));
+    EXPECT_EQ(gbRomSize, static_cast<int32_t>(c.bytes));
+    EXPECT_GE(gbCart.romImageBytes, 0x8000);
+    EXPECT_EQ(gbCart.romImageBytes % 0x4000, 0);
+    if (c.addr < 0x8000) {
+      EXPECT_EQ(GbReadByte(static_cast<uint16_t>(c.addr - 1)), 0x01) << c.bytes;
+      EXPECT_EQ(GbReadByte(c.addr), 0xFF) << c.bytes;
+      EXPECT_EQ(GbReadByte(0x7FFF), 0xFF) << c.bytes;
+    }
+  }
+}
+
+TEST_F(Memory, AnImageShorterThanItsHeaderRunsWithTheFFHeader) {
+  ASSERT_TRUE(Boot(Cart(0x40)));
+  EXPECT_EQ(gbCart.mbcType, 6);   // type 0xFF
+  EXPECT_EQ(gbCart.cgbMode, 0x80);
+  EXPECT_EQ(gbCart.romBankMask, 1);
+  GbCpuRun(456);  // runs 0xFF bytes (RST 38) without leaving its buffers
+  EXPECT_EQ(GbReadByte(0x0150), 0xFF);
+}
+
+TEST_F(Memory, BanksWithinTheMaskButPastTheFileReadFF) {
+  struct Case {
+    uint8_t type, romCode;
+    Write select;
+  } cases[] = {
+      {0x01, 5, {0x2000, 0x0A}},   // MBC1 1 MB header on a 64 KB file
+      {0x19, 8, {0x3000, 0x01}},   // MBC5 bank 0x101
+      {0x11, 6, {0x2000, 0x7F}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(Boot(MarkedCart(0x10000, c.type, c.romCode)));
+    GbWriteByte(c.select.addr, c.select.value);
+    EXPECT_EQ(GbReadByte(0x4000), 0xFF);
+    EXPECT_EQ(GbReadByte(0x7FFF), 0xFF);
+    GbWriteByte(0x3000, 0x00);
+    GbWriteByte(0x2000, 0x02);
+    EXPECT_EQ(MappedBank(), 2);
+  }
+}
+
+TEST_F(Memory, CopyBytesCopiesExactlyNBytesAlignedOrNot) {
+  alignas(4) uint8_t src[32];
+  for (int i = 0; i < 32; ++i) src[i] = static_cast<uint8_t>(i + 1);
+  for (int srcOffset : {0, 1, 4}) {
+    for (int dstOffset : {0, 3, 4}) {
+      for (size_t n = 0; n <= 11; ++n) {
+        alignas(4) uint8_t dst[32];
+        std::memset(dst, 0xEE, sizeof dst);
+        CopyBytes(dst + dstOffset, src + srcOffset, n);
+        for (int i = 0; i < 32; ++i) {
+          const bool inside = i >= dstOffset && i < dstOffset + static_cast<int>(n);
+          ASSERT_EQ(dst[i], inside ? src[srcOffset + i - dstOffset] : 0xEE)
+              << srcOffset << " " << dstOffset << " " << n << " " << i;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
