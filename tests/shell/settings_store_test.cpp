@@ -1,0 +1,115 @@
+#include "shell/settings_store.h"
+
+#include "shell/options.h"
+#include "shell/shell_fixture.h"
+
+namespace {
+
+using SettingsStoreTest = ShellTest;
+
+void ExpectDefaults() {
+  EXPECT_EQ(settings.useSound, 1u);
+  EXPECT_EQ(settings.stereo, 0u);
+  EXPECT_EQ(settings.throttle, 1u);
+  EXPECT_EQ(settings.frameSkip, 1u);
+  EXPECT_EQ(settings.autoLoad, 0u);
+  const uint32_t defaultKeys[kKeyBindingCount] = {0x262626, 0x282828, 0x252525, 0x272727, 0x313131, 0x323232,
+                                                  0x333333, 0x343434, 0x303030, 0x1B1B1B, 0x373737};
+  for (int i = 0; i < kKeyBindingCount; i++) EXPECT_EQ(keyBindings[i].key, defaultKeys[i]) << keyBindings[i].name;
+}
+
+TEST_F(SettingsStoreTest, FirstStartAndAFileWithOnlyCurrentDirGiveTheDefaults) {
+  settings = Settings{0, 1, 0, 0, 1};
+  LoadSettings();
+  ExpectDefaults();
+  EXPECT_FALSE(std::filesystem::exists(SettingsFilePath())) << "loading writes nothing";
+
+  WriteSettingsText("CurrentDir=/Storage/Games/Sonic.gg\n");
+  settings = Settings{0, 1, 0, 0, 1};
+  LoadSettings();
+  ExpectDefaults();
+}
+
+TEST_F(SettingsStoreTest, StoredBindingGivesItsLowByteAndKeepsTheFieldsUpperBytes) {
+  WriteSettingsText("key3=" + std::to_string(0x12345641) + "\nkey9=13\nStereo=1\nUseSound=0\n");
+  LoadSettings();
+  EXPECT_EQ(keyBindings[BindRight].key & 0xFF, 0x41u);
+  EXPECT_EQ(keyBindings[BindRight].key, 0x272741u) << "the upper bytes are the field's own";
+  EXPECT_EQ(keyBindings[BindExit].key, 0x1B1B0Du);
+  EXPECT_EQ(settings.stereo, 1u);
+  EXPECT_EQ(settings.useSound, 0u);
+  EXPECT_EQ(settings.throttle, 1u) << "a missing value keeps its default";
+}
+
+TEST_F(SettingsStoreTest, SaveWritesEveryBindingsWholeFieldAndTheFiveSwitches) {
+  WriteSettingsText("CurrentDir=/roms/\n");
+  LoadSettings();
+  keyBindings[BindStart].key = 0xC4;
+  settings = Settings{0, 1, 0, 0, 1};
+  SaveSettings();
+  std::string text = SettingsText();
+  for (const char* line : {"key0=2500134", "key7=196", "key10=3618615", "UseSound=0", "Stereo=1", "Throttle=0",
+                           "FrameSkip=0", "AutoLoad=1", "CurrentDir=/roms/"}) {
+    EXPECT_NE(text.find(std::string(line) + "\n"), std::string::npos) << line << " in\n" << text;
+  }
+  ResetKeyBindings();
+  LoadSettings();
+  EXPECT_EQ(keyBindings[BindStart].key & 0xFF, 0xC4u);
+  EXPECT_EQ(settings.autoLoad, 1u);
+  EXPECT_EQ(settings.useSound, 0u);
+}
+
+TEST_F(SettingsStoreTest, CurrentDirIsCutBackToItsFolder) {
+  const struct {
+    const char* stored;  // nullptr: no value
+    const char* expected;
+  } cases[] = {
+      {"/Storage/Games/Sonic.gg", "/Storage/Games/"},
+      {"/Storage/Games/", "/Storage/Games/"},
+      {"Sonic.gg", "S"},  // no "/": cut to the first character
+      {"/", "/"},
+      {"", "/"},
+      {nullptr, "/"},
+  };
+  for (const auto& c : cases) {
+    SettingsFileClear();
+    std::filesystem::remove(SettingsFilePath());
+    if (c.stored) WriteSettingsText(std::string("CurrentDir=") + c.stored + "\n");
+    LoadSettings();
+    EXPECT_EQ(LoadCurrentDir(), c.expected) << (c.stored ? c.stored : "(none)");
+  }
+}
+
+TEST_F(SettingsStoreTest, StoreCurrentDirKeepsTheOtherValues) {
+  WriteSettingsText("FrameSkip=0\nkey4=65\n");
+  LoadSettings();
+  StoreCurrentDir("/home/me/roms/game.gb");
+  std::string text = SettingsText();
+  EXPECT_NE(text.find("CurrentDir=/home/me/roms/game.gb\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("FrameSkip=0\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("key4=65\n"), std::string::npos) << text;
+}
+
+TEST_F(SettingsStoreTest, CommandLineSwitchesHoldForTheRunOnly) {
+  WriteSettingsText("UseSound=1\nStereo=0\n");
+  LoadSettings();
+  Options options;
+  options.noSound = true;
+  options.stereo = true;
+  ApplySettingsOverrides(options);
+  EXPECT_EQ(settings.useSound, 0u);
+  EXPECT_EQ(settings.stereo, 1u);
+  SaveSettings();  // e.g. Done in Key Definitions
+  std::string text = SettingsText();
+  EXPECT_NE(text.find("UseSound=1\n"), std::string::npos) << "a forced switch keeps its stored value\n" << text;
+  EXPECT_NE(text.find("Stereo=0\n"), std::string::npos) << text;
+
+  settings.stereo = 0;  // changed again by the user in Settings: that is stored
+  settings.useSound = 1;
+  SaveSettings();
+  text = SettingsText();
+  EXPECT_NE(text.find("Stereo=0\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("UseSound=1\n"), std::string::npos) << text;
+}
+
+}  // namespace
