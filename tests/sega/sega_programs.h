@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/sega/sega_fixture.h"
+#include "tests/sega/z80_code.h"
 
 namespace sega_programs {
 
