@@ -1,0 +1,162 @@
+#include <regex>
+
+#include "shell/about_dialog.h"
+#include "shell/commands.h"
+#include "shell/key_definitions.h"
+#include "shell/key_names.h"
+#include "shell/modal_dialog.h"
+#include "shell/settings_dialog.h"
+#include "shell/settings_store.h"
+#include "shell/shell_fixture.h"
+
+namespace {
+
+using DialogsTest = ShellTest;
+
+void Keys(std::initializer_list<uint32_t> keys) {
+  for (uint32_t key : keys) PostAppMessage(Message{0, MsgKeyDown, key, 0});
+}
+
+TEST_F(DialogsTest, SettingsDoneStoresTheBoxesAndCancelChangesNothing) {
+  const struct {
+    const char* what;
+    std::vector<uint32_t> keys;
+    int result;
+    Settings after;
+    bool stored;
+  } cases[] = {
+      {"untick Skip every other frame, Done", {VkDown, VkDown, VkDown, VkSpace, VkF1}, kDialogOk, {1, 0, 1, 0, 0}, true},
+      {"untick Sound support, Enter on Done", {VkReturn, VkDown, VkDown, VkDown, VkDown, VkDown, VkReturn},
+       kDialogOk, {0, 0, 1, 1, 0}, true},
+      {"tick Stereo and Auto Load/Save, Done", {VkDown, VkReturn, VkDown, VkDown, VkDown, VkReturn, VkF1},
+       kDialogOk, {1, 1, 1, 1, 1}, true},
+      {"changes then Escape", {VkSpace, VkDown, VkSpace, VkEscape}, kDialogCancel, {1, 0, 1, 1, 0}, false},
+      {"changes then Cancel (F2)", {VkSpace, VkF2}, kDialogCancel, {1, 0, 1, 1, 0}, false},
+      {"changes then Enter on Cancel", {VkSpace, VkUp, VkReturn}, kDialogCancel, {1, 0, 1, 1, 0}, false},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(SettingsFilePath());
+    LoadSettings();
+    for (uint32_t key : c.keys) PostAppMessage(Message{0, MsgKeyDown, key, 0});
+    EXPECT_EQ(RunSettingsDialog(), c.result) << c.what;
+    EXPECT_EQ(settings.useSound, c.after.useSound) << c.what;
+    EXPECT_EQ(settings.stereo, c.after.stereo) << c.what;
+    EXPECT_EQ(settings.throttle, c.after.throttle) << c.what;
+    EXPECT_EQ(settings.frameSkip, c.after.frameSkip) << c.what;
+    EXPECT_EQ(settings.autoLoad, c.after.autoLoad) << c.what;
+    EXPECT_EQ(std::filesystem::exists(SettingsFilePath()), c.stored) << c.what;
+    if (c.stored) {
+      std::string text = SettingsText();
+      EXPECT_NE(text.find("FrameSkip=" + std::to_string(c.after.frameSkip) + "\n"), std::string::npos) << text;
+      EXPECT_NE(text.find("UseSound=" + std::to_string(c.after.useSound) + "\n"), std::string::npos) << text;
+    }
+  }
+  EXPECT_STREQ(SettingsBoxText(3), "Skip every other frame");
+}
+
+TEST_F(DialogsTest, AboutShowsBuiltWithTheCompileDate) {
+  EXPECT_TRUE(std::regex_match(BuiltText(), std::regex("Built: [A-Z][a-z]{2} [ 123][0-9] [0-9]{4}")))
+      << BuiltText();
+  Keys({VkReturn});
+  RunAboutDialog();
+  EXPECT_TRUE(TakeMessages().empty()) << "Enter closed the box";
+}
+
+TEST_F(DialogsTest, DefinitionTextsNameTheNamedKeysAndShowOthersAsCharacters) {
+  const struct {
+    uint32_t code;
+    const char* text;
+  } cases[] = {
+      {0xC4, "0xC4, Home"},   {0x41, "0x41, \"A\""},  {0x1B, "0x1B, Back"},    {0x0D, "0x0D, Enter"},
+      {0x30, "0x30, 0"},      {0x39, "0x39, 9"},      {0x26, "0x26, Up"},      {0x25, "0x25, Left"},
+      {0x70, "0x70, L-Menu"}, {0x71, "0x71, R-Menu"}, {0x72, "0x72, Off-Hook"}, {0xC3, "0xC3, Action"},
+      {0x5A, "0x5A, \"Z\""},  {0xBE, "0xBE, \"\u00BE\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DefinitionText(c.code), c.text);
+  EXPECT_EQ(KeyName(0), nullptr) << "the table's end marker is no key";
+}
+
+TEST_F(DialogsTest, DefineKeyTakesTheFirstNewKeyAndNeverKey91) {
+  const struct {
+    const char* what;
+    std::vector<uint32_t> heldAtOpen, down;
+    uint32_t expected;
+  } cases[] = {
+      {"nothing down", {}, {}, 0},
+      {"one key", {}, {0xC4}, 0xC4},
+      {"the lowest code wins", {}, {0x41, 0x26}, 0x26},
+      {"91 is never taken", {}, {91}, 0},
+      {"91 is skipped for the next", {}, {91, 92}, 92},
+      {"the key that opened the dialog is still down", {0x0D}, {0x0D}, 0},
+      {"another key beside it", {0x0D}, {0x0D, 0x41}, 0x41},
+  };
+  for (const auto& c : cases) {
+    bool held[256] = {};
+    for (uint32_t key : c.heldAtOpen) held[key] = true;
+    for (uint32_t key = 0; key < 256; key++) SetScriptedKeyState(key, false);
+    for (uint32_t key : c.down) SetScriptedKeyState(key, true);
+    EXPECT_EQ(PollDefineKey(held), c.expected) << c.what;
+  }
+  // A key held at the opening counts once released and pressed again.
+  bool held[256] = {};
+  held[0x0D] = true;
+  for (uint32_t key = 0; key < 256; key++) SetScriptedKeyState(key, false);
+  EXPECT_EQ(PollDefineKey(held), 0u);
+  SetScriptedKeyState(0x0D, true);
+  EXPECT_EQ(PollDefineKey(held), 0x0Du);
+}
+
+TEST_F(DialogsTest, KeyDefinitionsDoneStoresAndCancelKeepsTheBindingsUnstored) {
+  keyBindings[BindStart].key = 0xC4;  // as Define Key leaves it
+  keyBindings[BindA].key = 0x32;      // a duplicate of B
+  Keys({VkEscape});
+  EXPECT_EQ(RunKeyDefinitionsDialog(), kDialogCancel);
+  EXPECT_FALSE(std::filesystem::exists(SettingsFilePath()));
+  EXPECT_EQ(keyBindings[BindStart].key, 0xC4u) << "kept for the rest of the run";
+  BuildKeyTable();
+  EXPECT_EQ(KeyTable[0x32], 0x20u) << "the later binding on the key wins";
+  EXPECT_EQ(KeyTable[0x31], 0u);
+
+  Keys({VkF1});
+  EXPECT_EQ(RunKeyDefinitionsDialog(), kDialogOk);
+  std::string text = SettingsText();
+  EXPECT_NE(text.find("key7=196\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("key4=50\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("key0=2500134\n"), std::string::npos) << text;
+}
+
+TEST_F(DialogsTest, EnterWithoutASelectionDefinesNothing) {
+  // Enter with no row selected; then Down selects "Up" and Enter opens
+  // Define Key, where the held Enter is not taken: nothing changes.
+  SetScriptedKeyState(VkReturn, true);
+  Keys({VkReturn, VkDown, VkReturn, VkEscape});
+  EXPECT_EQ(RunKeyDefinitionsDialog(), kDialogCancel);
+  EXPECT_EQ(keyDefinitions.selected, 0);
+  EXPECT_EQ(keyBindings[BindUp].key, 0x262626u);
+}
+
+TEST_F(DialogsTest, ModalLoopHoldsCommandsAndKeepsTheQuit) {
+  PostAppMessage(Message{0, MsgCommand, CmdStartGame, 0});
+  PostAppMessage(Message{0, MsgQuit, 0, 0});
+  PostAppMessage(Message{0, MsgKeyDown, VkF1, 0});  // after the quit: never reaches the dialog
+  EXPECT_EQ(RunSettingsDialog(), kDialogCancel);
+  EXPECT_FALSE(std::filesystem::exists(SettingsFilePath()));
+  std::vector<Message> left = TakeMessages();
+  ASSERT_EQ(left.size(), 3u);
+  EXPECT_EQ(left[0].id, MsgKeyDown);
+  EXPECT_EQ(left[1].id, MsgCommand) << "the command waits until the dialog has ended";
+  EXPECT_EQ(left[2].id, MsgQuit);
+  EXPECT_FALSE(DialogRunning());
+}
+
+TEST_F(DialogsTest, KeyUpsDuringADialogStillReleaseTheButtons) {
+  BuildKeyTable();
+  gameRunning = paused = true;
+  PadBits = 0x10;
+  PostAppMessage(Message{0, MsgKeyUp, 0x31, 0});
+  Keys({VkEscape});
+  RunSettingsDialog();
+  EXPECT_EQ(PadBits, 0u);
+}
+
+}  // namespace
