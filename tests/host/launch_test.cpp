@@ -1,0 +1,131 @@
+#include "host/launch.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "host/app_state.h"
+#include "host/display_output.h"
+#include "platform/display.h"
+#include "platform/messages.h"
+#include "platform/platform.h"
+
+namespace {
+
+class LaunchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PlatformOptions options;
+    options.backend = PlatformBackend::Headless;
+    options.virtualClock = true;
+    ASSERT_TRUE(PlatformInit(options));
+    ClearAppMessages();
+    ResetKeyBindings();
+    gameRunning = paused = false;
+    seen.clear();
+  }
+  void TearDown() override {
+    runSegaGame = runGameBoyGame = nullptr;
+    resetSegaGame = resetGameBoyGame = nullptr;
+    ClearAppMessages();
+    PlatformShutdown();
+  }
+
+  struct Seen {
+    const char* machine;
+    std::string path;
+    bool gameRunning, paused;
+    uint32_t padBits;
+    uint16_t cornerPixel;
+  };
+  static inline std::vector<Seen> seen;
+  static uint16_t Pixel(int x, int y) {
+    DisplayProperties display = GetDisplayProperties();
+    uint16_t pixel;
+    std::memcpy(&pixel, DisplayBeginDraw() + y * display.yPitch + x * display.xPitch, 2);
+    return pixel;
+  }
+  static void Record(const char* machine, const std::string& path) {
+    seen.push_back({machine, path, gameRunning, paused, PadBits, Pixel(175, 219)});
+    ResetRunningGame();
+  }
+};
+
+TEST_F(LaunchTest, KeyTableFollowsTheBindingsAndALaterBindingWins) {
+  const struct {
+    const char* what;
+    std::vector<std::pair<int, uint32_t>> bindings;
+    std::vector<std::pair<uint32_t, uint32_t>> expected;  // key, mask
+  } cases[] = {
+      {"defaults", {}, {{0x26, 0x01}, {0x28, 0x02}, {0x25, 0x04}, {0x27, 0x08}, {0x31, 0x10}, {0x32, 0x20},
+                        {0x33, 0x40}, {0x34, 0x80}, {0x30, 0}, {0x1B, 0}, {0x37, 0}, {0x41, 0}}},
+      {"A and B on one key: B only", {{BindA, 0x32}}, {{0x32, 0x20}, {0x31, 0}}},
+      {"B then A on one key is still B, the later binding", {{BindB, 0x31}}, {{0x31, 0x20}, {0x32, 0}}},
+      {"Start and Pause on one key: 0", {{BindStart, 0x30}}, {{0x30, 0}, {0x34, 0}}},
+      {"only the low byte is the key", {{BindUp, 0x123441}}, {{0x41, 0x01}, {0x26, 0}}},
+  };
+  for (const auto& c : cases) {
+    ResetKeyBindings();
+    for (auto [index, key] : c.bindings) keyBindings[index].key = key;
+    KeyTable[0x99] = 0xFF;  // stale from an earlier launch
+    BuildKeyTable();
+    for (auto [key, mask] : c.expected) EXPECT_EQ(KeyTable[key], mask) << c.what << ", key 0x" << std::hex << key;
+    EXPECT_EQ(KeyTable[0x99], 0u) << c.what;
+  }
+}
+
+TEST_F(LaunchTest, LaunchRunsTheMachineThatIsGameGearPicksOnABlackScreen) {
+  runSegaGame = [](const std::string& path) { Record("sega", path); };
+  runGameBoyGame = [](const std::string& path) { Record("gameboy", path); };
+  static int segaResets, gameBoyResets;
+  segaResets = gameBoyResets = 0;
+  resetSegaGame = [] { segaResets++; };
+  resetGameBoyGame = [] { gameBoyResets++; };
+  for (bool gameGear : {true, false}) {
+    isGameGear = gameGear;
+    paused = true;
+    PadBits = 0x55;
+    FillDisplayRect(0, 0, 176, 220, 0xFFFF);
+    LaunchGame(gameGear ? "a.gg" : "b.gb");
+    EXPECT_FALSE(gameRunning);
+    Message m;
+    ASSERT_TRUE(PeekAppMessage(&m, 0, true));
+    EXPECT_EQ(m.id, MsgPaint) << "the window repaints after the game";
+  }
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_STREQ(seen[0].machine, "sega");
+  EXPECT_EQ(seen[0].path, "a.gg");
+  EXPECT_STREQ(seen[1].machine, "gameboy");
+  for (const Seen& s : seen) {
+    EXPECT_TRUE(s.gameRunning);
+    EXPECT_FALSE(s.paused);
+    EXPECT_EQ(s.padBits, 0u);
+    EXPECT_EQ(s.cornerPixel, 0u);
+  }
+  EXPECT_EQ(segaResets, 1);
+  EXPECT_EQ(gameBoyResets, 1);
+  ResetRunningGame();
+  EXPECT_EQ(segaResets + gameBoyResets, 2) << "no game, no reset";
+}
+
+TEST_F(LaunchTest, TheMachineKeepsItsOwnCopyOfThePath) {
+  static std::string shared = "first.gb";
+  static std::string given;
+  runGameBoyGame = [](const std::string& path) {
+    shared = "changed.gg";  // as the file browser may do during the game
+    given = path;
+  };
+  isGameGear = false;
+  LaunchGame(shared);
+  EXPECT_EQ(given, "first.gb");
+}
+
+TEST_F(LaunchTest, AMissingMachineEndsTheLaunchCleanly) {
+  isGameGear = true;
+  LaunchGame("a.gg");
+  EXPECT_FALSE(gameRunning);
+  EXPECT_FALSE(romLoaded);
+}
+
+}  // namespace
