@@ -45,6 +45,6 @@ for target in "$out"/build-fuzz/fuzz/fuzz_*; do
     echo "fuzz_$name failed; the input is in $out/build-fuzz/artifacts/" >&2
     exit 1
   fi
-  grep -E "^(#[0-9]+ +(INITED|DONE)|stat::number_of_executed_units|Done )" "$log" || true
+  grep -E "^(#[0-9]+[[:space:]]+(INITED|DONE)|stat::number_of_executed_units|Done )" "$log" || true
 done
 echo "== all tests passed"
