@@ -1,0 +1,365 @@
+// Save states: the zero-run encoding, the header field by field, the memory
+// image, and loading damaged or foreign files safely.
+#include <vector>
+
+#include "gameboy/gb_save_files.h"
+#include "gameboy/gb_save_state.h"
+#include "host/rom_loader.h"
+#include "tests/gameboy/gb_machine_harness.h"
+
+namespace {
+
+std::vector<uint8_t> Encode(const std::vector<uint8_t>& image) {
+  std::vector<uint8_t> out;
+  EncodeZeroRuns(image.data(), image.size(), &out);
+  return out;
+}
+
+std::vector<uint8_t> Zeros(size_t n, std::vector<uint8_t> tail = {}) {
+  std::vector<uint8_t> v(n, 0);
+  v.insert(v.end(), tail.begin(), tail.end());
+  return v;
+}
+
+TEST(ZeroRuns, EncodesRunsOfUpTo256) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> image, encoded;
+  } cases[] = {
+      {"one zero", {0}, {0x00, 0x00}},
+      {"non-zero bytes as they are", {1, 0, 2}, {0x01, 0x00, 0x00, 0x02}},
+      {"256 zeros", Zeros(256), {0x00, 0xFF}},
+      {"257 zeros", Zeros(257), {0x00, 0xFF, 0x00, 0x00}},
+      {"300 zeros then 0x41", Zeros(300, {0x41}), {0x00, 0xFF, 0x00, 0x2B, 0x41}},
+      {"trailing zeros", {7, 0, 0}, {0x07, 0x00, 0x01}},
+      {"0xFF bytes", {0xFF, 0xFF}, {0xFF, 0xFF}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Encode(c.image), c.encoded);
+    std::vector<uint8_t> back(c.image.size() + 8, 0);
+    DecodeZeroRuns(c.encoded.data(), c.encoded.size(), back.data(), c.image.size());
+    back.resize(c.image.size());
+    EXPECT_EQ(back, c.image);
+  }
+}
+
+TEST(ZeroRuns, DecodingStopsAtTheImageEndAndLeavesShortInputZero) {
+  std::vector<uint8_t> image(8, 0);
+  const uint8_t tooLong[] = {1, 2, 0x00, 0xFF, 3, 4, 5};
+  DecodeZeroRuns(tooLong, sizeof tooLong, image.data(), 4);
+  EXPECT_EQ(image, (std::vector<uint8_t>{1, 2, 0, 0, 0, 0, 0, 0}));
+  std::vector<uint8_t> rest(8, 0);
+  const uint8_t shortInput[] = {9, 0x00};  // a zero without its count
+  DecodeZeroRuns(shortInput, sizeof shortInput, rest.data(), rest.size());
+  EXPECT_EQ(rest, (std::vector<uint8_t>{9, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+class SaveStateTest : public GbMachineTest {
+ protected:
+  void StartIdle(uint8_t cgbFlag = 0x80) { ASSERT_TRUE(Start(IdleCartridge(cgbFlag))); }
+
+  static void ZeroMachineMemory() {
+    std::memset(vramBanks, 0, kGbVramBytes);
+    std::memset(wramBanks, 0, kGbWramBytes);
+    std::memset(cartRam, 0, kGbCartRamBytes);
+    std::memset(GbMemoryImage + 0xC000, 0, 0x1000);
+    std::memset(GbMemoryImage + 0xF000, 0, 0x1000);
+  }
+  static uint32_t HeaderWord(const std::vector<uint8_t>& file, size_t offset) {
+    return file[offset] | file[offset + 1] << 8 | file[offset + 2] << 16 | static_cast<uint32_t>(file[offset + 3]) << 24;
+  }
+  static void SetHeaderWord(std::vector<uint8_t>* file, size_t offset, uint32_t value) {
+    for (int i = 0; i < 4; i++) (*file)[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+  }
+};
+
+TEST_F(SaveStateTest, EmptyMachineGivesA1984ByteFile) {
+  StartIdle();
+  ZeroMachineMemory();
+  std::vector<uint8_t> file;
+  GbBuildState(&file);
+  ASSERT_EQ(file.size(), 512u + 1472u);
+  for (size_t i = 512; i < file.size(); i += 2) {
+    ASSERT_EQ(file[i], 0x00);
+    ASSERT_EQ(file[i + 1], 0xFF);
+  }
+}
+
+TEST_F(SaveStateTest, FullCartridgeRamOfFFRoundTrips) {
+  StartIdle();
+  ZeroMachineMemory();
+  std::memset(cartRam, 0xFF, kGbCartRamBytes);
+  std::vector<uint8_t> file;
+  GbBuildState(&file);
+  // 0x0C000 zero bytes before, 0x2E000 - 0x2C000 after: 48 + 32 runs of 256.
+  EXPECT_EQ(file.size(), 512u + 131072u + 2u * (0xC000 / 256 + 0x2000 / 256));
+  GbReset();
+  std::memset(cartRam, 0, kGbCartRamBytes);
+  ASSERT_TRUE(GbRestoreState(file.data(), file.size()));
+  for (size_t i = 0; i < kGbCartRamBytes; i++) ASSERT_EQ(cartRam[i], 0xFF) << i;
+}
+
+TEST_F(SaveStateTest, EveryFieldAndRegionRoundTrips) {
+  StartIdle();
+  RunFrames(3);
+  // Give every saved value something distinctive.
+  gbCart.ramEnabled = 0;
+  hdmaActive = 1;
+  hdmaSource = 0xC120;
+  hdmaDest = 0x8340;
+  hdmaRemaining = 0x40;
+  speedSwitchArmed = 1;
+  gbTimer.timerEnabled = 4;
+  gbTimer.tac = 0x05;
+  gbTimer.timerPeriod = 16;
+  gbTimer.tma = 0x9A;
+  gbTimer.tima = 0x3C;
+  gbTimer.cycleCounter = 0x1234;
+  gbTimer.divBase = 0x5678;
+  gbTimer.timerNext = 0x1244;
+  interruptEnable = 0x1F;
+  interruptFlags = 0xE1;
+  gbCart.ramBank = 0;
+  GbSoundRegs& s = gbSound;
+  s.ch1FrequencyReg = 0x345;
+  s.ch1Frequency = 0x346;
+  s.ch2Frequency = 0x347;
+  s.ch3Frequency = 0x348;
+  s.ch1Length = 1001, s.ch2Length = 1002, s.ch3Length = 1003, s.ch4Length = 1004;
+  s.ch1LengthReload = 2001, s.ch2LengthReload = 2002, s.ch3LengthReload = 2003, s.ch4LengthReload = 2004;
+  s.ch1Volume = 11, s.ch2Volume = 12, s.ch4Volume = 13;
+  s.ch1EnvelopeRate = 31, s.ch2EnvelopeRate = 32, s.ch4EnvelopeRate = 33;
+  s.ch1EnvelopeCount = 41, s.ch2EnvelopeCount = 42, s.ch4EnvelopeCount = 43;
+  s.ch1SweepCount = 51, s.ch1SweepRate = 95, s.ch4NoiseStep = 777;
+  gbSoundGen.ch1Phase = 0x11111111, gbSoundGen.ch2Phase = 0x22222222;
+  gbSoundGen.ch3Phase = 0x33333333, gbSoundGen.ch4Phase = -0x44444444;
+  for (int i = 0; i < 32; i++) gbSoundGen.waveSamples[i] = static_cast<uint8_t>(i & 15);
+  for (int i = 0; i < 128; i++) paletteRgb15[i] = static_cast<uint8_t>(i * 3);
+  gbLcd = GbLcdRegs{0xE3, 0x45, 7, 9, 77, 88, 10, -3};
+  padSelect = 2;
+  wramBank = 5;
+  vramBankOffset = 0x2000;
+  speedFactor = 2;
+  gbCpu = GbCpuState{0xB0, 0x42, 0x13, 0x24, 0x35, 0x46, 0x57, 0x68, 0xDFF0, 0x0150, 1, 0};
+  for (size_t i = 0; i < kGbVramBytes; i++) vramBanks[i] = static_cast<uint8_t>(i * 7);
+  for (size_t i = 0; i < kGbWramBytes; i++) wramBanks[i] = static_cast<uint8_t>(i * 5 + 1);
+  for (size_t i = 0; i < kGbCartRamBytes; i++) cartRam[i] = static_cast<uint8_t>(i >> 9);
+  for (int i = 0; i < 0x1000; i++) GbMemoryImage[0xC000 + i] = static_cast<uint8_t>(i + 3);
+  for (int i = 0; i < 0x1000; i++) GbMemoryImage[0xF000 + i] = static_cast<uint8_t>(i * 11);
+
+  std::vector<uint8_t> file;
+  GbBuildState(&file);
+  std::vector<uint8_t> vram(vramBanks, vramBanks + kGbVramBytes), wram(wramBanks, wramBanks + kGbWramBytes);
+  std::vector<uint8_t> ram(cartRam, cartRam + kGbCartRamBytes);
+  std::vector<uint8_t> low(GbMemoryImage + 0xC000, GbMemoryImage + 0xD000);
+  std::vector<uint8_t> high(GbMemoryImage + 0xF000, GbMemoryImage + 0x10000);
+  GbSoundRegs savedSound = gbSound;
+  GbSoundGenerator savedGen = gbSoundGen;
+  GbCpuState savedCpu = gbCpu;
+  GbLcdRegs savedLcd = gbLcd;
+  uint8_t savedPalette[128];
+  std::memcpy(savedPalette, paletteRgb15, 128);
+
+  GbReset();
+  gbSoundGen = GbSoundGenerator{};
+  ASSERT_TRUE(GbRestoreState(file.data(), file.size()));
+
+  EXPECT_EQ(gbCart.ramEnabled, 0);
+  EXPECT_EQ(hdmaActive, 1);
+  EXPECT_EQ(hdmaSource, 0xC120u);
+  EXPECT_EQ(hdmaDest, 0x8340u);
+  EXPECT_EQ(hdmaRemaining, 0x40);
+  EXPECT_EQ(hdmaDestPtr, vramBanks + 0x2000 + 0x340);
+  EXPECT_EQ(hdmaSourcePtr, GbMemoryImage + 0xC120);
+  EXPECT_EQ(speedSwitchArmed, 1);
+  EXPECT_EQ(gbTimer.timerEnabled, 4);
+  EXPECT_EQ(gbTimer.tac, 0x05);
+  EXPECT_EQ(gbTimer.timerPeriod, 16);
+  EXPECT_EQ(gbTimer.tma, 0x9A);
+  EXPECT_EQ(gbTimer.tima, 0x3C);
+  EXPECT_EQ(gbTimer.cycleCounter, 0x1234);
+  EXPECT_EQ(gbTimer.divBase, 0x5678u);
+  EXPECT_EQ(gbTimer.timerNext, 0x1244);
+  EXPECT_EQ(interruptEnable, 0x1F);
+  EXPECT_EQ(interruptFlags, 0xE1);
+  EXPECT_EQ(std::memcmp(&gbSound, &savedSound, offsetof(GbSoundRegs, ch1On)), 0) << "every saved channel value";
+  EXPECT_EQ(gbSoundGen.ch1Phase, savedGen.ch1Phase);
+  EXPECT_EQ(gbSoundGen.ch2Phase, savedGen.ch2Phase);
+  EXPECT_EQ(gbSoundGen.ch3Phase, savedGen.ch3Phase);
+  EXPECT_EQ(gbSoundGen.ch4Phase, savedGen.ch4Phase);
+  EXPECT_EQ(std::memcmp(gbSoundGen.waveSamples, savedGen.waveSamples, 32), 0);
+  EXPECT_EQ(std::memcmp(paletteRgb15, savedPalette, 128), 0);
+  EXPECT_EQ(gbLcd.lcdc, savedLcd.lcdc);
+  EXPECT_EQ(gbLcd.stat, savedLcd.stat);
+  EXPECT_EQ(gbLcd.scy, savedLcd.scy);
+  EXPECT_EQ(gbLcd.scx, savedLcd.scx);
+  EXPECT_EQ(gbLcd.ly, savedLcd.ly);
+  EXPECT_EQ(gbLcd.lyc, savedLcd.lyc);
+  EXPECT_EQ(gbLcd.wy, savedLcd.wy);
+  EXPECT_EQ(gbLcd.wxMinus7, savedLcd.wxMinus7);
+  EXPECT_EQ(padSelect, 2);
+  EXPECT_EQ(wramBank, 5);
+  EXPECT_EQ(wramBankBase, wramBanks + 5 * 0x1000);
+  EXPECT_EQ(vramBankOffset, 0x2000);
+  EXPECT_EQ(pageBase[8], vramBanks + 0x2000 - 0x8000);
+  EXPECT_EQ(speedFactor, 2);
+  EXPECT_EQ(gbCpu.a, savedCpu.a);
+  EXPECT_EQ(gbCpu.f, savedCpu.f);
+  EXPECT_EQ(gbCpu.h, savedCpu.h);
+  EXPECT_EQ(gbCpu.sp, savedCpu.sp);
+  EXPECT_EQ(gbCpu.pc, savedCpu.pc);
+  EXPECT_EQ(gbCpu.ime, savedCpu.ime);
+  EXPECT_EQ(std::vector<uint8_t>(vramBanks, vramBanks + kGbVramBytes), vram);
+  EXPECT_EQ(std::vector<uint8_t>(wramBanks, wramBanks + kGbWramBytes), wram);
+  EXPECT_EQ(std::vector<uint8_t>(cartRam, cartRam + kGbCartRamBytes), ram);
+  EXPECT_EQ(std::vector<uint8_t>(GbMemoryImage + 0xC000, GbMemoryImage + 0xD000), low);
+  EXPECT_EQ(std::vector<uint8_t>(GbMemoryImage + 0xF000, GbMemoryImage + 0x10000), high);
+  // paletteHost is rebuilt from the restored words, both halves.
+  for (int i = 0; i < 64; i++) {
+    uint16_t word = static_cast<uint16_t>(paletteRgb15[2 * i] | paletteRgb15[2 * i + 1] << 8);
+    ASSERT_EQ(paletteHost[i], rgb15ToHost[word & 0x7FFF]) << i;
+    ASSERT_EQ(paletteHost[i + 128], rgb15ToHost[word & 0x7FFF]) << i;
+  }
+}
+
+TEST_F(SaveStateTest, HeaderLayoutPutsFieldsWhereTheFileFormatSays) {
+  StartIdle();
+  gbCart.romBank = 1;
+  gbLcd.scy = 0x42;
+  gbLcd.wxMinus7 = -5;
+  gbTimer.tac = 0xFD;
+  gbSound.ch4NoiseStep = 0x01020304;
+  gbCpu.pc = 0x4321;
+  std::vector<uint8_t> file;
+  GbBuildState(&file);
+  EXPECT_EQ(HeaderWord(file, 40), 1u);
+  EXPECT_EQ(HeaderWord(file, 228), 0x42u);
+  EXPECT_EQ(HeaderWord(file, 216), 0xFFFFFFFBu);
+  EXPECT_EQ(HeaderWord(file, 16), 0xFDu);  // 8-bit fields are zero-extended
+  EXPECT_EQ(HeaderWord(file, 136), 0x01020304u);
+  EXPECT_EQ(file[392 + 20], 0x21);
+  EXPECT_EQ(file[392 + 21], 0x43);
+  for (size_t i = 418; i < 512; i++) EXPECT_EQ(file[i], 0) << i;
+}
+
+TEST_F(SaveStateTest, LoadTakesOnlyTheLowByteOfEightBitFields) {
+  StartIdle();
+  std::vector<uint8_t> file;
+  GbBuildState(&file);
+  SetHeaderWord(&file, 16, 0xABCDEF06);   // tac
+  SetHeaderWord(&file, 196, 0x12345691);  // lcdc
+  SetHeaderWord(&file, 200, 0xFFFFFF01);  // padSelect
+  ASSERT_TRUE(GbRestoreState(file.data(), file.size()));
+  EXPECT_EQ(gbTimer.tac, 0x06);
+  EXPECT_EQ(gbLcd.lcdc, 0x91);
+  EXPECT_EQ(padSelect, 1);
+}
+
+TEST_F(SaveStateTest, DoubleSpeedIsRestoredAndKeptRunning) {
+  StartIdle();
+  speedFactor = 2;
+  std::vector<uint8_t> file;
+  GbBuildState(&file);
+  GbReset();
+  ASSERT_EQ(speedFactor, 1);
+  ASSERT_TRUE(GbRestoreState(file.data(), file.size()));
+  EXPECT_EQ(speedFactor, 2);
+  uint16_t before = gbTimer.cycleCounter;
+  RunFrames(1);
+  EXPECT_EQ(static_cast<uint16_t>(gbTimer.cycleCounter - before), (2 * 70672) % 65536);
+}
+
+TEST_F(SaveStateTest, ShortOrMissingFilesChangeNothing) {
+  StartIdle();
+  wramBanks[100] = 0x3C;
+  std::vector<uint8_t> file;
+  GbBuildState(&file);
+  file[44] = 3;
+  EXPECT_FALSE(GbRestoreState(file.data(), 511));
+  EXPECT_EQ(wramBanks[100], 0x3C);
+  EXPECT_EQ(gbCart.ramBank, 0);
+  GbLoadState(5);  // no such slot
+  EXPECT_EQ(wramBanks[100], 0x3C);
+  EXPECT_EQ(gbCpu.pc, 0x0100);
+  // A header with no image is a machine whose memory is all zero.
+  file.resize(512);
+  EXPECT_TRUE(GbRestoreState(file.data(), file.size()));
+  EXPECT_EQ(wramBanks[100], 0);
+}
+
+struct DamagedCase {
+  const char* name;
+  size_t offset;
+  uint32_t value;
+};
+
+TEST_F(SaveStateTest, DamagedValuesAreBroughtIntoRangeBeforeMapping) {
+  const DamagedCase cases[] = {
+      {"ROM bank far past the image", 40, 0x7FFFFFFF},
+      {"negative ROM bank", 40, 0x80000000},
+      {"negative RAM bank", 44, 0xFFFFFFFB},
+      {"huge RAM bank", 44, 0x00FFFFFF},
+      {"work RAM bank 99", 204, 99},
+      {"work RAM bank 0", 204, 0},
+      {"negative work RAM bank", 204, 0xFFFFFFF8},
+      {"video bank offset 0x12345", 184, 0x12345},
+      {"speed factor 7", 188, 7},
+      {"speed factor negative", 188, 0xFFFFFFFF},
+      {"HDMA destination past video RAM", 176, 0xFFFFFFF0},
+      {"HDMA source in the last page", 172, 0xFFFFFFFF},
+      {"HDMA remaining huge", 180, 0x7FFFFFF0},
+      {"HDMA remaining negative", 180, 0x80000000},
+      {"pad select 200", 200, 200},
+      {"timer period negative", 28, 0x80000000},
+      {"WX far left", 216, 0x80000000},
+  };
+  for (const DamagedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartIdle();
+    hdmaActive = 1;
+    hdmaRemaining = 0x800;
+    gbTimer.timerEnabled = 4;
+    std::vector<uint8_t> file;
+    GbBuildState(&file);
+    SetHeaderWord(&file, c.offset, c.value);
+    ASSERT_TRUE(GbRestoreState(file.data(), file.size()));
+
+    const uint8_t* romEnd = GbRomImage + gbCart.romImageBytes;
+    const uint8_t* romBank = gbCart.romBankBase + 0x4000;
+    EXPECT_TRUE((romBank >= GbRomImage && romBank + 0x4000 <= romEnd) || romBank == romPadBank);
+    const uint8_t* ramBank = gbCart.ramBankBase + 0xA000;
+    EXPECT_TRUE(ramBank >= cartRam && ramBank + 0x2000 <= cartRam + kGbCartRamBytes);
+    EXPECT_TRUE(wramBankBase >= wramBanks + 0x1000 && wramBankBase + 0x1000 <= wramBanks + kGbWramBytes);
+    EXPECT_TRUE(vramBankOffset == 0 || vramBankOffset == 0x2000);
+    EXPECT_TRUE(speedFactor == 1 || speedFactor == 2);
+    EXPECT_LT(padSelect, 4);
+    EXPECT_GE(hdmaRemaining, 0);
+    EXPECT_EQ(hdmaRemaining % 16, 0);
+    EXPECT_LE(hdmaDestPtr + hdmaRemaining, vramBanks + kGbVramBytes);
+    EXPECT_GE(hdmaDestPtr, vramBanks);
+    int32_t period = gbTimer.timerPeriod;
+    EXPECT_TRUE(period == 0 || period == 16 || period == 64 || period == 256 || period == 1024) << period;
+    RunFrames(3);  // runs clean (under the sanitizers as well)
+    End();
+  }
+}
+
+TEST_F(SaveStateTest, SlotFileIsNamedAfterTheGameAndReplacedWhole) {
+  StartIdle();
+  wramBanks[7] = 0x99;
+  GbSaveState(0);
+  EXPECT_TRUE(Exists("TAVRIX TEST.sv0"));
+  wramBanks[7] = 0x11;
+  GbSaveState(0);
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(ReadWholeFile(folder + "/TAVRIX TEST.sv0", &bytes));
+  wramBanks[7] = 0;
+  ASSERT_TRUE(GbRestoreState(bytes.data(), bytes.size()));
+  EXPECT_EQ(wramBanks[7], 0x11);
+  int entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) entries += entry.path().extension() != ".gb";
+  EXPECT_EQ(entries, 1) << "no temporary file is left behind";
+}
+
+}  // namespace
