@@ -1,0 +1,136 @@
+#include "shell/demo.h"
+
+#include <cstring>
+
+#include "gameboy/gb_frame_loop.h"
+#include "host/display_output.h"
+#include "host/frame_pacing.h"
+#include "platform/display.h"
+#include "shell/demo_cartridge.h"
+#include "shell/shell_fixture.h"
+
+namespace {
+
+class DemoTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    saveFolder = SaveGamesFolder();
+    MakeFolders(saveFolder);
+    settings.throttle = 0;
+    settings.frameSkip = 0;
+    settings.useSound = 1;
+  }
+  void TearDown() override {
+    frameHook = nullptr;
+    ShellTest::TearDown();
+  }
+
+  struct Run {
+    std::vector<uint16_t> picture;  // 160 x 144
+    std::vector<uint8_t> samples;
+  };
+  // Runs the demo for `frames` frames holding `buttons` from frame 2 on.
+  Run RunDemo(uint32_t buttons, int frames) {
+    PlatformShutdown();
+    PlatformOptions options;
+    options.backend = PlatformBackend::Headless;
+    options.virtualClock = true;
+    wavPath = (root / "sound.wav").string();
+    std::filesystem::remove(wavPath);
+    options.wavPath = wavPath;
+    EXPECT_TRUE(PlatformInit(options));
+    static int frame, lastFrame;
+    static uint32_t held;
+    frame = 0;
+    lastFrame = frames;
+    held = buttons;
+    frameHook = [] {
+      if (++frame >= 2) PadBits = held;
+      if (frame >= lastFrame) quitRequested = true;
+    };
+    const std::string path = DemoCartridgePath();
+    EXPECT_FALSE(path.empty());
+    isGameGear = false;
+    runGameBoyGame = GbRunGame;
+    LaunchGame(path);
+    runGameBoyGame = nullptr;
+    EXPECT_TRUE(romLoaded);
+
+    Run run;
+    DisplayProperties display = GetDisplayProperties();
+    const uint8_t* base = DisplayBeginDraw();
+    for (int y = 0; y < 144; y++) {
+      for (int x = 0; x < 160; x++) {
+        uint16_t p;
+        std::memcpy(&p, base + (38 + y) * display.yPitch + (8 + x) * display.xPitch, 2);
+        run.picture.push_back(p);
+      }
+    }
+    PlatformShutdown();  // ends the sound file
+    std::ifstream in(wavPath, std::ios::binary);
+    std::vector<uint8_t> wav((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (wav.size() > 44) run.samples.assign(wav.begin() + 44, wav.end());
+    options.wavPath.clear();
+    PlatformInit(options);
+    return run;
+  }
+  static int DistinctValues(const std::vector<uint8_t>& samples) {
+    bool seen[256] = {};
+    int count = 0;
+    for (uint8_t s : samples) count += !seen[s], seen[s] = true;
+    return count;
+  }
+  // The leftmost column in which two pictures differ, or -1.
+  static int FirstDifferentColumn(const Run& a, const Run& b) {
+    for (int x = 0; x < 160; x++) {
+      for (int y = 0; y < 144; y++) {
+        if (a.picture[y * 160 + x] != b.picture[y * 160 + x]) return x;
+      }
+    }
+    return -1;
+  }
+  std::string wavPath;
+};
+
+TEST_F(DemoTest, CartridgeHeaderIsValid) {
+  std::vector<uint8_t> rom = BuildDemoCartridge();
+  ASSERT_EQ(rom.size(), static_cast<size_t>(kDemoCartridgeBytes));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&rom[0x134]), 11), "TAVRIX DEMO");
+  uint8_t check = 0;
+  for (int i = 0x134; i <= 0x14C; i++) check = static_cast<uint8_t>(check - rom[i] - 1);
+  EXPECT_EQ(rom[0x14D], check);
+  uint16_t sum = 0;
+  for (size_t i = 0; i < rom.size(); i++) {
+    if (i != 0x14E && i != 0x14F) sum = static_cast<uint16_t>(sum + rom[i]);
+  }
+  EXPECT_EQ(rom[0x14E] << 8 | rom[0x14F], sum);
+  EXPECT_EQ(rom[0x147], 0) << "no bank controller";
+}
+
+TEST_F(DemoTest, WrittenUnderTheDataFolderOnceAndRewrittenWhenSpoilt) {
+  const std::string path = DemoCartridgePath();
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ(path.rfind(DataFolder(), 0), 0u) << path;
+  EXPECT_EQ(std::filesystem::file_size(path), static_cast<uintmax_t>(kDemoCartridgeBytes));
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << "spoilt";
+  EXPECT_EQ(DemoCartridgePath(), path);
+  EXPECT_EQ(std::filesystem::file_size(path), static_cast<uintmax_t>(kDemoCartridgeBytes));
+}
+
+TEST_F(DemoTest, DirectionsMoveTheBallAndAHeldSoundsTheTone) {
+  Run still = RunDemo(0, 40);
+  Run right = RunDemo(0x08, 40);
+  Run left = RunDemo(0x04, 40);
+  Run tone = RunDemo(0x10, 40);
+  int ballFrom = FirstDifferentColumn(still, right);
+  ASSERT_GE(ballFrom, 0) << "holding Right changes the picture";
+  int leftFrom = FirstDifferentColumn(still, left);
+  ASSERT_GE(leftFrom, 0) << "holding Left changes the picture";
+  EXPECT_LT(leftFrom, ballFrom) << "Left moves the ball the other way";
+  EXPECT_EQ(FirstDifferentColumn(still, tone), -1) << "A does not move the ball";
+  EXPECT_EQ(DistinctValues(still.samples), 1) << "silent without A";
+  EXPECT_GE(DistinctValues(tone.samples), 2) << "a tone while A is held";
+}
+
+}  // namespace
