@@ -19,9 +19,9 @@ uint32_t GbCrc32(const uint8_t* data, size_t length) {
     }
     built = true;
   }
-  uint32_t crc = 0xFFFFFFFFu;
+  uint32_t crc = 0;
   for (size_t i = 0; i < length; i++) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-  return crc ^ 0xFFFFFFFFu;
+  return crc;
 }
 
 namespace {

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-// Standard CRC-32 (reflected, polynomial 0xEDB88320), the checksum by which
-// the Sega machine recognises its images: "abc" gives 0xCA6598D0.
+// The CRC-32 by which the Sega machine recognises its images: the reflected
+// IEEE table (polynomial 0xEDB88320), started at 0 and not inverted at the
+// end, so "abc" gives 0xCA6598D0 and a zero-filled image 0.
 uint32_t GbCrc32(const uint8_t* data, size_t length);
 
 // The save-file stem of a cartridge: the header title (16 bytes at 0x134,

@@ -1,0 +1,196 @@
+// The save-file stem, the CRC of untitled images, battery RAM kept in
+// "<stem>.sav" and the write that replaces a file only when it succeeded.
+#include <sys/stat.h>
+
+#include <vector>
+
+#include "gameboy/gb_save_files.h"
+#include "gameboy/gb_save_state.h"
+#include "tests/gameboy/gb_machine_harness.h"
+
+namespace {
+
+TEST(GbCrc32, MatchesTheSegaMachinesImageCrc) {
+  const uint8_t abc[] = {'a', 'b', 'c'};
+  EXPECT_EQ(GbCrc32(abc, 3), 0xCA6598D0u);
+  EXPECT_EQ(GbCrc32(abc, 0), 0u);
+  const uint8_t zeros[64] = {};
+  EXPECT_EQ(GbCrc32(zeros, sizeof zeros), 0u);  // no initial or final inversion
+  const uint8_t one[] = {0x01};
+  EXPECT_EQ(GbCrc32(one, 1), 0x77073096u);  // table entry 1
+}
+
+std::vector<uint8_t> ImageWithTitle(std::initializer_list<uint8_t> title) {
+  std::vector<uint8_t> image(0x8000, 0);
+  std::copy(title.begin(), title.end(), image.begin() + 0x134);
+  return image;
+}
+
+TEST(GbSaveStem, TitleBecomesASafeFileName) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> image;
+    std::string stem;
+  } cases[] = {
+      {"plain", ImageWithTitle({'T', 'E', 'T', 'R', 'I', 'S'}), "TETRIS"},
+      {"cut to 11", ImageWithTitle({'P', 'O', 'K', 'E', 'M', 'O', 'N', ' ', 'S', 'I', 'L', 'V', 'E', 'R', 0x00, 0x80}),
+       "POKEMON SIL"},
+      {"slash", ImageWithTitle({'A', '/', 'B'}), "A_B"},
+      {"control characters", ImageWithTitle({'A', 0x01, 0x1F, 0x7F, 'Z'}), "A___Z"},
+      {"stops at the first zero", ImageWithTitle({'A', 'B', 0x00, 'C'}), "AB"},
+      {"Latin-1 above 0x9F", ImageWithTitle({'C', 0xE9}), "C\xC3\xA9"},
+      {"dot dot stays inside the folder", ImageWithTitle({'.', '.'}), ".."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(GbSaveStem(c.image.data(), c.image.size()), c.stem);
+  }
+}
+
+TEST(GbSaveStem, EmptyTitleIsNamedByTheImageCrc) {
+  std::vector<uint8_t> first = ImageWithTitle({});
+  std::vector<uint8_t> second = first;
+  second[0x200] = 1;
+  char expected[32];
+  std::snprintf(expected, sizeof expected, "GameBoy-%08X", GbCrc32(first.data(), first.size()));
+  EXPECT_EQ(GbSaveStem(first.data(), first.size()), expected);
+  EXPECT_NE(GbSaveStem(first.data(), first.size()), GbSaveStem(second.data(), second.size()));
+  std::string stem = GbSaveStem(second.data(), second.size());
+  ASSERT_EQ(stem.size(), 16u);
+  for (char c : stem.substr(8)) EXPECT_TRUE((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')) << stem;
+}
+
+TEST(GbBattery, CartridgeTypesAndSizes) {
+  struct Case { uint8_t type, ramCode; size_t bytes; } cases[] = {
+      {0x03, 0x02, 0x2000},  {0x03, 0x03, 0x8000}, {0x1B, 0x04, 0x20000}, {0x1E, 0x05, 0x10000},
+      {0x13, 0x01, 0x800},   {0x06, 0x00, 0x2000}, {0x10, 0x03, 0x8000},  {0x0F, 0x00, 0},
+      {0x09, 0x02, 0x2000},  {0x0D, 0x03, 0x8000}, {0xFF, 0x02, 0x2000},  {0x01, 0x03, 0},
+      {0x02, 0x03, 0},       {0x05, 0x00, 0},      {0x1A, 0x04, 0},       {0x03, 0x09, 0x20000},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(GbBatteryRamBytes(c.type, c.ramCode), c.bytes) << "type " << int(c.type) << " code " << int(c.ramCode);
+  }
+}
+
+TEST(WriteFileReplacing, FailureKeepsTheOldFileAndLeavesNoTemporary) {
+  char pattern[] = "/tmp/tavrix-gb-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::string folder = pattern;
+  const uint8_t first[] = {1, 2, 3};
+  const uint8_t second[] = {4, 5};
+  ASSERT_TRUE(WriteFileReplacing(folder + "/a.sav", first, 3));
+  ASSERT_TRUE(WriteFileReplacing(folder + "/a.sav", second, 2));
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(ReadWholeFile(folder + "/a.sav", &bytes));
+  EXPECT_EQ(bytes, (std::vector<uint8_t>{4, 5}));
+  // A target that cannot be replaced: a folder of that name.
+  std::filesystem::create_directory(folder + "/b.sav");
+  EXPECT_FALSE(WriteFileReplacing(folder + "/b.sav", first, 3));
+  EXPECT_TRUE(std::filesystem::is_directory(folder + "/b.sav"));
+  EXPECT_FALSE(WriteFileReplacing(folder + "/missing/c.sav", first, 3));
+  int entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    (void)entry;
+    entries++;
+  }
+  EXPECT_EQ(entries, 2);  // a.sav and the folder b.sav
+  std::filesystem::remove_all(folder);
+}
+
+class BatteryTest : public GbMachineTest {
+ protected:
+  // A cartridge that enables its RAM and stores `value` at 0xA000 and
+  // 0xBFFF, or (value 0) only spins.
+  static GbCartridge RamCartridge(uint8_t type, uint8_t ramCode, uint8_t value) {
+    GbCartridgeSpec spec;
+    spec.title = "SAVER";
+    spec.cartType = type;
+    spec.ramSizeCode = ramCode;
+    GbCartridge cart(spec);
+    GbCode code;
+    code.Di();
+    if (value) code.LdA(0x0A).LdTo(0x0000).LdA(value).LdTo(0xA000).LdTo(0xBFFF);
+    code.Spin();
+    cart.Place(code);
+    return cart;
+  }
+};
+
+TEST_F(BatteryTest, BatteryRamIsWrittenAtTheEndAndReadBackAtTheStart) {
+  ASSERT_TRUE(Start(RamCartridge(0x03, 0x02, 0x5A)));
+  RunFrames(2);
+  End();
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(ReadWholeFile(folder + "/SAVER.sav", &bytes));
+  ASSERT_EQ(bytes.size(), 0x2000u);
+  EXPECT_EQ(bytes[0], 0x5A);
+  EXPECT_EQ(bytes[0x1FFF], 0x5A);
+
+  ASSERT_TRUE(Start(RamCartridge(0x03, 0x02, 0)));  // autoLoad off
+  EXPECT_EQ(cartRam[0], 0x5A);
+  EXPECT_EQ(cartRam[0x1FFF], 0x5A);
+  GbReset();  // Reset Game keeps it
+  EXPECT_EQ(cartRam[0], 0x5A);
+}
+
+TEST_F(BatteryTest, Mbc2KeepsEightKilobytes) {
+  ASSERT_TRUE(Start(RamCartridge(0x06, 0x00, 0x21)));
+  RunFrames(1);
+  End();
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(ReadWholeFile(folder + "/SAVER.sav", &bytes));
+  EXPECT_EQ(bytes.size(), 0x2000u);
+  EXPECT_EQ(bytes[0x1FFF], 0x21);
+}
+
+TEST_F(BatteryTest, WithoutABatteryNothingIsKept) {
+  ASSERT_TRUE(Start(RamCartridge(0x01, 0x02, 0x5A)));
+  RunFrames(1);
+  EXPECT_EQ(cartRam[0], 0x5A);
+  GbReset();
+  EXPECT_EQ(cartRam[0], 0);
+  End();
+  EXPECT_FALSE(Exists("SAVER.sav"));
+}
+
+TEST_F(BatteryTest, AStateLoadStillRestoresTheRamItHolds) {
+  ASSERT_TRUE(Start(RamCartridge(0x03, 0x02, 0x5A)));
+  RunFrames(1);
+  End();  // state and battery both hold 0x5A
+  ASSERT_TRUE(Start(RamCartridge(0x03, 0x02, 0x33)));
+  RunFrames(1);
+  std::vector<uint8_t> state;
+  GbBuildState(&state);  // a state with 0x33
+  End();                 // the battery file now holds 0x33 as well
+  ASSERT_TRUE(WriteFileReplacing(folder + "/SAVER.sav", std::vector<uint8_t>(0x2000, 0x44).data(), 0x2000));
+  settings.autoLoad = 1;
+  ASSERT_TRUE(Start(RamCartridge(0x03, 0x02, 0)));
+  EXPECT_EQ(cartRam[0], 0x33);  // the state's RAM replaces the battery file's, all of it
+  EXPECT_EQ(cartRam[1], 0x00);
+}
+
+TEST_F(BatteryTest, ShortBatteryFileFillsOnlyItsLength) {
+  std::vector<uint8_t> shortFile(100, 0x66);
+  ASSERT_TRUE(WriteFileReplacing(folder + "/SAVER.sav", shortFile.data(), shortFile.size()));
+  ASSERT_TRUE(Start(RamCartridge(0x03, 0x02, 0)));
+  EXPECT_EQ(cartRam[99], 0x66);
+  EXPECT_EQ(cartRam[100], 0x00);
+}
+
+TEST_F(BatteryTest, UntitledImagesGetSaveFilesOfTheirOwn) {
+  GbCartridgeSpec spec;
+  spec.title = "";
+  spec.cartType = 0x03;
+  spec.ramSizeCode = 0x02;
+  GbCartridge cart(spec);
+  cart.Place(GbCode().Di().Spin());
+  ASSERT_TRUE(Start(cart));
+  char expected[32];
+  std::snprintf(expected, sizeof expected, "GameBoy-%08X", GbCrc32(cart.image.data(), cart.image.size()));
+  EXPECT_EQ(gameName, expected);
+  End();
+  EXPECT_TRUE(Exists(std::string(expected) + ".sv0"));
+  EXPECT_TRUE(Exists(std::string(expected) + ".sav"));
+}
+
+}  // namespace
