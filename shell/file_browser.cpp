@@ -95,8 +95,8 @@ void Draw() {
   if (ImGui::BeginTable("files", 3, flags, ImVec2(0, height))) {
     ImGui::TableSetupScrollFreeze(0, 1);
     ImGui::TableSetupColumn("Name", ImGuiTableColumnFlags_WidthStretch);
-    ImGui::TableSetupColumn("Size", ImGuiTableColumnFlags_WidthFixed, 60);
-    ImGui::TableSetupColumn("Date", ImGuiTableColumnFlags_WidthFixed, 140);
+    ImGui::TableSetupColumn("Size", ImGuiTableColumnFlags_WidthFixed, ImGui::CalcTextSize("1023.10K").x);
+    ImGui::TableSetupColumn("Date", ImGuiTableColumnFlags_WidthFixed, ImGui::CalcTextSize("0000/00/00 00:00:00").x);
     ImGui::TableHeadersRow();
     for (int row = 0; row < RowCount(); row++) {
       ImGui::TableNextRow();

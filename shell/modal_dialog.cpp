@@ -121,9 +121,16 @@ void EndDialogWindow() { ImGui::End(); }
 
 void DrawDialogs() {
   for (size_t i = 0; i < dialogStack.size(); i++) {
+    // A dialog beneath another stays as it was, only inert.
     bool beneath = i + 1 < dialogStack.size();
-    if (beneath) ImGui::BeginDisabled();
+    if (beneath) {
+      ImGui::PushStyleVar(ImGuiStyleVar_DisabledAlpha, 1.0f);
+      ImGui::BeginDisabled();
+    }
     if (dialogStack[i]->draw) dialogStack[i]->draw();
-    if (beneath) ImGui::EndDisabled();
+    if (beneath) {
+      ImGui::EndDisabled();
+      ImGui::PopStyleVar();
+    }
   }
 }
