@@ -65,7 +65,9 @@ void TimerCatchUp() {
       interruptFlags |= 0x04;
     }
     gbTimer.timerNext = static_cast<uint16_t>(gbTimer.timerNext + gbTimer.timerPeriod);
-    if (gbTimer.timerPeriod == 0) break;
+    // A period that moves timerNext by nothing (0, or a multiple of 65536
+    // from a damaged state file) would never catch up.
+    if ((gbTimer.timerPeriod & 0xFFFF) == 0) break;
   }
 }
 

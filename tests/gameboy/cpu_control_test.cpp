@@ -221,6 +221,23 @@ TEST_F(Control, TimerOverflowReloadsTmaAndRequestsTheInterrupt) {
   EXPECT_EQ(interruptFlags & 0x04, 0x04);
 }
 
+// A running timer whose period cannot move timerNext (0 from reset, or a
+// multiple of 65536 out of a damaged state file) steps once and goes on.
+TEST_F(Control, TimerWithAPeriodThatCannotAdvanceStepsOnceAndReturns) {
+  for (int32_t period : {0, 0x10000, -0x20000}) {
+    ASSERT_TRUE(Boot(Cart()));
+    Lay(0xC000, {0x76});
+    gbTimer.timerEnabled = 4;
+    gbTimer.timerPeriod = period;
+    gbTimer.timerNext = 0;
+    gbTimer.cycleCounter = 0x100;
+    gbCpu.pc = 0xC000;
+    GbCpuRun(456);
+    EXPECT_EQ(gbTimer.tima, 1) << period;
+    EXPECT_EQ(gbCpu.halted, 1) << period;
+  }
+}
+
 TEST_F(Control, StopSwitchesSpeedAndScalesTheRestOfTheSlice) {
   ASSERT_TRUE(Boot(Cart()));
   Lay(0xC000, {0x10, 0x00});  // STOP, then NOPs (work RAM is zero)
