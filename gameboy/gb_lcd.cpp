@@ -124,6 +124,7 @@ void DrawSprites(int fine) {
     if (a & 0x08) index += 512;
     const uint8_t* data = vramBanks + index * 16 + 2 * row;
     uint8_t p0 = data[0], p1 = data[1];
+    if ((p0 | p1) == 0) continue;  // a wholly transparent row
     if (a & 0x20) {
       p0 = kDecode.reversed[p0];
       p1 = kDecode.reversed[p1];
@@ -161,9 +162,14 @@ void RefreshPalettes() {
 void OutputLine(int fine) {
   uint8_t* out = frameBufferBase + PictureLineOffset(gbLcd.ly);
   const uint8_t* pixels = lineBuffer + fine;
-  for (int x = 0; x < kPictureWidth; x += 2) {
-    uint32_t pair = paletteHost[pixels[x]] | (static_cast<uint32_t>(paletteHost[pixels[x + 1]]) << 16);
-    std::memcpy(out + 2 * x, &pair, 4);
+  // Four index bytes per load, two pixels per 32-bit store.
+  for (int x = 0; x < kPictureWidth; x += 4) {
+    uint32_t four;
+    std::memcpy(&four, pixels + x, 4);
+    uint32_t left = paletteHost[four & 0xFF] | (static_cast<uint32_t>(paletteHost[(four >> 8) & 0xFF]) << 16);
+    uint32_t right = paletteHost[(four >> 16) & 0xFF] | (static_cast<uint32_t>(paletteHost[four >> 24]) << 16);
+    std::memcpy(out + 2 * x, &left, 4);
+    std::memcpy(out + 2 * x + 4, &right, 4);
   }
 }
 

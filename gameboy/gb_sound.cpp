@@ -80,34 +80,46 @@ void RunSquareChannel(const SquareChannel& ch, int32_t n, uint8_t nr51) {
   int32_t direction = (ch.envelopeRegister & 0x08) ? 1 : -1;
   const uint8_t* duty = kDutyLevels[ch.dutyRegister >> 6];
   if ((nr51 & (ch.routeA | ch.routeB)) && *ch.frequency < 2048 && n > 0) {
-    int32_t step = PhaseStep(*ch.frequency);
+    // Worked on in locals: the byte stores into the accumulators could
+    // otherwise alias every counter.
+    int32_t length = *ch.length, volume = *ch.volume, envelopeCount = *ch.envelopeCount;
+    int32_t frequency = *ch.frequency, sweepCount = gbSound.ch1SweepCount;
+    const int32_t envelopeRate = *ch.envelopeRate, sweepRate = ch.sweep ? gbSound.ch1SweepRate : 0;
+    uint32_t phase = *ch.phase;
+    int32_t step = PhaseStep(frequency);
     uint8_t nr10 = IoByte(0x10);
+    bool toA = nr51 & ch.routeA, toB = nr51 & ch.routeB;
     for (int32_t i = 0; i < n; i++) {
-      if (*ch.length == 0) break;
-      if (*ch.frequency < 2040) {
-        uint8_t level = duty[(*ch.phase >> 20) & 7];
-        *ch.phase += static_cast<uint32_t>(step);
-        uint8_t v = ChannelLevel(*ch.volume, level);
-        if (nr51 & ch.routeA) AddTo(&accumulatorA[i], v);
-        if (nr51 & ch.routeB) AddTo(&accumulatorB[i], v);
+      if (length == 0) break;
+      if (frequency < 2040) {
+        uint8_t level = duty[(phase >> 20) & 7];
+        phase += static_cast<uint32_t>(step);
+        uint8_t v = ChannelLevel(volume, level);
+        if (toA) AddTo(&accumulatorA[i], v);
+        if (toB) AddTo(&accumulatorB[i], v);
       }
-      *ch.length = Wrap32(static_cast<int64_t>(*ch.length) - lengthStep);
-      EnvelopeStep(ch.envelopeCount, *ch.envelopeRate, ch.volume, direction);
-      if (ch.sweep && gbSound.ch1SweepRate != 0) {
-        gbSound.ch1SweepCount = Wrap32(static_cast<int64_t>(gbSound.ch1SweepCount) + gbSound.ch1SweepRate);
-        if (gbSound.ch1SweepCount > 65536) {
-          gbSound.ch1SweepCount &= 0xFFFF;
-          int32_t f = *ch.frequency;
-          int32_t d = f >> (nr10 & 7);
-          f = (nr10 & 0x08) ? Wrap32(static_cast<int64_t>(f) - d) : Wrap32(static_cast<int64_t>(f) + d);
-          if (f < 0) f = Wrap32(static_cast<int64_t>(f) + d);
-          *ch.frequency = f;
+      length = Wrap32(static_cast<int64_t>(length) - lengthStep);
+      EnvelopeStep(&envelopeCount, envelopeRate, &volume, direction);
+      if (sweepRate != 0) {
+        sweepCount = Wrap32(static_cast<int64_t>(sweepCount) + sweepRate);
+        if (sweepCount > 65536) {
+          sweepCount &= 0xFFFF;
+          int32_t d = frequency >> (nr10 & 7);
+          frequency = (nr10 & 0x08) ? Wrap32(static_cast<int64_t>(frequency) - d)
+                                    : Wrap32(static_cast<int64_t>(frequency) + d);
+          if (frequency < 0) frequency = Wrap32(static_cast<int64_t>(frequency) + d);
           // Above 2047 the old step stands for the rest of the block; the
           // channel falls silent from the next block on.
-          if (f <= 2047) step = PhaseStep(f);
+          if (frequency <= 2047) step = PhaseStep(frequency);
         }
       }
     }
+    *ch.length = length;
+    *ch.volume = volume;
+    *ch.envelopeCount = envelopeCount;
+    *ch.frequency = frequency;
+    *ch.phase = phase;
+    if (ch.sweep) gbSound.ch1SweepCount = sweepCount;
   }
   *ch.on = (*ch.length != 0 && *ch.volume != 0) ? 1 : 0;
 }

@@ -1,0 +1,60 @@
+// Frames per second of the whole Game Boy machine: the busy fixture
+// cartridge (processor never idle; background, window and 40 sprites on
+// every line; all four sound channels) run through the frame loop with
+// throttle off, sound on and the headless platform. Monochrome and colour.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "gameboy/gb_frame_loop.h"
+#include "host/app_state.h"
+#include "platform/platform.h"
+#include "tests/gameboy/gb_cartridge_builder.h"
+
+namespace {
+
+void RunMachine(benchmark::State& state, bool colour) {
+  static bool platformUp = false;
+  if (!platformUp) {
+    PlatformOptions options;
+    options.backend = PlatformBackend::Headless;
+    platformUp = PlatformInit(options);
+  }
+  char pattern[] = "/tmp/tavrix-bench-XXXXXX";
+  if (!mkdtemp(pattern)) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  std::string folder = pattern;
+  saveFolder = folder + "/";
+  settings = Settings{};
+  settings.throttle = 0;
+  settings.frameSkip = 0;
+  settings.useSound = 1;
+  GbCartridge cart = BusyCartridge(colour);
+  std::string path = folder + (colour ? "/busy.gbc" : "/busy.gb");
+  FILE* file = std::fopen(path.c_str(), "wb");
+  std::fwrite(cart.image.data(), 1, cart.image.size(), file);
+  std::fclose(file);
+  if (!GbStartGame(path)) {
+    state.SkipWithError("the fixture did not load");
+    return;
+  }
+  for (int i = 0; i < 10; i++) GbRunFrame();  // past the set-up
+  for (auto _ : state) GbRunFrame();
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  GbEndGame();
+  std::filesystem::remove_all(folder);
+}
+
+void BM_GameBoyMono(benchmark::State& state) { RunMachine(state, false); }
+void BM_GameBoyColour(benchmark::State& state) { RunMachine(state, true); }
+
+}  // namespace
+
+BENCHMARK(BM_GameBoyMono)->MinTime(2.0);
+BENCHMARK(BM_GameBoyColour)->MinTime(2.0);
+BENCHMARK_MAIN();
