@@ -363,6 +363,23 @@ TEST_F(Hdma, SourceRegions) {
   }
 }
 
+// A transfer restored from a state file continues from its registers.
+TEST_F(Hdma, RestoredPointersContinueARunningTransfer) {
+  Write(0xFF70, 0x06);
+  Write(0xFF4F, 0x01);
+  for (int i = 0; i < 16; ++i) Write(static_cast<uint16_t>(0xD400 + i), static_cast<uint8_t>(0xA0 + i));
+  hdmaSource = 0xD400;
+  hdmaDest = 0x8810;
+  hdmaRemaining = 32;
+  hdmaActive = 1;
+  hdmaSourcePtr = hdmaDestPtr = nullptr;
+  GbHdmaRestorePointers();
+  GbHdmaLineStep();
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(vramBanks[0x2810 + i], 0xA0 + i) << i;
+  EXPECT_EQ(hdmaRemaining, 16);
+  EXPECT_EQ(hdmaActive, 1);
+}
+
 TEST_F(Hdma, ATransferRunningPastItsSourceBlockReadsFF) {
   // 2 KB from 0x7F00 of the last bank of the file: the bank ends after 256.
   Write(0x2000, 0x03);

@@ -317,6 +317,40 @@ TEST_F(Memory, BanksWithinTheMaskButPastTheFileReadFF) {
   }
 }
 
+// Restoring the mapping from selections that came out of a state file: each
+// is brought into range, then mapped, and the mapped-bank fields follow.
+TEST_F(Memory, RestoredMappingStaysInsideTheBuffers) {
+  struct Case {
+    uint8_t type;
+    int32_t romBank, ramBank, wramBank, vramOffset;
+    int wantRom, wantRam, wantWram, wantVram;
+  } cases[] = {
+      {0x01, 3, 2, 5, 0x2000, 3, 2, 5, 0x2000},
+      {0x01, 0x7FFF, 99, 0, 5, 0x0F, 3, 1, 0x2000},   // mask 15 (256 KB), RAM mask 3
+      {0x10, 2, 0x0A, 15, 0, 2, 0x0A, 7, 0},          // a clock register stays selected
+      {0x1B, -7, -1, -3, 0, (-7) & 0x0F, 3, 5, 0},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(Boot(MarkedCart(0x40000, c.type, 3)));
+    gbCart.romBank = c.romBank;
+    gbCart.ramBank = c.ramBank;
+    wramBank = c.wramBank;
+    vramBankOffset = c.vramOffset;
+    GbRestoreMapping();
+    EXPECT_EQ(gbCart.romBank, c.wantRom);
+    EXPECT_EQ(gbCart.mappedRomBank, c.wantRom);
+    EXPECT_EQ(MappedBank() & 0xFF, c.wantRom);
+    EXPECT_EQ(gbCart.ramBank, c.wantRam);
+    EXPECT_EQ(gbCart.mappedRamBank, c.wantRam);
+    EXPECT_EQ(wramBank, c.wantWram);
+    EXPECT_EQ(vramBankOffset, c.wantVram);
+    GbWriteByte(0xD000, 0x5D);
+    EXPECT_EQ(wramBanks[c.wantWram * 0x1000], 0x5D);
+    GbWriteByte(0x8000, 0x58);
+    EXPECT_EQ(vramBanks[c.wantVram], 0x58);
+  }
+}
+
 TEST_F(Memory, CopyBytesCopiesExactlyNBytesAlignedOrNot) {
   alignas(4) uint8_t src[32];
   for (int i = 0; i < 32; ++i) src[i] = static_cast<uint8_t>(i + 1);
