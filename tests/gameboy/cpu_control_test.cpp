@@ -325,6 +325,20 @@ TEST_F(Control, BankSwitchReachesDataReadsAtOnceAndFetchesAfterAJump) {
   EXPECT_EQ(gbCpu.halted, 1);
 }
 
+// Pages 4-7 are one host block: running on from 0x4FFF to 0x5000 keeps the
+// bank the fetches were taken from, even after a switch.
+TEST_F(Control, FetchKeepsTheOldBankAcrossPagesOfTheSameBlock) {
+  Cart cart(0x20000, 0x01, 0x02);
+  cart.Put(0x0100, {0xC3, 0xF9, 0x4F});                            // JP 4FF9
+  cart.Put(0x4FF9, {0x3E, 0x03, 0xEA, 0x00, 0x20, 0x00, 0x00}, 1);  // select bank 3, NOP, NOP
+  cart.Put(0x5000, {0x3E, 0x11, 0x76}, 1);
+  cart.Put(0x5000, {0x3E, 0x33, 0x76}, 3);
+  ASSERT_TRUE(Boot(cart));
+  GbCpuRun(456);
+  EXPECT_EQ(gbCpu.a, 0x11);
+  EXPECT_EQ(GbReadByte(0x5001), 0x33);  // while the map shows bank 3
+}
+
 TEST_F(Control, TakenJpNzReadsItsTargetThroughTheMap) {
   Cart cart(0x20000, 0x01, 0x02);
   cart.Put(0x0100, {0xC3, 0x00, 0x41});
