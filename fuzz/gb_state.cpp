@@ -1,0 +1,60 @@
+// Arbitrary bytes as a Game Boy save state, loaded into a running colour
+// game on a bank-switching cartridge (MBC5, 128 KB ROM, 128 KB RAM), then 10
+// frames with sound. A damaged state must neither crash nor hang the machine.
+#include <stdlib.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "gameboy/gb_frame_loop.h"
+#include "gameboy/gb_save_state.h"
+#include "host/app_state.h"
+#include "platform/platform.h"
+#include "tests/gameboy/gb_cartridge_builder.h"
+
+namespace {
+
+constexpr int kFrames = 10;
+
+bool StartOnce() {
+  static bool started = false;
+  static bool tried = false;
+  if (tried) return started;
+  tried = true;
+  PlatformOptions options;
+  options.backend = PlatformBackend::Headless;
+  PlatformInit(options);
+  char pattern[] = "/tmp/tavrix-fuzz-state-XXXXXX";
+  if (!mkdtemp(pattern)) return false;
+  std::string folder = pattern;
+  saveFolder = folder + "/";
+  settings = Settings{};
+  settings.throttle = 0;
+  settings.frameSkip = 0;
+  GbCartridge cart = BusyCartridge(true);
+  cart.image.resize(8 * 0x4000, 0xFF);
+  cart.image[0x147] = 0x1B;  // MBC5 with RAM and battery
+  cart.image[0x148] = 0x02;  // 128 KB
+  cart.image[0x149] = 0x04;  // 128 KB
+  std::string path = folder + "/state.gbc";
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  std::fwrite(cart.image.data(), 1, cart.image.size(), file);
+  std::fclose(file);
+  started = GbStartGame(path);
+  std::filesystem::remove(path);
+  return started;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (!StartOnce()) return 0;
+  GbReset();
+  GbRestoreState(data, size);
+  for (int frame = 0; frame < kFrames; frame++) GbRunFrame();
+  return 0;
+}
