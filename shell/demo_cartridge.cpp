@@ -1,56 +1,14 @@
 #include "shell/demo_cartridge.h"
 
 #include <cstring>
-#include <map>
 #include <string>
 
+#include "shell/byte_assembler.h"
 #include "shell/pixel_font.h"
 
 namespace {
 
-// A tiny assembler for the handful of processor instructions the demo uses.
-struct Assembler {
-  std::vector<uint8_t> rom = std::vector<uint8_t>(kDemoCartridgeBytes, 0);
-  size_t pc = 0;
-  std::map<std::string, size_t> labels;
-  struct Fixup {
-    size_t at;
-    std::string label;
-    bool relative;
-  };
-  std::vector<Fixup> fixups;
-
-  void Org(size_t address) { pc = address; }
-  void Byte(uint8_t b) { rom[pc++] = b; }
-  void Bytes(std::initializer_list<uint8_t> bytes) {
-    for (uint8_t b : bytes) Byte(b);
-  }
-  void Word(uint16_t w) { Bytes({static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8)}); }
-  void Label(const std::string& name) { labels[name] = pc; }
-
-  // Opcode, then a relative (jr) or absolute (jp, call, ld rr) label operand.
-  void Jr(uint8_t opcode, const std::string& label) {
-    Byte(opcode);
-    fixups.push_back({pc, label, true});
-    Byte(0);
-  }
-  void Abs(uint8_t opcode, const std::string& label) {
-    Byte(opcode);
-    fixups.push_back({pc, label, false});
-    Word(0);
-  }
-  void Resolve() {
-    for (const Fixup& f : fixups) {
-      size_t target = labels.at(f.label);
-      if (f.relative) {
-        rom[f.at] = static_cast<uint8_t>(static_cast<int>(target) - static_cast<int>(f.at + 1));
-      } else {
-        rom[f.at] = static_cast<uint8_t>(target);
-        rom[f.at + 1] = static_cast<uint8_t>(target >> 8);
-      }
-    }
-  }
-};
+using Assembler = ByteAssembler;
 
 // Opcodes by name.
 enum : uint8_t {
@@ -249,7 +207,7 @@ void PutProgram(Assembler& a) {
 }  // namespace
 
 std::vector<uint8_t> BuildDemoCartridge() {
-  Assembler a;
+  Assembler a(kDemoCartridgeBytes);
   PutProgram(a);
   PutTiles(a.rom);
   PutTestCard(a.rom);

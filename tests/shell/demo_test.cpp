@@ -3,10 +3,12 @@
 #include <cstring>
 
 #include "gameboy/gb_frame_loop.h"
+#include "sega/frame_loop.h"
 #include "host/display_output.h"
 #include "host/frame_pacing.h"
 #include "platform/display.h"
 #include "shell/demo_cartridge.h"
+#include "shell/demo_game_gear.h"
 #include "shell/shell_fixture.h"
 
 namespace {
@@ -30,8 +32,8 @@ class DemoTest : public ShellTest {
     std::vector<uint16_t> picture;  // 160 x 144
     std::vector<uint8_t> samples;
   };
-  // Runs the demo for `frames` frames holding `buttons` from frame 2 on.
-  Run RunDemo(uint32_t buttons, int frames) {
+  // Runs a demo for `frames` frames holding `buttons` from frame 2 on.
+  Run RunDemo(bool gameGear, uint32_t buttons, int frames) {
     PlatformShutdown();
     PlatformOptions options;
     options.backend = PlatformBackend::Headless;
@@ -49,12 +51,13 @@ class DemoTest : public ShellTest {
       if (++frame >= 2) PadBits = held;
       if (frame >= lastFrame) quitRequested = true;
     };
-    const std::string path = DemoCartridgePath();
-    EXPECT_FALSE(path.empty());
-    isGameGear = false;
+    const std::string gameBoyPath = DemoCartridgePath();
+    EXPECT_FALSE(gameBoyPath.empty());
+    isGameGear = gameGear;
     runGameBoyGame = GbRunGame;
-    LaunchGame(path);
-    runGameBoyGame = nullptr;
+    runSegaGame = RunSegaGame;
+    LaunchGame(gameGear ? GameGearDemoPath() : gameBoyPath);
+    runGameBoyGame = runSegaGame = nullptr;
     EXPECT_TRUE(romLoaded);
 
     Run run;
@@ -116,21 +119,25 @@ TEST_F(DemoTest, WrittenUnderTheDataFolderOnceAndRewrittenWhenSpoilt) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << "spoilt";
   EXPECT_EQ(DemoCartridgePath(), path);
   EXPECT_EQ(std::filesystem::file_size(path), static_cast<uintmax_t>(kDemoCartridgeBytes));
+  EXPECT_EQ(std::filesystem::file_size(GameGearDemoPath()), static_cast<uintmax_t>(kGameGearDemoBytes));
 }
 
 TEST_F(DemoTest, DirectionsMoveTheBallAndAHeldSoundsTheTone) {
-  Run still = RunDemo(0, 40);
-  Run right = RunDemo(0x08, 40);
-  Run left = RunDemo(0x04, 40);
-  Run tone = RunDemo(0x10, 40);
-  int ballFrom = FirstDifferentColumn(still, right);
-  ASSERT_GE(ballFrom, 0) << "holding Right changes the picture";
-  int leftFrom = FirstDifferentColumn(still, left);
-  ASSERT_GE(leftFrom, 0) << "holding Left changes the picture";
-  EXPECT_LT(leftFrom, ballFrom) << "Left moves the ball the other way";
-  EXPECT_EQ(FirstDifferentColumn(still, tone), -1) << "A does not move the ball";
-  EXPECT_EQ(DistinctValues(still.samples), 1) << "silent without A";
-  EXPECT_GE(DistinctValues(tone.samples), 2) << "a tone while A is held";
+  for (bool gameGear : {false, true}) {
+    SCOPED_TRACE(gameGear ? "Game Gear" : "Game Boy");
+    Run still = RunDemo(gameGear, 0, 40);
+    Run right = RunDemo(gameGear, 0x08, 40);
+    Run left = RunDemo(gameGear, 0x04, 40);
+    Run tone = RunDemo(gameGear, 0x10, 40);
+    int ballFrom = FirstDifferentColumn(still, right);
+    ASSERT_GE(ballFrom, 0) << "holding Right changes the picture";
+    int leftFrom = FirstDifferentColumn(still, left);
+    ASSERT_GE(leftFrom, 0) << "holding Left changes the picture";
+    EXPECT_LT(leftFrom, ballFrom) << "Left moves the ball the other way";
+    EXPECT_EQ(FirstDifferentColumn(still, tone), -1) << "A does not move the ball";
+    EXPECT_EQ(DistinctValues(still.samples), 1) << "silent without A";
+    EXPECT_GE(DistinctValues(tone.samples), 2) << "a tone while A is held";
+  }
 }
 
 }  // namespace
