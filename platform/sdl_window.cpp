@@ -133,6 +133,11 @@ bool SdlPumpEvents(uint32_t waitMs) {
 }
 
 void SdlPresent(const uint16_t* pixels, int width, int height) {
+  // An overlay that ran a nested loop from inside its drawing would start a
+  // second ImGui frame inside the first; that present is skipped.
+  static bool presenting = false;
+  if (presenting) return;
+  presenting = true;
   int drawableWidth = 0, drawableHeight = 0;
   SDL_GL_GetDrawableSize(window, &drawableWidth, &drawableHeight);
 
@@ -158,6 +163,7 @@ void SdlPresent(const uint16_t* pixels, int width, int height) {
   glClear(GL_COLOR_BUFFER_BIT);
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
   SDL_GL_SwapWindow(window);
+  presenting = false;
 }
 
 void SdlResizeWindow(int width, int height) {
