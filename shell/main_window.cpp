@@ -72,6 +72,7 @@ int RunMainWindow(const Options& options) {
 
   PlatformOptions platformOptions;
   platformOptions.backend = PlatformBackend::Sdl;
+  platformOptions.wavPath = options.wavPath;
   if (!PlatformInit(platformOptions)) {
     std::fprintf(stderr, "tavrix: cannot open the window (is a display available? try --headless)\n");
     ReleaseSingleInstance();
