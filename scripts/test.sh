@@ -14,12 +14,12 @@ cd "$root"
 echo "== normal build and tests"
 cmake -S . -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$out/build" -j "$jobs"
-ctest --test-dir "$out/build" --output-on-failure -j "$jobs"
+ctest --test-dir "$out/build" --output-on-failure --timeout 600 -j "$jobs"
 
 echo "== sanitizer build and tests"
 cmake -S . -B "$out/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVRIX_SANITIZE=ON
 cmake --build "$out/build-asan" -j "$jobs"
-ctest --test-dir "$out/build-asan" --output-on-failure -j "$jobs"
+ctest --test-dir "$out/build-asan" --output-on-failure --timeout 900 -j "$jobs"
 
 echo "== fuzz targets"
 cmake -S . -B "$out/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIX_FUZZ=ON \
