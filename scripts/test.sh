@@ -39,7 +39,7 @@ for target in "$out"/build-fuzz/fuzz/fuzz_*; do
   fi
   log="$out/build-fuzz/fuzz_$name.log"
   echo "-- fuzz_$name (log in $log)"
-  if ! "$target" "$work" -max_total_time="$fuzz_seconds" -artifact_prefix="$out/build-fuzz/artifacts/" \
+  if ! "$target" "$work" -max_total_time="$fuzz_seconds" -timeout=30 -artifact_prefix="$out/build-fuzz/artifacts/" \
     -print_final_stats=1 >"$log" 2>&1; then
     tail -n 60 "$log" >&2
     echo "fuzz_$name failed; the input is in $out/build-fuzz/artifacts/" >&2
