@@ -96,34 +96,68 @@ void PsgRenderFrame(PsgState* state, uint8_t* output, int length, uint8_t stereo
   const uint32_t count = log->count < kPsgLogEntries ? log->count : kPsgLogEntries;
   uint32_t next = 0;
 
+  // 0xFF where a channel is enabled on a side: a sum of ANDs per sample.
+  unsigned firstSide[4], secondSide[4];
+  for (int c = 0; c < 4; c++) {
+    firstSide[c] = (mask & (1u << c)) ? 0xFF : 0;
+    secondSide[c] = (mask & (0x10u << c)) ? 0xFF : 0;
+  }
+  // The channels run in locals (the output bytes could alias the state);
+  // a replayed write goes through the state and is picked up again.
+  uint32_t phase[4], step[4], amplitude[4];
+  uint32_t noiseShift = 0, noiseOutput = 0, noiseFeedback = 0;
+  auto load = [&] {
+    for (int c = 0; c < 3; c++) {
+      phase[c] = state->tonePhase[c];
+      step[c] = static_cast<uint32_t>(state->toneStep[c]);
+      amplitude[c] = state->toneAmplitude[c];
+    }
+    phase[3] = state->noisePhase;
+    step[3] = static_cast<uint32_t>(state->noiseStep);
+    amplitude[3] = state->noiseAmplitude;
+    noiseShift = state->noiseShift;
+    noiseOutput = state->noiseOutput;
+    noiseFeedback = state->noiseFeedback;
+  };
+  auto store = [&] {
+    for (int c = 0; c < 3; c++) state->tonePhase[c] = phase[c];
+    state->noisePhase = phase[3];
+    state->noiseShift = noiseShift;
+    state->noiseOutput = noiseOutput;
+  };
+  load();
   for (int o = 0; o + channels <= length; o += channels) {
-    while (next < count && (pos >> 16) <= (log->stamps[next] >> 8)) {
-      PsgWriteRegister(state, log->bytes[next]);
-      next++;
+    if (next < count && (pos >> 16) <= (log->stamps[next] >> 8)) {
+      store();
+      do {
+        PsgWriteRegister(state, log->bytes[next]);
+        next++;
+      } while (next < count && (pos >> 16) <= (log->stamps[next] >> 8));
+      load();
     }
     pos -= perSample;
 
     unsigned level[4];
     for (int c = 0; c < 3; c++) {
-      state->tonePhase[c] += static_cast<uint32_t>(state->toneStep[c]);
-      level[c] = (state->tonePhase[c] & 0x4000) ? state->toneAmplitude[c] : 0;
+      phase[c] += step[c];
+      level[c] = (phase[c] & 0x4000) ? amplitude[c] : 0;
     }
-    state->noisePhase += static_cast<uint32_t>(state->noiseStep);
-    if (state->noisePhase & 0x4000) {
-      if (state->noiseShift & 1) state->noiseShift ^= state->noiseFeedback;
-      state->noiseShift >>= 1;
-      if (state->noiseShift & 1) state->noiseOutput ^= 1;
+    phase[3] += step[3];
+    if (phase[3] & 0x4000) {
+      if (noiseShift & 1) noiseShift ^= noiseFeedback;
+      noiseShift >>= 1;
+      if (noiseShift & 1) noiseOutput ^= 1;
     }
-    level[3] = state->noiseOutput == 1 ? state->noiseAmplitude : 0;
+    level[3] = noiseOutput == 1 ? amplitude[3] : 0;
 
-    unsigned first = 0, second = 0;
-    for (int c = 0; c < 4; c++) {
-      if (mask & (1u << c)) first += level[c];
-      if (mask & (0x10u << c)) second += level[c];
+    output[o] = static_cast<uint8_t>((level[0] & firstSide[0]) + (level[1] & firstSide[1]) +
+                                     (level[2] & firstSide[2]) + (level[3] & firstSide[3]));
+    if (channels == 2) {
+      output[o + 1] = static_cast<uint8_t>((level[0] & secondSide[0]) + (level[1] & secondSide[1]) +
+                                           (level[2] & secondSide[2]) + (level[3] & secondSide[3]));
     }
-    output[o] = static_cast<uint8_t>(first);
-    if (channels == 2) output[o + 1] = static_cast<uint8_t>(second);
   }
+  store();
 }
 
 void PsgStateToBytes(const PsgState& state, uint8_t* bytes) {

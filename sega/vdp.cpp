@@ -19,41 +19,29 @@ constexpr int kLineMargin = 8;
 constexpr int kLineGenerated = 256 + 16;
 uint8_t lineBuffer[kLineMargin + kLineGenerated + 32];
 
-// A 4-bit half of a plane byte -> four pixel bytes with bit `plane` set,
-// leftmost pixel in the lowest byte. `flipped` reads the nibble from bit 0.
+constexpr uint64_t kEachByte = 0x0101010101010101ull;
+
+// A plane byte -> eight pixel bytes holding 1 where the plane's bit is set,
+// leftmost pixel in the lowest byte; the flipped table reads from bit 0.
 struct DecodeTables {
-  uint32_t normal[4][16];
-  uint32_t flipped[4][16];
+  uint64_t normal[256];
+  uint64_t flipped[256];
   DecodeTables() {
-    for (int plane = 0; plane < 4; plane++) {
-      for (int nibble = 0; nibble < 16; nibble++) {
-        uint32_t normal = 0, flipped = 0;
-        for (int k = 0; k < 4; k++) {
-          if (nibble & (8 >> k)) normal |= (1u << plane) << (8 * k);
-          if (nibble & (1 << k)) flipped |= (1u << plane) << (8 * k);
-        }
-        this->normal[plane][nibble] = normal;
-        this->flipped[plane][nibble] = flipped;
+    for (int byte = 0; byte < 256; byte++) {
+      normal[byte] = flipped[byte] = 0;
+      for (int k = 0; k < 8; k++) {
+        if (byte & (0x80 >> k)) normal[byte] |= 1ull << (8 * k);
+        if (byte & (1 << k)) flipped[byte] |= 1ull << (8 * k);
       }
     }
   }
 };
 const DecodeTables decode;
 
-// The eight colour numbers of one pattern row, pixel 0 in the low byte of left.
-inline void DecodeRow(const uint8_t* planes, bool hFlip, uint32_t* left, uint32_t* right) {
-  const uint8_t p0 = planes[0], p1 = planes[1], p2 = planes[2], p3 = planes[3];
-  if (!hFlip) {
-    *left = decode.normal[0][p0 >> 4] | decode.normal[1][p1 >> 4] | decode.normal[2][p2 >> 4] |
-            decode.normal[3][p3 >> 4];
-    *right = decode.normal[0][p0 & 15] | decode.normal[1][p1 & 15] | decode.normal[2][p2 & 15] |
-             decode.normal[3][p3 & 15];
-  } else {
-    *left = decode.flipped[0][p0 & 15] | decode.flipped[1][p1 & 15] | decode.flipped[2][p2 & 15] |
-            decode.flipped[3][p3 & 15];
-    *right = decode.flipped[0][p0 >> 4] | decode.flipped[1][p1 >> 4] | decode.flipped[2][p2 >> 4] |
-             decode.flipped[3][p3 >> 4];
-  }
+// The eight colour numbers of one pattern row, pixel 0 in the lowest byte.
+inline uint64_t DecodeRow(const uint8_t* planes, bool hFlip) {
+  const uint64_t* table = hFlip ? decode.flipped : decode.normal;
+  return table[planes[0]] | (table[planes[1]] << 1) | (table[planes[2]] << 2) | (table[planes[3]] << 3);
 }
 
 void WriteRegister(int number, uint8_t value) {
@@ -94,7 +82,7 @@ void BackgroundLine(uint8_t* line, int y, int h, int count) {
   const uint8_t* names = vram + vdp.nameTableBase + (row >> 3) * 64;
   int column = h >> 3;
   int lastEntry = -1, lastRow = -1;
-  uint32_t left = 0, right = 0;
+  uint64_t pixels = 0;
   for (int x = 0; x < count; x += 8, column++) {
     if (x == 192 && vdp.vScrollLock) {
       // The right eight columns ignore vertical scrolling.
@@ -106,16 +94,80 @@ void BackgroundLine(uint8_t* line, int y, int h, int count) {
     const int patternRow = (entry & 0x400) ? 7 - (row & 7) : (row & 7);
     if (entry != lastEntry || patternRow != lastRow) {
       const int pattern = entry & 0x1FF;
-      DecodeRow(vram + pattern * 32 + patternRow * 4, entry & 0x200, &left, &right);
-      const uint32_t attribute = (((entry >> 11) & 1) << 4) | (((entry >> 12) & 1) << 7);
-      left |= attribute * 0x01010101u;
-      right |= attribute * 0x01010101u;
+      const uint64_t attribute = (((entry >> 11) & 1) << 4) | (((entry >> 12) & 1) << 7);
+      pixels = DecodeRow(vram + pattern * 32 + patternRow * 4, entry & 0x200) | attribute * kEachByte;
       lastEntry = entry;
       lastRow = patternRow;
     }
-    std::memcpy(line + x, &left, 4);
-    std::memcpy(line + x + 4, &right, 4);
+    std::memcpy(line + x, &pixels, 8);
   }
+}
+
+// Four pixel bytes, each repeated: the row of a zoomed sprite.
+inline uint64_t Doubled(uint32_t four) {
+  uint64_t x = four;
+  x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
+  x = (x | (x << 8)) & 0x00FF00FF00FF00FFull;
+  return x | (x << 8);
+}
+
+// Eight sprite pixels (colour numbers, 0 = transparent) over eight line
+// buffer bytes, all at once. A byte that already shows a non-zero colour of
+// a sprite or a priority tile keeps it and reports a collision; the others
+// under a sprite pixel take its colour with bits 4 and 7 set. A sprite's own
+// pixels never overlap each other, so only the order between sprites counts.
+inline void CompositeSprite(uint8_t* at, uint64_t colours) {
+  uint64_t line;
+  std::memcpy(&line, at, 8);
+  const uint64_t high = 0x80 * kEachByte;
+  const uint64_t sprite = (colours + 0x7F * kEachByte) & high;  // colours are 0-15
+  const uint64_t taken = line & ((line & 0x0F * kEachByte) + 0x7F * kEachByte) & high;
+  if (taken & sprite) vdp.spriteCollision = 1;
+  const uint64_t write = ((sprite & ~taken) >> 7) * 0xFF;
+  line = (line & ~write) | ((colours | 0x90 * kEachByte) & write);
+  std::memcpy(at, &line, 8);
+}
+
+// Which sprites cover each picture line, in table order, from the Y bytes
+// of the sprite table. Rebuilt whenever those bytes or the sprite size or
+// geometry differ from the ones it was built from, so a line sees exactly
+// what a scan of the table would find.
+struct SpriteRows {
+  uint8_t yBytes[64];
+  uint32_t tableBase, height, zoom;
+  int32_t top, lines;
+  bool valid = false;
+  uint8_t count[256];
+  uint8_t sprites[256][64];
+};
+SpriteRows spriteRows;
+
+const SpriteRows& CurrentSpriteRows() {
+  SpriteRows& rows = spriteRows;
+  const uint8_t* yBytes = videoMemory + vdp.spriteTableBase;
+  const uint32_t zoom = vdp.spriteZoom ? 1 : 0;
+  if (rows.valid && rows.tableBase == vdp.spriteTableBase && rows.height == vdp.spriteHeight && rows.zoom == zoom &&
+      rows.top == viewTop && rows.lines == viewHeight && std::memcmp(rows.yBytes, yBytes, 64) == 0) {
+    return rows;
+  }
+  std::memcpy(rows.yBytes, yBytes, 64);
+  rows.tableBase = vdp.spriteTableBase;
+  rows.height = vdp.spriteHeight;
+  rows.zoom = zoom;
+  rows.top = viewTop;
+  rows.lines = viewHeight;
+  rows.valid = true;
+  std::memset(rows.count, 0, sizeof rows.count);
+  const int screenHeight = static_cast<int>(vdp.spriteHeight) << zoom;
+  for (int i = 0; i < 64; i++) {
+    if (yBytes[i] == 0xD0) break;  // no more sprites
+    int top = yBytes[i] + 1 - viewTop;
+    if (top > 224) top -= 256;
+    const int first = top < 0 ? 0 : top;
+    const int last = top + screenHeight - 1 < viewHeight - 1 ? top + screenHeight - 1 : viewHeight - 1;
+    for (int y = first; y <= last; y++) rows.sprites[y][rows.count[y]++] = static_cast<uint8_t>(i);
+  }
+  return rows;
 }
 
 void SpriteLine(uint8_t* line, int y, int fine) {
@@ -123,48 +175,60 @@ void SpriteLine(uint8_t* line, int y, int fine) {
   const uint8_t* table = vram + vdp.spriteTableBase;
   const int height = static_cast<int>(vdp.spriteHeight);
   const bool zoom = vdp.spriteZoom != 0;
-  const int screenHeight = zoom ? height * 2 : height;
-  for (int i = 0; i < 64; i++) {
-    const int spriteY = table[i];
-    if (spriteY == 0xD0) break;
-    int top = spriteY + 1 - viewTop;
+  const SpriteRows& rows = CurrentSpriteRows();
+  for (int n = 0; n < rows.count[y]; n++) {
+    const int i = rows.sprites[y][n];
+    int top = table[i] + 1 - viewTop;
     if (top > 224) top -= 256;
-    if (top > y || top + screenHeight - 1 < y) continue;
     const int p = table[128 + 2 * i] - viewLeft + fine;
     if (p <= -8 || p >= viewWidth) continue;
     int r = y - top;
     if (zoom) r >>= 1;
     r &= height - 1;
     const int index = height == 16 ? (table[129 + 2 * i] & 0xFE) : table[129 + 2 * i];
-    uint32_t left, right;
-    DecodeRow(vram + vdp.spritePatternBase + (index * 8 + r) * 4, false, &left, &right);
-    uint8_t colours[8];
-    std::memcpy(colours, &left, 4);
-    std::memcpy(colours + 4, &right, 4);
-    for (int k = 0; k < 8; k++) {
-      if (!colours[k]) continue;
-      const int first = zoom ? p + 2 * k : p + k;
-      const int last = zoom ? first + 1 : first;
-      for (int d = first; d <= last; d++) {
-        if ((line[d] & 0x8F) > 0x80) {
-          vdp.spriteCollision = 1;  // an earlier sprite or a priority tile wins
-        } else {
-          line[d] = colours[k] | 0x90;
-        }
-      }
+    const uint64_t pixels = DecodeRow(vram + vdp.spritePatternBase + (index * 8 + r) * 4, false);
+    if (!pixels) continue;
+    if (!zoom) {
+      CompositeSprite(line + p, pixels);
+    } else {
+      CompositeSprite(line + p, Doubled(static_cast<uint32_t>(pixels)));
+      CompositeSprite(line + p + 8, Doubled(static_cast<uint32_t>(pixels >> 32)));
     }
   }
 }
 
+// Two line-buffer bytes -> their two RGB565 pixels as one 32-bit store. The
+// colour of a byte lies in its low five bits (colourLut[b] equals
+// colourLut[b + 128]), so 32 x 32 pairs cover every line. Rebuilt from
+// colourLut whenever its colours differ from those it was made of.
+struct PixelPairs {
+  uint16_t colours[32];
+  bool valid = false;
+  uint32_t pairs[1024];
+};
+PixelPairs pixelPairs;
+
+const uint32_t* CurrentPixelPairs() {
+  PixelPairs& table = pixelPairs;
+  if (table.valid && std::memcmp(table.colours, vdp.colourLut, sizeof table.colours) == 0) return table.pairs;
+  std::memcpy(table.colours, vdp.colourLut, sizeof table.colours);
+  table.valid = true;
+  for (int right = 0; right < 32; right++) {
+    for (int left = 0; left < 32; left++) {
+      table.pairs[left | (right << 5)] = table.colours[left] | (static_cast<uint32_t>(table.colours[right]) << 16);
+    }
+  }
+  return table.pairs;
+}
+
 // Pixels from `source` through colourLut, two per 32-bit store.
 inline void OutputPixels(uint8_t* destination, const uint8_t* source, int count) {
-  const uint16_t* lut = vdp.colourLut;
-  for (int x = 0; x < count; x += 8) {
-    uint32_t pairs[4];
-    for (int k = 0; k < 4; k++) {
-      pairs[k] = lut[source[x + 2 * k]] | (static_cast<uint32_t>(lut[source[x + 2 * k + 1]]) << 16);
-    }
-    std::memcpy(destination + x * 2, pairs, sizeof pairs);
+  const uint32_t* pairs = CurrentPixelPairs();
+  for (int x = 0; x < count; x += 2) {
+    uint16_t two;
+    std::memcpy(&two, source + x, 2);
+    const uint32_t pair = pairs[(two & 0x1F) | ((two >> 3) & 0x3E0)];
+    std::memcpy(destination + x * 2, &pair, 4);
   }
 }
 

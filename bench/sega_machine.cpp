@@ -1,0 +1,59 @@
+// Frames per second of the whole Game Gear / Master System machine:
+// RunSegaGame over a program that keeps the processor busy and draws tiles
+// and 64 zoomed sprites on every line, throttle off, sound on, every frame
+// drawn, headless platform.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "host/app_state.h"
+#include "platform/platform.h"
+#include "sega/frame_loop.h"
+#include "tests/sega/sega_programs.h"
+
+namespace {
+
+benchmark::State* running = nullptr;
+
+void NextFrame() {
+  if (!running->KeepRunning()) quitRequested = true;
+}
+
+void RunMachine(benchmark::State& state, bool gameGear) {
+  const std::string folder = std::filesystem::temp_directory_path().string() + "/tavrix_bench_sega/";
+  std::filesystem::create_directories(folder);
+  const std::string path = folder + (gameGear ? "busy.gg" : "busy.sms");
+  const std::vector<uint8_t> image = sega_programs::SceneImage(gameGear, true);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), image.size());
+
+  PlatformOptions options;
+  options.backend = PlatformBackend::Headless;
+  PlatformInit(options);
+  saveFolder = folder;
+  settings = Settings{};
+  settings.useSound = 1;
+  settings.throttle = 0;
+  settings.frameSkip = 0;
+  settings.autoLoad = 0;
+  isGameGear = gameGear;
+
+  running = &state;
+  segaFrameHook = NextFrame;
+  RunSegaGame(path);
+  segaFrameHook = nullptr;
+  running = nullptr;
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  PlatformShutdown();
+  std::filesystem::remove_all(folder);
+}
+
+void BM_GameGearFrames(benchmark::State& state) { RunMachine(state, true); }
+void BM_MasterSystemFrames(benchmark::State& state) { RunMachine(state, false); }
+
+}  // namespace
+
+BENCHMARK(BM_GameGearFrames)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MasterSystemFrames)->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();
