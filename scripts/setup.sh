@@ -10,8 +10,7 @@ packages=(
   libsdl2-dev libimgui-dev libstb-dev libminizip-dev zlib1g-dev libgl-dev libgl1-mesa-dri
   # tests, benchmarks and fuzzing
   libgtest-dev libbenchmark-dev xvfb xauth xdotool clang libclang-rt-14-dev
-  # the window test reads window dumps
-  x11-apps python3
+  # the window test's screenshots and the menus' font
   x11-apps python3 fonts-dejavu-core
 )
 
