@@ -21,6 +21,9 @@ constexpr uint32_t kDefinePeriodMs = 55;
 constexpr uint32_t kNeverCaptured = 91;
 bool heldAtOpen[256];
 uint32_t lastPoll = 0;
+// A double click asks for Define Key; it runs between frames, not inside
+// the drawing of one.
+bool defineRequested = false;
 
 void DefineSelected() {
   int row = keyDefinitions.selected;
@@ -50,7 +53,7 @@ void DrawList() {
       if (ImGui::Selectable(keyBindings[i].name, selected,
                             ImGuiSelectableFlags_SpanAllColumns | ImGuiSelectableFlags_AllowDoubleClick)) {
         keyDefinitions.selected = i;
-        if (ImGui::IsMouseDoubleClicked(0)) DefineSelected();
+        if (ImGui::IsMouseDoubleClicked(0)) defineRequested = true;
       }
       if (selected) ImGui::SetScrollHereY();
       ImGui::TableNextColumn();
@@ -72,6 +75,12 @@ void DrawDefine() {
                    ImGuiWindowFlags_NoSavedSettings);
   ImGui::TextWrapped("Press the key to define this control");
   ImGui::End();
+}
+
+void ListTick() {
+  if (!defineRequested) return;
+  defineRequested = false;
+  DefineSelected();
 }
 
 void DefineTick() {
@@ -100,6 +109,7 @@ uint32_t RunDefineKeyDialog() {
   lastPoll = TickCount();
   defineDialog.onKey = nullptr;  // keys are read from the key state; Cancel does nothing
   defineDialog.onTick = DefineTick;
+  defineDialog.polls = true;
   defineDialog.draw = DrawDefine;
   defineDialog.waitMs = kDefinePeriodMs;
   return static_cast<uint32_t>(RunModal(&defineDialog, 0));
@@ -120,7 +130,9 @@ void KeyDefinitionsKey(uint32_t key, bool) {
 
 int RunKeyDefinitionsDialog() {
   keyDefinitions.selected = -1;
+  defineRequested = false;
   listDialog.onKey = KeyDefinitionsKey;
+  listDialog.onTick = ListTick;
   listDialog.draw = DrawList;
   return RunModal(&listDialog, kDialogCancel);
 }

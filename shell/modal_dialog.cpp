@@ -72,7 +72,7 @@ int RunModal(ModalDialog* dialog, int quitResult) {
     if (!WaitForAppEvent(dialog->waitMs)) {
       // Nothing can ever arrive (headless). A dialog that polls on its own
       // gets a few more passes; then the dialog ends as on a quit.
-      if (dialog->onTick && idlePasses++ < 64) {
+      if (dialog->polls && idlePasses++ < 64) {
         SleepMs(dialog->waitMs);
       } else {
         EndModal(dialog, quitResult);

@@ -8,7 +8,8 @@
 
 struct ModalDialog {
   void (*onKey)(uint32_t virtualKey, bool repeat) = nullptr;  // key-downs
-  void (*onTick)() = nullptr;  // once per pass of the loop
+  void (*onTick)() = nullptr;  // once per pass of the loop, outside drawing
+  bool polls = false;          // ends by itself (onTick), not by a message
   void (*draw)() = nullptr;    // ImGui calls
   uint32_t waitMs = 50;        // longest wait for an event between passes
   bool ended = false;
