@@ -58,6 +58,25 @@ riff=$(od -An -tu4 -j4 -N4 "$work/sound.wav" | tr -d ' ')
 [ -d "$work/data/tavrix/SAVED_GAMES" ] || fail "the save folder was not created"
 expect 1 err "cannot write" -- --headless --demo --frames 1 --screenshot "$work/no/such/folder/shot.png"
 
+# Every frame's block reaches the WAV file: L bytes a frame, mono and stereo.
+for case in "1 744" "2 1484"; do
+  set -- $case
+  stereo=""
+  [ "$1" = 2 ] && stereo="--stereo"
+  expect 0 out "" -- --headless --demo --frames 30 $stereo --wav "$work/frames.wav"
+  [ "$(od -An -tu2 -j22 -N2 "$work/frames.wav" | tr -d ' ')" = "$1" ] || fail "WAV channel count is not $1"
+  data=$(od -An -tu4 -j40 -N4 "$work/frames.wav" | tr -d ' ')
+  [ "$data" -eq $((30 * $2)) ] || fail "$1 channel(s): $data sample bytes for 30 frames of $2"
+done
+
+# --press holds the buttons only over its frames: the demo's marker moves
+# right while it is held, and a span after the run changes nothing.
+expect 0 out "" -- --headless --demo --frames 60 --screenshot "$work/still.png"
+expect 0 out "" -- --headless --demo --frames 60 --press 1-59:right --screenshot "$work/moved.png"
+expect 0 out "" -- --headless --demo --frames 60 --press 100-200:right --screenshot "$work/later.png"
+cmp -s "$work/still.png" "$work/moved.png" && fail "--press 1-59:right left the picture unchanged"
+cmp -s "$work/still.png" "$work/later.png" || fail "a --press span after the last frame changed the picture"
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures command-line checks failed" >&2
   exit 1
