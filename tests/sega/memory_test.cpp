@@ -175,6 +175,7 @@ TEST_F(SegaMemoryMap, RebuildFollowsTheRegisters) {
     int wantSlot0, wantSlot1, wantSlot2;  // -1: RAM bank 0, -2: RAM bank 1
   };
   UseImage(8 * 16384);
+  EXPECT_FALSE(cartRamEverMapped);
   SmsMemory[0x8010] = 0xB0;
   SmsMemory[0x4010] = 0xB1;
   for (const Case& c : {Case{0x00, 3, 4, 5, 3, 4, 5}, Case{0x08, 1, 2, 7, 1, 2, -1},
@@ -195,6 +196,10 @@ TEST_F(SegaMemoryMap, RebuildFollowsTheRegisters) {
       EXPECT_EQ(SmsReadByte(0x8010), c.wantSlot2 == -1 ? 0xB0 : 0xB1);
     SmsWriteByte(0xC000, 0x99);
     EXPECT_EQ(SmsReadByte(0xE000), 0x99);
+    // A restored map with RAM in slot 2 counts as the game having used it.
+    if (c.control & 0x08) {
+      EXPECT_TRUE(cartRamEverMapped);
+    }
   }
 }
 
