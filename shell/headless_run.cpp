@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <vector>
 
@@ -26,10 +27,15 @@ int32_t framesDone = 0;
 int32_t quitAfter = -1;
 std::vector<PressSpan> presses;
 uint32_t scriptedBits = 0;  // the PadBits the script holds now
+volatile std::sig_atomic_t interrupted = 0;
+
+void OnInterrupt(int) { interrupted = 1; }
 
 void OnFrameWait() {
   framesDone++;
   if (quitAfter > 0 && framesDone >= quitAfter) quitRequested = true;
+  // Ctrl-C ends a headless game as Quit Game does: state saved, outputs whole.
+  if (interrupted) quitRequested = true;
   // The frame about to run is number framesDone.
   uint32_t held = 0;
   for (const PressSpan& span : presses)
@@ -135,7 +141,11 @@ int RunHeadless(const Options& options) {
     auto started = std::chrono::steady_clock::now();
     if (accepted) {
       InstallFrameScript(options);
+      std::signal(SIGINT, OnInterrupt);
+      std::signal(SIGTERM, OnInterrupt);
       LaunchGame(path);
+      std::signal(SIGINT, SIG_DFL);
+      std::signal(SIGTERM, SIG_DFL);
       frameHook = nullptr;
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
