@@ -84,8 +84,9 @@ void WavCaptureAppend(const uint8_t* data, uint32_t length, int channels) {
       }
     }
     if (wavDataBytes + produced > kMaxDataBytes) return;
-    std::fwrite(converted, 1, produced, wavFile);
-    wavDataBytes += produced;
+    // The header counts what reached the file, so a full disk leaves a
+    // shorter but well-formed file.
+    wavDataBytes += static_cast<uint32_t>(std::fwrite(converted, 1, produced, wavFile));
     data += used;
     length -= used;
   }
