@@ -81,7 +81,7 @@ expect_screen() {
   fi
 }
 keys() { xdotool key --delay 80 "$@"; }
-type_name() { xdotool type --delay 60 "$1"; }
+type_name() { xdotool type --delay 40 "$1"; }
 settings_file="$XDG_CONFIG_HOME/tavrix/settings.ini"
 settings_has() { grep -qx "$1" "$settings_file" 2> /dev/null; }
 
@@ -97,6 +97,13 @@ timeout 30 "$tavrix" > /dev/null 2>&1
 [ $? -eq 0 ] || fail "a second start did not end with status 0"
 kill -0 "$pid" 2> /dev/null || fail "the second start ended the first"
 xdotool windowfocus --sync "$window" 2> /dev/null
+
+# The menus work with the mouse: a click on "File" opens its pop-up, a click
+# on the display closes it.
+xdotool mousemove --window "$window" 20 10 click 1
+expect_screen menu
+xdotool mousemove --window "$window" 264 500 click 1
+expect_screen idle
 
 # Options > Settings: untick "Skip every other frame" (the fourth box), then
 # move down to Done and press it.
