@@ -1,0 +1,66 @@
+// The Game Gear / Master System machine for the fuzz targets: built over an
+// image in memory with display memory and a sound block of its own, and run
+// frame by frame as the frame loop runs it.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "host/app_state.h"
+#include "host/display_output.h"
+#include "host/launch.h"
+#include "host/rom_loader.h"
+#include "platform/blocks.h"
+#include "sega/machine.h"
+#include "sega/psg.h"
+#include "sega/ports.h"
+#include "sega/titles.h"
+#include "sega/vdp.h"
+
+namespace sega_fuzz {
+
+inline uint8_t display[256 * 2 * 240];
+inline uint8_t sound[1484];
+
+// Allocates the machine around a copy of the image and resets it.
+inline bool StartMachine(bool gameGear, const uint8_t* image, size_t size) {
+  settings = Settings{};
+  settings.frameSkip = 0;
+  isGameGear = gameGear;
+  BuildCrcTable();
+  if (!SegaMachineAllocate()) return false;
+  RomImage = static_cast<uint8_t*>(AllocBlock(size ? size : 1));
+  if (!RomImage) {
+    SegaMachineFree();
+    return false;
+  }
+  if (size) std::memcpy(RomImage, image, size);
+  romSize = static_cast<int32_t>(size);
+  SegaPrepareGame();
+  rowPitch = gameGear ? 352 : 512;
+  frameBufferBase = display;
+  ResetSegaMachine();
+  return true;
+}
+
+// Frames with their sound, stereo on odd frames, pads changing.
+inline void RunFrames(int frames) {
+  for (int frame = 0; frame < frames; frame++) {
+    SegaEmulateFrame();
+    const int channels = 1 + (frame & 1);
+    PsgRenderFrame(psgState, sound, channels == 2 ? 1484 : 744, ggStereo, channels, psgWriteLog);
+    frameCount++;
+    PadBits = static_cast<uint32_t>(frame * 37);
+    UpdatePadPorts();
+  }
+}
+
+inline void StopMachine() {
+  SegaMachineFree();
+  frameBufferBase = nullptr;
+  frameCount = 0;
+  PadBits = 0;
+}
+
+}  // namespace sega_fuzz

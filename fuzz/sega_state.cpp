@@ -1,0 +1,28 @@
+// Arbitrary bytes as a Game Gear / Master System state file, loaded into a
+// machine running a program that draws tiles and sprites and plays tones,
+// then 10 frames with sound: a damaged or foreign file must not crash it.
+// The first byte picks the console.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "fuzz/sega_machine_harness.h"
+#include "sega/save_state.h"
+#include "tests/sega/sega_programs.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const std::vector<uint8_t> gameGearImage = sega_programs::SceneImage(true, false);
+  static const std::vector<uint8_t> masterSystemImage = sega_programs::SceneImage(false, false);
+  if (size == 0) return 0;
+  const bool gameGear = (data[0] & 1) == 0;
+  const std::vector<uint8_t>& image = gameGear ? gameGearImage : masterSystemImage;
+  if (!sega_fuzz::StartMachine(gameGear, image.data(), image.size())) return 0;
+  sega_fuzz::RunFrames(1);
+  SegaStateFromBytes(data + 1, size - 1);
+  sega_fuzz::RunFrames(10);
+  // What was restored saves again.
+  std::vector<uint8_t> saved;
+  SegaStateToBytes(&saved);
+  sega_fuzz::StopMachine();
+  return 0;
+}
