@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "host/app_state.h"
@@ -16,6 +20,12 @@ namespace {
 class LaunchTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Nothing here should touch files; if anything does, it is a folder of ours.
+    folder = std::filesystem::temp_directory_path() / ("tavrix-launch-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"}) {
+      setenv(name, folder.c_str(), 1);
+    }
     PlatformOptions options;
     options.backend = PlatformBackend::Headless;
     options.virtualClock = true;
@@ -30,7 +40,9 @@ class LaunchTest : public ::testing::Test {
     resetSegaGame = resetGameBoyGame = nullptr;
     ClearAppMessages();
     PlatformShutdown();
+    std::filesystem::remove_all(folder);
   }
+  std::filesystem::path folder;
 
   struct Seen {
     const char* machine;
