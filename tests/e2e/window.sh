@@ -9,16 +9,19 @@ tavrix=$(realpath "${1:?usage: window.sh path/to/tavrix}")
 here=$(cd "$(dirname "$0")" && pwd)
 shot="$here/window_shot.py"
 
-for tool in xdotool xwd python3; do
-  if ! command -v "$tool" > /dev/null; then
-    echo "window.sh: $tool is not installed; skipping the window test"
-    exit 0
-  fi
-done
-if [ -z "${DISPLAY:-}" ]; then
-  echo "window.sh: no X display (run under xvfb-run); skipping the window test"
+# Without xdotool or an X server there is nothing to drive: skip. The
+# screenshot tools come with scripts/setup.sh; missing, they fail the test.
+if ! command -v xdotool > /dev/null; then
+  echo "window.sh: xdotool is not installed; skipping the window test"
   exit 0
 fi
+if [ -z "${DISPLAY:-}" ]; then
+  echo "window.sh: no X display (xvfb-run is missing?); skipping the window test"
+  exit 0
+fi
+for tool in xwd python3; do
+  command -v "$tool" > /dev/null || { echo "window.sh: FAIL: $tool is missing (run scripts/setup.sh)" >&2; exit 1; }
+done
 
 # Letters and digits only: the file browser is walked by typing names.
 work=$(mktemp -d /tmp/tavrixe2eXXXXXX)
