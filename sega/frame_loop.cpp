@@ -37,9 +37,12 @@ void ShowPicture() {
   FillDisplayRect(0, 0, display.width, display.height, 0x0000);
 }
 
-// The frame's samples, from the sound writes logged during it.
+// The frame's samples, from the sound writes logged during it, in the
+// channel count of the output as it is open now: a resumed game reopens it
+// with the stereo setting of that moment.
 void FrameSound() {
   if (!SoundBuffer || !settings.useSound) return;
+  sampleChannels = soundBlockLength == SoundBlockLength(kSampleRate, kFramesPerSecond, 2) ? 2 : 1;
   PsgRenderFrame(psgState, SoundBuffer + pendingBytes, soundBlockLength, ggStereo, sampleChannels, psgWriteLog);
   pendingBytes = soundBlockLength;
 }

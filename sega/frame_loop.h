@@ -12,4 +12,4 @@ void RunSegaGame(const std::string& romPath);
 using SegaFrameHook = void (*)();
 extern SegaFrameHook segaFrameHook;
 
-extern int sampleChannels;  // 1 or 2, chosen at game start
+extern int sampleChannels;  // 1 or 2: the sound output's channels

@@ -47,7 +47,7 @@ class SegaMachineTest : public ::testing::Test {
     BuildCrcTable();
     ASSERT_TRUE(SegaMachineAllocate());
     RomImage = static_cast<uint8_t*>(AllocBlock(image.size() ? image.size() : 1));
-    std::memcpy(RomImage, image.data(), image.size());
+    if (!image.empty()) std::memcpy(RomImage, image.data(), image.size());
     romSize = static_cast<int32_t>(image.size());
     SegaPrepareGame();
     rowPitch = gameGear ? 352 : 512;
