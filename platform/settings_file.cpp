@@ -53,8 +53,15 @@ std::string Unescape(const std::string& text) {
       out += text[i];
       continue;
     }
-    char next = text[++i];
-    out += next == 'n' ? '\n' : next == 'r' ? '\r' : next;
+    // Only the three escapes the writer makes; any other backslash is kept,
+    // as a hand-written value means it.
+    char next = text[i + 1];
+    if (next == '\\' || next == 'n' || next == 'r') {
+      out += next == 'n' ? '\n' : next == 'r' ? '\r' : '\\';
+      i++;
+    } else {
+      out += '\\';
+    }
   }
   return out;
 }
@@ -92,7 +99,11 @@ bool SettingsFileSave(const std::string& path) {
   std::string temporary = path + ".tmp" + std::to_string(getpid());
   FILE* file = std::fopen(temporary.c_str(), "wb");
   if (!file) return false;
-  for (const Value& value : values) std::fprintf(file, "%s=%s\n", value.name.c_str(), Escape(value.text).c_str());
+  for (const Value& value : values) {
+    // Written by length: a value may hold any byte, NUL included.
+    std::string line = value.name + "=" + Escape(value.text) + "\n";
+    std::fwrite(line.data(), 1, line.size(), file);
+  }
   bool ok = std::fflush(file) == 0 && !std::ferror(file) && fsync(fileno(file)) == 0;
   ok = std::fclose(file) == 0 && ok;
   if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;

@@ -1,6 +1,9 @@
 // The settings file that takes the registry key's place:
 // $XDG_CONFIG_HOME/tavrix/settings.ini with one "Name=value" line per value.
-// DWORD values are stored as decimal numbers, strings as they are.
+// DWORD values are stored as decimal numbers, strings as they are except
+// that a backslash, newline or carriage return is written as "\\", "\n" or
+// "\r" (any other backslash is read as itself). Names compare without
+// regard to case, as the registry's do.
 #pragma once
 
 #include <cstdint>

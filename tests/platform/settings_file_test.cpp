@@ -40,7 +40,7 @@ TEST_F(SettingsFileTest, RoundTripKeepsValuesAndMissingOnesLeaveDefaults) {
   WriteDwordValue("key0", 2500134);
   WriteDwordValue("key10", 0xFFFFFFFFu);
   WriteStringValue("CurrentDir", "/home/me/roms with space/");
-  WriteStringValue("Odd", "back\\slash\nnew line\r=equals");
+  WriteStringValue("Odd", std::string("back\\slash\nnew line\r=equals\\n\0nul", 33));
   ASSERT_TRUE(SettingsFileSave(path)) << "creates the folders too";
   EXPECT_FALSE(std::filesystem::exists(path + ".tmp" + std::to_string(getpid())));
 
@@ -57,7 +57,7 @@ TEST_F(SettingsFileTest, RoundTripKeepsValuesAndMissingOnesLeaveDefaults) {
   ASSERT_TRUE(ReadStringValue("CurrentDir", &text));
   EXPECT_EQ(text, "/home/me/roms with space/");
   ASSERT_TRUE(ReadStringValue("Odd", &text));
-  EXPECT_EQ(text, "back\\slash\nnew line\r=equals");
+  EXPECT_EQ(text, std::string("back\\slash\nnew line\r=equals\\n\0nul", 33));
 
   value = 1;
   text = "default";
@@ -70,7 +70,7 @@ TEST_F(SettingsFileTest, RoundTripKeepsValuesAndMissingOnesLeaveDefaults) {
 
 TEST_F(SettingsFileTest, HandWrittenFilesAreReadLeniently) {
   WriteRaw("# comment\r\nUseSound=1\r\n\r\nStereo=abc\nThrottle=-1\nFrameSkip=99999999999\nno equals sign\n"
-           "=nameless\nAutoLoad=0\nAutoLoad=1\nCurrentDir=/x/");  // no final newline
+           "=nameless\nAutoLoad=0\nAutoLoad=1\nOld=C:\\games\\\nCurrentDir=/x/");  // no final newline
   ASSERT_TRUE(SettingsFileLoad(path));
   uint32_t value = 5;
   ASSERT_TRUE(ReadDwordValue("UseSound", &value));
@@ -85,6 +85,8 @@ TEST_F(SettingsFileTest, HandWrittenFilesAreReadLeniently) {
   std::string text;
   ASSERT_TRUE(ReadStringValue("CurrentDir", &text));
   EXPECT_EQ(text, "/x/");
+  ASSERT_TRUE(ReadStringValue("Old", &text));
+  EXPECT_EQ(text, "C:\\games\\") << "a backslash that is no escape stays";
 }
 
 TEST_F(SettingsFileTest, MissingFileIsAnEmptyKeyAndAFailedSaveKeepsTheOldFile) {
