@@ -13,6 +13,7 @@
 #include "host/display_output.h"
 #include "host/launch.h"
 #include "host/rom_loader.h"
+#include "host/sound_output.h"
 #include "platform/display.h"
 #include "platform/platform.h"
 #include "sega/battery_ram.h"
@@ -193,6 +194,32 @@ TEST_F(FrameLoopTest, PadsReachTheGameAfterTheFrameWait) {
   EXPECT_EQ(Run(path, 3, kPad), 0xFF);
   EXPECT_EQ(Run(path, 5, kPad), 0xDE);
   atFrame = nullptr;
+}
+
+TEST_F(FrameLoopTest, SoundFollowsTheOutputReopenedInStereo) {
+  const std::string path = WriteImage("scene.gg", sega_programs::SceneImage(true, false));
+  bool stereoFrame = false;
+  atFrame = [&](int frame) {
+    if (frame == 3) {  // a pause and a resume with the stereo setting changed meanwhile
+      SoundClose();
+      settings.stereo = 1;
+      SoundOpen(44100, 60, 2);
+    }
+    if (frame == 5) {
+      ASSERT_NE(SoundBuffer, nullptr);
+      ASSERT_EQ(soundBlockLength, 1484);
+      stereoFrame = sampleChannels == 2;
+      int sounding = 0;
+      for (int i = 0; i < soundBlockLength; i += 2) {
+        ASSERT_EQ(SoundBuffer[i], SoundBuffer[i + 1]) << i;  // both sides enabled
+        sounding += SoundBuffer[i] != 0;
+      }
+      EXPECT_GT(sounding, 100);
+    }
+  };
+  Run(path, 5);
+  atFrame = nullptr;
+  EXPECT_TRUE(stereoFrame);
 }
 
 TEST_F(FrameLoopTest, FailedLoadRunsNothingAndSavesNothing) {
