@@ -106,19 +106,45 @@ TEST_F(FrameLoopTest, CoincidenceAtLycZeroFiresOncePerFrameAtLineZero) {
   for (uint16_t a = 0xC000; a < end; a++) EXPECT_EQ(GbMemoryImage[a], 0) << a;
 }
 
-TEST_F(FrameLoopTest, VBlankAndModeInterruptsAreRequestedOnTheirLines) {
-  GbCartridge cart = IdleCartridge();
-  ASSERT_TRUE(Start(cart));
-  frameLineCount = 0;
-  for (int line = 0; line < 144; line++) GbLineStep();
-  interruptFlags = 0;
-  gbLcd.stat = 0x10;  // VBlank STAT select
-  GbLineStep();        // line 144
-  EXPECT_EQ(interruptFlags & 0x03, 0x03);
-  EXPECT_EQ(gbLcd.stat & 0x03, 1);
-  interruptFlags = 0;
-  GbLineStep();  // line 145: no new request
-  EXPECT_EQ(interruptFlags & 0x03, 0);
+struct StatCase {
+  const char* name;
+  uint8_t select;  // STAT bits 3-6
+  uint8_t lyc;
+  int line;
+  bool stat;       // IF bit 1 requested during the line step
+  uint8_t mode;    // STAT bits 0-1 after it
+};
+
+TEST_F(FrameLoopTest, InterruptsAreRequestedOnTheirLines) {
+  const StatCase cases[] = {
+      {"mode 2 select on a visible line", 0x20, 200, 10, true, 0},
+      {"HBlank select on a visible line", 0x08, 200, 10, true, 0},
+      {"VBlank select on a visible line", 0x10, 200, 10, false, 0},
+      {"VBlank select at line 144", 0x10, 200, 144, true, 1},
+      {"mode 2 select at line 144", 0x20, 200, 144, false, 1},
+      {"mode 2 select in the blank", 0x20, 200, 150, false, 1},
+      {"coincidence at LYC", 0x40, 10, 10, true, 0},
+      {"coincidence on another line", 0x40, 10, 11, false, 0},
+      {"coincidence at LYC 154", 0x40, 154, 154, true, 1},
+      {"nothing selected", 0x00, 10, 10, false, 0},
+  };
+  for (const StatCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    GbCartridge cart = IdleCartridge();
+    ASSERT_TRUE(Start(cart));
+    frameLineCount = 0;
+    for (int line = 0; line < c.line; line++) GbLineStep();
+    ASSERT_EQ(gbLcd.ly, c.line);
+    gbLcd.stat = c.select;
+    gbLcd.lyc = c.lyc;
+    interruptFlags = 0;
+    GbLineStep();
+    EXPECT_EQ((interruptFlags & 0x02) != 0, c.stat);
+    EXPECT_EQ((interruptFlags & 0x01) != 0, c.line == 144);
+    EXPECT_EQ(gbLcd.stat & 0x03, c.mode);
+    EXPECT_EQ((gbLcd.stat & 0x04) != 0, c.line == c.lyc);
+    End();
+  }
 }
 
 struct PadCase {
