@@ -321,3 +321,26 @@ TEST_F(FrameLoopTest, ResetRestoresThePowerOnState) {
 }
 
 }  // namespace
+
+namespace {
+
+int framesSeen = 0;
+
+TEST_F(FrameLoopTest, RunGameEndsAtTheFrameBoundaryAfterQuitAndFreesEverything) {
+  GbCartridge cart = IdleCartridge();
+  std::string path = WriteImage(cart, "whole.gb");
+  framesSeen = 0;
+  frameHook = [] {
+    if (++framesSeen == 3) quitRequested = true;
+  };
+  GbRunGame(path);
+  frameHook = nullptr;
+  EXPECT_EQ(framesSeen, 3);
+  EXPECT_EQ(frameCount, 3);
+  EXPECT_TRUE(romLoaded);
+  EXPECT_TRUE(Exists("TAVRIX TEST.sv0"));
+  EXPECT_EQ(GbMemoryImage, nullptr);
+  EXPECT_EQ(SoundBuffer, nullptr);
+}
+
+}  // namespace
