@@ -5,6 +5,7 @@
 #include "host/app_state.h"
 #include "host/display_output.h"
 #include "sega/machine.h"
+#include "sega/vdp_output.h"
 #include "sega/z80.h"
 
 VdpState vdp;
@@ -197,41 +198,6 @@ void SpriteLine(uint8_t* line, int y, int fine) {
   }
 }
 
-// Two line-buffer bytes -> their two RGB565 pixels as one 32-bit store. The
-// colour of a byte lies in its low five bits (colourLut[b] equals
-// colourLut[b + 128]), so 32 x 32 pairs cover every line. Rebuilt from
-// colourLut whenever its colours differ from those it was made of.
-struct PixelPairs {
-  uint16_t colours[32];
-  bool valid = false;
-  uint32_t pairs[1024];
-};
-PixelPairs pixelPairs;
-
-const uint32_t* CurrentPixelPairs() {
-  PixelPairs& table = pixelPairs;
-  if (table.valid && std::memcmp(table.colours, vdp.colourLut, sizeof table.colours) == 0) return table.pairs;
-  std::memcpy(table.colours, vdp.colourLut, sizeof table.colours);
-  table.valid = true;
-  for (int right = 0; right < 32; right++) {
-    for (int left = 0; left < 32; left++) {
-      table.pairs[left | (right << 5)] = table.colours[left] | (static_cast<uint32_t>(table.colours[right]) << 16);
-    }
-  }
-  return table.pairs;
-}
-
-// Pixels from `source` through colourLut, two per 32-bit store.
-inline void OutputPixels(uint8_t* destination, const uint8_t* source, int count) {
-  const uint32_t* pairs = CurrentPixelPairs();
-  for (int x = 0; x < count; x += 2) {
-    uint16_t two;
-    std::memcpy(&two, source + x, 2);
-    const uint32_t pair = pairs[(two & 0x1F) | ((two >> 3) & 0x3E0)];
-    std::memcpy(destination + x * 2, &pair, 4);
-  }
-}
-
 // Where picture line y starts: the Game Gear picture by the placement rule in
 // the middle of the 176 x 220 display; the Master System picture fills the
 // 256 x 192 display from its first row.
@@ -323,7 +289,7 @@ void RenderLine() {
 
   if (!vdp.displayEnable) {
     std::memset(line, static_cast<uint8_t>(vdp.backdropIndex), viewWidth);
-    OutputPixels(destination, line, viewWidth);
+    OutputLinePixels(destination, line, viewWidth, vdp.colourLut);
     return;
   }
 
@@ -340,7 +306,7 @@ void RenderLine() {
 
   uint8_t* picture = line + fine;
   if (vdp.leftColumnBlank) std::memset(picture, static_cast<uint8_t>(vdp.backdropIndex), 8);
-  OutputPixels(destination, picture, viewWidth);
+  OutputLinePixels(destination, picture, viewWidth, vdp.colourLut);
 }
 
 void VdpReset() {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "sega/ports.h"
+#include "sega/vdp_output.h"
 #include "sega/vdp.h"
 #include "tests/sega/sega_fixture.h"
 
@@ -447,6 +448,39 @@ TEST_F(VdpTest, ColourTables) {
   EXPECT_EQ(rgbTable[0x01], 11 << 11);
   EXPECT_EQ(rgbTable[0x08], 42 << 5);
   EXPECT_EQ(rgbTable[0x20], 20);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VdpOutput, ShufflesAndPairsGiveTheSamePixels) {
+  uint16_t lut[256];
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+  for (int round = 0; round < 4; round++) {
+    for (int i = 0; i < 128; i++) lut[i] = lut[i + 128] = static_cast<uint16_t>(next() >> 8);
+    uint8_t source[256];
+    for (uint8_t& b : source) {
+      // Background and sprite bytes: colour, palette bit, priority bit.
+      b = static_cast<uint8_t>((next() >> 16) & 0x9F);
+    }
+    for (int count : {160, 256}) {
+      std::vector<uint8_t> plain(2 * count + 8, 0xAB), shuffled(2 * count + 8, 0xAB);
+      UseVectorOutput(false);
+      OutputLinePixels(plain.data(), source, count, lut);
+      UseVectorOutput(true);
+      OutputLinePixels(shuffled.data(), source, count, lut);
+      EXPECT_EQ(plain, shuffled) << count;
+      for (int x = 0; x < count; x++) {
+        uint16_t pixel;
+        std::memcpy(&pixel, plain.data() + 2 * x, 2);
+        ASSERT_EQ(pixel, lut[source[x]]) << x;
+      }
+      EXPECT_EQ(plain[2 * count], 0xAB);  // nothing past the line
+    }
+  }
+  if (!VectorOutputAvailable()) GTEST_SKIP() << "no byte shuffles on this processor: only the plain path ran";
 }
 
 }  // namespace
