@@ -1,7 +1,8 @@
 // Frames per second of the whole Game Gear / Master System machine:
 // RunSegaGame over a program that keeps the processor busy and draws tiles
-// and 64 zoomed sprites on every line, throttle off, sound on, every frame
-// drawn, headless platform.
+// and 64 zoomed sprites on every line, throttle off, sound on, headless
+// platform. The argument is the frame skip setting: 0 draws every frame,
+// 1 (the program's default) every other one.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -35,7 +36,7 @@ void RunMachine(benchmark::State& state, bool gameGear) {
   settings = Settings{};
   settings.useSound = 1;
   settings.throttle = 0;
-  settings.frameSkip = 0;
+  settings.frameSkip = static_cast<uint32_t>(state.range(0));
   settings.autoLoad = 0;
   isGameGear = gameGear;
 
@@ -54,6 +55,6 @@ void BM_MasterSystemFrames(benchmark::State& state) { RunMachine(state, false); 
 
 }  // namespace
 
-BENCHMARK(BM_GameGearFrames)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_MasterSystemFrames)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GameGearFrames)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MasterSystemFrames)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();
