@@ -39,13 +39,21 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
   return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
-bool WriteZip(const std::string& path, const std::string& entry, const std::vector<uint8_t>& bytes) {
+struct ZipEntry {
+  std::string name;
+  std::vector<uint8_t> bytes;
+};
+
+bool WriteZip(const std::string& path, const std::vector<ZipEntry>& entries) {
   zipFile archive = zipOpen(path.c_str(), APPEND_STATUS_CREATE);
   if (!archive) return false;
-  bool ok = zipOpenNewFileInZip(archive, entry.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                Z_DEFAULT_COMPRESSION) == ZIP_OK;
-  ok = ok && zipWriteInFileInZip(archive, bytes.data(), static_cast<unsigned>(bytes.size())) == ZIP_OK;
-  ok = zipCloseFileInZip(archive) == ZIP_OK && ok;
+  bool ok = true;
+  for (const ZipEntry& entry : entries) {
+    ok = ok && zipOpenNewFileInZip(archive, entry.name.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                   Z_DEFAULT_COMPRESSION) == ZIP_OK;
+    ok = ok && zipWriteInFileInZip(archive, entry.bytes.data(), static_cast<unsigned>(entry.bytes.size())) == ZIP_OK;
+    ok = zipCloseFileInZip(archive) == ZIP_OK && ok;
+  }
   return zipClose(archive, nullptr) == ZIP_OK && ok;
 }
 
@@ -143,7 +151,10 @@ TEST_F(CommandLineTest, GameGearImageShowsItsPictureAndPlaysItsTones) {
 
 TEST_F(CommandLineTest, MasterSystemArchiveShowsTheWholePicture) {
   const std::string rom = folder + "scene.zip";
-  ASSERT_TRUE(WriteZip(rom, "scene.sms", sega_programs::SceneImage(false, false)));
+  // The ".sms" entry ahead of a ".gg" one: the file browser accepts the
+  // archive for its Game Gear entry and the Sega loader takes the first.
+  ASSERT_TRUE(WriteZip(rom, {{"scene.sms", sega_programs::SceneImage(false, false)},
+                             {"other.gg", sega_programs::SceneImage(true, false)}}));
   ASSERT_EQ(Run(rom, "--stereo"), 0) << ErrorText();
   const Picture picture = ReadPng(folder + "out.png");
   ASSERT_EQ(picture.width, 256);
