@@ -11,12 +11,12 @@
 #include "platform/single_instance.h"
 #include "shell/commands.h"
 #include "shell/demo.h"
+#include "shell/desktop_window.h"
 #include "shell/machines.h"
 #include "shell/menu_bar.h"
 #include "shell/modal_dialog.h"
 #include "shell/settings_store.h"
 #include "shell/ui_style.h"
-#include "shell/window_icon.h"
 #include "shell/window_proc.h"
 
 namespace {
@@ -73,8 +73,9 @@ int RunMainWindow(const Options& options) {
   PlatformOptions platformOptions;
   platformOptions.backend = PlatformBackend::Sdl;
   platformOptions.wavPath = options.wavPath;
-  if (!PlatformInit(platformOptions)) {
-    std::fprintf(stderr, "tavrix: cannot open the window (is a display available? try --headless)\n");
+  if (!PlatformInit(platformOptions) || !WindowIsOnADisplay()) {
+    std::fprintf(stderr, "tavrix: cannot open a window: no display (for runs without one, see --headless)\n");
+    PlatformShutdown();
     ReleaseSingleInstance();
     return 1;
   }

@@ -1,7 +1,8 @@
-#include "shell/window_icon.h"
+#include "shell/desktop_window.h"
 
 #include <SDL.h>
 
+#include <cstring>
 #include <vector>
 
 #include "shell/artwork.h"
@@ -25,4 +26,11 @@ void SetProgramIcon() {
   if (!surface) return;
   SDL_SetWindowIcon(window, surface);
   SDL_FreeSurface(surface);
+}
+
+bool WindowIsOnADisplay() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver) return false;
+  return std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0 &&
+         std::strcmp(driver, "evdev") != 0;
 }

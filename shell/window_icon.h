@@ -1,4 +1,0 @@
-// Gives the program's window its icon.
-#pragma once
-
-void SetProgramIcon();
