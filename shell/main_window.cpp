@@ -1,6 +1,7 @@
 #include "shell/main_window.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "host/app_state.h"
 #include "host/display_output.h"
@@ -38,7 +39,12 @@ void StartRequestedImage(const Options& options) {
       return;
     }
   }
-  if (!path.empty() && !StartImage(path)) ShowErrorMessage("Unable to load game ROM image", "Tavrix");
+  if (path.empty()) return;
+  // Absolute, so that "CurrentDir" leads the file browser back to its folder.
+  std::error_code error;
+  std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  if (!error) path = absolute.lexically_normal().string();
+  if (!StartImage(path)) ShowErrorMessage("Unable to load game ROM image", "Tavrix");
 }
 
 void MessageLoop() {
