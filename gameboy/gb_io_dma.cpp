@@ -66,7 +66,7 @@ void HdmaBlock() {
   hdmaDest = (hdmaDest + 16) & 0xFFFF;
   hdmaRemaining -= 16;
   hdmaDestPtr += 16;
-  hdmaSourcePtr += 16;
+  if (hdmaSourcePtr) hdmaSourcePtr += 16;  // no video RAM source taken yet: it keeps reading 0xFF
   if (hdmaRemaining <= 0) {
     hdmaRemaining = 0;
     hdmaActive = 0;

@@ -397,6 +397,14 @@ TEST_F(Hdma, ATransferRunningPastItsSourceBlockReadsFF) {
   Start(0x8000, 0x9000);
   Write(0xFF55, 0x00);
   EXPECT_EQ(vramBanks[0x1000], 0xFF);
+  // The same in HBlank mode, block after block.
+  hdmaSourcePtr = nullptr;
+  Start(0x8000, 0x9100);
+  Write(0xFF55, 0x81);
+  GbHdmaLineStep();
+  EXPECT_EQ(vramBanks[0x1100], 0xFF);
+  EXPECT_EQ(vramBanks[0x111F], 0xFF);
+  EXPECT_EQ(hdmaActive, 0);
 }
 
 TEST_F(Io, SoundRegisterValues) {
