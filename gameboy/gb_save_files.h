@@ -1,30 +1,17 @@
 // Files the Game Boy machine keeps in the save folder: the stem that names
-// them, the battery-backed cartridge RAM ("<stem>.sav") and the safe write
-// that both it and the save states use.
+// them and the battery-backed cartridge RAM ("<stem>.sav").
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
-
-// The CRC-32 by which the Sega machine recognises its images: the reflected
-// IEEE table (polynomial 0xEDB88320), started at 0 and not inverted at the
-// end, so "abc" gives 0xCA6598D0 and a zero-filled image 0.
-uint32_t GbCrc32(const uint8_t* data, size_t length);
 
 // The save-file stem of a cartridge: the header title (16 bytes at 0x134,
 // up to the first zero byte) cut to 11 characters, with "/" and control
 // characters turned into "_" and other bytes above 0x7F read as Latin-1.
-// An empty title gives "GameBoy-" and the image's CRC in 8 upper-case hex
-// digits, so untitled homebrew images do not share one save file.
+// An empty title gives "GameBoy-" and the image's CRC-32 (host/crc32.h) in
+// 8 upper-case hex digits, so untitled homebrew images do not share one save file.
 std::string GbSaveStem(const uint8_t* image, size_t imageBytes);
-
-// Writes the bytes to a temporary file in the same folder and renames it over
-// `path`, so a failed write leaves the old file whole. False on failure.
-bool WriteFileReplacing(const std::string& path, const uint8_t* data, size_t length);
-// Reads a whole file; false when it cannot be opened or read.
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes);
 
 // Cartridge types (header byte 0x147) whose RAM is kept by a battery.
 bool GbCartHasBattery(uint8_t cartridgeType);

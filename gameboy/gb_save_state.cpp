@@ -6,9 +6,9 @@
 #include "gameboy/gb_cpu.h"
 #include "gameboy/gb_io.h"
 #include "gameboy/gb_memory.h"
-#include "gameboy/gb_save_files.h"
 #include "gameboy/gb_sound.h"
 #include "host/app_state.h"
+#include "host/save_files.h"
 
 namespace {
 
@@ -214,7 +214,7 @@ bool GbRestoreState(const uint8_t* file, size_t length) {
 void GbSaveState(int slot) {
   std::vector<uint8_t> file;
   GbBuildState(&file);
-  WriteFileReplacing(SaveStatePath(gameName, slot), file.data(), file.size());
+  WriteFileAtomically(SaveStatePath(gameName, slot), file.data(), file.size());
 }
 
 void GbLoadState(int slot) {

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "host/app_state.h"
+#include "host/save_files.h"
 #include "sega/machine.h"
 #include "sega/memory.h"
-#include "sega/save_file.h"
 
 std::string BatteryRamPath() { return saveFolder + segaSaveStem + ".sav"; }
 

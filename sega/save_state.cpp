@@ -4,11 +4,11 @@
 #include <string>
 
 #include "host/app_state.h"
+#include "host/save_files.h"
 #include "sega/machine.h"
 #include "sega/memory.h"
 #include "sega/ports.h"
 #include "sega/psg.h"
-#include "sega/save_file.h"
 #include "sega/vdp.h"
 #include "sega/z80.h"
 

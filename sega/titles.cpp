@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "host/crc32.h"
+#include "host/save_files.h"
+
 const TitleEntry TitleTable[kTitleCount + 1] = {
     {0xEC9B23E1, "Pac Attack"},
     {0x1A5466CA, "5-in-1 Funpak"},
@@ -60,33 +63,10 @@ const TitleEntry TitleTable[kTitleCount + 1] = {
     {0, nullptr},
 };
 
-namespace {
+// The table lives with the shared CRC-32; a game run fills it once.
+void BuildCrcTable() { BuildCrc32Table(); }
 
-uint32_t crcTable[256];
-
-uint32_t Reflect(uint32_t value, int bits) {
-  uint32_t result = 0;
-  for (int i = 0; i < bits; i++) {
-    if (value & (1u << i)) result |= 1u << (bits - 1 - i);
-  }
-  return result;
-}
-
-}  // namespace
-
-void BuildCrcTable() {
-  for (uint32_t i = 0; i < 256; i++) {
-    uint32_t crc = Reflect(i, 8) << 24;
-    for (int bit = 0; bit < 8; bit++) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
-    crcTable[i] = Reflect(crc, 32);
-  }
-}
-
-uint32_t ComputeRomCrc(const uint8_t* bytes, size_t length) {
-  uint32_t crc = 0;
-  for (size_t i = 0; i < length; i++) crc = crcTable[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
-  return crc;
-}
+uint32_t ComputeRomCrc(const uint8_t* bytes, size_t length) { return Crc32(bytes, length); }
 
 const char* LookUpTitle(uint32_t crc) {
   for (const TitleEntry* entry = TitleTable; entry->title; entry++) {
@@ -98,15 +78,6 @@ const char* LookUpTitle(uint32_t crc) {
 std::string SegaGameName(uint32_t crc) {
   const char* title = LookUpTitle(crc);
   return title ? title : kUnlistedGameName;
-}
-
-std::string SanitizeFileStem(const std::string& name) {
-  std::string stem = name;
-  for (char& c : stem) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (c == '/' || u < 0x20 || u == 0x7F) c = '_';
-  }
-  return stem;
 }
 
 std::string SegaSaveStem(uint32_t crc) {

@@ -28,6 +28,5 @@ const char* LookUpTitle(uint32_t crc);
 std::string SegaGameName(uint32_t crc);
 // The stem of the game's save files: its title, or "GameGear-" and the CRC in
 // eight upper-case hex digits for unlisted images, so that two unlisted games
-// never share a file. "/" and control characters become "_".
+// never share a file. "/" and control characters become "_" (SanitizeFileStem).
 std::string SegaSaveStem(uint32_t crc);
-std::string SanitizeFileStem(const std::string& name);

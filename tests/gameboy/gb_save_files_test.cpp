@@ -1,24 +1,14 @@
-// The save-file stem, the CRC of untitled images, battery RAM kept in
-// "<stem>.sav" and the write that replaces a file only when it succeeded.
-#include <sys/stat.h>
-
+// The save-file stem, the CRC of untitled images and battery RAM kept in
+// "<stem>.sav".
 #include <vector>
 
 #include "gameboy/gb_save_files.h"
 #include "gameboy/gb_save_state.h"
+#include "host/crc32.h"
+#include "host/save_files.h"
 #include "tests/gameboy/gb_machine_harness.h"
 
 namespace {
-
-TEST(GbCrc32, MatchesTheSegaMachinesImageCrc) {
-  const uint8_t abc[] = {'a', 'b', 'c'};
-  EXPECT_EQ(GbCrc32(abc, 3), 0xCA6598D0u);
-  EXPECT_EQ(GbCrc32(abc, 0), 0u);
-  const uint8_t zeros[64] = {};
-  EXPECT_EQ(GbCrc32(zeros, sizeof zeros), 0u);  // no initial or final inversion
-  const uint8_t one[] = {0x01};
-  EXPECT_EQ(GbCrc32(one, 1), 0x77073096u);  // table entry 1
-}
 
 std::vector<uint8_t> ImageWithTitle(std::initializer_list<uint8_t> title) {
   std::vector<uint8_t> image(0x8000, 0);
@@ -37,6 +27,7 @@ TEST(GbSaveStem, TitleBecomesASafeFileName) {
        "POKEMON SIL"},
       {"slash", ImageWithTitle({'A', '/', 'B'}), "A_B"},
       {"control characters", ImageWithTitle({'A', 0x01, 0x1F, 0x7F, 'Z'}), "A___Z"},
+      {"C1 controls", ImageWithTitle({'A', 0x80, 0x9F, 'Z'}), "A__Z"},
       {"stops at the first zero", ImageWithTitle({'A', 'B', 0x00, 'C'}), "AB"},
       {"Latin-1 above 0x9F", ImageWithTitle({'C', 0xE9}), "C\xC3\xA9"},
       {"dot dot stays inside the folder", ImageWithTitle({'.', '.'}), ".."},
@@ -48,11 +39,12 @@ TEST(GbSaveStem, TitleBecomesASafeFileName) {
 }
 
 TEST(GbSaveStem, EmptyTitleIsNamedByTheImageCrc) {
+  BuildCrc32Table();
   std::vector<uint8_t> first = ImageWithTitle({});
   std::vector<uint8_t> second = first;
   second[0x200] = 1;
   char expected[32];
-  std::snprintf(expected, sizeof expected, "GameBoy-%08X", GbCrc32(first.data(), first.size()));
+  std::snprintf(expected, sizeof expected, "GameBoy-%08X", Crc32(first.data(), first.size()));
   EXPECT_EQ(GbSaveStem(first.data(), first.size()), expected);
   EXPECT_NE(GbSaveStem(first.data(), first.size()), GbSaveStem(second.data(), second.size()));
   std::string stem = GbSaveStem(second.data(), second.size());
@@ -70,31 +62,6 @@ TEST(GbBattery, CartridgeTypesAndSizes) {
   for (const auto& c : cases) {
     EXPECT_EQ(GbBatteryRamBytes(c.type, c.ramCode), c.bytes) << "type " << int(c.type) << " code " << int(c.ramCode);
   }
-}
-
-TEST(WriteFileReplacing, FailureKeepsTheOldFileAndLeavesNoTemporary) {
-  char pattern[] = "/tmp/tavrix-gb-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  std::string folder = pattern;
-  const uint8_t first[] = {1, 2, 3};
-  const uint8_t second[] = {4, 5};
-  ASSERT_TRUE(WriteFileReplacing(folder + "/a.sav", first, 3));
-  ASSERT_TRUE(WriteFileReplacing(folder + "/a.sav", second, 2));
-  std::vector<uint8_t> bytes;
-  ASSERT_TRUE(ReadWholeFile(folder + "/a.sav", &bytes));
-  EXPECT_EQ(bytes, (std::vector<uint8_t>{4, 5}));
-  // A target that cannot be replaced: a folder of that name.
-  std::filesystem::create_directory(folder + "/b.sav");
-  EXPECT_FALSE(WriteFileReplacing(folder + "/b.sav", first, 3));
-  EXPECT_TRUE(std::filesystem::is_directory(folder + "/b.sav"));
-  EXPECT_FALSE(WriteFileReplacing(folder + "/missing/c.sav", first, 3));
-  int entries = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    (void)entry;
-    entries++;
-  }
-  EXPECT_EQ(entries, 2);  // a.sav and the folder b.sav
-  std::filesystem::remove_all(folder);
 }
 
 class BatteryTest : public GbMachineTest {
@@ -162,7 +129,7 @@ TEST_F(BatteryTest, AStateLoadStillRestoresTheRamItHolds) {
   std::vector<uint8_t> state;
   GbBuildState(&state);  // a state with 0x33
   End();                 // the battery file now holds 0x33 as well
-  ASSERT_TRUE(WriteFileReplacing(folder + "/SAVER.sav", std::vector<uint8_t>(0x2000, 0x44).data(), 0x2000));
+  ASSERT_TRUE(WriteFileAtomically(folder + "/SAVER.sav", std::vector<uint8_t>(0x2000, 0x44).data(), 0x2000));
   settings.autoLoad = 1;
   ASSERT_TRUE(Start(RamCartridge(0x03, 0x02, 0)));
   EXPECT_EQ(cartRam[0], 0x33);  // the state's RAM replaces the battery file's, all of it
@@ -171,7 +138,7 @@ TEST_F(BatteryTest, AStateLoadStillRestoresTheRamItHolds) {
 
 TEST_F(BatteryTest, ShortBatteryFileFillsOnlyItsLength) {
   std::vector<uint8_t> shortFile(100, 0x66);
-  ASSERT_TRUE(WriteFileReplacing(folder + "/SAVER.sav", shortFile.data(), shortFile.size()));
+  ASSERT_TRUE(WriteFileAtomically(folder + "/SAVER.sav", shortFile.data(), shortFile.size()));
   ASSERT_TRUE(Start(RamCartridge(0x03, 0x02, 0)));
   EXPECT_EQ(cartRam[99], 0x66);
   EXPECT_EQ(cartRam[100], 0x00);
@@ -185,8 +152,9 @@ TEST_F(BatteryTest, UntitledImagesGetSaveFilesOfTheirOwn) {
   GbCartridge cart(spec);
   cart.Place(GbCode().Di().Spin());
   ASSERT_TRUE(Start(cart));
+  BuildCrc32Table();
   char expected[32];
-  std::snprintf(expected, sizeof expected, "GameBoy-%08X", GbCrc32(cart.image.data(), cart.image.size()));
+  std::snprintf(expected, sizeof expected, "GameBoy-%08X", Crc32(cart.image.data(), cart.image.size()));
   EXPECT_EQ(gameName, expected);
   End();
   EXPECT_TRUE(Exists(std::string(expected) + ".sv0"));

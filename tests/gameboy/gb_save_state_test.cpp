@@ -2,9 +2,9 @@
 // image, and loading damaged or foreign files safely.
 #include <vector>
 
-#include "gameboy/gb_save_files.h"
 #include "gameboy/gb_save_state.h"
 #include "host/rom_loader.h"
+#include "host/save_files.h"
 #include "tests/gameboy/gb_machine_harness.h"
 
 namespace {

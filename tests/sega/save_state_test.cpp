@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -10,7 +12,6 @@
 #include "sega/battery_ram.h"
 #include "sega/ports.h"
 #include "sega/psg.h"
-#include "sega/save_file.h"
 #include "sega/save_state.h"
 #include "tests/sega/sega_fixture.h"
 
@@ -300,15 +301,22 @@ TEST_F(SaveStateTest, FailedWriteKeepsThePreviousFile) {
   const std::string path = SaveStatePath(segaSaveStem, 0);
   const std::vector<uint8_t> old = {1, 2, 3, 4};
   WriteFile(path, old);
-  // A folder where the temporary file would go makes the write fail.
-  std::filesystem::create_directory(path + ".tmp");
+  // A file size limit stands in for a full disk: the write stops part way.
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  struct rlimit small = saved;
+  small.rlim_cur = 64;
+  void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   SaveSegaState(0);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, previous);
   EXPECT_EQ(ReadFile(path), old);
-  std::filesystem::remove(path + ".tmp");
   SaveSegaState(0);
   EXPECT_EQ(ReadFile(path).size(), 768u);
-  EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
-  EXPECT_FALSE(WriteFileAtomically(folder + "no/such/folder/file", old.data(), old.size()));
+  int entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) entries += entry.path().string().find(".sv0.") != std::string::npos;
+  EXPECT_EQ(entries, 0);  // no temporary left behind
 }
 
 TEST_F(SaveStateTest, BatteryRamIsKeptOnlyForGamesThatMapIt) {

@@ -53,11 +53,4 @@ TEST(SegaTitles, NamesAndSaveStems) {
   EXPECT_NE(SegaSaveStem(0x12345678), SegaSaveStem(0x12345679));
 }
 
-TEST(SegaTitles, FileStemsLoseSlashesAndControlCharacters) {
-  EXPECT_EQ(SanitizeFileStem("a/b\\c"), "a_b\\c");
-  EXPECT_EQ(SanitizeFileStem(std::string("x\ny\tz\x7F", 6)), "x_y_z_");
-  EXPECT_EQ(SanitizeFileStem("../up"), ".._up");
-  EXPECT_EQ(SanitizeFileStem("Sonic & Tails"), "Sonic & Tails");
-}
-
 }  // namespace
