@@ -3,15 +3,14 @@
 #include "host/save_files.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "host/crc32.h"
+#include "tests/support/file_size_limit.h"
 
 namespace {
 
@@ -59,7 +58,7 @@ TEST_F(SaveFilesTest, FailedWriteKeepsWhatWasThereAndLeavesNoTemporary) {
   EXPECT_FALSE(WriteFileAtomically(folder + "/b.sav", bytes, 3));
   EXPECT_TRUE(std::filesystem::is_directory(folder + "/b.sav"));
   EXPECT_FALSE(WriteFileAtomically(folder + "/missing/c.sav", bytes, 3));
-  // A stale file with the old fixed temporary name does not block the write.
+  // Something already named like a temporary does not block the write.
   std::filesystem::create_directory(folder + "/d.sav.tmp");
   EXPECT_TRUE(WriteFileAtomically(folder + "/d.sav", bytes, 3));
   EXPECT_EQ(Entries(), 3);  // b.sav, d.sav.tmp and d.sav
@@ -69,16 +68,13 @@ TEST_F(SaveFilesTest, WriteCutShortByAFullDiskKeepsTheOldFile) {
   const std::vector<uint8_t> old = {9, 8, 7};
   ASSERT_TRUE(WriteFileAtomically(folder + "/e.sav", old.data(), old.size()));
   // A file size limit stands in for a full disk: the write stops part way.
-  struct rlimit saved;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  struct rlimit small = saved;
-  small.rlim_cur = 16;
-  void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   const std::vector<uint8_t> large(1000, 0x55);
-  const bool written = WriteFileAtomically(folder + "/e.sav", large.data(), large.size());
-  setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, previous);
+  bool written = true;
+  {
+    test_support::FileSizeLimit limit(16);
+    ASSERT_TRUE(limit.active());
+    written = WriteFileAtomically(folder + "/e.sav", large.data(), large.size());
+  }
   EXPECT_FALSE(written);
   std::vector<uint8_t> bytes;
   ASSERT_TRUE(ReadWholeFile(folder + "/e.sav", &bytes));

@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +12,7 @@
 #include "sega/psg.h"
 #include "sega/save_state.h"
 #include "tests/sega/sega_fixture.h"
+#include "tests/support/file_size_limit.h"
 
 namespace {
 
@@ -302,21 +301,17 @@ TEST_F(SaveStateTest, FailedWriteKeepsThePreviousFile) {
   const std::vector<uint8_t> old = {1, 2, 3, 4};
   WriteFile(path, old);
   // A file size limit stands in for a full disk: the write stops part way.
-  struct rlimit saved;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  struct rlimit small = saved;
-  small.rlim_cur = 64;
-  void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  SaveSegaState(0);
-  setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, previous);
+  {
+    test_support::FileSizeLimit limit(64);
+    ASSERT_TRUE(limit.active());
+    SaveSegaState(0);
+  }
   EXPECT_EQ(ReadFile(path), old);
   SaveSegaState(0);
   EXPECT_EQ(ReadFile(path).size(), 768u);
-  int entries = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) entries += entry.path().string().find(".sv0.") != std::string::npos;
-  EXPECT_EQ(entries, 0);  // no temporary left behind
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    EXPECT_EQ(entry.path().string().find(".sv0."), std::string::npos) << "a temporary was left behind";
+  }
 }
 
 TEST_F(SaveStateTest, BatteryRamIsKeptOnlyForGamesThatMapIt) {
