@@ -1,41 +1,19 @@
 #include "shell/demo.h"
 
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
+#include "host/save_files.h"
 #include "platform/folders.h"
 #include "shell/demo_cartridge.h"
 #include "shell/demo_game_gear.h"
 
 namespace {
 
-bool FileHolds(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::vector<uint8_t> held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return held == bytes;
-}
-
-// Written to a temporary file first and renamed, so a half-written file
-// never stands in the image's place.
+// Rewritten only when it differs, and then whole or not at all.
 bool WriteImage(const std::string& path, const std::vector<uint8_t>& image) {
-  if (FileHolds(path, image)) return true;
-  const std::string temporary = path + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-    if (!out.flush()) {
-      std::remove(temporary.c_str());
-      return false;
-    }
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
+  std::vector<uint8_t> held;
+  if (ReadWholeFile(path, &held) && held == image) return true;
+  return WriteFileAtomically(path, image.data(), image.size());
 }
 
 }  // namespace

@@ -2,9 +2,10 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "shell/byte_assembler.h"
-#include "shell/pixel_font.h"
+#include "shell/demo_test_card.h"
 
 namespace {
 
@@ -30,9 +31,6 @@ enum : uint8_t {
 constexpr uint16_t kTileData = 0x0800;  // where the tiles sit in the image
 constexpr uint16_t kTileMap = 0x1000;   // the test card's 20 x 18 map, 32 bytes a row
 constexpr int kTileBytes = 16;
-constexpr int kFirstGlyphTile = 8;
-constexpr uint8_t kBallTile = 6;
-const char kGlyphs[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789:-.!";
 
 // A tile from eight rows of (low bit plane, high bit plane).
 void PutTile(std::vector<uint8_t>& rom, int tile, const uint8_t lo[8], const uint8_t hi[8]) {
@@ -48,39 +46,22 @@ void PutTiles(std::vector<uint8_t>& rom) {
   PutTile(rom, 1, all, none);
   PutTile(rom, 2, none, all);
   PutTile(rom, 3, all, all);
-  const uint8_t checker[8] = {0xF0, 0xF0, 0xF0, 0xF0, 0x0F, 0x0F, 0x0F, 0x0F};
-  PutTile(rom, 4, checker, checker);
-  const uint8_t disc[8] = {0x3C, 0x7E, 0xFF, 0xFF, 0xFF, 0xFF, 0x7E, 0x3C};
-  const uint8_t rim[8] = {0x3C, 0x42, 0x81, 0x81, 0x81, 0x81, 0x42, 0x3C};
-  PutTile(rom, kBallTile, disc, rim);  // shade 3 rim around shade 1
-  for (int g = 0; kGlyphs[g]; g++) {
-    const uint8_t* rows = GlyphRows(kGlyphs[g]);
-    uint8_t plane[8] = {};
-    for (int row = 0; row < kGlyphHeight; row++) plane[row] = static_cast<uint8_t>(rows[row] << 2);
-    PutTile(rom, kFirstGlyphTile + g, plane, plane);
+  PutTile(rom, 4, kCheckerMask, kCheckerMask);
+  PutTile(rom, kDemoBallTile, kBallDiscMask, kBallRimMask);  // shade 3 rim around shade 1
+  for (int g = 0; g < kDemoGlyphCount; g++) {
+    uint8_t plane[8];
+    DemoGlyphMask(kDemoGlyphs[g], plane);
+    PutTile(rom, kDemoFirstGlyphTile + g, plane, plane);
   }
-}
-
-uint8_t TileOf(char c) {
-  const char* at = std::strchr(kGlyphs, c);
-  return c == ' ' || !at ? 0 : static_cast<uint8_t>(kFirstGlyphTile + (at - kGlyphs));
 }
 
 void PutTestCard(std::vector<uint8_t>& rom) {
-  auto put = [&](int column, int row, uint8_t tile) { rom[kTileMap + row * 32 + column] = tile; };
-  auto text = [&](int row, const std::string& line) {
-    int column = (20 - static_cast<int>(line.size())) / 2;
-    for (char c : line) put(column++, row, TileOf(c));
-  };
-  for (int i = 0; i < 20; i++) put(i, 0, 4), put(i, 17, 4);
-  for (int i = 0; i < 18; i++) put(0, i, 4), put(19, i, 4);
-  text(2, "TAVRIX");
-  text(4, "DEMO CARTRIDGE");
-  for (int row = 6; row < 11; row++) {
-    for (int column = 2; column < 18; column++) put(column, row, static_cast<uint8_t>((column - 2) / 4));
+  const TestCardTiles card = LayOutTestCard(4, 0, "HOLD A: TONE");
+  for (int row = 0; row < kTestCardRows; row++) {
+    for (int column = 0; column < kTestCardColumns; column++) {
+      rom[kTileMap + row * 32 + column] = card[row * kTestCardColumns + column];
+    }
   }
-  text(12, "ARROWS: MOVE");
-  text(14, "HOLD A: TONE");
 }
 
 void PutHeader(std::vector<uint8_t>& rom) {
@@ -167,7 +148,7 @@ void PutProgram(Assembler& a) {
   a.Bytes({kLdHlIncA, kDecB});
   a.Jr(kJrNz, "clearoam");
   a.Bytes({kLdAN, 84, kLdhNA, kBallY, kLdAN, 84, kLdhNA, kBallX});
-  a.Bytes({kLdAN, kBallTile, kLdNnA}), a.Word(0xFE02);
+  a.Bytes({kLdAN, kDemoBallTile, kLdNnA}), a.Word(0xFE02);
 
   // Channel 2 plays 440 Hz all the time; the mixer lets it out while A is held.
   a.Bytes({kLdAN, 0x80, kLdhNA, kNr52, kLdAN, 0x77, kLdhNA, kNr50, kXorA, kLdhNA, kNr51});

@@ -2,9 +2,10 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "shell/byte_assembler.h"
-#include "shell/pixel_font.h"
+#include "shell/demo_test_card.h"
 
 namespace {
 
@@ -28,9 +29,6 @@ constexpr uint16_t kTileMap = 0x2000;   // 32 x 28 entries of 2 bytes
 constexpr uint16_t kPalette = 0x2800;   // 32 colours of 2 bytes
 constexpr uint16_t kRegisters = 0x2840; // value, 0x80 | number, for registers 0 to 10
 constexpr int kTileBytes = 32;
-constexpr int kFirstGlyphTile = 8;
-constexpr uint8_t kBallTile = 6;
-const char kGlyphs[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789:-.!";
 
 // The colours, 4 bits each of red, green and blue.
 struct Colour {
@@ -61,47 +59,30 @@ void PutMaskTile(std::vector<uint8_t>& rom, int tile, const uint8_t mask[8], uin
 void PutTiles(std::vector<uint8_t>& rom) {
   const uint8_t full[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
   for (int bar = 0; bar < 4; bar++) PutMaskTile(rom, 1 + bar, full, static_cast<uint8_t>(4 + bar), 0);
-  const uint8_t checker[8] = {0xF0, 0xF0, 0xF0, 0xF0, 0x0F, 0x0F, 0x0F, 0x0F};
-  PutMaskTile(rom, 5, checker, 3, 0);
-  const uint8_t disc[8] = {0x3C, 0x7E, 0xFF, 0xFF, 0xFF, 0xFF, 0x7E, 0x3C};
-  const uint8_t rim[8] = {0x3C, 0x42, 0x81, 0x81, 0x81, 0x81, 0x42, 0x3C};
+  PutMaskTile(rom, 5, kCheckerMask, 3, 0);
   for (int row = 0; row < 8; row++) {  // sprite colours: 1 rim, 2 fill, 0 clear
     uint8_t colours[8];
     for (int x = 0; x < 8; x++) {
       uint8_t bit = static_cast<uint8_t>(0x80 >> x);
-      colours[x] = rim[row] & bit ? 1 : (disc[row] & bit ? 2 : 0);
+      colours[x] = kBallRimMask[row] & bit ? 1 : (kBallDiscMask[row] & bit ? 2 : 0);
     }
-    PutTileRow(rom, kBallTile, row, colours);
+    PutTileRow(rom, kDemoBallTile, row, colours);
   }
-  for (int g = 0; kGlyphs[g]; g++) {
-    const uint8_t* rows = GlyphRows(kGlyphs[g]);
-    uint8_t mask[8] = {};
-    for (int row = 0; row < kGlyphHeight; row++) mask[row] = static_cast<uint8_t>(rows[row] << 2);
-    PutMaskTile(rom, kFirstGlyphTile + g, mask, 3, 0);
+  for (int g = 0; g < kDemoGlyphCount; g++) {
+    uint8_t mask[8];
+    DemoGlyphMask(kDemoGlyphs[g], mask);
+    PutMaskTile(rom, kDemoFirstGlyphTile + g, mask, 3, 0);
   }
-}
-
-uint8_t TileOf(char c) {
-  const char* at = std::strchr(kGlyphs, c);
-  return c == ' ' || !at ? 0 : static_cast<uint8_t>(kFirstGlyphTile + (at - kGlyphs));
 }
 
 // The Game Gear shows columns 6 to 25 and rows 3 to 20 of the name table.
 void PutTestCard(std::vector<uint8_t>& rom) {
-  auto put = [&](int column, int row, uint8_t tile) { rom[kTileMap + ((row + 3) * 32 + column + 6) * 2] = tile; };
-  auto text = [&](int row, const std::string& line) {
-    int column = (20 - static_cast<int>(line.size())) / 2;
-    for (char c : line) put(column++, row, TileOf(c));
-  };
-  for (int i = 0; i < 20; i++) put(i, 0, 5), put(i, 17, 5);
-  for (int i = 0; i < 18; i++) put(0, i, 5), put(19, i, 5);
-  text(2, "TAVRIX");
-  text(4, "DEMO CARTRIDGE");
-  for (int row = 6; row < 11; row++) {
-    for (int column = 2; column < 18; column++) put(column, row, static_cast<uint8_t>(1 + (column - 2) / 4));
+  const TestCardTiles card = LayOutTestCard(5, 1, "HOLD 1: TONE");
+  for (int row = 0; row < kTestCardRows; row++) {
+    for (int column = 0; column < kTestCardColumns; column++) {
+      rom[kTileMap + ((row + 3) * 32 + column + 6) * 2] = card[row * kTestCardColumns + column];
+    }
   }
-  text(12, "ARROWS: MOVE");
-  text(14, "HOLD 1: TONE");
 }
 
 void PutColours(std::vector<uint8_t>& rom) {
@@ -199,7 +180,7 @@ void PutProgram(ByteAssembler& a) {
   a.Bytes({kOutNA, kVdpData});
   SetVdpAddress(a, 0x7F80);
   a.Byte(kLdANnInd), a.Word(kBallX);
-  a.Bytes({kOutNA, kVdpData, kLdAN, kBallTile, kOutNA, kVdpData});
+  a.Bytes({kOutNA, kVdpData, kLdAN, kDemoBallTile, kOutNA, kVdpData});
   a.Bytes({kPrefixCb, 0x63, kLdAN, 0x9F});  // bit 4,e: button 1
   a.Jr(kJrZ, "mute");
   a.Bytes({kLdAN, 0x90});
