@@ -77,30 +77,40 @@ void WriteRegister(int number, uint8_t value) {
   }
 }
 
-void BackgroundLine(uint8_t* line, int y, int h, int count) {
+// Bits 4 (sprite palette) and 7 (priority) of every pixel byte of a tile,
+// from bits 11 and 12 of its name entry.
+constexpr uint64_t kTileAttributes[4] = {0, 0x10 * kEachByte, 0x80 * kEachByte, 0x90 * kEachByte};
+
+// The tiles of name-table row `row` for buffer positions from, from + 8, ...
+// below to, starting at `column`. The row is fixed, so an entry equal to the
+// previous one gives the same pixels.
+void TileRun(uint8_t* line, int row, int column, int from, int to) {
   const uint8_t* vram = videoMemory;
-  int row = (vdp.vScroll + y) % 224;
   const uint8_t* names = vram + vdp.nameTableBase + (row >> 3) * 64;
-  int column = h >> 3;
-  int lastEntry = -1, lastRow = -1;
+  const int upright = (row & 7) * 4, flipped = (7 - (row & 7)) * 4;
+  int lastEntry = -1;
   uint64_t pixels = 0;
-  for (int x = 0; x < count; x += 8, column++) {
-    if (x == 192 && vdp.vScrollLock) {
-      // The right eight columns ignore vertical scrolling.
-      row = y;
-      names = vram + vdp.nameTableBase + (row >> 3) * 64;
-    }
-    column &= 31;
-    const int entry = names[column * 2] | (names[column * 2 + 1] << 8);
-    const int patternRow = (entry & 0x400) ? 7 - (row & 7) : (row & 7);
-    if (entry != lastEntry || patternRow != lastRow) {
-      const int pattern = entry & 0x1FF;
-      const uint64_t attribute = (((entry >> 11) & 1) << 4) | (((entry >> 12) & 1) << 7);
-      pixels = DecodeRow(vram + pattern * 32 + patternRow * 4, entry & 0x200) | attribute * kEachByte;
+  for (int x = from; x < to; x += 8, column++) {
+    const uint8_t* name = names + (column & 31) * 2;
+    const int entry = name[0] | (name[1] << 8);
+    if (entry != lastEntry) {
       lastEntry = entry;
-      lastRow = patternRow;
+      const uint8_t* planes = vram + (entry & 0x1FF) * 32 + ((entry & 0x400) ? flipped : upright);
+      pixels = DecodeRow(planes, entry & 0x200) | kTileAttributes[(entry >> 11) & 3];
     }
     std::memcpy(line + x, &pixels, 8);
+  }
+}
+
+void BackgroundLine(uint8_t* line, int y, int h, int count) {
+  const int row = (vdp.vScroll + y) % 224;
+  const int column = h >> 3;
+  if (vdp.vScrollLock && count > 192) {
+    // The tiles from the 25th on ignore vertical scrolling.
+    TileRun(line, row, column, 0, 192);
+    TileRun(line, y, column + 24, 192, count);
+  } else {
+    TileRun(line, row, column, 0, count);
   }
 }
 

@@ -61,6 +61,15 @@ uint8_t Z80Interrupt(uint16_t& pc) {
 
 namespace {
 
+// Z80Interrupt through a copy: pc itself never has its address taken, so
+// the run loop can keep it in a register.
+inline uint8_t TakeInterrupt(uint16_t& pc) {
+  uint16_t moved = pc;
+  const uint8_t op = Z80Interrupt(moved);
+  pc = moved;
+  return op;
+}
+
 inline uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[1] | (p[2] << 8)); }
 
 inline uint16_t JumpRelative(const uint8_t* p, uint16_t pc) {
@@ -104,7 +113,7 @@ void Z80Run(int32_t cycles) {
   // end there) or an opcode supplied by an interrupt.
   uint8_t window[4];
 
-  op = Z80Interrupt(pc);
+  op = TakeInterrupt(pc);
   if (op) goto injected;
 
   while (budget > 0) {
@@ -454,7 +463,7 @@ void Z80Run(int32_t cycles) {
       case 0xFB:  // EI: a pending request is taken before the next instruction
         z80.iff1 = z80.iff2 = 1;
         z80.nmiFlag = 0;
-        op = Z80Interrupt(pc);
+        op = TakeInterrupt(pc);
         if (op) goto injected;
         break;
 
