@@ -61,7 +61,15 @@ void InstallFrameScript(const Options& options) {
 
 int32_t ScriptedFrames() { return framesDone; }
 
-bool WritePictureScreenshot(const std::string& path) {
+bool WantsFrameScript(const Options& options) {
+  return options.frames > 0 || !options.presses.empty() || options.stats;
+}
+
+bool FrameLimitReached(const Options& options, int32_t framesRun) {
+  return options.frames > 0 && framesRun >= options.frames;
+}
+
+bool CapturePicture(PictureShot* shot) {
   DisplayProperties display = GetDisplayProperties();
   int left = std::clamp(pictureArea.x, 0, display.width);
   int top = std::clamp(pictureArea.y, 0, display.height);
@@ -69,8 +77,10 @@ bool WritePictureScreenshot(const std::string& path) {
   int height = std::clamp(pictureArea.height, 0, display.height - top);
   if (width == 0 || height == 0) return false;
   const uint8_t* memory = DisplayBeginDraw();
-  std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
-  uint8_t* out = rgb.data();
+  shot->width = width;
+  shot->height = height;
+  shot->rgb.resize(static_cast<size_t>(width) * height * 3);
+  uint8_t* out = shot->rgb.data();
   for (int y = 0; y < height; y++) {
     const uint8_t* row = memory + (top + y) * display.yPitch + left * display.xPitch;
     for (int x = 0; x < width; x++) {
@@ -82,7 +92,21 @@ bool WritePictureScreenshot(const std::string& path) {
     }
   }
   DisplayEndDraw();
-  return stbi_write_png(path.c_str(), width, height, 3, rgb.data(), width * 3) != 0;
+  return true;
+}
+
+bool WritePng(const std::string& path, const PictureShot& shot) {
+  if (shot.width == 0 || shot.height == 0) return false;
+  return stbi_write_png(path.c_str(), shot.width, shot.height, 3, shot.rgb.data(), shot.width * 3) != 0;
+}
+
+bool WritePictureScreenshot(const std::string& path) {
+  PictureShot shot;
+  return CapturePicture(&shot) && WritePng(path, shot);
+}
+
+void PrintRunStats(int32_t frames, double seconds) {
+  std::printf("frames=%d seconds=%.3f fps=%.1f\n", frames, seconds, seconds > 0 ? frames / seconds : 0.0);
 }
 
 bool OpenCommandLineCaptures(const Options& options) {
@@ -158,10 +182,7 @@ int RunHeadless(const Options& options) {
       std::fprintf(stderr, "tavrix: cannot write the screenshot %s\n", options.screenshotPath.c_str());
       status = 1;
     }
-    if (options.stats) {
-      int32_t frames = ScriptedFrames();
-      std::printf("frames=%d seconds=%.3f fps=%.1f\n", frames, seconds, seconds > 0 ? frames / seconds : 0.0);
-    }
+    if (options.stats) PrintRunStats(ScriptedFrames(), seconds);
   }
   CloseCaptures();
   PlatformShutdown();

@@ -1,9 +1,11 @@
 // The command line's runs: the headless runner, and the per-frame script
-// (--frames, --press) that the windowed program can use as well.
+// (--frames, --press) and the outputs at exit (--screenshot, --stats) that
+// the windowed program uses as well.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "shell/options.h"
 
@@ -18,9 +20,26 @@ int RunHeadless(const Options& options);
 void InstallFrameScript(const Options& options);
 // Frames counted since InstallFrameScript.
 int32_t ScriptedFrames();
+// Whether a run needs the script: to end after --frames, to hold --press
+// buttons, or to count the frames for --stats.
+bool WantsFrameScript(const Options& options);
+// Whether --frames has run out after `framesRun` frames: the game that ran
+// the last of them ends, and the program after it.
+bool FrameLimitReached(const Options& options, int32_t framesRun);
 
-// Writes the picture area of display memory as an 8-bit RGB PNG.
+// The picture area of display memory as 8-bit RGB, kept for a later write.
+struct PictureShot {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+};
+// False when the picture area is empty.
+bool CapturePicture(PictureShot* shot);
+bool WritePng(const std::string& path, const PictureShot& shot);
+// Captures the picture area and writes it as a PNG.
 bool WritePictureScreenshot(const std::string& path);
+
+// The --stats line: frames=N seconds=S fps=F.
+void PrintRunStats(int32_t frames, double seconds);
 
 // Opens the --serial and --debug-console captures; false with a message on
 // standard error when one cannot be opened.

@@ -5,6 +5,7 @@
 
 #include "host/app_state.h"
 #include "host/display_output.h"
+#include "host/frame_pacing.h"
 #include "platform/display.h"
 #include "platform/folders.h"
 #include "platform/messages.h"
@@ -13,6 +14,7 @@
 #include "shell/commands.h"
 #include "shell/demo.h"
 #include "shell/desktop_window.h"
+#include "shell/headless_run.h"
 #include "shell/machines.h"
 #include "shell/menu_bar.h"
 #include "shell/modal_dialog.h"
@@ -45,6 +47,35 @@ void StartRequestedImage(const Options& options) {
   std::filesystem::path absolute = std::filesystem::absolute(path, error);
   if (!error) path = absolute.lexically_normal().string();
   if (!StartImage(path)) ShowErrorMessage("Unable to load game ROM image", "Tavrix");
+}
+
+// What the command line asks of the windowed program beyond the game:
+// the last picture of a game for --screenshot, the time in games for --stats.
+struct CommandLineOutputs {
+  Options options;
+  double gameSeconds = 0;
+  PictureShot lastPicture;
+  bool havePicture = false;
+} outputs;
+
+void OnGameEnded(double seconds) {
+  outputs.gameSeconds += seconds;
+  if (romLoaded && !outputs.options.screenshotPath.empty()) outputs.havePicture = CapturePicture(&outputs.lastPicture);
+  // The game that --frames ended takes the program with it, as File > Exit.
+  if (FrameLimitReached(outputs.options, ScriptedFrames())) PostAppMessage(Message{0, MsgQuit, 0, 0});
+}
+
+// --screenshot and --stats at exit, as the headless runner writes them.
+// False when the screenshot cannot be written.
+bool WriteExitOutputs() {
+  bool written = true;
+  if (outputs.havePicture && !WritePng(outputs.options.screenshotPath, outputs.lastPicture)) {
+    std::fprintf(stderr, "tavrix: cannot write the screenshot %s\n", outputs.options.screenshotPath.c_str());
+    written = false;
+  }
+  if (outputs.options.stats) PrintRunStats(ScriptedFrames(), outputs.gameSeconds);
+  std::fflush(stdout);
+  return written;
 }
 
 void MessageLoop() {
@@ -96,13 +127,22 @@ int RunMainWindow(const Options& options) {
   ApplySettingsOverrides(options);
   WireMachines();
 
+  outputs = CommandLineOutputs{};
+  outputs.options = options;
+  if (WantsFrameScript(options)) InstallFrameScript(options);
+  gameEndedHook = OnGameEnded;
+
   PostAppMessage(Message{0, MsgPaint, 0, 0});
   StartRequestedImage(options);
   MessageLoop();
 
+  gameEndedHook = nullptr;
+  frameHook = nullptr;
+  int status = static_cast<int>(exitCode);
+  if (!WriteExitOutputs()) status = 1;
   SetOverlayDrawer(nullptr);
   StoreCurrentDir(currentPath);
   PlatformShutdown();
   ReleaseSingleInstance();
-  return static_cast<int>(exitCode);
+  return status;
 }

@@ -1,5 +1,7 @@
 #include "shell/window_proc.h"
 
+#include <chrono>
+
 #include "host/app_state.h"
 #include "host/display_output.h"
 #include "host/frame_pacing.h"
@@ -21,6 +23,7 @@
 
 bool exitRequested = false;
 uint32_t exitCode = 0;
+GameEndedHook gameEndedHook = nullptr;
 
 namespace {
 
@@ -52,8 +55,10 @@ void StartGame() {
       launchPending = false;
       isGameGear = pendingIsGameGear;
     }
+    const auto started = std::chrono::steady_clock::now();
     LaunchGame(currentPath);
     SetWindowTitle("Tavrix");
+    if (gameEndedHook) gameEndedHook(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
   } while (launchPending && !exitRequested);
   launchPending = false;
 }

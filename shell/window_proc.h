@@ -14,6 +14,11 @@ void MainWindowProc(const Message& message);
 extern bool exitRequested;
 extern uint32_t exitCode;
 
+// Called after each game the Start command ran has ended, before the idle
+// screen is drawn over its last picture, with the seconds the game ran.
+using GameEndedHook = void (*)(double seconds);
+extern GameEndedHook gameEndedHook;
+
 // Draws the screen for the state the program is in: the pause screen, the
 // idle screen, or black beneath a running game.
 void PaintMainWindow();

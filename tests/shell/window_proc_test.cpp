@@ -409,3 +409,29 @@ TEST_F(WindowProcTest, ImageChosenDuringAGameStartsWhenThatGameEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<size_t> endedAfterLaunches;
+void RecordGameEnd(double seconds) {
+  EXPECT_FALSE(gameRunning);
+  EXPECT_GE(seconds, 0.0);
+  endedAfterLaunches.push_back(launched.size());
+}
+
+TEST_F(WindowProcTest, EveryGameTheStartCommandRanReportsItsEnd) {
+  launched.clear();
+  duringGame.clear();
+  endedAfterLaunches.clear();
+  runGameBoyGame = FakeFrameLoop;
+  gameEndedHook = RecordGameEnd;
+  const std::string second = (root / "second.gb").string();
+  duringGame.push_back([&] { EXPECT_TRUE(StartImage(second)); });
+  duringGame.push_back([] { quitRequested = true; });
+  ASSERT_TRUE(StartImage((root / "first.gb").string()));
+  Send(MsgCommand, CmdStartGame);
+  gameEndedHook = nullptr;
+  EXPECT_EQ(endedAfterLaunches, (std::vector<size_t>{1, 2})) << "once after each of the two games";
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The windowed program driven by the command line alone: --frames ends the
+# game (its state saved) and then the program with status 0, --press holds
+# buttons, and --screenshot and --stats are written at exit. Run as:
+# xvfb-run -a bash frames_window.sh path/to/tavrix
+set -u
+
+tavrix=$(realpath "${1:?usage: frames_window.sh path/to/tavrix}")
+if [ -z "${DISPLAY:-}" ]; then
+  echo "frames_window.sh: no X display (xvfb-run is missing?); skipping"
+  exit 0
+fi
+
+work=$(mktemp -d /tmp/tavrixframesXXXXXX)
+trap 'rm -rf "$work"' EXIT
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+export SDL_AUDIODRIVER=dummy
+
+fail() {
+  echo "frames_window.sh: FAIL: $*" >&2
+  for log in "$work"/*.log; do [ -f "$log" ] && sed "s/^/  $(basename "$log"): /" "$log" >&2; done
+  exit 1
+}
+
+# Bytes 16-23 of a PNG: the width and height of its IHDR chunk.
+png_size() {
+  [ "$(head -c 8 "$1" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] || return 1
+  local hex
+  hex=$(od -An -tx1 -j16 -N8 "$1" | tr -d ' \n')
+  echo "$((16#${hex:0:8})) x $((16#${hex:8:8}))"
+}
+
+# run NAME ARGS...: the windowed program with a time limit; its status.
+run() {
+  local name=$1
+  shift
+  timeout 120 "$tavrix" "$@" > "$work/$name.out" 2> "$work/$name.log"
+}
+
+run still --demo --frames 120 --screenshot "$work/still.png" --stats
+status=$?
+[ $status -eq 0 ] || fail "the run ended with status $status"
+[ "$(png_size "$work/still.png")" = "160 x 144" ] || fail "screenshot: $(png_size "$work/still.png" || echo "no PNG")"
+grep -qE "^frames=120 seconds=[0-9.]+ fps=[0-9.]+$" "$work/still.out" || fail "stats line: $(cat "$work/still.out")"
+find "$XDG_DATA_HOME" -name '*.sv0' -size +0 | grep -q . || fail "no save state after the frames ran out"
+
+# Right held from frame 10 on moves the ball: another picture.
+run moved --demo --frames 120 --screenshot "$work/moved.png" --press 10-119:right
+status=$?
+[ $status -eq 0 ] || fail "the run with --press ended with status $status"
+[ "$(png_size "$work/moved.png")" = "160 x 144" ] || fail "screenshot with --press: not a 160 x 144 PNG"
+cmp -s "$work/still.png" "$work/moved.png" && fail "--press right left the picture as it was"
+
+echo "frames_window.sh: passed (exit after --frames, screenshot, stats, --press)"
