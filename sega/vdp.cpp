@@ -124,25 +124,27 @@ inline uint64_t Doubled(uint32_t four) {
 
 // Eight sprite pixels (colour numbers, 0 = transparent) over eight line
 // buffer bytes, all at once. A byte that already shows a non-zero colour of
-// a sprite or a priority tile keeps it and reports a collision; the others
-// under a sprite pixel take its colour with bits 4 and 7 set. A sprite's own
-// pixels never overlap each other, so only the order between sprites counts.
-inline void CompositeSprite(uint8_t* at, uint64_t colours) {
+// a sprite or a priority tile keeps it and reports a collision (a non-zero
+// result); the others under a sprite pixel take its colour with bits 4 and 7
+// set. A sprite's own pixels never overlap each other, so only the order
+// between sprites counts.
+inline uint64_t CompositeSprite(uint8_t* at, uint64_t colours) {
   uint64_t line;
   std::memcpy(&line, at, 8);
   const uint64_t high = 0x80 * kEachByte;
   const uint64_t sprite = (colours + 0x7F * kEachByte) & high;  // colours are 0-15
   const uint64_t taken = line & ((line & 0x0F * kEachByte) + 0x7F * kEachByte) & high;
-  if (taken & sprite) vdp.spriteCollision = 1;
   const uint64_t write = ((sprite & ~taken) >> 7) * 0xFF;
   line = (line & ~write) | ((colours | 0x90 * kEachByte) & write);
   std::memcpy(at, &line, 8);
+  return taken & sprite;
 }
 
-// Which sprites cover each picture line, in table order, from the Y bytes
-// of the sprite table. Rebuilt whenever those bytes or the sprite size or
-// geometry differ from the ones it was built from, so a line sees exactly
-// what a scan of the table would find.
+// Which sprites cover each picture line, in table order, and the offset of
+// the pattern row each shows there, from the Y bytes of the sprite table.
+// Rebuilt whenever those bytes or the sprite size or geometry differ from the
+// ones it was built from, so a line sees exactly what a scan of the table
+// would find.
 struct SpriteRows {
   uint8_t yBytes[64];
   uint32_t tableBase, height, zoom;
@@ -150,6 +152,7 @@ struct SpriteRows {
   bool valid = false;
   uint8_t count[256];
   uint8_t sprites[256][64];
+  uint8_t rowOffset[256][64];  // 4 x the sprite's pattern row on that line
 };
 SpriteRows spriteRows;
 
@@ -169,14 +172,19 @@ const SpriteRows& CurrentSpriteRows() {
   rows.lines = viewHeight;
   rows.valid = true;
   std::memset(rows.count, 0, sizeof rows.count);
-  const int screenHeight = static_cast<int>(vdp.spriteHeight) << zoom;
+  const int height = static_cast<int>(vdp.spriteHeight);
+  const int screenHeight = height << zoom;
   for (int i = 0; i < 64; i++) {
     if (yBytes[i] == 0xD0) break;  // no more sprites
     int top = yBytes[i] + 1 - viewTop;
     if (top > 224) top -= 256;
     const int first = top < 0 ? 0 : top;
     const int last = top + screenHeight - 1 < viewHeight - 1 ? top + screenHeight - 1 : viewHeight - 1;
-    for (int y = first; y <= last; y++) rows.sprites[y][rows.count[y]++] = static_cast<uint8_t>(i);
+    for (int y = first; y <= last; y++) {
+      const int n = rows.count[y]++;
+      rows.sprites[y][n] = static_cast<uint8_t>(i);
+      rows.rowOffset[y][n] = static_cast<uint8_t>((((y - top) >> zoom) & (height - 1)) * 4);
+    }
   }
   return rows;
 }
@@ -184,28 +192,29 @@ const SpriteRows& CurrentSpriteRows() {
 void SpriteLine(uint8_t* line, int y, int fine) {
   const uint8_t* vram = videoMemory;
   const uint8_t* table = vram + vdp.spriteTableBase;
-  const int height = static_cast<int>(vdp.spriteHeight);
+  const uint8_t* patterns = vram + vdp.spritePatternBase;
+  const int indexMask = vdp.spriteHeight == 16 ? 0xFE : 0xFF;  // a 16-line sprite starts on an even pattern
   const bool zoom = vdp.spriteZoom != 0;
   const SpriteRows& rows = CurrentSpriteRows();
-  for (int n = 0; n < rows.count[y]; n++) {
-    const int i = rows.sprites[y][n];
-    int top = table[i] + 1 - viewTop;
-    if (top > 224) top -= 256;
+  const int count = rows.count[y];
+  const uint8_t* sprites = rows.sprites[y];
+  const uint8_t* rowOffset = rows.rowOffset[y];
+  uint64_t collided = 0;
+  for (int n = 0; n < count; n++) {
+    const int i = sprites[n];
     const int p = table[128 + 2 * i] - viewLeft + fine;
     if (p <= -8 || p >= viewWidth) continue;
-    int r = y - top;
-    if (zoom) r >>= 1;
-    r &= height - 1;
-    const int index = height == 16 ? (table[129 + 2 * i] & 0xFE) : table[129 + 2 * i];
-    const uint64_t pixels = DecodeRow(vram + vdp.spritePatternBase + (index * 8 + r) * 4, false);
+    const int index = table[129 + 2 * i] & indexMask;
+    const uint64_t pixels = DecodeRow(patterns + index * 32 + rowOffset[n], false);
     if (!pixels) continue;
     if (!zoom) {
-      CompositeSprite(line + p, pixels);
+      collided |= CompositeSprite(line + p, pixels);
     } else {
-      CompositeSprite(line + p, Doubled(static_cast<uint32_t>(pixels)));
-      CompositeSprite(line + p + 8, Doubled(static_cast<uint32_t>(pixels >> 32)));
+      collided |= CompositeSprite(line + p, Doubled(static_cast<uint32_t>(pixels)));
+      collided |= CompositeSprite(line + p + 8, Doubled(static_cast<uint32_t>(pixels >> 32)));
     }
   }
+  if (collided) vdp.spriteCollision = 1;
 }
 
 // Where picture line y starts: the Game Gear picture by the placement rule in

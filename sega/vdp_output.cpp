@@ -47,22 +47,23 @@ void PlainOutput(uint8_t* destination, const uint8_t* source, int count, const O
 
 #ifdef TAVRIX_SHUFFLE_OUTPUT
 // Each byte's colour picks its pixel's low and high bytes out of 16-entry
-// tables (colours 0-15 and 16-31); interleaving them gives the pixels.
+// tables (colours 0-15 and 16-31); interleaving them gives the pixels. A
+// shuffle gives 0 for an index with bit 7 set, so colour + 0x70 reads only
+// the first tables and colour + 0xF0 only the second.
 __attribute__((target("ssse3"))) void ShuffleOutput(uint8_t* destination, const uint8_t* source, int count,
                                                     const OutputTables& t) {
   const __m128i low0 = _mm_load_si128(reinterpret_cast<const __m128i*>(t.low));
   const __m128i low1 = _mm_load_si128(reinterpret_cast<const __m128i*>(t.low + 16));
   const __m128i high0 = _mm_load_si128(reinterpret_cast<const __m128i*>(t.high));
   const __m128i high1 = _mm_load_si128(reinterpret_cast<const __m128i*>(t.high + 16));
-  const __m128i fifteen = _mm_set1_epi8(0x0F), sixteen = _mm_set1_epi8(0x10);
+  const __m128i colourBits = _mm_set1_epi8(0x1F);
+  const __m128i toFirst = _mm_set1_epi8(0x70), toSecond = _mm_set1_epi8(static_cast<char>(0xF0));
   for (int x = 0; x < count; x += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x));
-    const __m128i index = _mm_and_si128(bytes, fifteen);
-    const __m128i upper = _mm_cmpeq_epi8(_mm_and_si128(bytes, sixteen), sixteen);
-    const __m128i low = _mm_or_si128(_mm_andnot_si128(upper, _mm_shuffle_epi8(low0, index)),
-                                     _mm_and_si128(upper, _mm_shuffle_epi8(low1, index)));
-    const __m128i high = _mm_or_si128(_mm_andnot_si128(upper, _mm_shuffle_epi8(high0, index)),
-                                      _mm_and_si128(upper, _mm_shuffle_epi8(high1, index)));
+    const __m128i colour = _mm_and_si128(bytes, colourBits);
+    const __m128i first = _mm_add_epi8(colour, toFirst), second = _mm_add_epi8(colour, toSecond);
+    const __m128i low = _mm_or_si128(_mm_shuffle_epi8(low0, first), _mm_shuffle_epi8(low1, second));
+    const __m128i high = _mm_or_si128(_mm_shuffle_epi8(high0, first), _mm_shuffle_epi8(high1, second));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 2 * x), _mm_unpacklo_epi8(low, high));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 2 * x + 16), _mm_unpackhi_epi8(low, high));
   }
