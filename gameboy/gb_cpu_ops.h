@@ -1,7 +1,8 @@
 // Inside the interpreter: the registers held in locals during a slice, the
-// operand selector r (B, C, D, E, H, L, (HL), A), the eight ALU operations
-// and the CB group. Only gb_cpu.cpp includes this; everything is inline so the
-// registers stay in machine registers.
+// instruction fetch, the operand selector r (B, C, D, E, H, L, (HL), A), the
+// eight ALU operations and the CB group. Only gb_cpu.cpp includes this;
+// everything is inlined into the run loop so the registers stay in machine
+// registers (a helper left out of line would take their address).
 #pragma once
 
 #include <cstdint>
@@ -14,21 +15,158 @@ namespace gbcpu {
 struct Regs {
   uint8_t a, f, b, c, d, e, h, l;
   uint16_t sp, pc;
+  int32_t budget;  // cycles left in the slice
+  // Instruction bytes are read at fetchBase + pc. fetchBase is a page base
+  // taken when pc was last loaded; it stays while pc runs on (or jumps by
+  // JR) within the run of pages that share one host block, so a bank switch
+  // reaches the fetches only at the next load of pc. Leaving that run, where
+  // the next page lies elsewhere in host memory, takes the new page's base.
+  const uint8_t* fetchBase;
+  uint16_t fetchStart;   // first address of the cached run of pages
+  uint16_t fetchLength;  // its length in bytes
 };
+
+// Runs of pages that one host block covers: 0-3 ROM bank 0 in the image,
+// 4-7 the switched ROM bank, 8-9 a video RAM bank, 10-11 a cartridge RAM
+// bank; the others stand alone.
+inline constexpr uint16_t kRunStart[16] = {0x0000, 0x0000, 0x0000, 0x0000, 0x4000, 0x4000, 0x4000, 0x4000,
+                                           0x8000, 0x8000, 0xA000, 0xA000, 0xC000, 0xD000, 0xE000, 0xF000};
+inline constexpr uint16_t kRunLength[16] = {0x4000, 0x4000, 0x4000, 0x4000, 0x4000, 0x4000, 0x4000, 0x4000,
+                                            0x2000, 0x2000, 0x2000, 0x2000, 0x1000, 0x1000, 0x1000, 0x1000};
+
+GB_ALWAYS_INLINE void SetFetchBase(Regs& r, uint16_t pc) {
+  const int page = pc >> 12;
+  r.fetchBase = pageBase[page];
+  r.fetchStart = kRunStart[page];
+  r.fetchLength = kRunLength[page];
+}
+
+GB_ALWAYS_INLINE uint8_t FetchByte(Regs& r, uint16_t addr) {
+  if (static_cast<uint16_t>(addr - r.fetchStart) >= r.fetchLength) SetFetchBase(r, addr);
+  return r.fetchBase[addr];
+}
+
+GB_ALWAYS_INLINE uint16_t FetchWord(Regs& r, uint16_t addr) {
+  const uint8_t lo = FetchByte(r, addr);
+  return static_cast<uint16_t>(lo | FetchByte(r, static_cast<uint16_t>(addr + 1)) << 8);
+}
+
+// A look at code bytes that leaves fetchBase alone (the STAT wait-loop test).
+GB_ALWAYS_INLINE uint8_t PeekCodeByte(const Regs& r, uint16_t addr) {
+  if (static_cast<uint16_t>(addr - r.fetchStart) >= r.fetchLength) return pageBase[addr >> 12][addr];
+  return r.fetchBase[addr];
+}
+
+// The immediate byte at pc; pc moves past it.
+GB_ALWAYS_INLINE uint8_t FetchImmediate(Regs& r) {
+  const uint8_t v = FetchByte(r, r.pc);
+  r.pc = static_cast<uint16_t>(r.pc + 1);
+  return v;
+}
+
+// Loads pc from elsewhere: the fetches follow the page it lands on.
+GB_ALWAYS_INLINE void Jump(Regs& r, uint16_t target) {
+  r.pc = target;
+  SetFetchBase(r, target);
+}
+
+GB_ALWAYS_INLINE void Push(Regs& r, uint16_t v) {
+  r.sp = static_cast<uint16_t>(r.sp - 1);
+  GbWriteByte(r.sp, static_cast<uint8_t>(v >> 8));
+  r.sp = static_cast<uint16_t>(r.sp - 1);
+  GbWriteByte(r.sp, static_cast<uint8_t>(v));
+}
+
+GB_ALWAYS_INLINE uint16_t Pop(Regs& r) {
+  const uint8_t lo = GbReadByte(r.sp);
+  r.sp = static_cast<uint16_t>(r.sp + 1);
+  const uint8_t hi = GbReadByte(r.sp);
+  r.sp = static_cast<uint16_t>(r.sp + 1);
+  return static_cast<uint16_t>(hi << 8 | lo);
+}
 
 constexpr uint8_t kFlagZ = 0x80;
 constexpr uint8_t kFlagN = 0x40;
 constexpr uint8_t kFlagH = 0x20;
 constexpr uint8_t kFlagC = 0x10;
 
-inline uint16_t Hl(const Regs& r) { return static_cast<uint16_t>(r.h << 8 | r.l); }
-inline void SetHl(Regs& r, uint16_t v) {
+GB_ALWAYS_INLINE uint16_t Hl(const Regs& r) { return static_cast<uint16_t>(r.h << 8 | r.l); }
+GB_ALWAYS_INLINE void SetHl(Regs& r, uint16_t v) {
   r.h = static_cast<uint8_t>(v >> 8);
   r.l = static_cast<uint8_t>(v);
 }
 
+GB_ALWAYS_INLINE uint16_t Word(uint8_t hi, uint8_t lo) { return static_cast<uint16_t>(hi << 8 | lo); }
+GB_ALWAYS_INLINE bool Flag(const Regs& r, uint8_t mask) { return (r.f & mask) != 0; }
+
+// The conditional branches; taken, they cost more than the table's entry.
+GB_ALWAYS_INLINE void JrCond(Regs& r, bool taken) {
+  const int8_t e = static_cast<int8_t>(FetchImmediate(r));
+  if (taken) {
+    r.pc = static_cast<uint16_t>(r.pc + e);
+    r.budget -= 4;
+  }
+}
+
+GB_ALWAYS_INLINE void JpCond(Regs& r, bool taken) {
+  if (taken) {
+    Jump(r, FetchWord(r, r.pc));
+    r.budget -= 4;
+  } else {
+    r.pc = static_cast<uint16_t>(r.pc + 2);
+  }
+}
+
+GB_ALWAYS_INLINE void CallCond(Regs& r, bool taken) {
+  if (taken) {
+    const uint16_t target = FetchWord(r, r.pc);
+    Push(r, static_cast<uint16_t>(r.pc + 2));
+    Jump(r, target);
+    r.budget -= 12;
+  } else {
+    r.pc = static_cast<uint16_t>(r.pc + 2);
+  }
+}
+
+GB_ALWAYS_INLINE void RetCond(Regs& r, bool taken) {
+  if (taken) {
+    Jump(r, Pop(r));
+    r.budget -= 4;
+  }
+}
+
+// The dispatch points inside a slice (after EI, after an IE write through
+// the 0xFF00 page instructions).
+GB_ALWAYS_INLINE void DispatchInSlice(Regs& r) {
+  const uint16_t spBefore = r.sp;
+  gbCpu.sp = r.sp;
+  const uint16_t target = GbDispatchInterrupt(r.pc);
+  r.sp = gbCpu.sp;
+  if (r.sp != spBefore) Jump(r, target);  // taken: the old pc was pushed
+}
+
+GB_ALWAYS_INLINE void AddHl(Regs& r, uint16_t v) {
+  const unsigned hl = Hl(r);
+  const unsigned sum = hl + v;
+  r.f = static_cast<uint8_t>((r.f & 0x8F) | (((hl & 0xFFF) + (v & 0xFFF)) > 0xFFF ? kFlagH : 0) |
+                             (sum > 0xFFFF ? kFlagC : 0));
+  SetHl(r, static_cast<uint16_t>(sum));
+}
+
+GB_ALWAYS_INLINE uint8_t Inc(Regs& r, uint8_t v) {
+  const uint8_t res = static_cast<uint8_t>(v + 1);
+  r.f = static_cast<uint8_t>((r.f & kFlagC) | GbIncFlagTable[res]);
+  return res;
+}
+
+GB_ALWAYS_INLINE uint8_t Dec(Regs& r, uint8_t v) {
+  const uint8_t res = static_cast<uint8_t>(v - 1);
+  r.f = static_cast<uint8_t>((r.f & kFlagC) | GbDecFlagTable[res]);
+  return res;
+}
+
 // Operand r by its three-bit code; 6 is the byte at HL through the map.
-inline uint8_t ReadR(Regs& r, int code) {
+GB_ALWAYS_INLINE uint8_t ReadR(Regs& r, int code) {
   switch (code) {
     case 0: return r.b;
     case 1: return r.c;
@@ -41,7 +179,7 @@ inline uint8_t ReadR(Regs& r, int code) {
   }
 }
 
-inline void WriteR(Regs& r, int code, uint8_t v) {
+GB_ALWAYS_INLINE void WriteR(Regs& r, int code, uint8_t v) {
   switch (code) {
     case 0: r.b = v; break;
     case 1: r.c = v; break;
@@ -55,7 +193,7 @@ inline void WriteR(Regs& r, int code, uint8_t v) {
 }
 
 // The eight ALU operations in opcode order (bits 3-5 of 0x80-0xBF).
-inline void Alu(Regs& r, int op, uint8_t v) {
+GB_ALWAYS_INLINE void Alu(Regs& r, int op, uint8_t v) {
   const unsigned a = r.a;
   switch (op) {
     case 0:
@@ -89,7 +227,7 @@ inline void Alu(Regs& r, int op, uint8_t v) {
   }
 }
 
-inline void Daa(Regs& r) {
+GB_ALWAYS_INLINE void Daa(Regs& r) {
   unsigned t = r.a;
   const unsigned lo = r.a & 0x0F;
   bool carry = false;
@@ -111,12 +249,12 @@ inline void Daa(Regs& r) {
 }
 
 // Z from the result, N = H = 0, C as given; bits 0-3 kept.
-inline uint8_t ShiftFlags(uint8_t f, uint8_t result, bool carry) {
+GB_ALWAYS_INLINE uint8_t ShiftFlags(uint8_t f, uint8_t result, bool carry) {
   return static_cast<uint8_t>((f & 0x0F) | (result == 0 ? kFlagZ : 0) | (carry ? kFlagC : 0));
 }
 
 // One CB-prefixed instruction; returns its cost.
-inline int ExecuteCb(Regs& r, uint8_t op) {
+GB_ALWAYS_INLINE int ExecuteCb(Regs& r, uint8_t op) {
   const int code = op & 7;
   const int bit = (op >> 3) & 7;
   uint8_t v = ReadR(r, code);

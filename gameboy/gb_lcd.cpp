@@ -1,5 +1,8 @@
 #include "gameboy/gb_lcd.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 
 #include "gameboy/gb_io.h"
@@ -12,63 +15,50 @@ namespace {
 
 constexpr int kLineBufferBytes = 176;  // 22 whole tiles
 constexpr int kPictureWidth = 160;
+constexpr int kPictureHeight = 144;
 
-// Tile-row decoding: a 4-bit group of one bit plane gives 4 pixel bytes
-// (value 1 where the group's bit is set; plane 1 shifts it to 2), packed
-// leftmost pixel in the low byte. Plain order takes the group's bit 3 as the
-// leftmost pixel, flipped order bit 0.
+// Tile-row decoding: one bit-plane byte spread over 8 pixel bytes (value 1
+// where the pixel's bit is set; plane 1 shifts it to 2), leftmost pixel
+// first in memory: spread[0] takes bit 7 as the leftmost pixel, spread[1]
+// (horizontal flip) bit 0. `extra` holds, by attribute byte, the palette
+// (bits 2-4) and priority flag (bit 7) of a background pixel in every byte.
 struct DecodeTables {
-  uint32_t plain[16];
-  uint32_t flipped[16];
-  uint8_t reversed[256];  // bit order reversed, for flipped sprite rows
+  uint64_t spread[2][256];
+  uint64_t extra[256];
 };
 
 constexpr DecodeTables BuildDecodeTables() {
   DecodeTables t{};
-  for (int g = 0; g < 16; g++) {
-    uint32_t plain = 0, flipped = 0;
-    for (int pixel = 0; pixel < 4; pixel++) {
-      if (g & (8 >> pixel)) plain |= 1u << (8 * pixel);
-      if (g & (1 << pixel)) flipped |= 1u << (8 * pixel);
-    }
-    t.plain[g] = plain;
-    t.flipped[g] = flipped;
-  }
   for (int b = 0; b < 256; b++) {
-    int r = 0;
-    for (int bit = 0; bit < 8; bit++)
-      if (b & (1 << bit)) r |= 0x80 >> bit;
-    t.reversed[b] = static_cast<uint8_t>(r);
+    std::array<uint8_t, 8> plain{}, flipped{}, extra{};
+    for (int pixel = 0; pixel < 8; pixel++) {
+      plain[pixel] = (b >> (7 - pixel)) & 1;
+      flipped[pixel] = (b >> pixel) & 1;
+      extra[pixel] = static_cast<uint8_t>((b & 0x80) | ((b & 7) << 2));
+    }
+    t.spread[0][b] = std::bit_cast<uint64_t>(plain);
+    t.spread[1][b] = std::bit_cast<uint64_t>(flipped);
+    t.extra[b] = std::bit_cast<uint64_t>(extra);
   }
   return t;
 }
 
 constexpr DecodeTables kDecode = BuildDecodeTables();
 
-// Screen column x lies at position x + (SCX & 7).
-alignas(4) uint8_t lineBuffer[kLineBufferBytes];
-
-// The 8 pixel bytes of one tile row, as two words of 4 pixels.
-struct TileRow {
-  uint32_t left;
-  uint32_t right;
-};
-
-inline TileRow DecodeTileRow(uint8_t p0, uint8_t p1, uint8_t attributes) {
-  uint32_t extra = (attributes & 0x80) | ((attributes & 7) << 2);
-  extra *= 0x01010101u;
-  TileRow row;
-  if (attributes & 0x20) {
-    row.left = kDecode.flipped[p0 & 0x0F] | (kDecode.flipped[p1 & 0x0F] << 1);
-    row.right = kDecode.flipped[p0 >> 4] | (kDecode.flipped[p1 >> 4] << 1);
-  } else {
-    row.left = kDecode.plain[p0 >> 4] | (kDecode.plain[p1 >> 4] << 1);
-    row.right = kDecode.plain[p0 & 0x0F] | (kDecode.plain[p1 & 0x0F] << 1);
-  }
-  row.left |= extra;
-  row.right |= extra;
-  return row;
+// The 8 pixel bytes of one tile row: colour numbers from the planes, in
+// flipped order when `flip`. Shifting plane 1 by one never carries across
+// a byte, so the words hold pixel bytes in memory order on any host.
+inline uint64_t DecodeTileRow(uint8_t p0, uint8_t p1, bool flip) {
+  const uint64_t* spread = kDecode.spread[flip ? 1 : 0];
+  return spread[p0] | spread[p1] << 1;
 }
+
+// Screen column x lies at position x + (SCX & 7). A tile's worth of room
+// left of position 0 takes the part of a window tile that lies left of the
+// buffer, which is never shown.
+constexpr int kLineSlack = 8;
+uint8_t lineStorage[kLineSlack + kLineBufferBytes];
+uint8_t* const lineBuffer = lineStorage + kLineSlack;
 
 // Draws `tiles` tiles of map row `mapRow` (from column `column`, wrapping
 // within the 32-entry row when `wrap`) at line-buffer position `position`.
@@ -76,34 +66,93 @@ inline TileRow DecodeTileRow(uint8_t p0, uint8_t p1, uint8_t attributes) {
 void DrawTiles(int mapBase, int mapRow, int column, int tileRow, int tiles, int position, bool wrap) {
   const uint8_t* map = vramBanks + mapBase + mapRow * 32;
   const uint8_t* attributesMap = map + 0x2000;
-  bool unsignedTiles = gbLcd.lcdc & 0x10;
-  int lastIndex = -1, lastAttributes = -1;
-  TileRow row{0, 0};
+  if (!wrap && tiles > 32 - column) tiles = 32 - column;
+  // Tile t's data lies at 0x8000 + 16 t with LCDC bit 4, else at 0x9000 +
+  // 16 t with t signed, which is 0x8800 + 16 (t ^ 0x80).
+  const bool unsignedTiles = gbLcd.lcdc & 0x10;
+  const uint8_t* tileData = vramBanks + (unsignedTiles ? 0 : 0x800);
+  const int numberFlip = unsignedTiles ? 0 : 0x80;
+  const int plainRow = 2 * tileRow, flippedRow = 2 * (7 - tileRow);
+  const bool inside = position >= -kLineSlack && position + 8 * tiles <= kLineBufferBytes;
+  int lastTile = -1;  // tile number and attributes of the tile before
+  uint64_t row = 0;
   for (int k = 0; k < tiles; k++, position += 8) {
-    int entry = wrap ? (column + k) & 31 : column + k;
-    if (entry > 31) break;
-    uint8_t t = map[entry];
-    uint8_t a = attributesMap[entry];
-    int index = unsignedTiles ? t : 256 + static_cast<int8_t>(t);
-    if (a & 0x08) index += 512;
-    if (index != lastIndex || a != lastAttributes) {
-      int r = (a & 0x40) ? 7 - tileRow : tileRow;
-      const uint8_t* data = vramBanks + index * 16 + 2 * r;
-      row = DecodeTileRow(data[0], data[1], a);
-      lastIndex = index;
-      lastAttributes = a;
+    const int entry = (column + k) & 31;
+    const uint8_t t = map[entry];
+    const uint8_t a = attributesMap[entry];
+    if ((t | a << 8) != lastTile) {
+      lastTile = t | a << 8;
+      // Attribute bit 3 takes the tile from bank 1, bit 6 flips it vertically.
+      const uint8_t* data = tileData + (t ^ numberFlip) * 16 + (a & 0x08) * 0x400 +
+                            ((a & 0x40) ? flippedRow : plainRow);
+      row = DecodeTileRow(data[0], data[1], a & 0x20) | kDecode.extra[a];
     }
-    if (position >= 0 && position + 8 <= kLineBufferBytes) {
-      std::memcpy(lineBuffer + position, &row.left, 4);
-      std::memcpy(lineBuffer + position + 4, &row.right, 4);
+    if (inside) {
+      std::memcpy(lineBuffer + position, &row, 8);
     } else {
       uint8_t bytes[8];
-      std::memcpy(bytes, &row.left, 4);
-      std::memcpy(bytes + 4, &row.right, 4);
+      std::memcpy(bytes, &row, 8);
       for (int i = 0; i < 8; i++)
         if (position + i >= 0 && position + i < kLineBufferBytes) lineBuffer[position + i] = bytes[i];
     }
   }
+}
+
+// Which sprites cross each line, in drawing order (entry 39 first). They
+// depend only on the OAM bytes and the sprite height: the lists are made
+// again from a copy of both whenever either differs. Made only once OAM has
+// stayed the same for a line, so a game that moves sprites between lines
+// pays no more than a plain look through the 40 entries.
+struct SpriteLines {
+  uint8_t oam[160];
+  int height = 0;      // 0: nothing copied yet
+  bool built = false;  // count and entries match the copy
+  uint8_t count[kPictureHeight];
+  uint8_t entries[kPictureHeight][40];
+  uint8_t scanned[40];  // the look through the entries on a line the lists do not cover
+};
+SpriteLines spriteLines;
+
+inline bool SpriteOnLine(const uint8_t* entry, int line, int height) {
+  const int top = entry[0] - 16;
+  const int left = entry[1] - 8;
+  return left < kPictureWidth && top <= line && top + height - 1 >= line;
+}
+
+void BuildSpriteLines() {
+  SpriteLines& s = spriteLines;
+  std::memset(s.count, 0, sizeof s.count);
+  for (int e = 39; e >= 0; e--) {
+    const uint8_t* entry = s.oam + 4 * e;
+    if (entry[1] - 8 >= kPictureWidth) continue;
+    const int top = entry[0] - 16;
+    const int first = top < 0 ? 0 : top;
+    const int last = std::min(top + s.height - 1, kPictureHeight - 1);
+    for (int line = first; line <= last; line++) s.entries[line][s.count[line]++] = static_cast<uint8_t>(e);
+  }
+  s.built = true;
+}
+
+// The entries to draw on `line`, in drawing order; returns how many.
+int SpritesOnLine(int line, int height, const uint8_t** list) {
+  SpriteLines& s = spriteLines;
+  const uint8_t* oam = GbMemoryImage + 0xFE00;
+  if (s.height != height || std::memcmp(s.oam, oam, sizeof s.oam) != 0) {
+    std::memcpy(s.oam, oam, sizeof s.oam);
+    s.height = height;
+    s.built = false;
+  } else if (!s.built) {
+    BuildSpriteLines();
+  }
+  if (s.built && line < kPictureHeight) {
+    *list = s.entries[line];
+    return s.count[line];
+  }
+  int n = 0;
+  for (int e = 39; e >= 0; e--)
+    if (SpriteOnLine(oam + 4 * e, line, height)) s.scanned[n++] = static_cast<uint8_t>(e);
+  *list = s.scanned;
+  return n;
 }
 
 void DrawSprites(int fine) {
@@ -112,33 +161,34 @@ void DrawSprites(int fine) {
   bool priorities = lcd.lcdc & 0x01;
   const uint8_t* oam = GbMemoryImage + 0xFE00;
   int line = lcd.ly;
-  for (int e = 39; e >= 0; e--) {
-    const uint8_t* entry = oam + 4 * e;
+  const uint8_t* list;
+  const int count = SpritesOnLine(line, height, &list);
+  for (int k = 0; k < count; k++) {
+    const uint8_t* entry = oam + 4 * list[k];
     int top = entry[0] - 16;
     int left = entry[1] - 8;
-    if (left >= kPictureWidth || top > line || top + height - 1 < line) continue;
     uint8_t a = entry[3];
     int row = line - top;
     if (a & 0x40) row = height - 1 - row;
     int index = height == 16 ? entry[2] & 0xFE : entry[2];
     if (a & 0x08) index += 512;
     const uint8_t* data = vramBanks + index * 16 + 2 * row;
-    uint8_t p0 = data[0], p1 = data[1];
-    if ((p0 | p1) == 0) continue;  // a wholly transparent row
-    if (a & 0x20) {
-      p0 = kDecode.reversed[p0];
-      p1 = kDecode.reversed[p1];
-    }
+    if ((data[0] | data[1]) == 0) continue;  // a wholly transparent row
+    uint8_t colours[8];
+    const uint64_t decoded = DecodeTileRow(data[0], data[1], a & 0x20);
+    std::memcpy(colours, &decoded, 8);
     int base = gbCart.cgbMode ? 32 + 4 * (a & 7) : ((a & 0x10) ? 36 : 32);
     bool behind = a & 0x80;
-    for (int i = 0; i < 8; i++) {
-      int c = ((p0 >> (7 - i)) & 1) | (((p1 >> (7 - i)) & 1) << 1);
+    // Only the pixels that fall inside the buffer.
+    uint8_t* pixels = lineBuffer + left + fine;
+    const int first = std::max(0, -(left + fine));
+    const int end = std::min(8, kLineBufferBytes - (left + fine));
+    for (int i = first; i < end; i++) {
+      int c = colours[i];
       if (c == 0) continue;  // colour 0 is transparent
-      int position = left + fine + i;
-      if (position < 0 || position >= kLineBufferBytes) continue;
-      uint8_t m = lineBuffer[position] & 0x83;
+      uint8_t m = pixels[i] & 0x83;
       if (priorities && !(m <= 0x80 && (!behind || m == 0))) continue;
-      lineBuffer[position] = static_cast<uint8_t>(base + c);
+      pixels[i] = static_cast<uint8_t>(base + c);
     }
   }
 }
@@ -159,17 +209,22 @@ void RefreshPalettes() {
   objPaletteDirty = 0;
 }
 
+// Pixels x and x + 1 of the line in one 32-bit store, the left one in the
+// low half.
+inline void StorePair(uint8_t* out, const uint8_t* pixels, int x) {
+  const uint32_t two = paletteHost[pixels[x]] | static_cast<uint32_t>(paletteHost[pixels[x + 1]]) << 16;
+  std::memcpy(out + 2 * x, &two, 4);
+}
+
 void OutputLine(int fine) {
   uint8_t* out = frameBufferBase + PictureLineOffset(gbLcd.ly);
   const uint8_t* pixels = lineBuffer + fine;
-  // Four index bytes per load, two pixels per 32-bit store.
-  for (int x = 0; x < kPictureWidth; x += 4) {
-    uint32_t four;
-    std::memcpy(&four, pixels + x, 4);
-    uint32_t left = paletteHost[four & 0xFF] | (static_cast<uint32_t>(paletteHost[(four >> 8) & 0xFF]) << 16);
-    uint32_t right = paletteHost[(four >> 16) & 0xFF] | (static_cast<uint32_t>(paletteHost[four >> 24]) << 16);
-    std::memcpy(out + 2 * x, &left, 4);
-    std::memcpy(out + 2 * x + 4, &right, 4);
+  // Four stores of two pixels per step.
+  for (int x = 0; x < kPictureWidth; x += 8) {
+    StorePair(out, pixels, x);
+    StorePair(out, pixels, x + 2);
+    StorePair(out, pixels, x + 4);
+    StorePair(out, pixels, x + 6);
   }
 }
 

@@ -113,12 +113,21 @@ void CopyBytes(uint8_t* dst, const uint8_t* src, size_t n);
 
 // ---- Byte access --------------------------------------------------------------
 
-inline uint8_t GbReadByte(uint16_t addr) {
+// The processor's run loop is one large function; the compiler would leave
+// these small helpers out of line there, and every call would force its
+// registers out to memory. GCC and Clang are told to inline them always.
+#if defined(__GNUC__)
+#define GB_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define GB_ALWAYS_INLINE inline
+#endif
+
+GB_ALWAYS_INLINE uint8_t GbReadByte(uint16_t addr) {
   if (handlerFlags[addr] & 2) return pageHandlers[addr >> 12].read(addr);
   return pageBase[addr >> 12][addr];
 }
 
-inline void GbWriteByte(uint16_t addr, uint8_t value) {
+GB_ALWAYS_INLINE void GbWriteByte(uint16_t addr, uint8_t value) {
   if (handlerFlags[addr] != 0) {
     pageHandlers[addr >> 12].write(addr, value);
     return;
