@@ -314,6 +314,45 @@ TEST_F(LcdTest, SpritesOutsideTheLineOrThePictureAreSkipped) {
   EXPECT_EQ(Index(0, 9), 0);
 }
 
+// OAM and the sprite height may change between any two lines; each line
+// shows the sprites as they stand when it is drawn, whether the line is the
+// first drawn after the change or a later one.
+TEST_F(LcdTest, SpritesFollowOamAndHeightChangesBetweenLines) {
+  StartIdle();
+  SolidTile(10, 1);  // 8x16: the upper half, and the 8-high tile
+  SolidTile(11, 2);  // 8x16: the lower half
+  struct Step {
+    const char* name;
+    int y, x;
+    uint8_t lcdc;
+    int ly;
+    bool shows;
+  } steps[] = {
+      {"top row", 10, 20, 0x93, 10, true},
+      {"bottom row", 10, 20, 0x93, 17, true},
+      {"above", 10, 20, 0x93, 9, false},
+      {"below", 10, 20, 0x93, 18, false},
+      {"moved down: old line empty", 30, 20, 0x93, 10, false},
+      {"moved down: new line", 30, 20, 0x93, 30, true},
+      {"8x16: the ninth row", 30, 20, 0x97, 38, true},
+      {"8x16: the last row", 30, 20, 0x97, 45, true},
+      {"8x16: below", 30, 20, 0x97, 46, false},
+      {"back to 8 high", 30, 20, 0x93, 38, false},
+      {"moved right", 30, 100, 0x93, 30, true},
+      {"off the picture", 30, 160, 0x93, 30, false},
+  };
+  for (const Step& step : steps) {
+    gbLcd.lcdc = step.lcdc;
+    Sprite(0, step.x, step.y, 10, 0x00);
+    for (int pass = 0; pass < 3; pass++) {
+      SCOPED_TRACE(testing::Message() << step.name << ", drawing " << pass);
+      Render(step.ly);
+      const int column = step.x < 160 ? step.x : 20;
+      EXPECT_EQ(Index(column, step.ly), step.shows ? (step.ly - step.y < 8 ? 33 : 34) : 0);
+    }
+  }
+}
+
 TEST_F(LcdTest, DirtyPaletteWordsAreConvertedOnce) {
   StartIdle(0x80);
   SolidTile(0, 2);
