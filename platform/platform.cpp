@@ -59,8 +59,6 @@ void PlatformShutdown() {
   platformBackend = PlatformBackend::Headless;
 }
 
-PlatformBackend CurrentBackend() { return platformBackend; }
-
 void SetWindowTitle(const std::string& title) {
   if (platformBackend == PlatformBackend::Sdl) SdlSetTitle(title);
 }
@@ -72,10 +70,6 @@ void ShowErrorMessage(const std::string& text, const std::string& caption) {
 }
 
 int ErrorMessageCount() { return errorMessages; }
-
-void RaiseMainWindow() {
-  if (platformBackend == PlatformBackend::Sdl) SdlRaiseWindow();
-}
 
 void OpenHelpDocument() {
   std::string document = HelpDocumentPath();

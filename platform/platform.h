@@ -21,7 +21,6 @@ struct PlatformOptions {
 // (no window could be opened, or the WAV file could not be created).
 bool PlatformInit(const PlatformOptions& options);
 void PlatformShutdown();
-PlatformBackend CurrentBackend();
 
 // Main window: title and the one message box of the game path (standard error
 // when headless).
@@ -30,7 +29,6 @@ void ShowErrorMessage(const std::string& text, const std::string& caption);
 // How many error messages have been shown so far (the command line tells a
 // silent load failure from a reported one).
 int ErrorMessageCount();
-void RaiseMainWindow();
 
 // Opens the program's help document with the desktop's viewer.
 void OpenHelpDocument();

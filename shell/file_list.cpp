@@ -40,13 +40,6 @@ bool LessIgnoringCase(const std::string& a, const std::string& b) {
   });
 }
 
-bool MatchesRomFilter(const std::string& name) {
-  for (const char* extension : kFilterExtensions) {
-    if (EndsWithIgnoringCase(name, extension)) return true;
-  }
-  return false;
-}
-
 FolderListing ListFolder(const std::string& folder) {
   FolderListing listing;
   const std::string path = WithTrailingSlash(folder);

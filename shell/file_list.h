@@ -1,5 +1,6 @@
 // The file browser's listing of one folder: its sub-folders and the ROM
-// images the filter table admits, each sorted by name without regard to
+// images the filter table admits (".GG", ".GB", ".GBC", ".ZIP", without
+// regard to case), each sorted by name without regard to
 // case, with the size and date texts of the list.
 #pragma once
 
@@ -22,9 +23,6 @@ struct FolderListing {
 // lists as empty (keeping "..").
 FolderListing ListFolder(const std::string& folder);
 
-// True when the name ends in one of the extensions of the filter table
-// (".GG", ".GB", ".GBC", ".ZIP"), compared without regard to case.
-bool MatchesRomFilter(const std::string& name);
 bool LessIgnoringCase(const std::string& a, const std::string& b);
 
 std::string SizeText(uint32_t bytes);

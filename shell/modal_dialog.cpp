@@ -21,7 +21,6 @@ void EndModal(ModalDialog* dialog, int result) {
   dialog->result = result;
 }
 
-ModalDialog* TopDialog() { return dialogStack.empty() ? nullptr : dialogStack.back(); }
 bool DialogRunning() { return !dialogStack.empty(); }
 
 uint32_t ControllerButtonAsKey(uint32_t button) {

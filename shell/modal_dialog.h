@@ -34,8 +34,7 @@ void EndDialogWindow();
 // Draws every running dialog, the lower ones greyed and inert.
 void DrawDialogs();
 
-// The dialog drawn on top, or nullptr when none runs.
-ModalDialog* TopDialog();
+// Whether any dialog runs.
 bool DialogRunning();
 
 // The display's rectangle in ImGui's window coordinates.

@@ -1,4 +1,3 @@
-#include <regex>
 
 #include "shell/about_dialog.h"
 #include "shell/commands.h"
@@ -54,9 +53,28 @@ TEST_F(DialogsTest, SettingsDoneStoresTheBoxesAndCancelChangesNothing) {
   EXPECT_STREQ(SettingsBoxText(3), "Skip every other frame");
 }
 
+// "Built: Mmm dd yyyy" with the day padded by a space, as the compiler's
+// date gives it. (A pattern check by hand: std::regex draws a false
+// uninitialised-use warning from g++ 12 in the sanitizer build.)
+bool LooksLikeBuiltText(const std::string& text) {
+  const std::string pattern = "Built: Aaa dd dddd";
+  if (text.size() != pattern.size() || text.compare(0, 7, "Built: ") != 0) return false;
+  for (size_t i = 7; i < text.size(); i++) {
+    const char c = text[i], p = pattern[i];
+    const bool fits = p == 'A'   ? c >= 'A' && c <= 'Z'
+                      : p == 'a' ? c >= 'a' && c <= 'z'
+                      : p == 'd' ? (c >= '0' && c <= '9') || (i == 11 && c == ' ')
+                                 : c == p;
+    if (!fits) return false;
+  }
+  return text[11] == ' ' || (text[11] >= '1' && text[11] <= '3');
+}
+
 TEST_F(DialogsTest, AboutShowsBuiltWithTheCompileDate) {
-  EXPECT_TRUE(std::regex_match(BuiltText(), std::regex("Built: [A-Z][a-z]{2} [ 123][0-9] [0-9]{4}")))
-      << BuiltText();
+  EXPECT_TRUE(LooksLikeBuiltText(BuiltText())) << BuiltText();
+  EXPECT_FALSE(LooksLikeBuiltText("Built: aug  3 2004"));
+  EXPECT_FALSE(LooksLikeBuiltText("Built: Aug 43 2004"));
+  EXPECT_TRUE(LooksLikeBuiltText("Built: Aug  3 2004"));
   Keys({VkReturn});
   RunAboutDialog();
   EXPECT_TRUE(TakeMessages().empty()) << "Enter closed the box";
