@@ -22,17 +22,22 @@ uint8_t lineBuffer[kLineMargin + kLineGenerated + 32];
 
 constexpr uint64_t kEachByte = 0x0101010101010101ull;
 
-// A plane byte -> eight pixel bytes holding 1 where the plane's bit is set,
-// leftmost pixel in the lowest byte; the flipped table reads from bit 0.
+// A byte of plane p -> eight pixel bytes holding 1 << p where the plane's bit
+// is set, leftmost pixel in the lowest byte; the flipped tables read from
+// bit 0.
 struct DecodeTables {
-  uint64_t normal[256];
-  uint64_t flipped[256];
+  uint64_t normal[4][256];
+  uint64_t flipped[4][256];
   DecodeTables() {
     for (int byte = 0; byte < 256; byte++) {
-      normal[byte] = flipped[byte] = 0;
+      uint64_t left = 0, right = 0;
       for (int k = 0; k < 8; k++) {
-        if (byte & (0x80 >> k)) normal[byte] |= 1ull << (8 * k);
-        if (byte & (1 << k)) flipped[byte] |= 1ull << (8 * k);
+        if (byte & (0x80 >> k)) left |= 1ull << (8 * k);
+        if (byte & (1 << k)) right |= 1ull << (8 * k);
+      }
+      for (int plane = 0; plane < 4; plane++) {
+        normal[plane][byte] = left << plane;
+        flipped[plane][byte] = right << plane;
       }
     }
   }
@@ -41,8 +46,8 @@ const DecodeTables decode;
 
 // The eight colour numbers of one pattern row, pixel 0 in the lowest byte.
 inline uint64_t DecodeRow(const uint8_t* planes, bool hFlip) {
-  const uint64_t* table = hFlip ? decode.flipped : decode.normal;
-  return table[planes[0]] | (table[planes[1]] << 1) | (table[planes[2]] << 2) | (table[planes[3]] << 3);
+  const uint64_t (*table)[256] = hFlip ? decode.flipped : decode.normal;
+  return table[0][planes[0]] | table[1][planes[1]] | table[2][planes[2]] | table[3][planes[3]];
 }
 
 void WriteRegister(int number, uint8_t value) {
@@ -189,31 +194,40 @@ const SpriteRows& CurrentSpriteRows() {
   return rows;
 }
 
-void SpriteLine(uint8_t* line, int y, int fine) {
+// The sprites of one line, zoomed or not.
+template <bool zoom>
+uint64_t DrawSprites(uint8_t* line, const SpriteRows& rows, int y, int fine) {
   const uint8_t* vram = videoMemory;
-  const uint8_t* table = vram + vdp.spriteTableBase;
+  const uint8_t* positions = vram + vdp.spriteTableBase + 128;  // X, N pairs
   const uint8_t* patterns = vram + vdp.spritePatternBase;
   const int indexMask = vdp.spriteHeight == 16 ? 0xFE : 0xFF;  // a 16-line sprite starts on an even pattern
-  const bool zoom = vdp.spriteZoom != 0;
-  const SpriteRows& rows = CurrentSpriteRows();
+  const int shift = fine - viewLeft;
+  // p <= -8 or p >= viewWidth leaves the sprite out: one unsigned test.
+  const unsigned span = static_cast<unsigned>(viewWidth) + 7;
   const int count = rows.count[y];
   const uint8_t* sprites = rows.sprites[y];
   const uint8_t* rowOffset = rows.rowOffset[y];
   uint64_t collided = 0;
   for (int n = 0; n < count; n++) {
-    const int i = sprites[n];
-    const int p = table[128 + 2 * i] - viewLeft + fine;
-    if (p <= -8 || p >= viewWidth) continue;
-    const int index = table[129 + 2 * i] & indexMask;
-    const uint64_t pixels = DecodeRow(patterns + index * 32 + rowOffset[n], false);
+    const uint8_t* position = positions + 2 * sprites[n];
+    const int p = position[0] + shift;
+    if (static_cast<unsigned>(p + 7) >= span) continue;
+    const uint64_t pixels = DecodeRow(patterns + (position[1] & indexMask) * 32 + rowOffset[n], false);
     if (!pixels) continue;
-    if (!zoom) {
-      collided |= CompositeSprite(line + p, pixels);
-    } else {
+    if (zoom) {
       collided |= CompositeSprite(line + p, Doubled(static_cast<uint32_t>(pixels)));
       collided |= CompositeSprite(line + p + 8, Doubled(static_cast<uint32_t>(pixels >> 32)));
+    } else {
+      collided |= CompositeSprite(line + p, pixels);
     }
   }
+  return collided;
+}
+
+void SpriteLine(uint8_t* line, int y, int fine) {
+  const SpriteRows& rows = CurrentSpriteRows();
+  const uint64_t collided =
+      vdp.spriteZoom ? DrawSprites<true>(line, rows, y, fine) : DrawSprites<false>(line, rows, y, fine);
   if (collided) vdp.spriteCollision = 1;
 }
 
