@@ -54,3 +54,33 @@ struct ByteAssembler {
     }
   }
 };
+
+// Sequences the demos share: the Game Boy's processor encodes these
+// instructions (bit n,r; jr z / nc / c; cp n; ld a,n) as the Z80 does.
+
+// `stepLess` once when bit `bitLess` of the tested register is set,
+// `stepMore` once when bit `bitMore` is; bitLess and bitMore are the second
+// bytes of "bit n,r" (after the 0xCB prefix).
+inline void StepByButtons(ByteAssembler& a, const std::string& name, uint8_t bitLess, uint8_t bitMore,
+                          uint8_t stepLess, uint8_t stepMore) {
+  a.Bytes({0xCB, bitLess});
+  a.Jr(0x28, name + "_noless");  // jr z
+  a.Byte(stepLess);
+  a.Label(name + "_noless");
+  a.Bytes({0xCB, bitMore});
+  a.Jr(0x28, name + "_nomore");
+  a.Byte(stepMore);
+  a.Label(name + "_nomore");
+}
+
+// Holds a between `low` and `high`.
+inline void ClampA(ByteAssembler& a, const std::string& name, uint8_t low, uint8_t high) {
+  a.Bytes({0xFE, low});  // cp low
+  a.Jr(0x30, name + "_abovelow");  // jr nc
+  a.Bytes({0x3E, low});  // ld a,low
+  a.Label(name + "_abovelow");
+  a.Bytes({0xFE, static_cast<uint8_t>(high + 1)});
+  a.Jr(0x38, name + "_belowhigh");  // jr c
+  a.Bytes({0x3E, high});
+  a.Label(name + "_belowhigh");
+}

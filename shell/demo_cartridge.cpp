@@ -96,22 +96,9 @@ void ReadPad(Assembler& a, uint8_t select, uint8_t targetLoad) {
 // Moves the byte at (hl) one step for each held direction, then holds it
 // between `low` and `high`.
 void MoveAxis(Assembler& a, const std::string& name, uint8_t bitLess, uint8_t bitMore, uint8_t low, uint8_t high) {
-  a.Bytes({kPrefixCb, bitLess});
-  a.Jr(kJrZ, name + "_noless");
-  a.Byte(kDecHlInd);
-  a.Label(name + "_noless");
-  a.Bytes({kPrefixCb, bitMore});
-  a.Jr(kJrZ, name + "_nomore");
-  a.Byte(kIncHlInd);
-  a.Label(name + "_nomore");
-  a.Bytes({kLdAHl, kCpN, low});
-  a.Jr(kJrNc, name + "_abovelow");
-  a.Bytes({kLdAN, low});
-  a.Label(name + "_abovelow");
-  a.Bytes({kCpN, static_cast<uint8_t>(high + 1)});
-  a.Jr(kJrC, name + "_belowhigh");
-  a.Bytes({kLdAN, high});
-  a.Label(name + "_belowhigh");
+  StepByButtons(a, name, bitLess, bitMore, kDecHlInd, kIncHlInd);
+  a.Byte(kLdAHl);
+  ClampA(a, name, low, high);
   a.Byte(kLdHlA);
 }
 

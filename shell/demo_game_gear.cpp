@@ -123,22 +123,8 @@ void WaitForLine(ByteAssembler& a, const std::string& label, uint8_t line, uint8
 void MoveAxis(ByteAssembler& a, const std::string& name, uint16_t address, uint8_t bitLess, uint8_t bitMore,
               uint8_t low, uint8_t high) {
   a.Byte(kLdANnInd), a.Word(address);
-  a.Bytes({kPrefixCb, bitLess});
-  a.Jr(kJrZ, name + "_noless");
-  a.Byte(kDecA);
-  a.Label(name + "_noless");
-  a.Bytes({kPrefixCb, bitMore});
-  a.Jr(kJrZ, name + "_nomore");
-  a.Byte(kIncA);
-  a.Label(name + "_nomore");
-  a.Bytes({kCpN, low});
-  a.Jr(kJrNc, name + "_abovelow");
-  a.Bytes({kLdAN, low});
-  a.Label(name + "_abovelow");
-  a.Bytes({kCpN, static_cast<uint8_t>(high + 1)});
-  a.Jr(kJrC, name + "_belowhigh");
-  a.Bytes({kLdAN, high});
-  a.Label(name + "_belowhigh");
+  StepByButtons(a, name, bitLess, bitMore, kDecA, kIncA);
+  ClampA(a, name, low, high);
   a.Byte(kLdNnA), a.Word(address);
 }
 
