@@ -135,7 +135,7 @@ bool ChooseRomImage(const std::string& path) {
       isGameGear = true;
       return true;
     }
-    return EndsWith(path, ".gb") || EndsWith(path, ".gbc");
+    return GameBoyEntry(path);
   }
   unzFile archive = unzOpen64(path.c_str());
   if (!archive) return false;
@@ -146,7 +146,7 @@ bool ChooseRomImage(const std::string& path) {
     if (EndsWith(name, ".gg")) {
       isGameGear = true;
       found = true;
-    } else if (EndsWith(name, ".gb") || EndsWith(name, ".gbc")) {
+    } else if (GameBoyEntry(name)) {
       found = true;
     }
   }

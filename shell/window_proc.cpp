@@ -42,11 +42,9 @@ void OpenSound() { SoundOpen(44100, 60, settings.stereo ? 2 : 1); }
 
 uint32_t BoundKey(int binding) { return keyBindings[binding].key & 0xFF; }
 
-// The console button a controller button drives.
-uint32_t ControllerMask(uint32_t button) {
-  static const uint32_t kMasks[] = {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80};
-  return button < 8 ? kMasks[button] : 0;
-}
+// The console button a controller button drives: the first eight are in
+// PadBits order (Up, Down, Left, Right, A, B, Select, Start).
+uint32_t ControllerMask(uint32_t button) { return button < 8 ? 1u << button : 0; }
 
 void StartGame() {
   if (gameRunning) return;  // a second launch inside the frame loop would share its machine
