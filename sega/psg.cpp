@@ -76,6 +76,92 @@ void PsgLogWrite(PsgWriteLog* log, uint32_t stamp, uint8_t value) {
   log->count++;
 }
 
+namespace {
+
+// The channels of the frame in locals (the output bytes could alias the
+// state), with each channel's amplitude already cut to the sides it sounds
+// on. A replayed write goes through the state and is picked up again.
+struct Channels {
+  uint32_t phase[4], step[4];
+  uint32_t first[4], second[4];  // amplitude on the first and second side, or 0
+  uint32_t noiseShift, noiseOutput, noiseFeedback;
+
+  void Load(const PsgState* state, unsigned mask) {
+    uint32_t amplitude[4];
+    for (int c = 0; c < 3; c++) {
+      phase[c] = state->tonePhase[c];
+      step[c] = static_cast<uint32_t>(state->toneStep[c]);
+      amplitude[c] = state->toneAmplitude[c];
+    }
+    phase[3] = state->noisePhase;
+    step[3] = static_cast<uint32_t>(state->noiseStep);
+    amplitude[3] = state->noiseAmplitude;
+    for (int c = 0; c < 4; c++) {
+      first[c] = (mask & (1u << c)) ? amplitude[c] : 0;
+      second[c] = (mask & (0x10u << c)) ? amplitude[c] : 0;
+    }
+    noiseShift = state->noiseShift;
+    noiseOutput = state->noiseOutput;
+    noiseFeedback = state->noiseFeedback;
+  }
+
+  void Store(PsgState* state) const {
+    for (int c = 0; c < 3; c++) state->tonePhase[c] = phase[c];
+    state->noisePhase = phase[3];
+    state->noiseShift = noiseShift;
+    state->noiseOutput = noiseOutput;
+  }
+};
+
+// One sample every `stride` bytes; a second side only in stereo.
+template <bool stereo>
+void RenderSamples(PsgState* state, uint8_t* output, int length, int stride, unsigned mask, PsgWriteLog* log,
+                   uint32_t perSample) {
+  // Positions count down in 1/256 cycles, as the stamps do in cycles.
+  uint32_t pos = log->frameLength * 256u;
+  const uint32_t count = log->count < kPsgLogEntries ? log->count : kPsgLogEntries;
+  uint32_t next = 0;
+  Channels ch;
+  ch.Load(state, mask);
+  for (int o = 0; o + stride <= length; o += stride) {
+    if (next < count && (pos >> 16) <= (log->stamps[next] >> 8)) {
+      ch.Store(state);
+      do {
+        PsgWriteRegister(state, log->bytes[next]);
+        next++;
+      } while (next < count && (pos >> 16) <= (log->stamps[next] >> 8));
+      ch.Load(state, mask);
+    }
+    pos -= perSample;
+
+    // 0 or all ones: the channel's output is high.
+    uint32_t on[4];
+    ch.phase[0] += ch.step[0];
+    ch.phase[1] += ch.step[1];
+    ch.phase[2] += ch.step[2];
+    on[0] = 0u - ((ch.phase[0] >> 14) & 1);
+    on[1] = 0u - ((ch.phase[1] >> 14) & 1);
+    on[2] = 0u - ((ch.phase[2] >> 14) & 1);
+    ch.phase[3] += ch.step[3];
+    if (ch.phase[3] & 0x4000) {
+      if (ch.noiseShift & 1) ch.noiseShift ^= ch.noiseFeedback;
+      ch.noiseShift >>= 1;
+      if (ch.noiseShift & 1) ch.noiseOutput ^= 1;
+    }
+    on[3] = ch.noiseOutput == 1 ? ~0u : 0u;
+
+    output[o] = static_cast<uint8_t>((ch.first[0] & on[0]) + (ch.first[1] & on[1]) + (ch.first[2] & on[2]) +
+                                     (ch.first[3] & on[3]));
+    if (stereo) {
+      output[o + 1] = static_cast<uint8_t>((ch.second[0] & on[0]) + (ch.second[1] & on[1]) +
+                                           (ch.second[2] & on[2]) + (ch.second[3] & on[3]));
+    }
+  }
+  ch.Store(state);
+}
+
+}  // namespace
+
 void PsgRenderFrame(PsgState* state, uint8_t* output, int length, uint8_t stereo, int channels,
                     PsgWriteLog* log) {
   std::memset(output, 0, length);
@@ -90,74 +176,11 @@ void PsgRenderFrame(PsgState* state, uint8_t* output, int length, uint8_t stereo
 
   const int samples = length / channels;
   if (samples <= 0) return;
-  // Positions count down in 1/256 cycles, as the stamps do in cycles.
-  uint32_t pos = log->frameLength * 256u;
-  const uint32_t perSample = pos / static_cast<uint32_t>(samples);
-  const uint32_t count = log->count < kPsgLogEntries ? log->count : kPsgLogEntries;
-  uint32_t next = 0;
-
-  // 0xFF where a channel is enabled on a side: a sum of ANDs per sample.
-  unsigned firstSide[4], secondSide[4];
-  for (int c = 0; c < 4; c++) {
-    firstSide[c] = (mask & (1u << c)) ? 0xFF : 0;
-    secondSide[c] = (mask & (0x10u << c)) ? 0xFF : 0;
-  }
-  // The channels run in locals (the output bytes could alias the state);
-  // a replayed write goes through the state and is picked up again.
-  uint32_t phase[4], step[4], amplitude[4];
-  uint32_t noiseShift = 0, noiseOutput = 0, noiseFeedback = 0;
-  auto load = [&] {
-    for (int c = 0; c < 3; c++) {
-      phase[c] = state->tonePhase[c];
-      step[c] = static_cast<uint32_t>(state->toneStep[c]);
-      amplitude[c] = state->toneAmplitude[c];
-    }
-    phase[3] = state->noisePhase;
-    step[3] = static_cast<uint32_t>(state->noiseStep);
-    amplitude[3] = state->noiseAmplitude;
-    noiseShift = state->noiseShift;
-    noiseOutput = state->noiseOutput;
-    noiseFeedback = state->noiseFeedback;
-  };
-  auto store = [&] {
-    for (int c = 0; c < 3; c++) state->tonePhase[c] = phase[c];
-    state->noisePhase = phase[3];
-    state->noiseShift = noiseShift;
-    state->noiseOutput = noiseOutput;
-  };
-  load();
-  for (int o = 0; o + channels <= length; o += channels) {
-    if (next < count && (pos >> 16) <= (log->stamps[next] >> 8)) {
-      store();
-      do {
-        PsgWriteRegister(state, log->bytes[next]);
-        next++;
-      } while (next < count && (pos >> 16) <= (log->stamps[next] >> 8));
-      load();
-    }
-    pos -= perSample;
-
-    unsigned level[4];
-    for (int c = 0; c < 3; c++) {
-      phase[c] += step[c];
-      level[c] = (phase[c] & 0x4000) ? amplitude[c] : 0;
-    }
-    phase[3] += step[3];
-    if (phase[3] & 0x4000) {
-      if (noiseShift & 1) noiseShift ^= noiseFeedback;
-      noiseShift >>= 1;
-      if (noiseShift & 1) noiseOutput ^= 1;
-    }
-    level[3] = noiseOutput == 1 ? amplitude[3] : 0;
-
-    output[o] = static_cast<uint8_t>((level[0] & firstSide[0]) + (level[1] & firstSide[1]) +
-                                     (level[2] & firstSide[2]) + (level[3] & firstSide[3]));
-    if (channels == 2) {
-      output[o + 1] = static_cast<uint8_t>((level[0] & secondSide[0]) + (level[1] & secondSide[1]) +
-                                           (level[2] & secondSide[2]) + (level[3] & secondSide[3]));
-    }
-  }
-  store();
+  const uint32_t perSample = log->frameLength * 256u / static_cast<uint32_t>(samples);
+  if (channels == 2)
+    RenderSamples<true>(state, output, length, 2, mask, log, perSample);
+  else
+    RenderSamples<false>(state, output, length, channels, mask, log, perSample);
 }
 
 void PsgStateToBytes(const PsgState& state, uint8_t* bytes) {
