@@ -3,7 +3,7 @@
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
-#include <tmmintrin.h>
+#include <immintrin.h>
 #define TAVRIX_SHUFFLE_OUTPUT 1
 #endif
 
@@ -50,47 +50,101 @@ void PlainOutput(uint8_t* destination, const uint8_t* source, int count, const O
 // tables (colours 0-15 and 16-31); interleaving them gives the pixels. A
 // shuffle gives 0 for an index with bit 7 set, so colour + 0x70 reads only
 // the first tables and colour + 0xF0 only the second.
-__attribute__((target("ssse3"))) void ShuffleOutput(uint8_t* destination, const uint8_t* source, int count,
-                                                    const OutputTables& t) {
-  const __m128i low0 = _mm_load_si128(reinterpret_cast<const __m128i*>(t.low));
-  const __m128i low1 = _mm_load_si128(reinterpret_cast<const __m128i*>(t.low + 16));
-  const __m128i high0 = _mm_load_si128(reinterpret_cast<const __m128i*>(t.high));
-  const __m128i high1 = _mm_load_si128(reinterpret_cast<const __m128i*>(t.high + 16));
-  const __m128i colourBits = _mm_set1_epi8(0x1F);
-  const __m128i toFirst = _mm_set1_epi8(0x70), toSecond = _mm_set1_epi8(static_cast<char>(0xF0));
-  for (int x = 0; x < count; x += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x));
-    const __m128i colour = _mm_and_si128(bytes, colourBits);
-    const __m128i first = _mm_add_epi8(colour, toFirst), second = _mm_add_epi8(colour, toSecond);
-    const __m128i low = _mm_or_si128(_mm_shuffle_epi8(low0, first), _mm_shuffle_epi8(low1, second));
-    const __m128i high = _mm_or_si128(_mm_shuffle_epi8(high0, first), _mm_shuffle_epi8(high1, second));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 2 * x), _mm_unpacklo_epi8(low, high));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 2 * x + 16), _mm_unpackhi_epi8(low, high));
+struct ShuffleTables {
+  __m128i low0, low1, high0, high1;
+};
+
+__attribute__((target("ssse3"))) inline ShuffleTables LoadShuffleTables(const OutputTables& t) {
+  return {_mm_load_si128(reinterpret_cast<const __m128i*>(t.low)),
+          _mm_load_si128(reinterpret_cast<const __m128i*>(t.low + 16)),
+          _mm_load_si128(reinterpret_cast<const __m128i*>(t.high)),
+          _mm_load_si128(reinterpret_cast<const __m128i*>(t.high + 16))};
+}
+
+__attribute__((target("ssse3"))) inline void Shuffle16Pixels(uint8_t* destination, const uint8_t* source,
+                                                             const ShuffleTables& t) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source));
+  const __m128i colour = _mm_and_si128(bytes, _mm_set1_epi8(0x1F));
+  const __m128i first = _mm_add_epi8(colour, _mm_set1_epi8(0x70));
+  const __m128i second = _mm_add_epi8(colour, _mm_set1_epi8(static_cast<char>(0xF0)));
+  const __m128i low = _mm_or_si128(_mm_shuffle_epi8(t.low0, first), _mm_shuffle_epi8(t.low1, second));
+  const __m128i high = _mm_or_si128(_mm_shuffle_epi8(t.high0, first), _mm_shuffle_epi8(t.high1, second));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(destination), _mm_unpacklo_epi8(low, high));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 16), _mm_unpackhi_epi8(low, high));
+}
+
+__attribute__((target("ssse3"))) void Shuffle16Output(uint8_t* destination, const uint8_t* source, int count,
+                                                      const OutputTables& t) {
+  const ShuffleTables tables = LoadShuffleTables(t);
+  for (int x = 0; x < count; x += 16) Shuffle16Pixels(destination + 2 * x, source + x, tables);
+}
+
+// The same 32 pixels at a time: each 128-bit half shuffles within itself, so
+// the tables are in both halves and the interleaved halves are put back in
+// order before the stores. A last group of 16 goes the narrow way.
+__attribute__((target("avx2"))) void Shuffle32Output(uint8_t* destination, const uint8_t* source, int count,
+                                                     const OutputTables& t) {
+  const ShuffleTables narrow = LoadShuffleTables(t);
+  const __m256i low0 = _mm256_broadcastsi128_si256(narrow.low0), low1 = _mm256_broadcastsi128_si256(narrow.low1);
+  const __m256i high0 = _mm256_broadcastsi128_si256(narrow.high0);
+  const __m256i high1 = _mm256_broadcastsi128_si256(narrow.high1);
+  const __m256i colourBits = _mm256_set1_epi8(0x1F);
+  const __m256i toFirst = _mm256_set1_epi8(0x70), toSecond = _mm256_set1_epi8(static_cast<char>(0xF0));
+  int x = 0;
+  for (; x + 32 <= count; x += 32) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + x));
+    const __m256i colour = _mm256_and_si256(bytes, colourBits);
+    const __m256i first = _mm256_add_epi8(colour, toFirst), second = _mm256_add_epi8(colour, toSecond);
+    const __m256i low = _mm256_or_si256(_mm256_shuffle_epi8(low0, first), _mm256_shuffle_epi8(low1, second));
+    const __m256i high = _mm256_or_si256(_mm256_shuffle_epi8(high0, first), _mm256_shuffle_epi8(high1, second));
+    const __m256i front = _mm256_unpacklo_epi8(low, high);  // pixels 0-7 and 16-23
+    const __m256i back = _mm256_unpackhi_epi8(low, high);   // pixels 8-15 and 24-31
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + 2 * x), _mm256_permute2x128_si256(front, back, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + 2 * x + 32),
+                        _mm256_permute2x128_si256(front, back, 0x31));
+  }
+  if (x < count) Shuffle16Pixels(destination + 2 * x, source + x, narrow);
+}
+
+bool ProcessorHas(OutputPath path) {
+  static const bool ssse3 = __builtin_cpu_supports("ssse3");
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  switch (path) {
+    case OutputPath::Shuffle16: return ssse3;
+    case OutputPath::Shuffle32: return avx2;
+    default: return true;
   }
 }
-
-bool ProcessorShuffles() {
-  static const bool has = __builtin_cpu_supports("ssse3");
-  return has;
-}
 #else
-bool ProcessorShuffles() { return false; }
+bool ProcessorHas(OutputPath path) { return path == OutputPath::Pairs; }
 #endif
 
-bool vectorOutput = true;
+OutputPath BestPath() {
+  if (ProcessorHas(OutputPath::Shuffle32)) return OutputPath::Shuffle32;
+  if (ProcessorHas(OutputPath::Shuffle16)) return OutputPath::Shuffle16;
+  return OutputPath::Pairs;
+}
+
+bool pathChosen = false;
+OutputPath chosenPath = OutputPath::Pairs;
 
 }  // namespace
 
-bool VectorOutputAvailable() { return ProcessorShuffles(); }
-void UseVectorOutput(bool on) { vectorOutput = on; }
+bool OutputPathAvailable(OutputPath path) { return ProcessorHas(path); }
+
+void UseOutputPath(OutputPath path) {
+  chosenPath = ProcessorHas(path) ? path : OutputPath::Pairs;
+  pathChosen = true;
+}
 
 void OutputLinePixels(uint8_t* destination, const uint8_t* source, int count, const uint16_t* colourLut) {
   const OutputTables& t = CurrentTables(colourLut);
+  if (!pathChosen) UseOutputPath(BestPath());
+  switch (chosenPath) {
 #ifdef TAVRIX_SHUFFLE_OUTPUT
-  if (vectorOutput && ProcessorShuffles()) {
-    ShuffleOutput(destination, source, count, t);
-    return;
-  }
+    case OutputPath::Shuffle32: Shuffle32Output(destination, source, count, t); return;
+    case OutputPath::Shuffle16: Shuffle16Output(destination, source, count, t); return;
 #endif
-  PlainOutput(destination, source, count, t);
+    default: PlainOutput(destination, source, count, t); return;
+  }
 }

@@ -9,7 +9,10 @@
 // colourLut[b + 128]).
 void OutputLinePixels(uint8_t* destination, const uint8_t* source, int count, const uint16_t* colourLut);
 
-// Where the processor has byte shuffles, 16 pixels go out per step; tests
-// switch that off to compare with the plain path.
-bool VectorOutputAvailable();
-void UseVectorOutput(bool on);
+// How a line goes out: through a table of pixel pairs on any processor, or
+// with byte shuffles, 16 pixels per step (SSSE3) or 32 (AVX2), where the
+// processor has them. The best available one is used; tests pick each in
+// turn to compare them with the pairs.
+enum class OutputPath { Pairs, Shuffle16, Shuffle32 };
+bool OutputPathAvailable(OutputPath path);
+void UseOutputPath(OutputPath path);

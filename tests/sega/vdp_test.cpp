@@ -465,13 +465,18 @@ TEST(VdpOutput, ShufflesAndPairsGiveTheSamePixels) {
       // Background and sprite bytes: colour, palette bit, priority bit.
       b = static_cast<uint8_t>((next() >> 16) & 0x9F);
     }
-    for (int count : {160, 256}) {
-      std::vector<uint8_t> plain(2 * count + 8, 0xAB), shuffled(2 * count + 8, 0xAB);
-      UseVectorOutput(false);
+    // 176: a multiple of 16 but not of 32, so the widest path ends narrow.
+    for (int count : {160, 176, 256}) {
+      std::vector<uint8_t> plain(2 * count + 8, 0xAB);
+      UseOutputPath(OutputPath::Pairs);
       OutputLinePixels(plain.data(), source, count, lut);
-      UseVectorOutput(true);
-      OutputLinePixels(shuffled.data(), source, count, lut);
-      EXPECT_EQ(plain, shuffled) << count;
+      for (OutputPath path : {OutputPath::Shuffle16, OutputPath::Shuffle32}) {
+        if (!OutputPathAvailable(path)) continue;
+        std::vector<uint8_t> shuffled(2 * count + 8, 0xAB);
+        UseOutputPath(path);
+        OutputLinePixels(shuffled.data(), source, count, lut);
+        EXPECT_EQ(plain, shuffled) << count << " pixels, path " << static_cast<int>(path);
+      }
       for (int x = 0; x < count; x++) {
         uint16_t pixel;
         std::memcpy(&pixel, plain.data() + 2 * x, 2);
@@ -480,7 +485,9 @@ TEST(VdpOutput, ShufflesAndPairsGiveTheSamePixels) {
       EXPECT_EQ(plain[2 * count], 0xAB);  // nothing past the line
     }
   }
-  if (!VectorOutputAvailable()) GTEST_SKIP() << "no byte shuffles on this processor: only the plain path ran";
+  UseOutputPath(OutputPathAvailable(OutputPath::Shuffle32) ? OutputPath::Shuffle32 : OutputPath::Shuffle16);
+  if (!OutputPathAvailable(OutputPath::Shuffle16) && !OutputPathAvailable(OutputPath::Shuffle32))
+    GTEST_SKIP() << "no byte shuffles on this processor: only the plain path ran";
 }
 
 }  // namespace
