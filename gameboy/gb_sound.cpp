@@ -242,36 +242,50 @@ void GbWaveFrame(uint8_t* destination, int32_t n) {
     std::memset(accumulatorA, 0, static_cast<size_t>(n));
     std::memset(accumulatorB, 0, static_cast<size_t>(n));
     uint32_t line = 0;
+    // The channel's counters in locals; the records change them, so they
+    // are handed over around each run of records.
+    int32_t length = s.ch3Length;
+    uint32_t phase = g.ch3Phase, lineClock = g.waveLineClock;
+    bool hold = g.ch3Hold, enabled = g.ch3Enabled;
     for (int32_t i = 0; i < n; i++) {
       // Only the first record of a run is timed: a run of wave RAM writes
       // ending in a trigger takes effect together when its first write is due.
-      if (!g.ch3Hold && r < count && line >= waveLog[r].line) {
+      if (!hold && r < count && line >= waveLog[r].line) {
+        s.ch3Length = length;
+        g.ch3Phase = phase;
         while (r < count) {
           if (ApplyWaveEvent(waveLog[r++])) {
-            g.ch3Hold = true;
+            hold = true;
             break;
           }
         }
+        length = s.ch3Length;
+        phase = g.ch3Phase;
+        enabled = g.ch3Enabled;
       }
-      g.waveLineClock += kLinesPerSample;
-      if (g.waveLineClock >= 65536) {
-        g.waveLineClock &= 0xFFFF;
+      lineClock += kLinesPerSample;
+      if (lineClock >= 65536) {
+        lineClock &= 0xFFFF;
         line = (line + 1) & 0xFF;
       }
-      if (g.ch3Enabled && s.ch3Length != 0) {
-        uint32_t p = (g.ch3Phase >> 19) & 0x3F;
+      if (enabled && length != 0) {
+        uint32_t p = (phase >> 19) & 0x3F;
         if (p > 31) {  // one wave period has played: held records may follow
-          g.ch3Phase &= 0x7FFFF;
+          phase &= 0x7FFFF;
           p = 0;
-          g.ch3Hold = false;
+          hold = false;
         }
-        g.ch3Phase += static_cast<uint32_t>(step);
+        phase += static_cast<uint32_t>(step);
         uint8_t sample = mute ? 0 : static_cast<uint8_t>(g.waveSamples[p] >> shift);
         if (nr51 & 0x04) accumulatorA[i] = sample;
         if (nr51 & 0x40) accumulatorB[i] = sample;
-        s.ch3Length = Wrap32(static_cast<int64_t>(s.ch3Length) - lengthStep);
+        length = Wrap32(static_cast<int64_t>(length) - lengthStep);
       }
     }
+    s.ch3Length = length;
+    g.ch3Phase = phase;
+    g.waveLineClock = lineClock;
+    g.ch3Hold = hold;
     // Loud passages saturate at 255 rather than wrapping round into noise.
     if (gbOutputChannels == 2) {
       for (int32_t i = 0; i < n; i++) {
