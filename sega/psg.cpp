@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "sega/stored_bytes.h"
+
 PsgState* psgState = nullptr;
 PsgWriteLog* psgWriteLog = nullptr;
 uint8_t ggStereo = 0xFF;
@@ -19,14 +21,6 @@ void SetToneStep(PsgState* state, int tone) {
   } else {
     state->toneStep[tone] = state->stepNumerator / period;
   }
-}
-
-void Put32(uint8_t* bytes, uint32_t value) {
-  for (int i = 0; i < 4; i++) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-uint32_t Get32(const uint8_t* bytes) {
-  return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
 }
 
 }  // namespace
@@ -190,18 +184,18 @@ void PsgStateToBytes(const PsgState& state, uint8_t* bytes) {
     bytes[1 + 2 * t] = state.periodLow[t];
     bytes[2 + 2 * t] = state.periodHigh[t];
     bytes[9 + t] = state.toneAmplitude[t];
-    Put32(bytes + 16 + 4 * t, static_cast<uint32_t>(state.toneStep[t]));
-    Put32(bytes + 32 + 4 * t, state.tonePhase[t]);
+    PutStored32(bytes + 16 + 4 * t, static_cast<uint32_t>(state.toneStep[t]));
+    PutStored32(bytes + 32 + 4 * t, state.tonePhase[t]);
   }
   bytes[7] = state.noiseControl;
   bytes[12] = state.noiseAmplitude;
-  Put32(bytes + 28, static_cast<uint32_t>(state.noiseStep));
-  Put32(bytes + 44, state.noisePhase);
-  Put32(bytes + 48, static_cast<uint32_t>(state.stepNumerator));
-  Put32(bytes + 52, state.noiseShift);
-  Put32(bytes + 56, state.noiseOutput);
-  Put32(bytes + 60, state.noiseFeedback);
-  Put32(bytes + 64, state.clock);
+  PutStored32(bytes + 28, static_cast<uint32_t>(state.noiseStep));
+  PutStored32(bytes + 44, state.noisePhase);
+  PutStored32(bytes + 48, static_cast<uint32_t>(state.stepNumerator));
+  PutStored32(bytes + 52, state.noiseShift);
+  PutStored32(bytes + 56, state.noiseOutput);
+  PutStored32(bytes + 60, state.noiseFeedback);
+  PutStored32(bytes + 64, state.clock);
 }
 
 void PsgStateFromBytes(PsgState* state, const uint8_t* bytes) {
@@ -210,16 +204,16 @@ void PsgStateFromBytes(PsgState* state, const uint8_t* bytes) {
     state->periodLow[t] = bytes[1 + 2 * t];
     state->periodHigh[t] = bytes[2 + 2 * t];
     state->toneAmplitude[t] = bytes[9 + t];
-    state->toneStep[t] = static_cast<int32_t>(Get32(bytes + 16 + 4 * t));
-    state->tonePhase[t] = Get32(bytes + 32 + 4 * t);
+    state->toneStep[t] = static_cast<int32_t>(GetStored32(bytes + 16 + 4 * t));
+    state->tonePhase[t] = GetStored32(bytes + 32 + 4 * t);
   }
   state->noiseControl = bytes[7];
   state->noiseAmplitude = bytes[12];
-  state->noiseStep = static_cast<int32_t>(Get32(bytes + 28));
-  state->noisePhase = Get32(bytes + 44);
-  state->stepNumerator = static_cast<int32_t>(Get32(bytes + 48));
-  state->noiseShift = Get32(bytes + 52);
-  state->noiseOutput = Get32(bytes + 56);
-  state->noiseFeedback = Get32(bytes + 60);
-  state->clock = Get32(bytes + 64);
+  state->noiseStep = static_cast<int32_t>(GetStored32(bytes + 28));
+  state->noisePhase = GetStored32(bytes + 44);
+  state->stepNumerator = static_cast<int32_t>(GetStored32(bytes + 48));
+  state->noiseShift = GetStored32(bytes + 52);
+  state->noiseOutput = GetStored32(bytes + 56);
+  state->noiseFeedback = GetStored32(bytes + 60);
+  state->clock = GetStored32(bytes + 64);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "sega/stored_bytes.h"
 #include "sega/z80_ops.h"
 
 Z80State z80;
@@ -70,7 +71,8 @@ inline uint8_t TakeInterrupt(uint16_t& pc) {
   return op;
 }
 
-inline uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[1] | (p[2] << 8)); }
+// The operand after the opcode.
+inline uint16_t Word(const uint8_t* p) { return Z80Operand16(p + 1); }
 
 inline uint16_t JumpRelative(const uint8_t* p, uint16_t pc) {
   return static_cast<uint16_t>(pc + 1 + static_cast<int8_t>(p[1]));
@@ -94,12 +96,6 @@ void Daa() {
   }
   z80.A = static_cast<uint8_t>(d);
   z80.F = static_cast<uint8_t>(SzpFlagTable[z80.A] | (f & (kFlags35 | kFlagN)) | carry);
-}
-
-void ExchangeStackTop(uint16_t& pair) {
-  uint16_t top = SmsReadWord(z80.SP);
-  SmsWriteWord(z80.SP, pair);
-  pair = top;
 }
 
 }  // namespace
@@ -453,7 +449,7 @@ void Z80Run(int32_t cycles) {
         t = z80.HL; z80.HL = z80.altHL; z80.altHL = t;
         break;
       }
-      case 0xE3: ExchangeStackTop(z80.HL); break;
+      case 0xE3: Z80ExchangeStackTop(z80.HL); break;
       case 0xEB: {
         uint16_t t = z80.DE; z80.DE = z80.HL; z80.HL = t;
         break;
@@ -505,18 +501,14 @@ void Z80Run(int32_t cycles) {
 
 void Z80SaveState(uint8_t out[kZ80StateBytes]) {
   for (size_t i = 0; i < kZ80StateBytes; i++) out[i] = 0;
-  auto put16 = [&](size_t at, uint16_t v) {
-    out[at] = static_cast<uint8_t>(v);
-    out[at + 1] = static_cast<uint8_t>(v >> 8);
-  };
-  put16(0, z80.AF);
-  put16(4, z80.BC);
-  put16(8, z80.DE);
-  put16(12, z80.HL);
-  put16(16, z80.IX);
-  put16(20, z80.IY);
-  put16(24, z80.SP);
-  put16(28, z80.PC);
+  PutStored16(out + 0, z80.AF);
+  PutStored16(out + 4, z80.BC);
+  PutStored16(out + 8, z80.DE);
+  PutStored16(out + 12, z80.HL);
+  PutStored16(out + 16, z80.IX);
+  PutStored16(out + 20, z80.IY);
+  PutStored16(out + 24, z80.SP);
+  PutStored16(out + 28, z80.PC);
   out[32] = z80.I;
   out[33] = z80.R;
   out[34] = z80.nmiFlag;
@@ -525,22 +517,21 @@ void Z80SaveState(uint8_t out[kZ80StateBytes]) {
   out[37] = z80.iff2;
   out[38] = z80.busByte;
   out[39] = z80.halted;
-  put16(40, z80.altAF);
-  put16(44, z80.altBC);
-  put16(48, z80.altDE);
-  put16(52, z80.altHL);
+  PutStored16(out + 40, z80.altAF);
+  PutStored16(out + 44, z80.altBC);
+  PutStored16(out + 48, z80.altDE);
+  PutStored16(out + 52, z80.altHL);
 }
 
 void Z80LoadState(const uint8_t in[kZ80StateBytes]) {
-  auto get16 = [&](size_t at) { return static_cast<uint16_t>(in[at] | (in[at + 1] << 8)); };
-  z80.AF = get16(0);
-  z80.BC = get16(4);
-  z80.DE = get16(8);
-  z80.HL = get16(12);
-  z80.IX = get16(16);
-  z80.IY = get16(20);
-  z80.SP = get16(24);
-  z80.PC = get16(28);
+  z80.AF = GetStored16(in + 0);
+  z80.BC = GetStored16(in + 4);
+  z80.DE = GetStored16(in + 8);
+  z80.HL = GetStored16(in + 12);
+  z80.IX = GetStored16(in + 16);
+  z80.IY = GetStored16(in + 20);
+  z80.SP = GetStored16(in + 24);
+  z80.PC = GetStored16(in + 28);
   z80.I = in[32];
   z80.R = in[33];
   z80.nmiFlag = in[34];
@@ -549,8 +540,8 @@ void Z80LoadState(const uint8_t in[kZ80StateBytes]) {
   z80.iff2 = in[37];
   z80.busByte = in[38];
   z80.halted = in[39];
-  z80.altAF = get16(40);
-  z80.altBC = get16(44);
-  z80.altDE = get16(48);
-  z80.altHL = get16(52);
+  z80.altAF = GetStored16(in + 40);
+  z80.altBC = GetStored16(in + 44);
+  z80.altDE = GetStored16(in + 48);
+  z80.altHL = GetStored16(in + 52);
 }

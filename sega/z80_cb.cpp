@@ -2,13 +2,6 @@
 // One case per opcode; the eight operands of an operation share its body.
 #include "sega/z80_ops.h"
 
-namespace {
-
-inline uint8_t Res(int bit, uint8_t v) { return static_cast<uint8_t>(v & ~(1 << bit)); }
-inline uint8_t Set(int bit, uint8_t v) { return static_cast<uint8_t>(v | (1 << bit)); }
-
-}  // namespace
-
 // An operation applied to B, C, D, E, H, L, (HL), A: 8 cycles, 15 with (HL).
 #define Z80_CB_UPDATE(base, apply)                                                       \
   case base + 0: z80.B = apply(z80.B); budget -= 8; break;                               \
@@ -31,8 +24,8 @@ inline uint8_t Set(int bit, uint8_t v) { return static_cast<uint8_t>(v | (1 << b
   case base + 6: Z80Bit(bit, SmsReadByte(z80.HL)); budget -= 12; break; \
   case base + 7: Z80Bit(bit, z80.A); budget -= 8; break;
 
-#define Z80_CB_RES(base, bit) Z80_CB_UPDATE(base, [](uint8_t v) { return Res(bit, v); })
-#define Z80_CB_SET(base, bit) Z80_CB_UPDATE(base, [](uint8_t v) { return Set(bit, v); })
+#define Z80_CB_RES(base, bit) Z80_CB_UPDATE(base, [](uint8_t v) { return Z80Res(bit, v); })
+#define Z80_CB_SET(base, bit) Z80_CB_UPDATE(base, [](uint8_t v) { return Z80Set(bit, v); })
 
 Z80Resume Z80ExecuteCb(const uint8_t* p, uint16_t pc, int32_t budget) {
   pc = static_cast<uint16_t>(pc + 1);

@@ -4,7 +4,8 @@
 
 namespace {
 
-inline uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[2] | (p[3] << 8)); }
+// The operand after ED op.
+inline uint16_t Word(const uint8_t* p) { return Z80Operand16(p + 2); }
 
 // LDI / LDD; the repeating forms come back here once per byte.
 inline void BlockLoad(int step) {

@@ -25,9 +25,6 @@ inline uint16_t Displaced(const uint8_t* p) {
   return static_cast<uint16_t>(Index::X() + static_cast<int8_t>(p[2]));
 }
 
-inline uint8_t Res(int bit, uint8_t v) { return static_cast<uint8_t>(v & ~(1 << bit)); }
-inline uint8_t Set(int bit, uint8_t v) { return static_cast<uint8_t>(v | (1 << bit)); }
-
 // DD CB d op / FD CB d op: the byte at (index + d) is read for every op.
 template <class Index>
 int32_t ExecuteIndexBit(const uint8_t* p, int32_t budget) {
@@ -59,22 +56,22 @@ int32_t ExecuteIndexBit(const uint8_t* p, int32_t budget) {
     case 0x6E: Z80Bit(5, m); break;
     case 0x76: Z80Bit(6, m); break;
     case 0x7E: Z80Bit(7, m); break;
-    case 0x86: SmsWriteByte(address, Res(0, m)); break;
-    case 0x8E: SmsWriteByte(address, Res(1, m)); break;
-    case 0x96: SmsWriteByte(address, Res(2, m)); break;
-    case 0x9E: SmsWriteByte(address, Res(3, m)); break;
-    case 0xA6: SmsWriteByte(address, Res(4, m)); break;
-    case 0xAE: SmsWriteByte(address, Res(5, m)); break;
-    case 0xB6: SmsWriteByte(address, Res(6, m)); break;
-    case 0xBE: SmsWriteByte(address, Res(7, m)); break;
-    case 0xC6: SmsWriteByte(address, Set(0, m)); break;
-    case 0xCE: SmsWriteByte(address, Set(1, m)); break;
-    case 0xD6: SmsWriteByte(address, Set(2, m)); break;
-    case 0xDE: SmsWriteByte(address, Set(3, m)); break;
-    case 0xE6: SmsWriteByte(address, Set(4, m)); break;
-    case 0xEE: SmsWriteByte(address, Set(5, m)); break;
-    case 0xF6: SmsWriteByte(address, Set(6, m)); break;
-    case 0xFE: SmsWriteByte(address, Set(7, m)); break;
+    case 0x86: SmsWriteByte(address, Z80Res(0, m)); break;
+    case 0x8E: SmsWriteByte(address, Z80Res(1, m)); break;
+    case 0x96: SmsWriteByte(address, Z80Res(2, m)); break;
+    case 0x9E: SmsWriteByte(address, Z80Res(3, m)); break;
+    case 0xA6: SmsWriteByte(address, Z80Res(4, m)); break;
+    case 0xAE: SmsWriteByte(address, Z80Res(5, m)); break;
+    case 0xB6: SmsWriteByte(address, Z80Res(6, m)); break;
+    case 0xBE: SmsWriteByte(address, Z80Res(7, m)); break;
+    case 0xC6: SmsWriteByte(address, Z80Set(0, m)); break;
+    case 0xCE: SmsWriteByte(address, Z80Set(1, m)); break;
+    case 0xD6: SmsWriteByte(address, Z80Set(2, m)); break;
+    case 0xDE: SmsWriteByte(address, Z80Set(3, m)); break;
+    case 0xE6: SmsWriteByte(address, Z80Set(4, m)); break;
+    case 0xEE: SmsWriteByte(address, Z80Set(5, m)); break;
+    case 0xF6: SmsWriteByte(address, Z80Set(6, m)); break;
+    case 0xFE: SmsWriteByte(address, Z80Set(7, m)); break;
     default:  // register-copy forms and SLL: nothing written, the slice ends
       return 0;
   }
@@ -94,9 +91,9 @@ Z80Resume ExecuteIndex(const uint8_t* p, uint16_t pc, int32_t budget) {
     case 0x19: x = Z80Add16(x, z80.DE); break;
     case 0x29: x = Z80Add16(x, x); break;
     case 0x39: x = Z80Add16(x, z80.SP); break;
-    case 0x21: x = static_cast<uint16_t>(p[2] | (p[3] << 8)); pc += 2; break;
-    case 0x22: SmsWriteWord(static_cast<uint16_t>(p[2] | (p[3] << 8)), x); pc += 2; break;
-    case 0x2A: x = SmsReadWord(static_cast<uint16_t>(p[2] | (p[3] << 8))); pc += 2; break;
+    case 0x21: x = Z80Operand16(p + 2); pc += 2; break;
+    case 0x22: SmsWriteWord(Z80Operand16(p + 2), x); pc += 2; break;
+    case 0x2A: x = SmsReadWord(Z80Operand16(p + 2)); pc += 2; break;
     case 0x23: x++; break;
     case 0x2B: x--; break;
     case 0x24: xh = Z80Inc(xh); break;
@@ -187,12 +184,7 @@ Z80Resume ExecuteIndex(const uint8_t* p, uint16_t pc, int32_t budget) {
 
     case 0xE1: x = Z80Pop(); break;
     case 0xE5: Z80Push(x); break;
-    case 0xE3: {
-      uint16_t top = SmsReadWord(z80.SP);
-      SmsWriteWord(z80.SP, x);
-      x = top;
-      break;
-    }
+    case 0xE3: Z80ExchangeStackTop(x); break;
     case 0xE9: pc = x; break;
     case 0xF9: z80.SP = x; break;
     case 0xCB:

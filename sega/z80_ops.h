@@ -74,6 +74,16 @@ Z80Resume Z80ExecuteCb(const uint8_t* p, uint16_t pc, int32_t budget);
 Z80Resume Z80ExecuteEd(const uint8_t* p, uint16_t pc, int32_t budget);
 Z80Resume Z80ExecuteIndex(const uint8_t* p, uint16_t pc, int32_t budget, bool useIy);
 
+// A 16-bit operand, low byte first.
+inline uint16_t Z80Operand16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | (at[1] << 8)); }
+
+// EX (SP),HL / IX / IY.
+inline void Z80ExchangeStackTop(uint16_t& pair) {
+  uint16_t top = SmsReadWord(z80.SP);
+  SmsWriteWord(z80.SP, pair);
+  pair = top;
+}
+
 // Bits 3 and 5 of F, kept by the operations that keep them.
 constexpr uint8_t kFlags35 = kFlag5 | kFlag3;
 
@@ -172,6 +182,9 @@ inline uint8_t Z80Rr(uint8_t v) { return Z80ShiftFlags((v >> 1) | ((z80.F & kFla
 inline uint8_t Z80Sla(uint8_t v) { return Z80ShiftFlags(v << 1, v >> 7); }
 inline uint8_t Z80Sra(uint8_t v) { return Z80ShiftFlags((v >> 1) | (v & 0x80), v & 1); }
 inline uint8_t Z80Srl(uint8_t v) { return Z80ShiftFlags(v >> 1, v & 1); }
+
+inline uint8_t Z80Res(int bit, uint8_t v) { return static_cast<uint8_t>(v & ~(1 << bit)); }
+inline uint8_t Z80Set(int bit, uint8_t v) { return static_cast<uint8_t>(v | (1 << bit)); }
 
 // BIT b: C kept, H set, Z and P/V for a clear bit, S for a set bit 7.
 inline void Z80Bit(int bit, uint8_t v) {
