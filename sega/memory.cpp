@@ -32,9 +32,7 @@ void PointPage(int page, const uint8_t* hostBase) {
 }
 
 void ShowOpenBus() {
-  for (int page = 0; page < 64; page++)
-    ReadPageTable[page] =
-        reinterpret_cast<uintptr_t>(openBus) - static_cast<uintptr_t>(page) * kPageBytes;
+  for (int page = 0; page < 64; page++) PointPage(page, openBus);
 }
 
 struct OpenBusAtStart {
@@ -67,16 +65,12 @@ int32_t EffectiveMask() { return ImageHasWholeBank() ? romBankCount - 1 : 0; }
 // Pages firstPage..lastPage of slot `slot` show ROM bank `bank`.
 void ShowRomBank(int slot, int firstPage, int32_t bank) {
   const uint8_t* rom = SlotRom();
-  if (!rom) {
-    for (int page = firstPage; page < (slot + 1) * kPagesPerSlot; page++) PointPage(page, openBus);
-    return;
-  }
-  const uint8_t* bankBase = rom + static_cast<size_t>(bank) * kRomBankBytes;
+  const uint8_t* bankBase = rom ? rom + static_cast<size_t>(bank) * kRomBankBytes : nullptr;
   for (int page = firstPage; page < (slot + 1) * kPagesPerSlot; page++)
-    PointPage(page, bankBase + (page - slot * kPagesPerSlot) * kPageBytes);
+    PointPage(page, bankBase ? bankBase + (page - slot * kPagesPerSlot) * kPageBytes : openBus);
 }
 
-int32_t MaskedBank(uint8_t value) { return (value & EffectiveMask()) & 0xFF; }
+int32_t MaskedBank(uint8_t value) { return value & EffectiveMask(); }
 
 void ShowCartRam(bool bank1) {
   cartRamEverMapped = true;

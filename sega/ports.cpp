@@ -59,7 +59,7 @@ uint8_t SmsPortRead(uint8_t port) {
   switch (port) {
     case 0x00: return ggPort0;
     case 0x01:
-      return (Cross(inboundLink.parallelByte & 0x7F) & ggPort2) | (outboundLink.parallelByte & ~ggPort2);
+      return (Cross(inboundLink.parallelByte) & ggPort2) | (outboundLink.parallelByte & ~ggPort2);
     case 0x02:
     case 0x03: return 0;
     case 0x04: {
