@@ -31,6 +31,12 @@ void TimerCatchUp() {
   }
 }
 
+// The quick test that most slices fail: GbDispatchInterrupt finds nothing
+// to do unless this holds.
+inline bool InterruptMayBeTaken() {
+  return (gbCpu.ime || gbCpu.halted) && (interruptEnable & interruptFlags & 0x1F) != 0;
+}
+
 }  // namespace
 
 void GbCpuStateToBytes(uint8_t out[kGbCpuStateBytes]) {
@@ -149,7 +155,7 @@ void GbCpuRun(int32_t cycles) {
   const int32_t budget = cycles * speedFactor;
   gbTimer.cycleCounter = static_cast<uint16_t>(gbTimer.cycleCounter + budget);
   TimerCatchUp();
-  gbCpu.pc = GbDispatchInterrupt(gbCpu.pc);
+  if (InterruptMayBeTaken()) gbCpu.pc = GbDispatchInterrupt(gbCpu.pc);
 
   Regs r{gbCpu.a, gbCpu.f, gbCpu.b, gbCpu.c, gbCpu.d, gbCpu.e, gbCpu.h, gbCpu.l, gbCpu.sp, gbCpu.pc,
          budget, nullptr, 0, 0};

@@ -55,7 +55,8 @@ uint8_t Key1Read() {
 
 uint8_t HighPageRead(uint16_t addr) {
   uint8_t* image = GbMemoryImage;
-  if (addr >= 0xFF10 && addr <= 0xFF3F) return GbSoundRegisterRead(addr);
+  // The registers games poll (LY, STAT) come first; the sound block is
+  // looked for among the rest.
   switch (addr) {
     case 0xFF00: return padRows[padSelect & 3];
     case 0xFF02: return image[addr] | 0x7C;
@@ -79,7 +80,9 @@ uint8_t HighPageRead(uint16_t addr) {
     case 0xFF6C: return image[addr] & 0x01;
     case 0xFF75: return image[addr] & 0x70;
     case 0xFF76: case 0xFF77: return 0;
-    default: return image[addr];  // plain memory (SB, TMA and the rest, IE)
+    default:
+      if (addr >= 0xFF10 && addr <= 0xFF3F) return GbSoundRegisterRead(addr);
+      return image[addr];  // plain memory (SB, TMA and the rest, IE)
   }
 }
 

@@ -183,16 +183,12 @@ void DrawSprites(int fine) {
     uint8_t* pixels = lineBuffer + left + fine;
     const int first = std::max(0, -(left + fine));
     const int end = std::min(8, kLineBufferBytes - (left + fine));
-    // Whether a pixel lands depends on the pixels below, which no branch
-    // predicts: the choice is made by selection.
-    const bool anywhere = !priorities, inFront = !behind;
     for (int i = first; i < end; i++) {
-      const int c = colours[i];
-      const uint8_t below = pixels[i];
-      const uint8_t m = below & 0x83;
-      // Colour 0 is transparent; with LCDC bit 0 the priorities decide.
-      const bool lands = (c != 0) & (anywhere | ((m <= 0x80) & (inFront | (m == 0))));
-      pixels[i] = lands ? static_cast<uint8_t>(base + c) : below;
+      int c = colours[i];
+      if (c == 0) continue;  // colour 0 is transparent
+      uint8_t m = pixels[i] & 0x83;
+      if (priorities && !(m <= 0x80 && (!behind || m == 0))) continue;
+      pixels[i] = static_cast<uint8_t>(base + c);
     }
   }
 }
