@@ -43,6 +43,12 @@ struct GbTimerState {
 };
 extern GbTimerState gbTimer;
 
+// Cycles per TIMA step selected by TAC bits 1-0.
+inline int32_t GbTimerPeriod(uint8_t tac) {
+  constexpr int32_t kPeriods[4] = {1024, 16, 64, 256};
+  return kPeriods[tac & 3];
+}
+
 // Interrupt and speed state.
 extern uint8_t interruptFlags;    // IF: 0 VBlank, 1 STAT, 2 timer, 3 serial, 4 joypad; bits 5-7 as written
 extern uint8_t interruptEnable;   // IE

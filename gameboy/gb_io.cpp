@@ -24,26 +24,23 @@ uint8_t DivRead() {
 }
 
 void TacWrite(uint8_t v) {
-  static constexpr int32_t kPeriods[4] = {1024, 16, 64, 256};
   gbTimer.tac = v;
   gbTimer.timerEnabled = v & 4;
-  gbTimer.timerPeriod = kPeriods[v & 3];
+  gbTimer.timerPeriod = GbTimerPeriod(v);
   gbTimer.timerNext = static_cast<uint16_t>(gbTimer.cycleCounter + gbTimer.timerPeriod);
 }
 
 void VbkWrite(uint8_t v) {
   if (hdmaActive) return;  // the bank stays while an HBlank DMA copies into it
   vramBankOffset = (v & 1) * 0x2000;
-  vramBankBase = vramBanks + vramBankOffset - 0x8000;
-  pageBase[8] = pageBase[9] = vramBankBase;
+  GbMapVramBank();
 }
 
 void SvbkWrite(uint8_t v) {
   GbMemoryImage[0xFF70] = v;
   wramBank = v & 7;
   if (wramBank == 0) wramBank = 1;
-  wramBankBase = wramBanks + wramBank * 0x1000;
-  pageBase[13] = wramBankBase - 0xD000;
+  GbMapWramBank();
 }
 
 uint8_t Key1Read() {

@@ -4,6 +4,7 @@
 #include "gameboy/gb_io.h"
 #include "gameboy/gb_io_internal.h"
 #include "gameboy/gb_memory.h"
+#include "gameboy/gb_sound.h"
 
 GbSoundRegs gbSound;
 WaveEvent* waveLog = nullptr;
@@ -28,7 +29,7 @@ void AppendWaveEvent(uint8_t index, uint8_t value) {
 int32_t NoiseStep(uint8_t v) {
   static constexpr int32_t kDivisors[8] = {1, 2, 4, 6, 8, 10, 12, 14};
   const int shift = v >> 4;
-  return ((24932352 >> shift) / kDivisors[v & 7]) / 4;
+  return ((kGbPhaseStepNumerator >> shift) / kDivisors[v & 7]) / 4;
 }
 
 }  // namespace

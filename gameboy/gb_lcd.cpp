@@ -193,20 +193,20 @@ void DrawSprites(int fine) {
   }
 }
 
-void RefreshPalettes() {
-  for (uint32_t mask = bgPaletteDirty; mask; mask &= mask - 1) {
-    int n = __builtin_ctz(mask);
-    uint16_t word = static_cast<uint16_t>(paletteRgb15[2 * n] | (paletteRgb15[2 * n + 1] << 8));
-    paletteHost[n] = paletteHost[n + 128] = rgb15ToHost[word];
-  }
-  bgPaletteDirty = 0;
-  for (uint32_t mask = objPaletteDirty; mask; mask &= mask - 1) {
-    int n = __builtin_ctz(mask);
-    int w = 32 + n;
+// Converts the colour words firstWord + n for each bit n of `dirty`, then
+// clears the mask.
+void RefreshWords(uint32_t& dirty, int firstWord) {
+  for (uint32_t mask = dirty; mask; mask &= mask - 1) {
+    int w = firstWord + std::countr_zero(mask);
     uint16_t word = static_cast<uint16_t>(paletteRgb15[2 * w] | (paletteRgb15[2 * w + 1] << 8));
     paletteHost[w] = paletteHost[w + 128] = rgb15ToHost[word];
   }
-  objPaletteDirty = 0;
+  dirty = 0;
+}
+
+void RefreshPalettes() {
+  RefreshWords(bgPaletteDirty, 0);
+  RefreshWords(objPaletteDirty, 32);
 }
 
 // Pixels x and x + 1 of the line in one 32-bit store, the left one in the

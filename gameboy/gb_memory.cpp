@@ -181,16 +181,28 @@ void GbMapRamBank(int32_t bank) {
   pageBase[10] = pageBase[11] = gbCart.ramBankBase;
 }
 
-namespace {
-
-void MapVramBank() {
+void GbMapVramBank() {
   vramBankBase = vramBanks + vramBankOffset - 0x8000;
   pageBase[8] = pageBase[9] = vramBankBase;
 }
 
-void MapWramBank() {
+void GbMapWramBank() {
   wramBankBase = wramBanks + wramBank * 0x1000;
   pageBase[13] = wramBankBase - 0xD000;
+}
+
+namespace {
+
+// Every page from the selected banks, which are already in range.
+void MapEveryPage() {
+  for (int page = 0; page < 4; ++page) pageBase[page] = GbMemoryImage;
+  GbMapRomBank(gbCart.romBank);
+  GbMapVramBank();
+  GbMapRamBank(gbCart.ramBank);
+  pageBase[12] = GbMemoryImage;
+  GbMapWramBank();
+  pageBase[14] = GbMemoryImage - 0x2000;  // 0xE000-0xEFFF shows 0xC000-0xCFFF
+  pageBase[15] = GbMemoryImage;
 }
 
 }  // namespace
@@ -201,32 +213,17 @@ void GbMapReset() {
   gbCart.ramEnabled = 1;
   wramBank = 1;
   vramBankOffset = 0;
-  for (int page = 0; page < 4; ++page) pageBase[page] = GbMemoryImage;
-  GbMapRomBank(1);
-  MapVramBank();
-  GbMapRamBank(0);
-  pageBase[12] = GbMemoryImage;
-  MapWramBank();
-  pageBase[14] = GbMemoryImage - 0x2000;  // 0xE000-0xEFFF shows 0xC000-0xCFFF
-  pageBase[15] = GbMemoryImage;
+  MapEveryPage();
 }
 
 void GbRestoreMapping() {
   gbCart.romBank &= gbCart.romBankMask;
   if (gbCart.romBank < 0) gbCart.romBank = 1;
-  const bool clockRegister = gbCart.mbcType == 3 && gbCart.rtcPresent && gbCart.ramBank >= 4;
-  gbCart.ramBank &= clockRegister ? 0x0F : gbCart.ramBankMask;
+  gbCart.ramBank &= GbClockRegisterSelected() ? 0x0F : gbCart.ramBankMask;
   wramBank &= 7;
   if (wramBank == 0) wramBank = 1;
   vramBankOffset = vramBankOffset != 0 ? 0x2000 : 0;
-  for (int page = 0; page < 4; ++page) pageBase[page] = GbMemoryImage;
-  GbMapRomBank(gbCart.romBank);
-  MapVramBank();
-  GbMapRamBank(gbCart.ramBank);
-  pageBase[12] = GbMemoryImage;
-  MapWramBank();
-  pageBase[14] = GbMemoryImage - 0x2000;
-  pageBase[15] = GbMemoryImage;
+  MapEveryPage();
 }
 
 void CopyBytes(uint8_t* dst, const uint8_t* src, size_t n) {

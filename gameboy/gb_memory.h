@@ -100,6 +100,14 @@ void GbRestoreMapping();
 // when the file ends before it.
 void GbMapRomBank(int32_t bank);
 void GbMapRamBank(int32_t bank);
+// Pages 8-9 from vramBankOffset, page 13 from wramBank (gb_io.h).
+void GbMapVramBank();
+void GbMapWramBank();
+// An MBC3 with a clock whose RAM bank register selects a clock register
+// (4 and up), which no RAM bank mask applies to.
+inline bool GbClockRegisterSelected() {
+  return gbCart.mbcType == 3 && gbCart.rtcPresent && gbCart.ramBank >= 4;
+}
 
 // Handlers of pages 0-7 and 10-11.
 void CartControlWrite(uint16_t addr, uint8_t value);

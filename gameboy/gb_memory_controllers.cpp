@@ -104,8 +104,7 @@ void CartControlWrite(uint16_t addr, uint8_t v) {
     GbMapRomBank(gbCart.romBank);
   }
   if (gbCart.ramBank != gbCart.mappedRamBank) {
-    const bool clockRegister = gbCart.mbcType == 3 && gbCart.rtcPresent && gbCart.ramBank >= 4;
-    if (!clockRegister) gbCart.ramBank &= gbCart.ramBankMask;
+    if (!GbClockRegisterSelected()) gbCart.ramBank &= gbCart.ramBankMask;
     GbMapRamBank(gbCart.ramBank);
   }
 }

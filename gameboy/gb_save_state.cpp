@@ -95,11 +95,6 @@ void ScatterImage(const uint8_t* image) {
   std::memcpy(GbMemoryImage + 0xF000, image + kImageHighPage, 0x1000);
 }
 
-int32_t TimerPeriodOf(uint8_t tac) {
-  static constexpr int32_t kPeriods[4] = {1024, 16, 64, 256};
-  return kPeriods[tac & 3];
-}
-
 // Values a register write could never produce are brought back to ones it
 // could, before anything is mapped or indexed with them. The bank numbers
 // themselves are ranged by GbRestoreMapping.
@@ -110,7 +105,7 @@ void RangeRestoredValues() {
   gbLcd.wxMinus7 = std::clamp<int32_t>(gbLcd.wxMinus7, -7, 255 - 7);
   int32_t period = gbTimer.timerPeriod;
   if (period != 0 && period != 16 && period != 64 && period != 256 && period != 1024)
-    gbTimer.timerPeriod = TimerPeriodOf(gbTimer.tac);
+    gbTimer.timerPeriod = GbTimerPeriod(gbTimer.tac);
   hdmaSource &= 0xFFF0;
   hdmaDest = (hdmaDest & 0x1FF0) | 0x8000;
   int32_t room = static_cast<int32_t>(0xA000 - hdmaDest);
