@@ -72,7 +72,8 @@ void DrawTiles(int mapBase, int mapRow, int column, int tileRow, int tiles, int 
   const bool unsignedTiles = gbLcd.lcdc & 0x10;
   const uint8_t* tileData = vramBanks + (unsignedTiles ? 0 : 0x800);
   const int numberFlip = unsignedTiles ? 0 : 0x80;
-  const int plainRow = 2 * tileRow, flippedRow = 2 * (7 - tileRow);
+  // The row's plane bytes in tile 0, by attribute bit 6 (vertical flip).
+  const uint8_t* const rowData[2] = {tileData + 2 * tileRow, tileData + 2 * (7 - tileRow)};
   const bool inside = position >= -kLineSlack && position + 8 * tiles <= kLineBufferBytes;
   int lastTile = -1;  // tile number and attributes of the tile before
   uint64_t row = 0;
@@ -82,9 +83,8 @@ void DrawTiles(int mapBase, int mapRow, int column, int tileRow, int tiles, int 
     const uint8_t a = attributesMap[entry];
     if ((t | a << 8) != lastTile) {
       lastTile = t | a << 8;
-      // Attribute bit 3 takes the tile from bank 1, bit 6 flips it vertically.
-      const uint8_t* data = tileData + (t ^ numberFlip) * 16 + (a & 0x08) * 0x400 +
-                            ((a & 0x40) ? flippedRow : plainRow);
+      // Attribute bit 3 takes the tile from bank 1.
+      const uint8_t* data = rowData[(a >> 6) & 1] + (t ^ numberFlip) * 16 + (a & 0x08) * 0x400;
       row = DecodeTileRow(data[0], data[1], a & 0x20) | kDecode.extra[a];
     }
     if (inside) {
@@ -178,7 +178,10 @@ void DrawSprites(int fine) {
     const uint64_t decoded = DecodeTileRow(data[0], data[1], a & 0x20);
     std::memcpy(colours, &decoded, 8);
     int base = gbCart.cgbMode ? 32 + 4 * (a & 7) : ((a & 0x10) ? 36 : 32);
-    bool behind = a & 0x80;
+    // With LCDC bit 0 a pixel lands over m = (byte below & 0x83) up to
+    // 0x80, or only over m = 0 for a sprite with attribute bit 7 (behind
+    // the background); without it, over anything.
+    const int highestBelow = !priorities ? 0xFF : (a & 0x80) ? 0 : 0x80;
     // Only the pixels that fall inside the buffer.
     uint8_t* pixels = lineBuffer + left + fine;
     const int first = std::max(0, -(left + fine));
@@ -186,8 +189,7 @@ void DrawSprites(int fine) {
     for (int i = first; i < end; i++) {
       int c = colours[i];
       if (c == 0) continue;  // colour 0 is transparent
-      uint8_t m = pixels[i] & 0x83;
-      if (priorities && !(m <= 0x80 && (!behind || m == 0))) continue;
+      if ((pixels[i] & 0x83) > highestBelow) continue;
       pixels[i] = static_cast<uint8_t>(base + c);
     }
   }
