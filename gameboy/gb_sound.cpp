@@ -11,11 +11,12 @@ int32_t gbOutputChannels = 1;
 
 namespace {
 
+constexpr uint8_t kDutyHigh = 63;
 constexpr uint8_t kDutyLevels[4][8] = {
-    {63, 0, 0, 0, 0, 0, 0, 0},
-    {63, 63, 0, 0, 0, 0, 0, 0},
-    {63, 63, 63, 63, 0, 0, 0, 0},
-    {63, 63, 63, 63, 63, 63, 0, 0},
+    {kDutyHigh, 0, 0, 0, 0, 0, 0, 0},
+    {kDutyHigh, kDutyHigh, 0, 0, 0, 0, 0, 0},
+    {kDutyHigh, kDutyHigh, kDutyHigh, kDutyHigh, 0, 0, 0, 0},
+    {kDutyHigh, kDutyHigh, kDutyHigh, kDutyHigh, kDutyHigh, kDutyHigh, 0, 0},
 };
 
 // Lines of the frame that one output sample covers, as a 16-bit fraction:
@@ -50,12 +51,13 @@ inline int32_t LengthStep(uint8_t lengthEnableRegister, int32_t* length) {
   return 0;
 }
 
-inline void EnvelopeStep(int32_t* count, int32_t rate, int32_t* volume, int32_t direction) {
+// True when the volume took a step.
+inline bool EnvelopeStep(int32_t* count, int32_t rate, int32_t* volume, int32_t direction) {
   *count = Wrap32(static_cast<int64_t>(*count) + rate);
-  if (*count > 65536) {
-    *count &= 0xFFFF;
-    *volume = static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(*volume) + direction, 0, 15));
-  }
+  if (*count <= 65536) return false;
+  *count &= 0xFFFF;
+  *volume = static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(*volume) + direction, 0, 15));
+  return true;
 }
 
 inline void AddTo(uint8_t* accumulator, uint8_t value) { *accumulator = static_cast<uint8_t>(*accumulator + value); }
@@ -89,17 +91,20 @@ void RunSquareChannel(const SquareChannel& ch, int32_t n, uint8_t nr51) {
     int32_t step = PhaseStep(frequency);
     uint8_t nr10 = IoByte(0x10);
     bool toA = nr51 & ch.routeA, toB = nr51 & ch.routeB;
-    for (int32_t i = 0; i < n; i++) {
-      if (length == 0) break;
+    // The samples before the length counter runs out (it counts down one
+    // per sample while enabled), so the loop needs no test for it.
+    const int32_t samples =
+        lengthStep ? static_cast<int32_t>(std::min<uint32_t>(static_cast<uint32_t>(n), static_cast<uint32_t>(length))) : n;
+    // A duty step is 0 or kDutyHigh: the high level is worked out once per volume.
+    uint8_t high = ChannelLevel(volume, kDutyHigh);
+    for (int32_t i = 0; i < samples; i++) {
       if (frequency < 2040) {
-        uint8_t level = duty[(phase >> 20) & 7];
+        uint8_t v = duty[(phase >> 20) & 7] ? high : 0;
         phase += static_cast<uint32_t>(step);
-        uint8_t v = ChannelLevel(volume, level);
         if (toA) AddTo(&accumulatorA[i], v);
         if (toB) AddTo(&accumulatorB[i], v);
       }
-      length = Wrap32(static_cast<int64_t>(length) - lengthStep);
-      EnvelopeStep(&envelopeCount, envelopeRate, &volume, direction);
+      if (EnvelopeStep(&envelopeCount, envelopeRate, &volume, direction)) high = ChannelLevel(volume, kDutyHigh);
       if (sweepRate != 0) {
         sweepCount = Wrap32(static_cast<int64_t>(sweepCount) + sweepRate);
         if (sweepCount > 65536) {
@@ -114,7 +119,7 @@ void RunSquareChannel(const SquareChannel& ch, int32_t n, uint8_t nr51) {
         }
       }
     }
-    *ch.length = length;
+    *ch.length = Wrap32(static_cast<int64_t>(length) - static_cast<int64_t>(lengthStep) * samples);
     *ch.volume = volume;
     *ch.envelopeCount = envelopeCount;
     *ch.frequency = frequency;
