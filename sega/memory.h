@@ -64,6 +64,11 @@ inline uint8_t SmsReadByte(uint16_t address) {
 }
 
 inline uint16_t SmsReadWord(uint16_t address) {
+  if ((address & 0x3FF) != 0x3FF) [[likely]] {
+    // Both bytes in one page: one look-up.
+    const uint8_t* at = reinterpret_cast<const uint8_t*>(ReadPageTable[address >> 10] + address);
+    return static_cast<uint16_t>(at[0] | (at[1] << 8));
+  }
   return static_cast<uint16_t>(SmsReadByte(address) |
                                (SmsReadByte(static_cast<uint16_t>(address + 1)) << 8));
 }

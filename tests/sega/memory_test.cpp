@@ -132,6 +132,15 @@ TEST_F(SegaMemoryMap, RomIgnoresWritesAndWorkRamIsMirrored) {
 TEST_F(SegaMemoryMap, WordsAndTheStack) {
   SmsWriteByte(0xFFFE, 0x07);
   EXPECT_EQ(SmsReadWord(0x3FFF), RomByte(0, 0x3FFF) | (RomByte(7, 0) << 8));
+  // A word inside a page or across any page edge holds the two bytes there.
+  for (int i = 0; i < kWorkRamBytes; i++) SmsWriteByte(static_cast<uint16_t>(kWorkRam + i), static_cast<uint8_t>(i * 7));
+  SmsWriteByte(0xFFFF, 0x09);
+  for (int page = 0; page < 64; page++) {
+    for (int offset : {0x000, 0x1FF, 0x3FE, 0x3FF}) {
+      const uint16_t a = static_cast<uint16_t>(page * 1024 + offset);
+      ASSERT_EQ(SmsReadWord(a), SmsReadByte(a) | (SmsReadByte(static_cast<uint16_t>(a + 1)) << 8)) << std::hex << a;
+    }
+  }
   SmsWriteWord(0xC0FF, 0xBEEF);
   EXPECT_EQ(SmsReadByte(0xC0FF), 0xEF);
   EXPECT_EQ(SmsReadByte(0xC100), 0xBE);
