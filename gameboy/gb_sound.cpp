@@ -11,12 +11,13 @@ int32_t gbOutputChannels = 1;
 
 namespace {
 
-constexpr uint8_t kDutyHigh = 63;
+// The high output level of a duty step and of a noise table entry.
+constexpr uint8_t kLevelHigh = 63;
 constexpr uint8_t kDutyLevels[4][8] = {
-    {kDutyHigh, 0, 0, 0, 0, 0, 0, 0},
-    {kDutyHigh, kDutyHigh, 0, 0, 0, 0, 0, 0},
-    {kDutyHigh, kDutyHigh, kDutyHigh, kDutyHigh, 0, 0, 0, 0},
-    {kDutyHigh, kDutyHigh, kDutyHigh, kDutyHigh, kDutyHigh, kDutyHigh, 0, 0},
+    {kLevelHigh, 0, 0, 0, 0, 0, 0, 0},
+    {kLevelHigh, kLevelHigh, 0, 0, 0, 0, 0, 0},
+    {kLevelHigh, kLevelHigh, kLevelHigh, kLevelHigh, 0, 0, 0, 0},
+    {kLevelHigh, kLevelHigh, kLevelHigh, kLevelHigh, kLevelHigh, kLevelHigh, 0, 0},
 };
 
 // Lines of the frame that one output sample covers, as a 16-bit fraction:
@@ -95,8 +96,8 @@ void RunSquareChannel(const SquareChannel& ch, int32_t n, uint8_t nr51) {
     // per sample while enabled), so the loop needs no test for it.
     const int32_t samples =
         lengthStep ? static_cast<int32_t>(std::min<uint32_t>(static_cast<uint32_t>(n), static_cast<uint32_t>(length))) : n;
-    // A duty step is 0 or kDutyHigh: the high level is worked out once per volume.
-    uint8_t high = ChannelLevel(volume, kDutyHigh);
+    // A duty step is 0 or kLevelHigh: the high level is worked out once per volume.
+    uint8_t high = ChannelLevel(volume, kLevelHigh);
     for (int32_t i = 0; i < samples; i++) {
       if (frequency < 2040) {
         uint8_t v = duty[(phase >> 20) & 7] ? high : 0;
@@ -104,7 +105,7 @@ void RunSquareChannel(const SquareChannel& ch, int32_t n, uint8_t nr51) {
         if (toA) AddTo(&accumulatorA[i], v);
         if (toB) AddTo(&accumulatorB[i], v);
       }
-      if (EnvelopeStep(&envelopeCount, envelopeRate, &volume, direction)) high = ChannelLevel(volume, kDutyHigh);
+      if (EnvelopeStep(&envelopeCount, envelopeRate, &volume, direction)) high = ChannelLevel(volume, kLevelHigh);
       if (sweepRate != 0) {
         sweepCount = Wrap32(static_cast<int64_t>(sweepCount) + sweepRate);
         if (sweepCount > 65536) {
@@ -137,16 +138,27 @@ void RunNoiseChannel(int32_t n, uint8_t nr51) {
   int32_t mask = shortRegister ? 0x7F : 0x7FFF;
   int32_t direction = (IoByte(0x21) & 0x08) ? 1 : -1;
   if ((nr51 & 0x88) && n > 0) {
-    for (int32_t i = 0; i < n; i++) {
-      if (s.ch4Length == 0) break;
-      uint8_t level = table[(gbSoundGen.ch4Phase >> 19) & mask];
-      gbSoundGen.ch4Phase = Wrap32(static_cast<int64_t>(gbSoundGen.ch4Phase) + s.ch4NoiseStep);
-      uint8_t v = ChannelLevel(s.ch4Volume, level);
-      if (nr51 & 0x08) AddTo(&accumulatorA[i], v);
-      if (nr51 & 0x80) AddTo(&accumulatorB[i], v);
-      s.ch4Length = Wrap32(static_cast<int64_t>(s.ch4Length) - lengthStep);
-      EnvelopeStep(&s.ch4EnvelopeCount, s.ch4EnvelopeRate, &s.ch4Volume, direction);
+    // As for the square channels: locals, the sample count up to the end
+    // of the length counter, and the high level (the tables hold 0 or
+    // kLevelHigh) once per volume step.
+    int32_t volume = s.ch4Volume, envelopeCount = s.ch4EnvelopeCount, phase = gbSoundGen.ch4Phase;
+    const int32_t step = s.ch4NoiseStep, envelopeRate = s.ch4EnvelopeRate;
+    const bool toA = nr51 & 0x08, toB = nr51 & 0x80;
+    const int32_t samples =
+        lengthStep ? static_cast<int32_t>(std::min<uint32_t>(static_cast<uint32_t>(n), static_cast<uint32_t>(s.ch4Length)))
+                   : n;
+    uint8_t high = ChannelLevel(volume, kLevelHigh);
+    for (int32_t i = 0; i < samples; i++) {
+      uint8_t v = table[(phase >> 19) & mask] ? high : 0;
+      phase = Wrap32(static_cast<int64_t>(phase) + step);
+      if (toA) AddTo(&accumulatorA[i], v);
+      if (toB) AddTo(&accumulatorB[i], v);
+      if (EnvelopeStep(&envelopeCount, envelopeRate, &volume, direction)) high = ChannelLevel(volume, kLevelHigh);
     }
+    s.ch4Length = Wrap32(static_cast<int64_t>(s.ch4Length) - static_cast<int64_t>(lengthStep) * samples);
+    s.ch4Volume = volume;
+    s.ch4EnvelopeCount = envelopeCount;
+    gbSoundGen.ch4Phase = phase;
   }
   s.ch4On = (s.ch4Length != 0 && s.ch4Volume != 0) ? 1 : 0;
 }
@@ -177,12 +189,12 @@ bool ApplyWaveEvent(const WaveEvent& event) {
 void BuildNoiseTables() {
   uint32_t s = 0x7F;
   for (size_t i = 0; i < kGbNoiseTable7Bytes; i++) {
-    NoiseTable7[i] = (s & 1) ? 63 : 0;
+    NoiseTable7[i] = (s & 1) ? kLevelHigh : 0;
     s = (((s ^ (s << 1)) & 2) << 5) | (s >> 1);
   }
   s = 0x7FFF;
   for (size_t i = 0; i < kGbNoiseTable15Bytes; i++) {
-    NoiseTable15[i] = (s & 1) ? 63 : 0;
+    NoiseTable15[i] = (s & 1) ? kLevelHigh : 0;
     s = (((s ^ (s << 1)) & 2) << 13) | (s >> 1);
   }
 }

@@ -163,6 +163,39 @@ TEST_F(SoundTest, LengthCounterStopsTheChannel) {
   EXPECT_EQ(gbSound.ch1On, 0);
 }
 
+// Channels 2 and 4 end on their length counters as channel 1 does: sound
+// up to sample 171 of the block, exact silence from 172 on, and both the
+// counter and the on flag at 0.
+TEST_F(SoundTest, LengthCountersStopChannelsTwoAndFour) {
+  struct Case {
+    const char* name;
+    uint8_t routing;                       // NR51
+    uint16_t lengthReg, volumeReg, triggerReg;
+    int32_t GbSoundRegs::*length;
+    int32_t GbSoundRegs::*on;
+  } cases[] = {
+      {"channel 2", 0x22, 0xFF16, 0xFF17, 0xFF19, &GbSoundRegs::ch2Length, &GbSoundRegs::ch2On},
+      {"channel 4", 0x88, 0xFF20, 0xFF21, 0xFF23, &GbSoundRegs::ch4Length, &GbSoundRegs::ch4On},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartIdle();
+    Write(0xFF25, c.routing);
+    Write(c.lengthReg, 0x3F);   // length 1 x 172 samples
+    Write(c.volumeReg, 0xF0);   // full volume, no envelope
+    Write(0xFF18, 0x00);        // channel 2 frequency low byte
+    Write(0xFF22, 0x00);        // channel 4: the fastest noise
+    Write(c.triggerReg, 0xC0);  // length enabled, trigger
+    std::vector<uint8_t> out = HalfFrame(372);
+    int loud = 0;
+    for (int i = 0; i < 172; i++) loud += out[i] != 0;
+    EXPECT_GT(loud, 0);
+    for (int i = 172; i < 372; i++) ASSERT_EQ(out[i], 0) << i;
+    EXPECT_EQ(gbSound.*c.length, 0);
+    EXPECT_EQ(gbSound.*c.on, 0);
+  }
+}
+
 TEST_F(SoundTest, UnroutedChannelsDoNotAdvance) {
   StartIdle();
   Write(0xFF10, 0x10);
