@@ -84,7 +84,15 @@ void Rld() {
 
 Z80Resume Z80ExecuteEd(const uint8_t* p, uint16_t pc, int32_t budget) {
   pc = static_cast<uint16_t>(pc + 1);
-  uint16_t back = static_cast<uint16_t>(pc - 2);  // the ED byte, for a repeat
+  // A repeating block form that is not done steps back onto its ED byte for
+  // 5 more cycles.
+  const uint16_t back = static_cast<uint16_t>(pc - 2);
+  auto repeatWhile = [&](bool more) {
+    if (more) {
+      pc = back;
+      budget -= 5;
+    }
+  };
   switch (p[1]) {
     // IN r,(C) / IN F,(C) / OUT (C),r
     case 0x40: z80.B = Z80InFlags(z80PortRead(z80.C)); budget -= 12; break;
@@ -163,27 +171,21 @@ Z80Resume Z80ExecuteEd(const uint8_t* p, uint16_t pc, int32_t budget) {
     case 0x67: Rrd(); budget -= 18; break;
     case 0x6F: Rld(); budget -= 18; break;
 
-    // Block instructions; a repeating form steps back onto its ED byte.
+    // Block instructions.
     case 0xA0: BlockLoad(1); budget -= 16; break;
     case 0xA8: BlockLoad(-1); budget -= 16; break;
     case 0xB0:
     case 0xB8:
       BlockLoad(p[1] == 0xB0 ? 1 : -1);
       budget -= 16;
-      if (z80.BC) {
-        pc = back;
-        budget -= 5;
-      }
+      repeatWhile(z80.BC != 0);
       break;
     case 0xA1: BlockCompare(1); budget -= 16; break;
     case 0xA9: BlockCompare(-1); budget -= 16; break;
     case 0xB1: budget -= CompareIncrementRepeat(); break;
     case 0xB9:
       budget -= 16;
-      if (!BlockCompare(-1) && z80.BC) {
-        pc = back;
-        budget -= 5;
-      }
+      repeatWhile(!BlockCompare(-1) && z80.BC);
       break;
     case 0xA2: BlockIn(1); budget -= 16; break;
     case 0xAA: BlockIn(-1); budget -= 16; break;
@@ -191,10 +193,7 @@ Z80Resume Z80ExecuteEd(const uint8_t* p, uint16_t pc, int32_t budget) {
     case 0xBA:
       BlockIn(p[1] == 0xB2 ? 1 : -1);
       budget -= 16;
-      if (z80.B) {
-        pc = back;
-        budget -= 5;
-      }
+      repeatWhile(z80.B != 0);
       break;
     case 0xA3: budget -= 16; BlockOut(1, budget); break;
     case 0xAB: budget -= 16; BlockOut(-1, budget); break;
@@ -202,10 +201,7 @@ Z80Resume Z80ExecuteEd(const uint8_t* p, uint16_t pc, int32_t budget) {
     case 0xBB:
       budget -= 16;
       BlockOut(p[1] == 0xB3 ? 1 : -1, budget);
-      if (z80.B) {
-        pc = back;
-        budget -= 5;
-      }
+      repeatWhile(z80.B != 0);
       break;
 
     default:  // not an instruction of this group: both bytes consumed, the slice ends
