@@ -179,6 +179,7 @@ TEST_F(SoundTest, LengthCountersStopChannelsTwoAndFour) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    End();  // the game of the case before
     StartIdle();
     Write(0xFF25, c.routing);
     Write(c.lengthReg, 0x3F);   // length 1 x 172 samples
