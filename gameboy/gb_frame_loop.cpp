@@ -109,7 +109,6 @@ constexpr uint8_t kWaveRamPattern[16] = {0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x0
 }  // namespace
 
 void GbReset() {
-  vramBankOffset = 0;
   GbMapReset();
   speedFactor = 1;
   speedSwitchArmed = 0;
