@@ -9,6 +9,7 @@
 #include "gameboy/gb_sound.h"
 #include "host/app_state.h"
 #include "host/save_files.h"
+#include "host/state_encoding.h"
 
 namespace {
 
@@ -23,15 +24,8 @@ constexpr size_t kWaveSamplesOffset = 232;
 constexpr size_t kPaletteOffset = 264;
 constexpr size_t kCpuOffset = 392;
 
-void Put32(uint8_t* header, size_t offset, uint32_t value) {
-  for (int i = 0; i < 4; i++) header[offset + i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-uint32_t Get32(const uint8_t* header, size_t offset) {
-  uint32_t value = 0;
-  for (int i = 0; i < 4; i++) value |= static_cast<uint32_t>(header[offset + i]) << (8 * i);
-  return value;
-}
+void Put32(uint8_t* header, size_t offset, uint32_t value) { PutStored32(header + offset, value); }
+uint32_t Get32(const uint8_t* header, size_t offset) { return GetStored32(header + offset); }
 
 inline int32_t GetSigned(const uint8_t* header, size_t offset) { return static_cast<int32_t>(Get32(header, offset)); }
 inline uint8_t Get8(const uint8_t* header, size_t offset) { return header[offset]; }
@@ -121,40 +115,6 @@ void RebuildPaletteHost() {
 }
 
 }  // namespace
-
-void EncodeZeroRuns(const uint8_t* image, size_t length, std::vector<uint8_t>* out) {
-  size_t zeros = 0;
-  for (size_t i = 0; i < length; i++) {
-    if (image[i] != 0) {
-      if (zeros > 0) {
-        out->push_back(0x00);
-        out->push_back(static_cast<uint8_t>(zeros - 1));
-        zeros = 0;
-      }
-      out->push_back(image[i]);
-    } else if (++zeros == 256) {
-      out->push_back(0x00);
-      out->push_back(0xFF);
-      zeros = 0;
-    }
-  }
-  if (zeros > 0) {
-    out->push_back(0x00);
-    out->push_back(static_cast<uint8_t>(zeros - 1));
-  }
-}
-
-void DecodeZeroRuns(const uint8_t* in, size_t inLength, uint8_t* image, size_t length) {
-  size_t position = 0;
-  for (size_t i = 0; i < inLength && position < length; i++) {
-    if (in[i] != 0) {
-      image[position++] = in[i];
-    } else {
-      if (++i >= inLength) break;  // a zero without its count ends the data
-      position += static_cast<size_t>(in[i]) + 1;
-    }
-  }
-}
 
 void GbBuildState(std::vector<uint8_t>* file) {
   file->assign(kGbStateHeaderBytes, 0);

@@ -10,13 +10,6 @@
 constexpr size_t kGbStateHeaderBytes = 512;
 constexpr size_t kGbStateImageBytes = 0x2E000;
 
-// Zero-run encoding: non-zero bytes as they are; n zero bytes (1-256) as
-// 0x00, n - 1; longer runs cut into runs of 256 from their start.
-void EncodeZeroRuns(const uint8_t* image, size_t length, std::vector<uint8_t>* out);
-// Decodes into `image` (which the caller has zero-filled) until the input
-// ends or `length` bytes are covered.
-void DecodeZeroRuns(const uint8_t* in, size_t inLength, uint8_t* image, size_t length);
-
 // The running machine as a state file's bytes, and back. A file shorter than
 // its header is refused (false, nothing changed); every restored value that
 // selects memory is brought into its valid range before the mapping is

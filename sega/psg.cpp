@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "sega/stored_bytes.h"
+#include "host/state_encoding.h"
 
 PsgState* psgState = nullptr;
 PsgWriteLog* psgWriteLog = nullptr;

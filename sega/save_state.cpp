@@ -5,11 +5,11 @@
 
 #include "host/app_state.h"
 #include "host/save_files.h"
+#include "host/state_encoding.h"
 #include "sega/machine.h"
 #include "sega/memory.h"
 #include "sega/ports.h"
 #include "sega/psg.h"
-#include "sega/stored_bytes.h"
 #include "sega/vdp.h"
 #include "sega/z80.h"
 
@@ -29,41 +29,6 @@ void BuildImage(uint8_t* image) {
 }
 
 }  // namespace
-
-void SegaEncodeZeroRuns(const uint8_t* image, size_t length, std::vector<uint8_t>* out) {
-  unsigned zeros = 0;
-  for (size_t i = 0; i < length; i++) {
-    if (image[i]) {
-      if (zeros) {
-        out->push_back(0);
-        out->push_back(static_cast<uint8_t>(zeros - 1));
-        zeros = 0;
-      }
-      out->push_back(image[i]);
-    } else if (++zeros == 256) {
-      out->push_back(0);
-      out->push_back(0xFF);
-      zeros = 0;
-    }
-  }
-  if (zeros) {
-    out->push_back(0);
-    out->push_back(static_cast<uint8_t>(zeros - 1));
-  }
-}
-
-void SegaDecodeZeroRuns(const uint8_t* input, size_t length, uint8_t* image, size_t imageLength) {
-  std::memset(image, 0, imageLength);
-  size_t out = 0;
-  for (size_t in = 0; in < length && out < imageLength; in++) {
-    if (input[in]) {
-      image[out++] = input[in];
-    } else {
-      if (++in >= length) break;
-      out += input[in] + 1u;
-    }
-  }
-}
 
 void SegaStateToBytes(std::vector<uint8_t>* file) {
   file->assign(kStateHeaderBytes, 0);
@@ -100,7 +65,7 @@ void SegaStateToBytes(std::vector<uint8_t>* file) {
 
   std::vector<uint8_t> image(kStateImageBytes);
   BuildImage(image.data());
-  SegaEncodeZeroRuns(image.data(), image.size(), file);
+  EncodeZeroRuns(image.data(), image.size(), file);
 }
 
 void SegaStateFromBytes(const uint8_t* file, size_t length) {
@@ -143,7 +108,7 @@ void SegaStateFromBytes(const uint8_t* file, size_t length) {
   SmsMapRebuild();
 
   std::vector<uint8_t> image(kStateImageBytes);
-  SegaDecodeZeroRuns(file + kStateHeaderBytes, length - kStateHeaderBytes, image.data(), image.size());
+  DecodeZeroRuns(file + kStateHeaderBytes, length - kStateHeaderBytes, image.data(), image.size());
   std::memcpy(videoMemory, image.data(), kVideoRamBytes);
   std::memcpy(SmsMemory + kSmsMemoryStart, image.data() + kVideoRamBytes, kSmsMemoryCarried);
 }

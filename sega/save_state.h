@@ -18,9 +18,3 @@ void LoadSegaState(int slot);
 // memory into the range register writes produce.
 void SegaStateToBytes(std::vector<uint8_t>* file);
 void SegaStateFromBytes(const uint8_t* file, size_t length);
-
-// A zero byte and a count byte k stand for k + 1 zero bytes (runs of 256 at
-// most); other bytes stand for themselves.
-void SegaEncodeZeroRuns(const uint8_t* image, size_t length, std::vector<uint8_t>* out);
-// Decodes into a zero-filled image; stops at the end of the input or of the image.
-void SegaDecodeZeroRuns(const uint8_t* input, size_t length, uint8_t* image, size_t imageLength);

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "sega/stored_bytes.h"
+#include "host/state_encoding.h"
 #include "sega/z80_ops.h"
 
 Z80State z80;

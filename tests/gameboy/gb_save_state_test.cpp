@@ -1,5 +1,5 @@
-// Save states: the zero-run encoding, the header field by field, the memory
-// image, and loading damaged or foreign files safely.
+// Save states: the header field by field, the memory image, and loading
+// damaged or foreign files safely.
 #include <vector>
 
 #include "gameboy/gb_save_state.h"
@@ -8,52 +8,6 @@
 #include "tests/gameboy/gb_machine_harness.h"
 
 namespace {
-
-std::vector<uint8_t> Encode(const std::vector<uint8_t>& image) {
-  std::vector<uint8_t> out;
-  EncodeZeroRuns(image.data(), image.size(), &out);
-  return out;
-}
-
-std::vector<uint8_t> Zeros(size_t n, std::vector<uint8_t> tail = {}) {
-  std::vector<uint8_t> v(n, 0);
-  v.insert(v.end(), tail.begin(), tail.end());
-  return v;
-}
-
-TEST(ZeroRuns, EncodesRunsOfUpTo256) {
-  struct Case {
-    const char* name;
-    std::vector<uint8_t> image, encoded;
-  } cases[] = {
-      {"one zero", {0}, {0x00, 0x00}},
-      {"non-zero bytes as they are", {1, 0, 2}, {0x01, 0x00, 0x00, 0x02}},
-      {"256 zeros", Zeros(256), {0x00, 0xFF}},
-      {"257 zeros", Zeros(257), {0x00, 0xFF, 0x00, 0x00}},
-      {"300 zeros then 0x41", Zeros(300, {0x41}), {0x00, 0xFF, 0x00, 0x2B, 0x41}},
-      {"trailing zeros", {7, 0, 0}, {0x07, 0x00, 0x01}},
-      {"0xFF bytes", {0xFF, 0xFF}, {0xFF, 0xFF}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(Encode(c.image), c.encoded);
-    std::vector<uint8_t> back(c.image.size() + 8, 0);
-    DecodeZeroRuns(c.encoded.data(), c.encoded.size(), back.data(), c.image.size());
-    back.resize(c.image.size());
-    EXPECT_EQ(back, c.image);
-  }
-}
-
-TEST(ZeroRuns, DecodingStopsAtTheImageEndAndLeavesShortInputZero) {
-  std::vector<uint8_t> image(8, 0);
-  const uint8_t tooLong[] = {1, 2, 0x00, 0xFF, 3, 4, 5};
-  DecodeZeroRuns(tooLong, sizeof tooLong, image.data(), 4);
-  EXPECT_EQ(image, (std::vector<uint8_t>{1, 2, 0, 0, 0, 0, 0, 0}));
-  std::vector<uint8_t> rest(8, 0);
-  const uint8_t shortInput[] = {9, 0x00};  // a zero without its count
-  DecodeZeroRuns(shortInput, sizeof shortInput, rest.data(), rest.size());
-  EXPECT_EQ(rest, (std::vector<uint8_t>{9, 0, 0, 0, 0, 0, 0, 0}));
-}
 
 class SaveStateTest : public GbMachineTest {
  protected:

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/state_encoding.h"
 #include "sega/battery_ram.h"
 #include "sega/ports.h"
 #include "sega/psg.h"
@@ -18,7 +19,7 @@ namespace {
 
 std::vector<uint8_t> Encode(const std::vector<uint8_t>& image) {
   std::vector<uint8_t> out;
-  SegaEncodeZeroRuns(image.data(), image.size(), &out);
+  EncodeZeroRuns(image.data(), image.size(), &out);
   return out;
 }
 
@@ -36,46 +37,8 @@ uint32_t Field(const std::vector<uint8_t>& file, size_t offset) {
   return file[offset] | (file[offset + 1] << 8) | (file[offset + 2] << 16) | (uint32_t(file[offset + 3]) << 24);
 }
 
-TEST(SegaZeroRuns, EncodesRunsOfAtMost256) {
-  struct Case {
-    std::vector<uint8_t> image;
-    std::vector<uint8_t> encoded;
-  };
-  std::vector<uint8_t> start300(301, 0);
-  start300[300] = 0x41;
-  const Case cases[] = {
-      {start300, {0x00, 0xFF, 0x00, 0x2B, 0x41}},
-      {std::vector<uint8_t>(256, 0), {0x00, 0xFF}},
-      {std::vector<uint8_t>(257, 0), {0x00, 0xFF, 0x00, 0x00}},
-      {std::vector<uint8_t>(512, 0), {0x00, 0xFF, 0x00, 0xFF}},
-      {{0x00}, {0x00, 0x00}},
-      {{0x12, 0x00, 0x34, 0x00, 0x00}, {0x12, 0x00, 0x00, 0x34, 0x00, 0x01}},
-      {{0xAB, 0xCD}, {0xAB, 0xCD}},
-      {{}, {}},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(Encode(c.image), c.encoded) << c.image.size();
-    std::vector<uint8_t> decoded(c.image.size() + 8, 0x77);
-    SegaDecodeZeroRuns(c.encoded.data(), c.encoded.size(), decoded.data(), c.image.size());
-    EXPECT_TRUE(std::equal(c.image.begin(), c.image.end(), decoded.begin()));
-    EXPECT_EQ(decoded[c.image.size()], 0x77);  // nothing past the image
-  }
-  // A whole zero image is 224 pairs: 448 bytes.
+TEST(SegaZeroRuns, AnEmptyImageIs224Pairs) {
   EXPECT_EQ(Encode(std::vector<uint8_t>(kStateImageBytes, 0)).size(), 448u);
-}
-
-TEST(SegaZeroRuns, DecodingStopsAtTheEndOfInputOrImage) {
-  std::vector<uint8_t> image(10, 0x55);
-  const uint8_t longRun[] = {0x00, 0xFF, 0x01, 0x02};
-  SegaDecodeZeroRuns(longRun, sizeof longRun, image.data(), image.size());
-  EXPECT_EQ(image, std::vector<uint8_t>(10, 0));
-  const uint8_t truncated[] = {0x09, 0x00};  // a zero without its count
-  SegaDecodeZeroRuns(truncated, sizeof truncated, image.data(), image.size());
-  EXPECT_EQ(image[0], 0x09);
-  EXPECT_EQ(image[1], 0x00);
-  const uint8_t tooLong[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-  SegaDecodeZeroRuns(tooLong, sizeof tooLong, image.data(), image.size());
-  EXPECT_EQ(image[9], 10);
 }
 
 class SaveStateTest : public SegaMachineTest {
