@@ -128,7 +128,8 @@ bool SdlPumpEvents(uint32_t waitMs) {
     any = true;
   }
   // A second start of the program asks us to come to the front.
-  while (TakeRaiseRequest()) SdlRaiseWindow();
+  std::string romPath;
+  while (TakeRaiseRequest(&romPath)) SdlRaiseWindow();
   return any;
 }
 

@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -36,15 +37,20 @@ bool SocketAddress(const std::string& path, sockaddr_un* address) {
   return true;
 }
 
-void AskHolderToRaise() {
+// The request is the ROM path's bytes, ended by closing the connection.
+void SendRequest(const std::string& romPath) {
   sockaddr_un address;
   if (!SocketAddress(socketPath, &address)) return;
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return;
   if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-    const char request[] = "raise\n";
-    ssize_t sent = write(fd, request, sizeof request - 1);
-    (void)sent;
+    std::string path = romPath.empty() ? romPath : std::filesystem::absolute(romPath).string();
+    size_t done = 0;
+    while (done < path.size()) {
+      ssize_t sent = write(fd, path.data() + done, path.size() - done);
+      if (sent <= 0) break;
+      done += static_cast<size_t>(sent);
+    }
   }
   close(fd);
 }
@@ -63,7 +69,7 @@ void Listen() {
 
 }  // namespace
 
-bool AcquireSingleInstance() {
+bool AcquireSingleInstance(const std::string& romPath) {
   if (lockFd >= 0) return true;
   std::string folder = RuntimeFolder();
   std::string lockPath = folder + "tavrix.lock";
@@ -72,7 +78,7 @@ bool AcquireSingleInstance() {
   if (fd < 0) return true;  // no lock possible: better to run than to refuse
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     close(fd);
-    AskHolderToRaise();
+    SendRequest(romPath);
     return false;
   }
   lockFd = fd;
@@ -80,11 +86,17 @@ bool AcquireSingleInstance() {
   return true;
 }
 
-bool TakeRaiseRequest() {
+bool TakeRaiseRequest(std::string* romPath) {
+  romPath->clear();
   if (listenFd < 0) return false;
   int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
   if (fd < 0) return false;
-  // Any connection is a raise request; what it says does not matter.
+  char buffer[4096];
+  for (;;) {
+    ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got <= 0) break;
+    romPath->append(buffer, static_cast<size_t>(got));
+  }
   close(fd);
   return true;
 }

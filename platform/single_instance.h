@@ -1,12 +1,18 @@
-// One running program at a time: a lock file in $XDG_RUNTIME_DIR (or the temp
-// folder) held by the running program, and a local socket on which a second
-// start asks the first to raise its window.
+// One running program at a time: a lock file held by the running program and a
+// local socket beside it, on which a second start hands its request (a ROM to
+// open, or just "come to the front") to the first.
 #pragma once
 
-// True when this process now holds the lock. When another holds it, asks that
-// one to raise its window and returns false.
-bool AcquireSingleInstance();
-// True once for each raise request received. The SDL backend's event pump
-// polls it itself and raises the window, so the shell need not.
-bool TakeRaiseRequest();
+#include <string>
+
+// True when this process now holds the lock (or when no private folder could
+// be had and the program runs without the rule). When another instance holds
+// it, sends that one a request carrying romPath ("" for a plain raise) and
+// returns false: the caller then ends. A relative romPath is sent made
+// absolute, as the running program's working folder may differ.
+bool AcquireSingleInstance(const std::string& romPath);
+// True once for each request received; *romPath gets the ROM path the request
+// carried, or "" for a plain raise. Never blocks. The SDL backend's event pump
+// polls it itself and raises the window.
+bool TakeRaiseRequest(std::string* romPath);
 void ReleaseSingleInstance();

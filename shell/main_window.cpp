@@ -105,7 +105,7 @@ int RunMainWindow(const Options& options) {
   if (!MakeFolders(saveFolder)) std::fprintf(stderr, "tavrix: cannot create %s\n", saveFolder.c_str());
 
   // A second start brings the first one forward and ends.
-  if (!AcquireSingleInstance()) return 0;
+  if (!AcquireSingleInstance("")) return 0;
 
   PlatformOptions platformOptions;
   platformOptions.backend = PlatformBackend::Sdl;

@@ -128,7 +128,7 @@ int StartSecondInstance() {
 // Only runs inside StartSecondInstance: exits 0 when the start gave way.
 TEST(SingleInstanceTest, SecondStart) {
   if (!std::getenv("TAVRIX_SECOND_INSTANCE")) GTEST_SKIP() << "run by the test below";
-  _exit(AcquireSingleInstance() ? 1 : 0);
+  _exit(AcquireSingleInstance("") ? 1 : 0);
 }
 
 TEST(SingleInstanceTest, SecondStartAsksTheFirstToRaiseAndGivesWay) {
@@ -137,11 +137,13 @@ TEST(SingleInstanceTest, SecondStartAsksTheFirstToRaiseAndGivesWay) {
   std::string folder = mkdtemp(pattern);
   setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
 
-  ASSERT_TRUE(AcquireSingleInstance());
-  EXPECT_FALSE(TakeRaiseRequest());
+  std::string romPath = "left over";
+  ASSERT_TRUE(AcquireSingleInstance(""));
+  EXPECT_FALSE(TakeRaiseRequest(&romPath));
   EXPECT_EQ(StartSecondInstance(), 0) << "the second start must give way";
-  EXPECT_TRUE(TakeRaiseRequest());
-  EXPECT_FALSE(TakeRaiseRequest()) << "one request, one raise";
+  EXPECT_TRUE(TakeRaiseRequest(&romPath));
+  EXPECT_EQ(romPath, "") << "a plain raise carries no path";
+  EXPECT_FALSE(TakeRaiseRequest(&romPath)) << "one request, one raise";
 
   ReleaseSingleInstance();
   EXPECT_EQ(StartSecondInstance(), 1) << "a released lock is taken by the next start";
