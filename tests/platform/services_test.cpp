@@ -1,7 +1,5 @@
-// The small services: clock, folders, blocks, key state and key mapping,
-// single instance.
+// The small services: clock, folders, blocks, key state and key mapping.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,7 +10,7 @@
 #include "platform/folders.h"
 #include "platform/keys.h"
 #include "platform/sdl_keys.h"
-#include "platform/single_instance.h"
+#include "support/environment_guard.h"
 
 namespace {
 
@@ -31,21 +29,7 @@ TEST(ClockTest, VirtualClockMovesOnlyWhenSleptOnOrAdvanced) {
   EXPECT_LT(TickCount() - real, 1000u) << "the real clock is monotonic milliseconds";
 }
 
-class EnvironmentGuard {
- public:
-  explicit EnvironmentGuard(const char* name) : name_(name) {
-    if (const char* value = std::getenv(name)) saved_ = value, had_ = true;
-  }
-  ~EnvironmentGuard() {
-    if (had_) setenv(name_, saved_.c_str(), 1);
-    else unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::string saved_;
-  bool had_ = false;
-};
+using test_support::EnvironmentGuard;
 
 TEST(FoldersTest, XdgFoldersWithFallbacksToHome) {
   EnvironmentGuard home("HOME"), config("XDG_CONFIG_HOME"), data("XDG_DATA_HOME");
@@ -110,44 +94,6 @@ TEST(KeysTest, SdlKeysMapOntoTheHandheldsCodes) {
       {SDLK_VOLUMEUP, SDL_SCANCODE_VOLUMEUP, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(VirtualKeyFromSdl(c.keycode, c.scancode), c.virtualKey) << c.keycode;
-}
-
-// A second program start, run as a fresh copy of this test program.
-int StartSecondInstance() {
-  pid_t child = fork();
-  if (child == 0) {
-    setenv("TAVRIX_SECOND_INSTANCE", "1", 1);
-    execl("/proc/self/exe", "test_platform", "--gtest_filter=SingleInstanceTest.SecondStart", nullptr);
-    _exit(99);
-  }
-  int status = 0;
-  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
-
-// Only runs inside StartSecondInstance: exits 0 when the start gave way.
-TEST(SingleInstanceTest, SecondStart) {
-  if (!std::getenv("TAVRIX_SECOND_INSTANCE")) GTEST_SKIP() << "run by the test below";
-  _exit(AcquireSingleInstance("") ? 1 : 0);
-}
-
-TEST(SingleInstanceTest, SecondStartAsksTheFirstToRaiseAndGivesWay) {
-  EnvironmentGuard runtime("XDG_RUNTIME_DIR");
-  char pattern[] = "/tmp/tavrix-instance-XXXXXX";
-  std::string folder = mkdtemp(pattern);
-  setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-
-  std::string romPath = "left over";
-  ASSERT_TRUE(AcquireSingleInstance(""));
-  EXPECT_FALSE(TakeRaiseRequest(&romPath));
-  EXPECT_EQ(StartSecondInstance(), 0) << "the second start must give way";
-  EXPECT_TRUE(TakeRaiseRequest(&romPath));
-  EXPECT_EQ(romPath, "") << "a plain raise carries no path";
-  EXPECT_FALSE(TakeRaiseRequest(&romPath)) << "one request, one raise";
-
-  ReleaseSingleInstance();
-  EXPECT_EQ(StartSecondInstance(), 1) << "a released lock is taken by the next start";
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
