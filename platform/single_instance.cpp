@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -109,11 +110,14 @@ void Listen() {
 // Reads one request of at most kMaxRequest bytes up to the sender's close.
 // False when it is longer, or does not end in time.
 bool ReadRequest(int fd, std::string* request) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kRequestWaitMs);
   char buffer[kMaxRequest + 1];
   size_t size = 0;
   for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     pollfd ready = {fd, POLLIN, 0};
-    if (poll(&ready, 1, kRequestWaitMs) <= 0) return false;
+    if (left <= 0 || poll(&ready, 1, static_cast<int>(left)) <= 0) return false;
     ssize_t got = read(fd, buffer + size, sizeof buffer - size);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return false;

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -323,13 +324,31 @@ TEST_F(SingleInstanceTest, OversizedOrUnendingRequestIsCutOff) {
   int unending = ConnectTo(socketPath);  // sends a start and never ends it
   ASSERT_GE(unending, 0);
   ASSERT_TRUE(SendAll(unending, "/roms/a"));
+  // One that keeps sending a byte now and then, never enough to pass the limit soon.
+  int connected[2];
+  ASSERT_EQ(pipe(connected), 0);
+  pid_t dribbler = fork();
+  if (dribbler == 0) {
+    int fd = ConnectTo(socketPath);
+    if (fd < 0 || write(connected[1], "!", 1) != 1) _exit(1);
+    for (int i = 0; i < 100 && SendAll(fd, i ? "a" : "/"); i++) usleep(50 * 1000);
+    _exit(0);
+  }
+  helpers.push_back(dribbler);
+  char byte;
+  ASSERT_EQ(read(connected[0], &byte, 1), 1);
+  close(connected[0]);
+  close(connected[1]);
   int fine = ConnectTo(socketPath);
   ASSERT_GE(fine, 0);
   ASSERT_TRUE(SendAll(fine, "/roms/b.gb"));
   close(fine);
 
   std::string romPath;
-  EXPECT_TRUE(TakeRaiseRequest(&romPath)) << "the two bad requests are dropped, the good one after them taken";
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(TakeRaiseRequest(&romPath)) << "the bad requests are dropped, the good one after them taken";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3))
+      << "a sender that never ends must not hold the program up";
   EXPECT_EQ(romPath, "/roms/b.gb");
   EXPECT_TRUE(ClosedUnread(oversized)) << "the holder must stop reading at the limit";
   close(oversized);
