@@ -162,8 +162,8 @@ bool TakeRaiseRequest(std::string* romPath) {
   for (;;) {
     int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) return false;
-    // Another user's connection is closed unread, as is anything that is
-    // not a request.
+    // Another user's connection is closed unread; anything that is not a
+    // request is dropped.
     std::string request;
     bool taken = PeerIsThisUser(fd) && ReadRequest(fd, &request) && IsRomPathRequest(request);
     close(fd);
