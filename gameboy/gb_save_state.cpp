@@ -100,9 +100,12 @@ void RangeRestoredValues() {
   int32_t period = gbTimer.timerPeriod;
   if (period != 0 && period != 16 && period != 64 && period != 256 && period != 1024)
     gbTimer.timerPeriod = GbTimerPeriod(gbTimer.tac);
+  // HDMA1-4 writes leave any 16-bit value with bits 0-3 clear, and the
+  // game reads the destination back through HDMA3/HDMA4: it stays as it
+  // was; the copy goes to video RAM offset (hdmaDest & 0x1FF0).
   hdmaSource &= 0xFFF0;
-  hdmaDest = (hdmaDest & 0x1FF0) | 0x8000;
-  int32_t room = static_cast<int32_t>(0xA000 - hdmaDest);
+  hdmaDest &= 0xFFF0;
+  int32_t room = static_cast<int32_t>(0x2000 - (hdmaDest & 0x1FF0));
   hdmaRemaining = std::clamp<int32_t>(hdmaRemaining, 0, std::min<int32_t>(room, 0x800)) & ~15;
   hdmaActive = (hdmaActive && hdmaRemaining > 0) ? 1 : 0;
 }

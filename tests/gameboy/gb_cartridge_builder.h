@@ -109,10 +109,21 @@ struct GbCartridge {
 // The busy cartridge of the command-line check and the benchmark: tiles, a
 // background and a window map, 40 sprites, all four sound channels, and a
 // main loop that never rests (it scrolls the background once per frame).
-inline GbCartridge BusyCartridge(bool colour) {
+// `golden` (the cartridge the golden files record) adds what leaves more of
+// the machine's state and sound distinct: MBC1 with 8 KB of battery RAM
+// holding a line of text and a frame count, a falling sweep and a slow
+// envelope on channel 1, an envelope on channel 2, and the channels spread
+// over the two sides.
+constexpr uint16_t kGoldenFrameCount = 0xA100;  // cartridge RAM
+
+inline GbCartridge BusyCartridge(bool colour, bool golden = false) {
   GbCartridgeSpec spec;
   spec.title = colour ? "BUSY COLOUR" : "BUSY MONO";
   spec.cgbFlag = colour ? 0x80 : 0x00;
+  if (golden) {
+    spec.cartType = 0x03;  // MBC1, RAM, battery
+    spec.ramSizeCode = 0x02;  // 8 KB
+  }
   GbCartridge cart(spec);
 
   constexpr uint16_t kTiles = 0x1000, kBgMap = 0x2000, kWindowMap = 0x2400, kSprites = 0x2800;
@@ -166,6 +177,13 @@ inline GbCartridge BusyCartridge(bool colour) {
 
   GbCode code;
   code.Di().LdSp(0xFFFE).Io(0x40, 0x00);  // LCD off while video memory is filled
+  constexpr uint16_t kText = 0x2E00;
+  if (golden) {
+    const std::string text = "Tavrix battery RAM";
+    cart.Place(kText, std::vector<uint8_t>(text.begin(), text.end()));
+    code.LdA(0x0A).LdTo(0x0000);  // cartridge RAM on
+    code.Copy(0xA000, kText, static_cast<uint16_t>(text.size()));
+  }
   code.Copy(0x8000, kTiles, static_cast<uint16_t>(tiles.size()));
   code.Copy(0x9800, kBgMap, 1024).Copy(0x9C00, kWindowMap, 1024);
   code.Copy(0xFE00, kSprites, 160);
@@ -177,9 +195,12 @@ inline GbCartridge BusyCartridge(bool colour) {
   }
   code.Io(0x4A, 0x58).Io(0x4B, 0x57);  // window at column 80, line 88
   // Sound: a square on 1, a quieter square on 2, the wave ramp on 3, noise on 4.
-  code.Io(0x26, 0x80).Io(0x24, 0x77).Io(0x25, 0xFF);
-  code.Io(0x10, 0x00).Io(0x11, 0x80).Io(0x12, 0xF0).Io(0x13, 0x00).Io(0x14, 0x87);
-  code.Io(0x16, 0x40).Io(0x17, 0xA0).Io(0x18, 0x80).Io(0x19, 0x86);
+  // Golden: left channels 1, 2 and 4, right channels 1 and 3; channel 1
+  // sweeps down every 3/128 s, loses a volume step every 7/64 s and
+  // is high three quarters of each wave.
+  code.Io(0x26, 0x80).Io(0x24, 0x77).Io(0x25, golden ? 0xB5 : 0xFF);
+  code.Io(0x10, golden ? 0x3E : 0x00).Io(0x11, golden ? 0xC0 : 0x80).Io(0x12, golden ? 0xF7 : 0xF0).Io(0x13, 0x00).Io(0x14, 0x87);
+  code.Io(0x16, 0x40).Io(0x17, golden ? 0xA3 : 0xA0).Io(0x18, 0x80).Io(0x19, 0x86);
   code.Copy(0xFF30, kWave, 16);
   code.Io(0x1A, 0x80).Io(0x1B, 0x00).Io(0x1C, 0x20).Io(0x1D, 0x00).Io(0x1E, 0x85);
   code.Io(0x21, 0x61).Io(0x22, 0x35).Io(0x23, 0x80);
@@ -189,6 +210,7 @@ inline GbCartridge BusyCartridge(bool colour) {
   uint16_t loop = code.Here();
   code.IncHlMem().LdhFrom(0x44).Cp(144).JrNz(loop);
   code.LdhFrom(0x43).IncA().LdhTo(0x43);
+  if (golden) code.LdFrom(kGoldenFrameCount).IncA().LdTo(kGoldenFrameCount);
   uint16_t wait = code.Here();
   code.LdhFrom(0x44).Cp(144).JrZ(wait).Jr(loop);
   cart.Place(code);

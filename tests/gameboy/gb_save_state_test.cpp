@@ -242,6 +242,28 @@ TEST_F(SaveStateTest, ShortOrMissingFilesChangeNothing) {
   EXPECT_EQ(wramBanks[100], 0);
 }
 
+TEST_F(SaveStateTest, HdmaRegistersReadBackAsTheyWereSaved) {
+  StartIdle();
+  // Reset's zero and a destination outside video RAM, as HDMA1-4 writes
+  // leave them: a load gives the game the same bytes back.
+  for (uint8_t high : {0x00, 0x12, 0xFF}) {
+    SCOPED_TRACE(static_cast<int>(high));
+    GbWriteByte(0xFF51, 0xC1);
+    GbWriteByte(0xFF52, 0x20);
+    GbWriteByte(0xFF53, high);
+    GbWriteByte(0xFF54, 0x40);
+    std::vector<uint8_t> file;
+    GbBuildState(&file);
+    GbReset();
+    ASSERT_TRUE(GbRestoreState(file.data(), file.size()));
+    EXPECT_EQ(GbReadByte(0xFF51), 0xC1);
+    EXPECT_EQ(GbReadByte(0xFF52), 0x20);
+    EXPECT_EQ(GbReadByte(0xFF53), high);
+    EXPECT_EQ(GbReadByte(0xFF54), 0x40);
+    EXPECT_EQ(hdmaDestPtr, vramBanks + ((high << 8 | 0x40) & 0x1FF0));
+  }
+}
+
 struct DamagedCase {
   const char* name;
   size_t offset;

@@ -118,11 +118,20 @@ inline std::vector<uint8_t> SceneSpriteTable() {
   return out;
 }
 
+// Cartridge RAM and the sound the golden-file scene adds to the picture.
+constexpr uint16_t kGoldenFrameRoutine = 0x7000;
+constexpr uint16_t kGoldenFrameCount = 0x8001;  // cartridge RAM bank 0
+
 // A program that draws tiles and sprites, moves sprite 0 one pixel per frame
 // from its frame interrupt, plays two tones and writes "Tavrix" to the
 // debug console. `busy`: the main loop keeps the processor working instead
-// of halting between interrupts.
-inline std::vector<uint8_t> SceneImage(bool gameGear, bool busy) {
+// of halting between interrupts. `golden` (the scene the golden files
+// record) adds what leaves more of the machine's state distinct: sprites
+// shifted left by register 0, a line of text in each cartridge RAM bank with
+// bank 0 left in slot 2 and counting frames, white noise, tone 2 stepping
+// its pitch from the frame interrupt, and on the Game Gear the channels
+// spread over the two sides.
+inline std::vector<uint8_t> SceneImage(bool gameGear, bool busy, bool golden = false) {
   RomBuilder rom(0x8000);
   Z80Code start(0x0000);
   start.Di().Im1().LdSp(0xDFF0).Jp(kSetup);
@@ -130,8 +139,9 @@ inline std::vector<uint8_t> SceneImage(bool gameGear, bool busy) {
 
   Z80Code interrupt(0x0038);
   interrupt.Raw({0xF5})  // PUSH AF
-      .In(0xBF)          // acknowledge
-      .LdAFrom(kFrameCounter).Raw({0x3C}).LdATo(kFrameCounter)
+      .In(0xBF);         // acknowledge
+  if (golden) interrupt.Raw({0xCD}).Word(kGoldenFrameRoutine);  // CALL
+  interrupt.LdAFrom(kFrameCounter).Raw({0x3C}).LdATo(kFrameCounter)
       .VdpAddress(0x3F80, 0x40)
       .LdAFrom(kFrameCounter).Out(0xBE)
       .Raw({0xF1})  // POP AF
@@ -141,7 +151,16 @@ inline std::vector<uint8_t> SceneImage(bool gameGear, bool busy) {
 
   Z80Code setup(kSetup);
   for (char c : std::string("Tavrix\n")) setup.OutValue(0xFD, static_cast<uint8_t>(c));
-  setup.VdpRegister(0, gameGear ? 0x06 : 0x26)  // the Master System blanks its left column
+  if (golden) {
+    const std::string lines[2] = {"Tavrix bank 0", "Tavrix bank 1"};
+    for (int bank = 1; bank >= 0; bank--) {
+      setup.LdA(bank ? 0x0C : 0x08).LdATo(0xFFFC);  // cartridge RAM bank into slot 2
+      for (size_t i = 0; i < lines[bank].size(); i++)
+        setup.LdA(static_cast<uint8_t>(lines[bank][i])).LdATo(static_cast<uint16_t>(0x8010 + i));
+    }
+  }
+  // Register 0: the Master System blanks its left column; bit 3 shifts sprites.
+  setup.VdpRegister(0, static_cast<uint8_t>((gameGear ? 0x06 : 0x26) | (golden ? 0x08 : 0)))
       .VdpRegister(1, 0x00)
       .VdpRegister(2, 0xFF)
       .VdpRegister(5, 0xFF)
@@ -158,6 +177,12 @@ inline std::vector<uint8_t> SceneImage(bool gameGear, bool busy) {
   setup.VdpAddress(0x3F00, 0x40).SendBlock(kSpriteTableData, 256, 0xBE);
   // Tone 0 at 437 Hz, tone 1 at 585 Hz, tone 2 and noise silent.
   for (uint8_t b : {0x8E, 0x0F, 0x92, 0xAE, 0x0B, 0xB6, 0xDF, 0xFF}) setup.OutValue(0x7F, b);
+  if (golden) {
+    // Tone 2 at attenuation 8, white noise at the fastest rate at 10.
+    for (uint8_t b : {0xD8, 0xE4, 0xFA}) setup.OutValue(0x7F, b);
+    // First side: tones 0 and 1; second side: tones 1 and 2 and the noise.
+    if (gameGear) setup.OutValue(0x06, 0xE3);
+  }
   setup.VdpRegister(1, 0x63);  // display, frame interrupt, 8 x 16 zoomed sprites
   setup.Ei();
   const uint16_t loop = setup.Here();
@@ -170,6 +195,17 @@ inline std::vector<uint8_t> SceneImage(bool gameGear, bool busy) {
     setup.Halt().Jp(loop);
   }
   rom.Place(setup);
+  if (golden) {
+    // Counts frames in cartridge RAM and sets tone 2's period to 0x60 plus
+    // the count's low 4 bits.
+    Z80Code frame(kGoldenFrameRoutine);
+    frame.LdAFrom(kGoldenFrameCount).Raw({0x3C}).LdATo(kGoldenFrameCount)
+        .Raw({0xE6, 0x0F, 0xF6, 0xC0})  // AND 0x0F; OR 0xC0: tone 2 period, low bits
+        .Out(0x7F)
+        .OutValue(0x7F, 0x06)
+        .Raw({0xC9});  // RET
+    rom.Place(frame);
+  }
   rom.Place(kPaletteData, ScenePalette(gameGear));
   rom.Place(kTileData, SceneTiles());
   rom.Place(kSpritePatternData, SceneSpritePatterns());

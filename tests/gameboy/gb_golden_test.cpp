@@ -1,0 +1,253 @@
+// Golden files of the Game Boy and Game Boy Color: the slot file, the sound
+// and the battery RAM a headless run of the golden busy cartridge writes,
+// compared byte for byte with committed files; and the committed slot files
+// loaded back, checked field by field at the offsets of the file layout.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "gameboy/gb_save_state.h"
+#include "host/app_state.h"
+#include "tests/gameboy/gb_machine_harness.h"
+#include "tests/support/golden_files.h"
+#include "tests/support/program_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace test_support;
+
+struct GoldenRun {
+  const char* name;  // stem of the golden files
+  bool colour;
+  bool stereo;
+  int frames;
+};
+// 100 frames: past the 65536th sample of channel 1's slow envelope.
+const GoldenRun kRuns[] = {
+    {"gb_busy", false, false, 100},
+    {"gbc_busy", true, true, 100},
+};
+
+std::string RomName(const GoldenRun& run) { return std::string(run.name) + (run.colour ? ".gbc" : ".gb"); }
+
+std::string Arguments(const GoldenRun& run, const std::string& wav, const std::string& rom) {
+  return "--headless --frames " + std::to_string(run.frames) + (run.stereo ? " --stereo" : "") + " --wav " + wav +
+         " " + rom;
+}
+
+std::string Note(const GoldenRun& run, const std::string& what) {
+  return what + " of the golden busy cartridge, BusyCartridge(" + (run.colour ? "true" : "false") +
+         ", true) of tests/gameboy/gb_cartridge_builder.h, written to " + RomName(run) + " and run headless for " +
+         std::to_string(run.frames) + " frames (frames 0 to " + std::to_string(run.frames - 1) +
+         "; the run ends after the last as Quit Game does):\n  XDG_DATA_HOME=data tavrix " +
+         Arguments(run, std::string(run.name) + ".wav", RomName(run)) +
+         "\nThe slot file and the battery file are the data/tavrix/SAVED_GAMES/*.sv0 and *.sav that the run leaves.\n"
+         "Made by GbGoldenRunTest in tests/gameboy/gb_golden_test.cpp; scripts/update_golden.sh makes it again.\n";
+}
+
+// The one file of the save folder with this extension.
+std::vector<uint8_t> SavedFile(const std::string& folder, const std::string& extension) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().extension() == extension) found.push_back(entry.path().string());
+  EXPECT_EQ(found.size(), 1u) << "files ending " << extension << " in " << folder;
+  return found.empty() ? std::vector<uint8_t>() : ReadBytes(found[0]);
+}
+
+class GbGoldenRunTest : public ProgramTest {
+ protected:
+  GbGoldenRunTest() : ProgramTest("gb_golden") {}
+};
+
+TEST_F(GbGoldenRunTest, BusyRunsWriteTheirGoldenStateSoundAndBatteryFiles) {
+  for (const GoldenRun& run : kRuns) {
+    SCOPED_TRACE(run.name);
+    const std::string rom = folder + RomName(run), wav = folder + run.name + ".wav";
+    WriteBytes(rom, BusyCartridge(run.colour, true).image);
+    ASSERT_EQ(RunProgram(Arguments(run, Quote(wav), Quote(rom))), 0) << ErrorText();
+    const std::string saves = folder + "data/tavrix/SAVED_GAMES/";
+    ExpectGoldenFile(std::string(run.name) + ".sv0", SavedFile(saves, ".sv0"), Note(run, "Slot file"));
+    ExpectGoldenFile(std::string(run.name) + ".sav", SavedFile(saves, ".sav"), Note(run, "Battery RAM file"));
+    ExpectGoldenWav(std::string(run.name) + ".wav", ReadBytes(wav), run.stereo ? 2 : 1, Note(run, "Sound"));
+    fs::remove_all(folder + "data");
+  }
+}
+
+uint32_t Word(const std::vector<uint8_t>& file, size_t offset) {
+  return file[offset] | file[offset + 1] << 8 | file[offset + 2] << 16 | static_cast<uint32_t>(file[offset + 3]) << 24;
+}
+
+// The memory image after the 512-byte header: a 0x00 byte and a count k
+// stand for k + 1 zero bytes.
+std::vector<uint8_t> DecodedImage(const std::vector<uint8_t>& file) {
+  std::vector<uint8_t> image;
+  for (size_t i = 512; i < file.size() && image.size() < 0x2E000; i++) {
+    if (file[i] != 0) {
+      image.push_back(file[i]);
+    } else if (i + 1 < file.size()) {
+      image.insert(image.end(), file[++i] + 1u, 0);
+    }
+  }
+  image.resize(0x2E000);
+  return image;
+}
+
+struct Field {
+  size_t offset;
+  const char* name;
+  uint32_t (*value)();
+};
+
+// The header's 32-bit fields, as the file layout lists them; the 8-bit
+// registers are stored zero-extended.
+const Field kHeaderWords[] = {
+    {0, "ramEnabled", [] { return uint32_t(gbCart.ramEnabled); }},
+    {4, "hdmaActive", [] { return uint32_t(hdmaActive); }},
+    {8, "speedSwitchArmed", [] { return uint32_t(speedSwitchArmed); }},
+    {12, "timerEnabled", [] { return uint32_t(gbTimer.timerEnabled); }},
+    {16, "tac", [] { return uint32_t(gbTimer.tac); }},
+    {20, "interruptEnable", [] { return uint32_t(interruptEnable); }},
+    {24, "interruptFlags", [] { return uint32_t(interruptFlags); }},
+    {28, "timerPeriod", [] { return uint32_t(gbTimer.timerPeriod); }},
+    {32, "tma", [] { return uint32_t(gbTimer.tma); }},
+    {36, "tima", [] { return uint32_t(gbTimer.tima); }},
+    {40, "romBank", [] { return uint32_t(gbCart.romBank); }},
+    {44, "ramBank", [] { return uint32_t(gbCart.ramBank); }},
+    {48, "ch1FrequencyReg", [] { return uint32_t(gbSound.ch1FrequencyReg); }},
+    {52, "ch1Frequency", [] { return uint32_t(gbSound.ch1Frequency); }},
+    {56, "ch2Frequency", [] { return uint32_t(gbSound.ch2Frequency); }},
+    {60, "ch3Frequency", [] { return uint32_t(gbSound.ch3Frequency); }},
+    {64, "ch3Phase", [] { return gbSoundGen.ch3Phase; }},
+    {68, "ch2Phase", [] { return gbSoundGen.ch2Phase; }},
+    {72, "ch2EnvelopeRate", [] { return uint32_t(gbSound.ch2EnvelopeRate); }},
+    {76, "ch2EnvelopeCount", [] { return uint32_t(gbSound.ch2EnvelopeCount); }},
+    {80, "ch2Volume", [] { return uint32_t(gbSound.ch2Volume); }},
+    {84, "ch2Length", [] { return uint32_t(gbSound.ch2Length); }},
+    {88, "ch3Length", [] { return uint32_t(gbSound.ch3Length); }},
+    {92, "ch3LengthReload", [] { return uint32_t(gbSound.ch3LengthReload); }},
+    {96, "ch1SweepCount", [] { return uint32_t(gbSound.ch1SweepCount); }},
+    {100, "ch1SweepRate", [] { return uint32_t(gbSound.ch1SweepRate); }},
+    {104, "ch1Length", [] { return uint32_t(gbSound.ch1Length); }},
+    {108, "ch1Phase", [] { return gbSoundGen.ch1Phase; }},
+    {112, "ch1EnvelopeCount", [] { return uint32_t(gbSound.ch1EnvelopeCount); }},
+    {116, "ch1Volume", [] { return uint32_t(gbSound.ch1Volume); }},
+    {120, "ch1EnvelopeRate", [] { return uint32_t(gbSound.ch1EnvelopeRate); }},
+    {124, "ch1LengthReload", [] { return uint32_t(gbSound.ch1LengthReload); }},
+    {128, "ch2LengthReload", [] { return uint32_t(gbSound.ch2LengthReload); }},
+    {132, "ch4LengthReload", [] { return uint32_t(gbSound.ch4LengthReload); }},
+    {136, "ch4NoiseStep", [] { return uint32_t(gbSound.ch4NoiseStep); }},
+    {140, "ch4Volume", [] { return uint32_t(gbSound.ch4Volume); }},
+    {144, "ch4Phase", [] { return uint32_t(gbSoundGen.ch4Phase); }},
+    {148, "ch4EnvelopeRate", [] { return uint32_t(gbSound.ch4EnvelopeRate); }},
+    {152, "ch4Length", [] { return uint32_t(gbSound.ch4Length); }},
+    {156, "ch4EnvelopeCount", [] { return uint32_t(gbSound.ch4EnvelopeCount); }},
+    {160, "cycleCounter", [] { return uint32_t(gbTimer.cycleCounter); }},
+    {164, "divBase", [] { return gbTimer.divBase; }},
+    {168, "timerNext", [] { return uint32_t(gbTimer.timerNext); }},
+    {172, "hdmaSource", [] { return uint32_t(hdmaSource); }},
+    {176, "hdmaDest", [] { return uint32_t(hdmaDest); }},
+    {180, "hdmaRemaining", [] { return uint32_t(hdmaRemaining); }},
+    {184, "vramBankOffset", [] { return uint32_t(vramBankOffset); }},
+    {188, "speedFactor", [] { return uint32_t(speedFactor); }},
+    {192, "stat", [] { return uint32_t(gbLcd.stat); }},
+    {196, "lcdc", [] { return uint32_t(gbLcd.lcdc); }},
+    {200, "padSelect", [] { return uint32_t(padSelect); }},
+    {204, "wramBank", [] { return uint32_t(wramBank); }},
+    {208, "ly", [] { return uint32_t(gbLcd.ly); }},
+    {212, "lyc", [] { return uint32_t(gbLcd.lyc); }},
+    {216, "wxMinus7", [] { return uint32_t(gbLcd.wxMinus7); }},
+    {220, "wy", [] { return uint32_t(gbLcd.wy); }},
+    {224, "scx", [] { return uint32_t(gbLcd.scx); }},
+    {228, "scy", [] { return uint32_t(gbLcd.scy); }},
+};
+
+// GbCpuState's 26 bytes at 392.
+const Field kCpuBytes[] = {
+    {0, "f", [] { return uint32_t(gbCpu.f); }},     {1, "a", [] { return uint32_t(gbCpu.a); }},
+    {4, "c", [] { return uint32_t(gbCpu.c); }},     {5, "b", [] { return uint32_t(gbCpu.b); }},
+    {8, "e", [] { return uint32_t(gbCpu.e); }},     {9, "d", [] { return uint32_t(gbCpu.d); }},
+    {12, "l", [] { return uint32_t(gbCpu.l); }},    {13, "h", [] { return uint32_t(gbCpu.h); }},
+    {24, "ime", [] { return uint32_t(gbCpu.ime); }}, {25, "halted", [] { return uint32_t(gbCpu.halted); }},
+};
+
+// The image's five regions.
+struct Region {
+  size_t offset, bytes;
+  const char* name;
+  const uint8_t* (*memory)();
+};
+const Region kRegions[] = {
+    {0x00000, 0x4000, "vramBanks", [] { return static_cast<const uint8_t*>(vramBanks); }},
+    {0x04000, 0x8000, "wramBanks", [] { return static_cast<const uint8_t*>(wramBanks); }},
+    {0x0C000, 0x20000, "cartRam", [] { return static_cast<const uint8_t*>(cartRam); }},
+    {0x2C000, 0x1000, "GbMemoryImage 0xC000", [] { return static_cast<const uint8_t*>(GbMemoryImage + 0xC000); }},
+    {0x2D000, 0x1000, "GbMemoryImage 0xF000", [] { return static_cast<const uint8_t*>(GbMemoryImage + 0xF000); }},
+};
+
+// A golden slot file and the cartridge that wrote it. Every file here keeps
+// loading: one of an older layout stays in this list beside the newer one.
+struct GoldenState {
+  const char* file;
+  bool colour;
+  const char* current;  // the golden file of today's layout with the same state
+};
+const GoldenState kStates[] = {
+    {"gb_busy.sv0", false, "gb_busy.sv0"},
+    {"gbc_busy.sv0", true, "gbc_busy.sv0"},
+};
+
+using GbGoldenStateTest = GbMachineTest;
+
+TEST_F(GbGoldenStateTest, SlotFilesLoadEveryFieldFromItsOffset) {
+  for (const GoldenState& state : kStates) {
+    SCOPED_TRACE(state.file);
+    const std::vector<uint8_t> file = ReadGolden(state.file);
+    ASSERT_GE(file.size(), 512u + 1472u);
+    ASSERT_TRUE(Start(BusyCartridge(state.colour, true), state.colour ? "busy.gbc" : "busy.gb"));
+    WriteBytes(SaveStatePath(gameName, 0), file);
+    GbLoadState(0);
+
+    for (const Field& f : kHeaderWords) EXPECT_EQ(f.value(), Word(file, f.offset)) << f.name << " at " << f.offset;
+    for (const Field& f : kCpuBytes) EXPECT_EQ(f.value(), file[392 + f.offset]) << "processor " << f.name;
+    EXPECT_EQ(gbCpu.sp, file[392 + 16] | file[392 + 17] << 8) << "processor sp";
+    EXPECT_EQ(gbCpu.pc, file[392 + 20] | file[392 + 21] << 8) << "processor pc";
+    EXPECT_TRUE(std::equal(file.begin() + 232, file.begin() + 264, gbSoundGen.waveSamples)) << "waveSamples";
+    EXPECT_TRUE(std::equal(file.begin() + 264, file.begin() + 392, paletteRgb15)) << "paletteRgb15";
+    const std::vector<uint8_t> image = DecodedImage(file);
+    for (const Region& region : kRegions) {
+      EXPECT_TRUE(std::equal(image.begin() + region.offset, image.begin() + region.offset + region.bytes, region.memory()))
+          << region.name;
+    }
+
+    // What the cartridge leaves there, from its program: ROM bank 1, the
+    // LCD and window registers, the envelopes of NR12, NR22 and NR42, the
+    // text and the frame count in cartridge RAM, the count in work RAM.
+    EXPECT_EQ(Word(file, 40), 1u);
+    EXPECT_EQ(Word(file, 196), 0xF3u);
+    EXPECT_EQ(Word(file, 220), 0x58u);
+    EXPECT_EQ(Word(file, 216), 0x57u - 7);
+    EXPECT_EQ(Word(file, 188), 1u);
+    EXPECT_EQ(Word(file, 120), 95u / 7);
+    EXPECT_EQ(Word(file, 72), 95u / 3);
+    EXPECT_EQ(Word(file, 148), 95u / 1);
+    EXPECT_EQ(std::string(image.begin() + 0xC000, image.begin() + 0xC000 + 18), "Tavrix battery RAM");
+    EXPECT_GT(image[0xC000 + 0x100], 90) << "frames counted in cartridge RAM";
+    EXPECT_NE(image[0x2C000], 0) << "the main loop's count in work RAM";
+    // The fields the file keeps apart hold different values here, so that
+    // one read or written in the other's place shows.
+    EXPECT_NE(Word(file, 72), Word(file, 76));
+    EXPECT_NE(Word(file, 152), Word(file, 156));
+
+    // Written again, the loaded state gives today's golden file.
+    GbSaveState(0);
+    EXPECT_TRUE(ReadBytes(SaveStatePath(gameName, 0)) == ReadGolden(state.current))
+        << "the state saved after loading " << state.file << " is not " << state.current;
+    End();
+  }
+}
+
+}  // namespace
