@@ -5,11 +5,14 @@
 #include <string>
 
 // The emulation settings (stored by the shell's settings store), each 0 or 1.
+// Frame skip is off unless chosen: drawing a frame costs next to nothing
+// here, and games that show half their sprites on even frames and half on
+// odd ones would lose one half.
 struct Settings {
   uint32_t useSound = 1;
   uint32_t stereo = 0;
   uint32_t throttle = 1;
-  uint32_t frameSkip = 1;
+  uint32_t frameSkip = 0;
   uint32_t autoLoad = 0;
 };
 extern Settings settings;

@@ -122,11 +122,9 @@ bool OpenCommandLineCaptures(const Options& options) {
 }
 
 int RunHeadless(const Options& options) {
-  // No stored settings: the defaults, with throttle and frame skip off
-  // unless asked for.
+  // No stored settings: the defaults, with throttle off unless asked for.
   settings = Settings{};
   settings.throttle = 0;
-  settings.frameSkip = 0;
   ApplyOptionSettings(options, &settings);
 
   PlatformOptions platform;

@@ -13,7 +13,7 @@ const char kUsage[] =
     "                          browser and started\n"
     "  --headless              no window and no audio device; needs a ROM; stored\n"
     "                          settings are neither read nor written: defaults apply,\n"
-    "                          but throttle and frame skip are off unless asked for\n"
+    "                          but throttle is off unless asked for\n"
     "  --frames N              end the game after N frames as Quit Game does (the\n"
     "                          state is saved), then exit\n"
     "  --screenshot FILE       at exit write the picture as PNG: 160 x 144 (Game Gear,\n"

@@ -53,4 +53,19 @@ status=$?
 [ "$(png_size "$work/moved.png")" = "160 x 144" ] || fail "screenshot with --press: not a 160 x 144 PNG"
 cmp -s "$work/still.png" "$work/moved.png" && fail "--press right left the picture as it was"
 
-echo "frames_window.sh: passed (exit after --frames, screenshot, stats, --press)"
+# A first start (no settings file) shows every frame: with the ball moving,
+# the window's picture after an odd number of frames is the headless
+# program's picture of the same frame, not the one before it.
+rm -rf "$XDG_CONFIG_HOME/tavrix"
+run odd --demo --frames 21 --press 1-20:right --screenshot "$work/odd_window.png"
+status=$?
+[ $status -eq 0 ] || fail "the odd-frame run ended with status $status"
+"$tavrix" --headless --demo --frames 21 --press 1-20:right --screenshot "$work/odd_headless.png" > /dev/null 2>&1 ||
+  fail "the headless odd-frame run failed"
+"$tavrix" --headless --demo --frames 20 --press 1-20:right --screenshot "$work/even_headless.png" > /dev/null 2>&1 ||
+  fail "the headless even-frame run failed"
+cmp -s "$work/odd_headless.png" "$work/even_headless.png" && fail "the ball did not move between frames 19 and 20"
+cmp -s "$work/odd_window.png" "$work/odd_headless.png" ||
+  fail "after 21 frames the window shows another picture than the headless run (a frame skipped?)"
+
+echo "frames_window.sh: passed (exit after --frames, screenshot, stats, --press, every frame shown by default)"

@@ -108,14 +108,14 @@ expect_screen menu
 xdotool mousemove --window "$window" 264 500 click 1
 expect_screen idle
 
-# Options > Settings: untick "Skip every other frame" (the fourth box), then
-# move down to Done and press it.
+# Options > Settings: tick "Skip every other frame" (the fourth box, off by
+# default), then move down to Done and press it.
 keys F2
 expect_screen menu
 keys Return
 expect_screen dialog
 keys Down Down Down space Down Down Return
-wait_for 30 settings_has "FrameSkip=0" || fail "Done did not store FrameSkip=0"
+wait_for 30 settings_has "FrameSkip=1" || fail "Done did not store FrameSkip=1"
 settings_has "UseSound=1" || fail "the other settings were not stored with their values"
 expect_screen idle
 
@@ -159,7 +159,7 @@ status=$?
 pid=""
 [ $status -eq 0 ] || fail "the program ended with status $status"
 
-settings_has "FrameSkip=0" || fail "FrameSkip=0 did not survive the exit"
+settings_has "FrameSkip=1" || fail "FrameSkip=1 did not survive the exit"
 settings_has "CurrentDir=$work/roms/demo.gb" || fail "CurrentDir is not the image last chosen: $(grep CurrentDir "$settings_file")"
 for name in idle game paused; do
   [ -s "$work/shots/$name.png" ] || fail "no $name screenshot"

@@ -24,14 +24,14 @@ TEST_F(DialogsTest, SettingsDoneStoresTheBoxesAndCancelChangesNothing) {
     Settings after;
     bool stored;
   } cases[] = {
-      {"untick Skip every other frame, Done", {VkDown, VkDown, VkDown, VkSpace, VkF1}, kDialogOk, {1, 0, 1, 0, 0}, true},
+      {"tick Skip every other frame, Done", {VkDown, VkDown, VkDown, VkSpace, VkF1}, kDialogOk, {1, 0, 1, 1, 0}, true},
       {"untick Sound support, Enter on Done", {VkReturn, VkDown, VkDown, VkDown, VkDown, VkDown, VkReturn},
-       kDialogOk, {0, 0, 1, 1, 0}, true},
+       kDialogOk, {0, 0, 1, 0, 0}, true},
       {"tick Stereo and Auto Load/Save, Done", {VkDown, VkReturn, VkDown, VkDown, VkDown, VkReturn, VkF1},
-       kDialogOk, {1, 1, 1, 1, 1}, true},
-      {"changes then Escape", {VkSpace, VkDown, VkSpace, VkEscape}, kDialogCancel, {1, 0, 1, 1, 0}, false},
-      {"changes then Cancel (F2)", {VkSpace, VkF2}, kDialogCancel, {1, 0, 1, 1, 0}, false},
-      {"changes then Enter on Cancel", {VkSpace, VkUp, VkReturn}, kDialogCancel, {1, 0, 1, 1, 0}, false},
+       kDialogOk, {1, 1, 1, 0, 1}, true},
+      {"changes then Escape", {VkSpace, VkDown, VkSpace, VkEscape}, kDialogCancel, {1, 0, 1, 0, 0}, false},
+      {"changes then Cancel (F2)", {VkSpace, VkF2}, kDialogCancel, {1, 0, 1, 0, 0}, false},
+      {"changes then Enter on Cancel", {VkSpace, VkUp, VkReturn}, kDialogCancel, {1, 0, 1, 0, 0}, false},
   };
   for (const auto& c : cases) {
     std::filesystem::remove(SettingsFilePath());
@@ -51,6 +51,26 @@ TEST_F(DialogsTest, SettingsDoneStoresTheBoxesAndCancelChangesNothing) {
     }
   }
   EXPECT_STREQ(SettingsBoxText(3), "Skip every other frame");
+}
+
+TEST_F(DialogsTest, SettingsOpensWithTheStoredOrDefaultBoxes) {
+  const struct {
+    const char* file;  // nullptr: no settings file
+    uint32_t shown[5];
+  } cases[] = {
+      {nullptr, {1, 0, 1, 0, 0}},  // first start: every frame shown
+      {"FrameSkip=1\n", {1, 0, 1, 1, 0}},
+      {"UseSound=0\nStereo=1\nThrottle=0\nFrameSkip=0\nAutoLoad=1\n", {0, 1, 0, 0, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file ? c.file : "no file");
+    std::filesystem::remove(SettingsFilePath());
+    if (c.file) WriteSettingsText(c.file);
+    LoadSettings();
+    Keys({VkEscape});
+    EXPECT_EQ(RunSettingsDialog(), kDialogCancel);
+    for (int box = 0; box < 5; box++) EXPECT_EQ(settingsDialog.checked[box], c.shown[box]) << SettingsBoxText(box);
+  }
 }
 
 // "Built: Mmm dd yyyy" with the day padded by a space, as the compiler's

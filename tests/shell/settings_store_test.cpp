@@ -11,7 +11,7 @@ void ExpectDefaults() {
   EXPECT_EQ(settings.useSound, 1u);
   EXPECT_EQ(settings.stereo, 0u);
   EXPECT_EQ(settings.throttle, 1u);
-  EXPECT_EQ(settings.frameSkip, 1u);
+  EXPECT_EQ(settings.frameSkip, 0u);
   EXPECT_EQ(settings.autoLoad, 0u);
   const uint32_t defaultKeys[kKeyBindingCount] = {0x262626, 0x282828, 0x252525, 0x272727, 0x313131, 0x323232,
                                                   0x333333, 0x343434, 0x303030, 0x1B1B1B, 0x373737};
@@ -28,6 +28,30 @@ TEST_F(SettingsStoreTest, FirstStartAndAFileWithOnlyCurrentDirGiveTheDefaults) {
   settings = Settings{0, 1, 0, 0, 1};
   LoadSettings();
   ExpectDefaults();
+}
+
+TEST_F(SettingsStoreTest, FrameSkipIsOffUnlessStoredOn) {
+  const struct {
+    const char* file;  // nullptr: no settings file
+    uint32_t frameSkip;
+  } cases[] = {
+      {nullptr, 0},
+      {"UseSound=1\nStereo=1\nCurrentDir=/roms/\n", 0},  // no FrameSkip value
+      {"FrameSkip=1\n", 1},
+      {"FrameSkip=0\n", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file ? c.file : "no file");
+    std::filesystem::remove(SettingsFilePath());
+    if (c.file) WriteSettingsText(c.file);
+    settings.frameSkip = 1 - c.frameSkip;
+    LoadSettings();
+    EXPECT_EQ(settings.frameSkip, c.frameSkip);
+    // Kept as it was when the settings are saved again.
+    SaveSettings();
+    EXPECT_NE(SettingsText().find("FrameSkip=" + std::to_string(c.frameSkip) + "\n"), std::string::npos)
+        << SettingsText();
+  }
 }
 
 TEST_F(SettingsStoreTest, StoredBindingGivesItsLowByteAndKeepsTheFieldsUpperBytes) {
