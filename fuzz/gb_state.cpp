@@ -1,6 +1,8 @@
 // Arbitrary bytes as a Game Boy save state, loaded into a running colour
 // game on a bank-switching cartridge (MBC5, 128 KB ROM, 128 KB RAM), then 10
 // frames with sound. A damaged state must neither crash nor hang the machine.
+// The first byte picks the form of the file (fuzz/state_input.h): a sealed
+// state must load, a damaged one must be refused with the machine untouched.
 #include <stdlib.h>
 
 #include <cstddef>
@@ -9,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "fuzz/state_input.h"
 #include "gameboy/gb_frame_loop.h"
 #include "gameboy/gb_save_state.h"
 #include "host/app_state.h"
@@ -52,9 +55,20 @@ bool StartOnce() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (!StartOnce()) return 0;
+  if (size == 0 || !StartOnce()) return 0;
   GbReset();
-  GbRestoreState(data, size);
+  const fuzz_state::Form form = fuzz_state::FormOf(data[0]);
+  const std::vector<uint8_t> file =
+      fuzz_state::Shape(form, data + 1, size - 1, kGbStateHeaderBytes, kGbStateImageBytes);
+  std::vector<uint8_t> before;
+  GbBuildState(&before);
+  const StateFault fault = GbRestoreState(file.data(), file.size());
+  if (form == fuzz_state::Form::Sealed && fault != StateFault::None) __builtin_trap();
+  if (form == fuzz_state::Form::SealedThenDamaged || fault != StateFault::None) {
+    std::vector<uint8_t> after;
+    GbBuildState(&after);
+    if (fault == StateFault::None || after != before) __builtin_trap();  // refused, and nothing changed
+  }
   for (int frame = 0; frame < kFrames; frame++) GbRunFrame();
   return 0;
 }

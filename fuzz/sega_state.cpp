@@ -1,12 +1,15 @@
 // Arbitrary bytes as a Game Gear / Master System state file, loaded into a
 // machine running a program that draws tiles and sprites and plays tones,
 // then 10 frames with sound: a damaged or foreign file must not crash it.
-// The first byte picks the console.
+// The first byte picks the console (bit 0) and the form of the file
+// (fuzz/state_input.h): a sealed state must load, a damaged one must be
+// refused with the machine untouched.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "fuzz/sega_machine_harness.h"
+#include "fuzz/state_input.h"
 #include "sega/save_state.h"
 #include "tests/sega/sega_programs.h"
 
@@ -18,7 +21,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t>& image = gameGear ? gameGearImage : masterSystemImage;
   if (!sega_fuzz::StartMachine(gameGear, image.data(), image.size())) return 0;
   sega_fuzz::RunFrames(1);
-  SegaStateFromBytes(data + 1, size - 1);
+  const fuzz_state::Form form = fuzz_state::FormOf(data[0] >> 1);
+  const std::vector<uint8_t> file = fuzz_state::Shape(form, data + 1, size - 1, kStateHeaderBytes, kStateImageBytes);
+  std::vector<uint8_t> before;
+  SegaStateToBytes(&before);
+  const StateFault fault = SegaStateFromBytes(file.data(), file.size());
+  if (form == fuzz_state::Form::Sealed && fault != StateFault::None) __builtin_trap();
+  if (form == fuzz_state::Form::SealedThenDamaged || fault != StateFault::None) {
+    std::vector<uint8_t> after;
+    SegaStateToBytes(&after);
+    if (fault == StateFault::None || after != before) __builtin_trap();  // refused, and nothing changed
+  }
   sega_fuzz::RunFrames(10);
   // What was restored saves again.
   std::vector<uint8_t> saved;

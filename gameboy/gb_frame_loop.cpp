@@ -205,6 +205,7 @@ bool GbStartGame(const std::string& path) {
 
   size_t imageBytes = gbRomSize > 0 ? static_cast<size_t>(gbRomSize) : 0;
   SetGameName(GbSaveStem(GbRomImage, imageBytes));
+  GbTakeOverTitleSaves(GbTitleStem(GbRomImage, imageBytes), gameName);
   GbReadCartHeader();
   batteryBytes = GbBatteryRamBytes(GbMemoryImage[kCartTypeOffset], GbMemoryImage[kRamSizeOffset]);
   batteryPath = GbBatteryPath(gameName);

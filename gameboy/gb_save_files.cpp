@@ -1,10 +1,16 @@
 #include "gameboy/gb_save_files.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "host/app_state.h"
 #include "host/crc32.h"
+#include "host/notices.h"
 #include "host/save_files.h"
 
 namespace {
@@ -25,7 +31,7 @@ void AppendLatin1(std::string* text, uint8_t byte) {
 
 }  // namespace
 
-std::string GbSaveStem(const uint8_t* image, size_t imageBytes) {
+std::string GbTitleStem(const uint8_t* image, size_t imageBytes) {
   std::string title;
   size_t characters = 0;
   for (size_t i = 0; i < kTitleBytes && characters < kTitleCharacters; i++) {
@@ -34,11 +40,31 @@ std::string GbSaveStem(const uint8_t* image, size_t imageBytes) {
     AppendLatin1(&title, image[at]);
     characters++;
   }
-  if (!title.empty()) return SanitizeFileStem(title);
+  return SanitizeFileStem(title);
+}
+
+std::string GbSaveStem(const uint8_t* image, size_t imageBytes) {
+  std::string title = GbTitleStem(image, imageBytes);
+  if (title.empty()) title = "GameBoy";
   BuildCrc32Table();
-  char stem[32];
-  std::snprintf(stem, sizeof stem, "GameBoy-%08X", static_cast<unsigned>(Crc32(image, imageBytes)));
-  return stem;
+  char crc[16];
+  std::snprintf(crc, sizeof crc, "-%08X", static_cast<unsigned>(Crc32(image, imageBytes)));
+  return title + crc;
+}
+
+void GbTakeOverTitleSaves(const std::string& titleStem, const std::string& stem) {
+  if (titleStem.empty() || titleStem == stem) return;
+  std::vector<std::string> endings = {".sav"};
+  for (int slot = 0; slot <= 9; slot++) endings.push_back(".sv" + std::to_string(slot));
+  for (const std::string& ending : endings) {
+    const std::string old = saveFolder + titleStem + ending;
+    const std::string now = saveFolder + stem + ending;
+    // Never over a file of the new name: the takeover happens once, for the
+    // first game of the title that has none.
+    if (renameat2(AT_FDCWD, old.c_str(), AT_FDCWD, now.c_str(), RENAME_NOREPLACE) != 0 && errno != ENOENT &&
+        errno != EEXIST)
+      ReportFailure("Cannot rename " + old + " to " + now + ": " + std::strerror(errno));
+  }
 }
 
 bool GbCartHasBattery(uint8_t cartridgeType) {
@@ -77,5 +103,5 @@ bool GbLoadBatteryRam(const std::string& path, uint8_t* ram, size_t ramBytes) {
 }
 
 bool GbSaveBatteryRam(const std::string& path, const uint8_t* ram, size_t ramBytes) {
-  return WriteFileAtomically(path, ram, ramBytes);
+  return WriteSaveFile(path, ram, ramBytes);
 }

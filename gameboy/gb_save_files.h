@@ -6,12 +6,20 @@
 #include <cstdint>
 #include <string>
 
-// The save-file stem of a cartridge: the header title (16 bytes at 0x134,
-// up to the first zero byte) cut to 11 characters, with "/" and control
-// characters turned into "_" and other bytes above 0x7F read as Latin-1.
-// An empty title gives "GameBoy-" and the image's CRC-32 (host/crc32.h) in
-// 8 upper-case hex digits, so untitled homebrew images do not share one save file.
+// The header title as a file stem: 16 bytes at 0x134, up to the first zero
+// byte, cut to 11 characters, with "/" and control characters turned into
+// "_" and other bytes above 0x7F read as Latin-1. Empty when untitled.
+std::string GbTitleStem(const uint8_t* image, size_t imageBytes);
+// The save-file stem of a cartridge: "<title>-<CRC>", the title stem (or
+// "GameBoy" when untitled) and the image's CRC-32 (host/crc32.h) in 8
+// upper-case hex digits, so that images titled alike (revisions,
+// translations, hacks) never share a save file.
 std::string GbSaveStem(const uint8_t* image, size_t imageBytes);
+// Files of earlier versions were named by the title alone. Each one
+// ("<titleStem>.sav", ".sv0" to ".sv9") is renamed to the new stem when no
+// file of the new name exists, so the first game of that title to start
+// takes it over, once.
+void GbTakeOverTitleSaves(const std::string& titleStem, const std::string& stem);
 
 // Cartridge types (header byte 0x147) whose RAM is kept by a battery.
 bool GbCartHasBattery(uint8_t cartridgeType);
@@ -25,4 +33,5 @@ std::string GbBatteryPath(const std::string& stem);
 // Reads the file into `ram` (at most `ramBytes` bytes; a short file fills
 // only its own length). False when there is no file.
 bool GbLoadBatteryRam(const std::string& path, uint8_t* ram, size_t ramBytes);
+// False when it could not be written (reported; the previous file stays).
 bool GbSaveBatteryRam(const std::string& path, const uint8_t* ram, size_t ramBytes);

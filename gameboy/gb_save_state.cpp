@@ -20,58 +20,9 @@ constexpr size_t kImageCartRam = 0x0C000;
 constexpr size_t kImageWramBank0 = 0x2C000;
 constexpr size_t kImageHighPage = 0x2D000;
 
-constexpr size_t kWaveSamplesOffset = 232;
-constexpr size_t kPaletteOffset = 264;
-constexpr size_t kCpuOffset = 392;
+void PutCpu(uint8_t* at) { GbCpuStateToBytes(at); }
+void GetCpu(const uint8_t* at) { GbCpuStateFromBytes(at); }
 
-void Put32(uint8_t* header, size_t offset, uint32_t value) { PutStored32(header + offset, value); }
-uint32_t Get32(const uint8_t* header, size_t offset) { return GetStored32(header + offset); }
-
-inline int32_t GetSigned(const uint8_t* header, size_t offset) { return static_cast<int32_t>(Get32(header, offset)); }
-inline uint8_t Get8(const uint8_t* header, size_t offset) { return header[offset]; }
-
-// The header fields that are plain 32-bit words, by offset.
-struct WordField {
-  size_t offset;
-  int32_t* value;
-};
-
-// Fields shared by save and load, so the two can never disagree.
-template <typename Visit>
-void ForEachWordField(Visit visit) {
-  GbSoundRegs& s = gbSound;
-  WordField fields[] = {
-      {0, &gbCart.ramEnabled},       {4, &hdmaActive},          {8, &speedSwitchArmed},
-      {12, &gbTimer.timerEnabled},   {28, &gbTimer.timerPeriod}, {40, &gbCart.romBank},
-      {44, &gbCart.ramBank},         {48, &s.ch1FrequencyReg},  {52, &s.ch1Frequency},
-      {56, &s.ch2Frequency},         {60, &s.ch3Frequency},     {72, &s.ch2EnvelopeRate},
-      {76, &s.ch2EnvelopeCount},     {80, &s.ch2Volume},        {84, &s.ch2Length},
-      {88, &s.ch3Length},            {92, &s.ch3LengthReload},  {96, &s.ch1SweepCount},
-      {100, &s.ch1SweepRate},        {104, &s.ch1Length},       {112, &s.ch1EnvelopeCount},
-      {116, &s.ch1Volume},           {120, &s.ch1EnvelopeRate}, {124, &s.ch1LengthReload},
-      {128, &s.ch2LengthReload},     {132, &s.ch4LengthReload}, {136, &s.ch4NoiseStep},
-      {140, &s.ch4Volume},           {144, &gbSoundGen.ch4Phase}, {148, &s.ch4EnvelopeRate},
-      {152, &s.ch4Length},           {156, &s.ch4EnvelopeCount}, {180, &hdmaRemaining},
-      {184, &vramBankOffset},        {188, &speedFactor},       {204, &wramBank},
-      {216, &gbLcd.wxMinus7},
-  };
-  for (WordField& field : fields) visit(field);
-}
-
-// The 8-bit registers, stored zero-extended; a load takes the low byte.
-template <typename Visit>
-void ForEachByteField(Visit visit) {
-  struct ByteField {
-    size_t offset;
-    uint8_t* value;
-  } fields[] = {
-      {16, &gbTimer.tac}, {20, &interruptEnable}, {24, &interruptFlags}, {32, &gbTimer.tma},
-      {36, &gbTimer.tima}, {192, &gbLcd.stat},    {196, &gbLcd.lcdc},    {200, &padSelect},
-      {208, &gbLcd.ly},   {212, &gbLcd.lyc},      {220, &gbLcd.wy},      {224, &gbLcd.scx},
-      {228, &gbLcd.scy},
-  };
-  for (auto& field : fields) visit(field.offset, field.value);
-}
 
 void GatherImage(uint8_t* image) {
   std::memcpy(image + kImageVram, vramBanks, kGbVramBytes);
@@ -119,64 +70,81 @@ void RebuildPaletteHost() {
 
 }  // namespace
 
+// The 512-byte header; bytes 418-511 are reserved (written 0, ignored when
+// read). 8-bit registers sit zero-extended in 32-bit words.
+std::vector<StoredField> GbStateHeaderFields() {
+  GbSoundRegs& s = gbSound;
+  GbSoundGenerator& g = gbSoundGen;
+  return {
+      WordField(0, &gbCart.ramEnabled),      WordField(4, &hdmaActive),
+      WordField(8, &speedSwitchArmed),       WordField(12, &gbTimer.timerEnabled),
+      WordField(16, &gbTimer.tac),           WordField(20, &interruptEnable),
+      WordField(24, &interruptFlags),        WordField(28, &gbTimer.timerPeriod),
+      WordField(32, &gbTimer.tma),           WordField(36, &gbTimer.tima),
+      WordField(40, &gbCart.romBank),        WordField(44, &gbCart.ramBank),
+      WordField(48, &s.ch1FrequencyReg),     WordField(52, &s.ch1Frequency),
+      WordField(56, &s.ch2Frequency),        WordField(60, &s.ch3Frequency),
+      WordField(64, &g.ch3Phase),            WordField(68, &g.ch2Phase),
+      WordField(72, &s.ch2EnvelopeRate),     WordField(76, &s.ch2EnvelopeCount),
+      WordField(80, &s.ch2Volume),           WordField(84, &s.ch2Length),
+      WordField(88, &s.ch3Length),           WordField(92, &s.ch3LengthReload),
+      WordField(96, &s.ch1SweepCount),       WordField(100, &s.ch1SweepRate),
+      WordField(104, &s.ch1Length),          WordField(108, &g.ch1Phase),
+      WordField(112, &s.ch1EnvelopeCount),   WordField(116, &s.ch1Volume),
+      WordField(120, &s.ch1EnvelopeRate),    WordField(124, &s.ch1LengthReload),
+      WordField(128, &s.ch2LengthReload),    WordField(132, &s.ch4LengthReload),
+      WordField(136, &s.ch4NoiseStep),       WordField(140, &s.ch4Volume),
+      WordField(144, &g.ch4Phase),           WordField(148, &s.ch4EnvelopeRate),
+      WordField(152, &s.ch4Length),          WordField(156, &s.ch4EnvelopeCount),
+      WordField(160, &gbTimer.cycleCounter), WordField(164, &gbTimer.divBase),
+      WordField(168, &gbTimer.timerNext),    WordField(172, &hdmaSource),
+      WordField(176, &hdmaDest),             WordField(180, &hdmaRemaining),
+      WordField(184, &vramBankOffset),       WordField(188, &speedFactor),
+      WordField(192, &gbLcd.stat),           WordField(196, &gbLcd.lcdc),
+      WordField(200, &padSelect),            WordField(204, &wramBank),
+      WordField(208, &gbLcd.ly),             WordField(212, &gbLcd.lyc),
+      WordField(216, &gbLcd.wxMinus7),       WordField(220, &gbLcd.wy),
+      WordField(224, &gbLcd.scx),            WordField(228, &gbLcd.scy),
+      BytesField(232, g.waveSamples, 32),    BytesField(264, paletteRgb15, 128),
+      BlockField(392, kGbCpuStateBytes, PutCpu, GetCpu),
+  };
+}
+
 void GbBuildState(std::vector<uint8_t>* file) {
   file->assign(kGbStateHeaderBytes, 0);
-  uint8_t* header = file->data();
-  ForEachWordField([&](const WordField& field) { Put32(header, field.offset, static_cast<uint32_t>(*field.value)); });
-  ForEachByteField([&](size_t offset, uint8_t* value) { Put32(header, offset, *value); });
-  Put32(header, 64, gbSoundGen.ch3Phase);
-  Put32(header, 68, gbSoundGen.ch2Phase);
-  Put32(header, 108, gbSoundGen.ch1Phase);
-  Put32(header, 160, gbTimer.cycleCounter);
-  Put32(header, 164, gbTimer.divBase);
-  Put32(header, 168, gbTimer.timerNext);
-  Put32(header, 172, hdmaSource);
-  Put32(header, 176, hdmaDest);
-  std::memcpy(header + kWaveSamplesOffset, gbSoundGen.waveSamples, 32);
-  std::memcpy(header + kPaletteOffset, paletteRgb15, 128);
-  GbCpuStateToBytes(header + kCpuOffset);
-
+  PutStoredFields(GbStateHeaderFields(), file->data());
   std::vector<uint8_t> image(kGbStateImageBytes);
   GatherImage(image.data());
   EncodeZeroRuns(image.data(), image.size(), file);
+  AppendStateCheck(file);
 }
 
-bool GbRestoreState(const uint8_t* file, size_t length) {
-  if (length < kGbStateHeaderBytes) return false;
-  const uint8_t* header = file;
-  ForEachWordField([&](const WordField& field) { *field.value = GetSigned(header, field.offset); });
-  ForEachByteField([&](size_t offset, uint8_t* value) { *value = Get8(header, offset); });
-  gbSoundGen.ch3Phase = Get32(header, 64);
-  gbSoundGen.ch2Phase = Get32(header, 68);
-  gbSoundGen.ch1Phase = Get32(header, 108);
-  gbTimer.cycleCounter = static_cast<uint16_t>(Get32(header, 160));
-  gbTimer.divBase = Get32(header, 164);
-  gbTimer.timerNext = static_cast<uint16_t>(Get32(header, 168));
-  hdmaSource = Get32(header, 172);
-  hdmaDest = Get32(header, 176);
-  std::memcpy(gbSoundGen.waveSamples, header + kWaveSamplesOffset, 32);
-  std::memcpy(paletteRgb15, header + kPaletteOffset, 128);
-  GbCpuStateFromBytes(header + kCpuOffset);
-
+StateFault GbRestoreState(const uint8_t* file, size_t length) {
+  size_t payload = 0;
+  const StateFault fault = CheckStateFile(file, length, kGbStateHeaderBytes, kGbStateImageBytes, &payload);
+  if (fault != StateFault::None) return fault;
+  GetStoredFields(GbStateHeaderFields(), file);
   RangeRestoredValues();
   RebuildPaletteHost();
   GbRestoreMapping();
   GbHdmaRestorePointers();
 
   std::vector<uint8_t> image(kGbStateImageBytes, 0);
-  DecodeZeroRuns(file + kGbStateHeaderBytes, length - kGbStateHeaderBytes, image.data(), image.size());
+  DecodeZeroRuns(file + kGbStateHeaderBytes, payload - kGbStateHeaderBytes, image.data(), image.size());
   ScatterImage(image.data());
-  return true;
+  return StateFault::None;
 }
 
-void GbSaveState(int slot) {
+bool GbSaveState(int slot) {
   std::vector<uint8_t> file;
   GbBuildState(&file);
-  WriteFileAtomically(SaveStatePath(gameName, slot), file.data(), file.size());
+  return WriteSaveFile(SaveStatePath(gameName, slot), file.data(), file.size());
 }
 
-void GbLoadState(int slot) {
+bool GbLoadState(int slot) {
   std::vector<uint8_t> file;
-  if (!ReadWholeFile(SaveStatePath(gameName, slot), &file)) return;
-  GbRestoreState(file.data(), file.size());
+  size_t payload = 0;
+  if (!ReadStateFile(SaveStatePath(gameName, slot), kGbStateHeaderBytes, kGbStateImageBytes, &file, &payload))
+    return false;
+  return GbRestoreState(file.data(), file.size()) == StateFault::None;
 }

@@ -1,25 +1,33 @@
 // Game Boy save states: a 512-byte header of 32-bit little-endian fields,
 // then the machine's RAM (188416 bytes) with zero runs encoded as 0x00 and a
-// count byte k standing for k + 1 zero bytes.
+// count byte k standing for k + 1 zero bytes, then the check
+// (host/state_encoding.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "host/state_encoding.h"
+
 constexpr size_t kGbStateHeaderBytes = 512;
 constexpr size_t kGbStateImageBytes = 0x2E000;
 
-// The running machine as a state file's bytes, and back. A file shorter than
-// its header is refused (false, nothing changed); every restored value that
-// selects memory is brought into its valid range before the mapping is
-// rebuilt, so a damaged or foreign file cannot make the machine leave its
-// buffers.
+// The header's layout (bytes 418-511 reserved): the one table that both the
+// writer and the reader walk, over the running machine's fields.
+std::vector<StoredField> GbStateHeaderFields();
+
+// The running machine as a state file's bytes, and back. A file that
+// CheckStateFile refuses is not restored (the fault returned, nothing
+// changed); every restored value that selects memory is brought into its
+// valid range before the mapping is rebuilt, so no file can make the machine
+// leave its buffers.
 void GbBuildState(std::vector<uint8_t>* file);
-bool GbRestoreState(const uint8_t* file, size_t length);
+StateFault GbRestoreState(const uint8_t* file, size_t length);
 
 // Slot files "<saveFolder><gameName>.sv<slot>". The save goes to a
 // temporary file renamed over the old one; a file that cannot be written is
-// skipped. A missing file on load leaves the machine as it is.
-void GbSaveState(int slot);
-void GbLoadState(int slot);
+// reported and the old one stays (false). A load is false when there is no
+// file, or when it is refused (reported, kept aside, the machine unchanged).
+bool GbSaveState(int slot);
+bool GbLoadState(int slot);

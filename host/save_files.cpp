@@ -3,29 +3,87 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
-bool WriteFileAtomically(const std::string& path, const uint8_t* data, size_t length) {
+#include "host/notices.h"
+#include "host/state_encoding.h"
+
+namespace {
+
+int saveFailures = 0;
+
+}  // namespace
+
+bool WriteFileAtomically(const std::string& path, const uint8_t* data, size_t length, int* error) {
+  int failure = 0;
   // A unique name, so that a stale or foreign file of the same name cannot
   // block the write and two writers never share a temporary.
   std::string temporary = path + ".XXXXXX";
   const int fd = mkstemp(temporary.data());
-  if (fd < 0) return false;
-  bool written = true;
+  if (fd < 0) {
+    if (error) *error = errno;
+    return false;
+  }
   size_t done = 0;
-  while (written && done < length) {
+  while (!failure && done < length) {
     const ssize_t n = write(fd, data + done, length - done);
-    if (n <= 0) written = false;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failure = errno;
+    else if (n == 0) failure = ENOSPC;
     else done += static_cast<size_t>(n);
   }
   // mkstemp makes the file private; save files get the usual permissions.
-  if (written) written = fchmod(fd, 0644) == 0;
-  if (written) written = fsync(fd) == 0;
-  if (close(fd) != 0) written = false;
-  if (written) written = std::rename(temporary.c_str(), path.c_str()) == 0;
-  if (!written) unlink(temporary.c_str());
-  return written;
+  if (!failure && fchmod(fd, 0644) != 0) failure = errno;
+  if (!failure && fsync(fd) != 0) failure = errno;
+  if (close(fd) != 0 && !failure) failure = errno;
+  if (!failure && std::rename(temporary.c_str(), path.c_str()) != 0) failure = errno;
+  if (failure) unlink(temporary.c_str());
+  if (error) *error = failure;
+  return failure == 0;
+}
+
+bool WriteSaveFile(const std::string& path, const uint8_t* data, size_t length) {
+  int error = 0;
+  if (WriteFileAtomically(path, data, length, &error)) return true;
+  saveFailures++;
+  ReportFailure("Cannot write " + path + ": " + std::strerror(error));
+  return false;
+}
+
+int SaveFailureCount() { return saveFailures; }
+
+bool ReadStateFile(const std::string& path, size_t headerBytes, size_t imageBytes, std::vector<uint8_t>* file,
+                   size_t* payload) {
+  // One byte more than the largest state tells an oversized file from a
+  // full one without reading the rest of it.
+  const size_t largest = LargestStateFile(headerBytes, imageBytes);
+  std::string why;
+  if (!ReadFileStart(path, largest + 1, file)) {
+    const int error = errno;
+    file->clear();
+    if (error == ENOENT) return false;
+    // A folder of that name is not the player's state: it stays where it is.
+    if (error == EISDIR) {
+      ReportFailure("State " + path + " not loaded: " + std::strerror(error));
+      return false;
+    }
+    why = std::strerror(error);
+  } else {
+    const StateFault fault = CheckStateFile(file->data(), file->size(), headerBytes, imageBytes, payload);
+    if (fault == StateFault::None) return true;
+    why = StateFaultText(fault);
+  }
+  file->clear();
+  const std::string aside = path + ".damaged";
+  if (std::rename(path.c_str(), aside.c_str()) == 0) {
+    ReportFailure("State " + path + " not loaded (" + why + "); kept as " + aside);
+  } else {
+    ReportFailure("State " + path + " not loaded (" + why + "); it could not be kept aside: " + std::strerror(errno));
+  }
+  return false;
 }
 
 bool ReadFileStart(const std::string& path, size_t maxBytes, std::vector<uint8_t>* data) {
@@ -35,8 +93,10 @@ bool ReadFileStart(const std::string& path, size_t maxBytes, std::vector<uint8_t
   data->resize(maxBytes);
   const size_t got = std::fread(data->data(), 1, maxBytes, file);
   const bool failed = std::ferror(file) != 0;
+  const int error = errno;
   std::fclose(file);
   data->resize(got);
+  errno = error;  // the read's reason, for the caller
   return !failed;
 }
 

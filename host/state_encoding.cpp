@@ -1,6 +1,37 @@
 #include "host/state_encoding.h"
 
+#include <zlib.h>
+
+#include <array>
+
+#include <cstdint>
 #include <cstring>
+
+void PutStoredFields(std::span<const StoredField> fields, uint8_t* base) {
+  for (const StoredField& field : fields) {
+    uint8_t* at = base + field.offset;
+    switch (field.kind) {
+      case StoredAs::Word: PutStored32(at, *static_cast<const uint32_t*>(field.value)); break;
+      case StoredAs::Short: PutStored32(at, *static_cast<const uint16_t*>(field.value)); break;
+      case StoredAs::Byte: PutStored32(at, *static_cast<const uint8_t*>(field.value)); break;
+      case StoredAs::Bytes: std::memcpy(at, field.value, field.length); break;
+      case StoredAs::Block: field.put(at); break;
+    }
+  }
+}
+
+void GetStoredFields(std::span<const StoredField> fields, const uint8_t* base) {
+  for (const StoredField& field : fields) {
+    const uint8_t* at = base + field.offset;
+    switch (field.kind) {
+      case StoredAs::Word: *static_cast<uint32_t*>(field.value) = GetStored32(at); break;
+      case StoredAs::Short: *static_cast<uint16_t*>(field.value) = GetStored16(at); break;
+      case StoredAs::Byte: *static_cast<uint8_t*>(field.value) = at[0]; break;
+      case StoredAs::Bytes: std::memcpy(field.value, at, field.length); break;
+      case StoredAs::Block: field.get(at); break;
+    }
+  }
+}
 
 void EncodeZeroRuns(const uint8_t* image, size_t length, std::vector<uint8_t>* out) {
   size_t zeros = 0;
@@ -35,4 +66,84 @@ void DecodeZeroRuns(const uint8_t* input, size_t inputLength, uint8_t* image, si
       position += static_cast<size_t>(input[i]) + 1;
     }
   }
+}
+
+size_t ZeroRunsLength(const uint8_t* input, size_t inputLength) {
+  size_t length = 0;
+  for (size_t i = 0; i < inputLength; i++) {
+    if (input[i]) {
+      length++;
+    } else {
+      if (++i >= inputLength) return SIZE_MAX;
+      length += static_cast<size_t>(input[i]) + 1;
+    }
+  }
+  return length;
+}
+
+namespace {
+
+constexpr uint8_t kCheckTag[4] = {'T', 'V', 'c', 'k'};
+
+// The trailer's fields, walked by the writer and the reader alike.
+struct StateCheck {
+  uint8_t tag[4];
+  uint32_t crc;
+};
+
+std::array<StoredField, 2> StateCheckFields(StateCheck* check) {
+  return {BytesField(0, check->tag, 4), WordField(4, &check->crc)};
+}
+
+uint32_t FileCrc(const uint8_t* bytes, size_t length) {
+  uLong crc = crc32(0L, Z_NULL, 0);
+  // zlib takes lengths in uInt pieces.
+  while (length) {
+    uInt piece = length > 0x40000000u ? 0x40000000u : static_cast<uInt>(length);
+    crc = crc32(crc, bytes, piece);
+    bytes += piece;
+    length -= piece;
+  }
+  return static_cast<uint32_t>(crc);
+}
+
+}  // namespace
+
+void AppendStateCheck(std::vector<uint8_t>* file) {
+  StateCheck check{};
+  std::memcpy(check.tag, kCheckTag, 4);
+  check.crc = FileCrc(file->data(), file->size());
+  const size_t at = file->size();
+  file->resize(at + kStateCheckBytes);
+  PutStoredFields(StateCheckFields(&check), file->data() + at);
+}
+
+const char* StateFaultText(StateFault fault) {
+  switch (fault) {
+    case StateFault::None: return "a valid state";
+    case StateFault::TooShort: return "shorter than a state";
+    case StateFault::TooLong: return "longer than any state";
+    case StateFault::CheckFailed: return "damaged: its check does not match";
+    case StateFault::NotThisLayout: return "not a state of this machine, or cut short";
+  }
+  return "";
+}
+
+StateFault CheckStateFile(const uint8_t* file, size_t length, size_t headerBytes, size_t imageBytes, size_t* payload) {
+  *payload = 0;
+  if (length < headerBytes) return StateFault::TooShort;
+  if (length > LargestStateFile(headerBytes, imageBytes)) return StateFault::TooLong;
+  size_t body = length;
+  if (length >= headerBytes + kStateCheckBytes) {
+    StateCheck check{};
+    const size_t at = length - kStateCheckBytes;
+    GetStoredFields(StateCheckFields(&check), file + at);
+    if (std::memcmp(check.tag, kCheckTag, 4) == 0) {
+      if (check.crc != FileCrc(file, at)) return StateFault::CheckFailed;
+      body = at;
+    }
+  }
+  if (ZeroRunsLength(file + headerBytes, body - headerBytes) != imageBytes) return StateFault::NotThisLayout;
+  *payload = body;
+  return StateFault::None;
 }

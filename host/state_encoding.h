@@ -1,11 +1,13 @@
 // What the save states of both machines are made of: little-endian fields,
-// written and read byte by byte so the layout never depends on the host, and
-// the memory image in which a 0x00 byte and a count byte k stand for k + 1
-// zero bytes.
+// written and read byte by byte so the layout never depends on the host; a
+// file layout described once as a table of fields that the writer and the
+// reader both walk; the memory image in which a 0x00 byte and a count byte k
+// stand for k + 1 zero bytes; and the check that ends every state file.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 inline void PutStored16(uint8_t* at, uint16_t value) {
@@ -23,8 +25,81 @@ inline uint32_t GetStored32(const uint8_t* at) {
   return at[0] | (at[1] << 8) | (at[2] << 16) | (static_cast<uint32_t>(at[3]) << 24);
 }
 
+// ---- Layouts as tables of fields ----------------------------------------------
+
+enum class StoredAs : uint8_t {
+  Word,   // a 32-bit value (uint32_t or int32_t) as a 32-bit word
+  Short,  // a uint16_t zero-extended into a 32-bit word; read back from the low 16 bits
+  Byte,   // a uint8_t zero-extended into a 32-bit word; read back from the low byte
+  Bytes,  // `length` bytes as they are
+  Block,  // a record with a layout of its own, written and read by its functions
+};
+
+struct StoredField {
+  uint32_t offset;
+  StoredAs kind;
+  uint32_t length;  // bytes the field takes in the file
+  void* value;
+  void (*put)(uint8_t* at);        // Block only
+  void (*get)(const uint8_t* at);  // Block only
+};
+
+inline StoredField WordField(uint32_t offset, uint32_t* value) { return {offset, StoredAs::Word, 4, value, nullptr, nullptr}; }
+inline StoredField WordField(uint32_t offset, int32_t* value) { return {offset, StoredAs::Word, 4, value, nullptr, nullptr}; }
+inline StoredField WordField(uint32_t offset, uint16_t* value) { return {offset, StoredAs::Short, 4, value, nullptr, nullptr}; }
+inline StoredField WordField(uint32_t offset, uint8_t* value) { return {offset, StoredAs::Byte, 4, value, nullptr, nullptr}; }
+inline StoredField BytesField(uint32_t offset, uint8_t* bytes, uint32_t length) {
+  return {offset, StoredAs::Bytes, length, bytes, nullptr, nullptr};
+}
+inline StoredField BlockField(uint32_t offset, uint32_t length, void (*put)(uint8_t*), void (*get)(const uint8_t*)) {
+  return {offset, StoredAs::Block, length, nullptr, put, get};
+}
+
+// Writes every field at its offset from `base`, or reads every field back.
+void PutStoredFields(std::span<const StoredField> fields, uint8_t* base);
+void GetStoredFields(std::span<const StoredField> fields, const uint8_t* base);
+
+// ---- Zero runs ---------------------------------------------------------------
+
 // Appends the encoding of the image: runs of up to 256 zeros become pairs.
 void EncodeZeroRuns(const uint8_t* image, size_t length, std::vector<uint8_t>* out);
 // Zero-fills the image, then decodes into it until the input or the image
 // ends; a 0x00 without its count byte ends the data.
 void DecodeZeroRuns(const uint8_t* input, size_t inputLength, uint8_t* image, size_t imageLength);
+// How many image bytes the input decodes to; SIZE_MAX when it ends with a
+// 0x00 that has no count byte. The encoder's output always decodes to
+// exactly the image it came from.
+size_t ZeroRunsLength(const uint8_t* input, size_t inputLength);
+// The longest encoding of an image: zero and non-zero bytes alternating.
+constexpr size_t LongestZeroRunEncoding(size_t imageLength) { return imageLength / 2 * 3 + imageLength % 2; }
+
+// ---- The check at the end of a state file -------------------------------------
+//
+// | Offset from the trailer | Size | Field                                            |
+// |---|---|---|
+// | 0                       | 4    | tag "TVck"                                       |
+// | 4                       | 4    | CRC-32 (zlib's) of every byte of the file before the trailer |
+//
+// Files written before the check existed end without it and still load.
+
+constexpr size_t kStateCheckBytes = 8;
+
+// Appends the trailer over everything in `file` so far.
+void AppendStateCheck(std::vector<uint8_t>* file);
+
+// Why a state file is refused.
+enum class StateFault {
+  None,
+  TooShort,      // shorter than the header
+  TooLong,       // longer than any state of this machine
+  CheckFailed,   // the trailer's CRC-32 does not match the bytes before it
+  NotThisLayout, // the image does not decode to this machine's image
+};
+const char* StateFaultText(StateFault fault);
+
+// Judges a whole state file: `*payload` is its length without the trailer.
+StateFault CheckStateFile(const uint8_t* file, size_t length, size_t headerBytes, size_t imageBytes, size_t* payload);
+// The largest file a state of this layout can be, trailer included.
+constexpr size_t LargestStateFile(size_t headerBytes, size_t imageBytes) {
+  return headerBytes + LongestZeroRunEncoding(imageBytes) + kStateCheckBytes;
+}

@@ -4,6 +4,8 @@
 #include <SDL.h>
 #include <SDL_opengl.h>
 
+#include <csignal>
+
 #include "backends/imgui_impl_opengl3.h"
 #include "backends/imgui_impl_sdl.h"
 #include "imgui.h"
@@ -23,6 +25,11 @@ int windowScale = 3;
 int menuBarHeight = 0;
 int shownWidth = kDisplayWidth;
 int shownHeight = kDisplayHeight;
+
+// SDL turns SIGINT and SIGTERM into its quit event; a hang-up (the terminal
+// closed) ends the program the same way: the close message, state saved.
+volatile std::sig_atomic_t hangUp = 0;
+void OnHangUp(int) { hangUp = 1; }
 
 void FitWindow() {
   if (window) SDL_SetWindowSize(window, shownWidth * windowScale, shownHeight * windowScale + menuBarHeight);
@@ -68,6 +75,7 @@ bool SdlWindowOpen(int scale, int width, int height) {
   shownWidth = width;
   shownHeight = height;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0) return false;
+  std::signal(SIGHUP, OnHangUp);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
@@ -102,6 +110,7 @@ bool SdlWindowOpen(int scale, int width, int height) {
 
 void SdlWindowClose() {
   if (!window) return;
+  std::signal(SIGHUP, SIG_DFL);
   ControllersClose();
   glDeleteTextures(1, &displayTexture);
   displayTexture = 0;
@@ -125,6 +134,11 @@ bool SdlPumpEvents(uint32_t waitMs) {
   }
   while (SDL_PollEvent(&event)) {
     HandleEvent(event);
+    any = true;
+  }
+  if (hangUp) {
+    hangUp = 0;
+    PostAppMessage(Message{0, MsgClose, 0, 0});
     any = true;
   }
   // A second start of the program asks us to come to the front.

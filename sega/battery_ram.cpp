@@ -23,5 +23,5 @@ void SaveBatteryRam() {
   uint8_t file[kBatteryFileBytes];
   std::memcpy(file, SmsMemory + kCartRamBank0, kCartRamBytes);
   std::memcpy(file + kCartRamBytes, SmsMemory + kCartRamBank1, kCartRamBytes);
-  WriteFileAtomically(BatteryRamPath(), file, sizeof file);
+  WriteSaveFile(BatteryRamPath(), file, sizeof file);
 }

@@ -10,5 +10,6 @@ std::string BatteryRamPath();
 // Reads the file back into cartridge RAM when present; a shorter file fills
 // bank 0 from its start.
 void LoadBatteryRam();
-// Writes the file when the game has mapped cartridge RAM during this run.
+// Writes the file when the game has mapped cartridge RAM during this run; a
+// failure is reported and the previous file stays.
 void SaveBatteryRam();

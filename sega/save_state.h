@@ -1,20 +1,30 @@
 // Save states of the Game Gear / Master System: a 320-byte header of 32-bit
-// little-endian fields and a zero-run encoded image of video RAM, cartridge
-// RAM and work RAM, in "<saveFolder><stem>.sv<slot>".
+// little-endian fields, a zero-run encoded image of video RAM, cartridge RAM
+// and work RAM, and the check (host/state_encoding.h), in
+// "<saveFolder><stem>.sv<slot>".
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "host/state_encoding.h"
+
 constexpr size_t kStateHeaderBytes = 320;
 constexpr size_t kStateImageBytes = 16384 + 40960;  // video RAM, then SmsMemory 0x4000-0xDFFF
 
-void SaveSegaState(int slot);
-void LoadSegaState(int slot);
+// The header's layout (offsets 32 and 296-319 reserved): the one table that
+// both the writer and the reader walk, over the running machine's fields.
+std::vector<StoredField> SegaStateHeaderFields();
+
+// False when the state could not be written (reported) or not loaded: no
+// file, or one refused (reported and kept aside, the machine unchanged).
+bool SaveSegaState(int slot);
+bool LoadSegaState(int slot);
 
 // The state file's bytes from the running machine, and back. Restoring
-// ignores input shorter than the header and brings every value that indexes
-// memory into the range register writes produce.
+// refuses a file that CheckStateFile refuses (the machine unchanged) and
+// brings every value that indexes memory into the range register writes
+// produce.
 void SegaStateToBytes(std::vector<uint8_t>* file);
-void SegaStateFromBytes(const uint8_t* file, size_t length);
+StateFault SegaStateFromBytes(const uint8_t* file, size_t length);

@@ -30,11 +30,13 @@ uint32_t scriptedBits = 0;  // the PadBits the script holds now
 volatile std::sig_atomic_t interrupted = 0;
 
 void OnInterrupt(int) { interrupted = 1; }
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 void OnFrameWait() {
   framesDone++;
   if (quitAfter > 0 && framesDone >= quitAfter) quitRequested = true;
-  // Ctrl-C ends a headless game as Quit Game does: state saved, outputs whole.
+  // Ctrl-C, SIGTERM and a hang-up end a headless game as Quit Game does:
+  // state saved, outputs whole.
   if (interrupted) quitRequested = true;
   // The frame about to run is number framesDone.
   uint32_t held = 0;
@@ -163,11 +165,9 @@ int RunHeadless(const Options& options) {
     auto started = std::chrono::steady_clock::now();
     if (accepted) {
       InstallFrameScript(options);
-      std::signal(SIGINT, OnInterrupt);
-      std::signal(SIGTERM, OnInterrupt);
+      for (int signal : kEndingSignals) std::signal(signal, OnInterrupt);
       LaunchGame(path);
-      std::signal(SIGINT, SIG_DFL);
-      std::signal(SIGTERM, SIG_DFL);
+      for (int signal : kEndingSignals) std::signal(signal, SIG_DFL);
       frameHook = nullptr;
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

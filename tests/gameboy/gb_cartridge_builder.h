@@ -3,10 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
+
+#include "host/crc32.h"
 
 // LR35902 machine code, appended instruction by instruction.
 struct GbCode {
@@ -215,4 +218,13 @@ inline GbCartridge BusyCartridge(bool colour, bool golden = false) {
   code.LdhFrom(0x44).Cp(144).JrZ(wait).Jr(loop);
   cart.Place(code);
   return cart;
+}
+
+// "<title>-<CRC>", the stem of a cartridge's save files, worked out here
+// from the image's CRC-32.
+inline std::string SaveStemOf(const std::string& title, const std::vector<uint8_t>& image) {
+  BuildCrc32Table();
+  char crc[16];
+  std::snprintf(crc, sizeof crc, "-%08X", static_cast<unsigned>(Crc32(image.data(), image.size())));
+  return title + crc;
 }

@@ -48,7 +48,7 @@ TEST_F(GbCommandLineTest, MonochromeImageDrawsInFourGreysAndSounds) {
   int levels = 0, seen[256] = {};
   for (uint8_t s : samples) levels += seen[s]++ == 0;
   EXPECT_GT(levels, 10);
-  EXPECT_TRUE(Saved("BUSY MONO.sv0"));
+  EXPECT_TRUE(Saved(SaveStemOf("BUSY MONO", BusyCartridge(false).image) + ".sv0"));
 }
 
 TEST_F(GbCommandLineTest, ColourImageFromAnArchivePlaysInStereo) {
@@ -66,7 +66,7 @@ TEST_F(GbCommandLineTest, ColourImageFromAnArchivePlaysInStereo) {
   const SoundingSamples sounding = CountSoundingSamples(samples);
   EXPECT_GT(sounding.left, 10000);
   EXPECT_GT(sounding.right, 10000);
-  EXPECT_TRUE(Saved("BUSY COLOUR.sv0"));
+  EXPECT_TRUE(Saved(SaveStemOf("BUSY COLOUR", BusyCartridge(true).image) + ".sv0"));
 }
 
 TEST_F(GbCommandLineTest, SerialCaptureTakesEveryByteSent) {

@@ -213,9 +213,9 @@ TEST_F(FrameLoopTest, SixteenCharacterTitleNamesTheGameWithEleven) {
   GbCartridge cart(spec);
   cart.Place(GbCode().Di().Spin());
   ASSERT_TRUE(Start(cart));
-  EXPECT_EQ(gameName, "ABCDEFGHIJK");
+  EXPECT_EQ(gameName, SaveStemOf("ABCDEFGHIJK", cart.image));
   End();
-  EXPECT_TRUE(Exists("ABCDEFGHIJK.sv0"));
+  EXPECT_TRUE(Exists(SaveStemOf("ABCDEFGHIJK", cart.image) + ".sv0"));
 }
 
 TEST_F(FrameLoopTest, SlotZeroIsWrittenAtEveryEndAndReadOnlyWithAutoLoad) {
@@ -223,7 +223,7 @@ TEST_F(FrameLoopTest, SlotZeroIsWrittenAtEveryEndAndReadOnlyWithAutoLoad) {
   ASSERT_TRUE(Start(cart));
   wramBanks[0x1234] = 0x77;
   End();
-  ASSERT_TRUE(Exists("TAVRIX TEST.sv0"));
+  ASSERT_TRUE(Exists(SaveStemOf("TAVRIX TEST", cart.image) + ".sv0"));
 
   ASSERT_TRUE(Start(cart));  // autoLoad off: the reset state
   EXPECT_EQ(wramBanks[0x1234], 0);
@@ -338,7 +338,7 @@ TEST_F(FrameLoopTest, RunGameEndsAtTheFrameBoundaryAfterQuitAndFreesEverything) 
   EXPECT_EQ(framesSeen, 3);
   EXPECT_EQ(frameCount, 3);
   EXPECT_TRUE(romLoaded);
-  EXPECT_TRUE(Exists("TAVRIX TEST.sv0"));
+  EXPECT_TRUE(Exists(SaveStemOf("TAVRIX TEST", cart.image) + ".sv0"));
   EXPECT_EQ(GbMemoryImage, nullptr);
   EXPECT_EQ(SoundBuffer, nullptr);
 }

@@ -198,6 +198,9 @@ struct GoldenState {
 const GoldenState kStates[] = {
     {"gb_busy.sv0", false, "gb_busy.sv0"},
     {"gbc_busy.sv0", true, "gbc_busy.sv0"},
+    // Written before state files ended with a check.
+    {"gb_busy.v1.sv0", false, "gb_busy.sv0"},
+    {"gbc_busy.v1.sv0", true, "gbc_busy.sv0"},
 };
 
 using GbGoldenStateTest = GbMachineTest;

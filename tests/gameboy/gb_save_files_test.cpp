@@ -16,7 +16,7 @@ std::vector<uint8_t> ImageWithTitle(std::initializer_list<uint8_t> title) {
   return image;
 }
 
-TEST(GbSaveStem, TitleBecomesASafeFileName) {
+TEST(GbTitleStem, TitleBecomesASafeFileName) {
   struct Case {
     const char* name;
     std::vector<uint8_t> image;
@@ -34,22 +34,42 @@ TEST(GbSaveStem, TitleBecomesASafeFileName) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(GbSaveStem(c.image.data(), c.image.size()), c.stem);
+    EXPECT_EQ(GbTitleStem(c.image.data(), c.image.size()), c.stem);
   }
 }
 
-TEST(GbSaveStem, EmptyTitleIsNamedByTheImageCrc) {
+TEST(GbSaveStem, TitleAndImageCrcNameTheFiles) {
   BuildCrc32Table();
-  std::vector<uint8_t> first = ImageWithTitle({});
-  std::vector<uint8_t> second = first;
-  second[0x200] = 1;
-  char expected[32];
-  std::snprintf(expected, sizeof expected, "GameBoy-%08X", Crc32(first.data(), first.size()));
-  EXPECT_EQ(GbSaveStem(first.data(), first.size()), expected);
-  EXPECT_NE(GbSaveStem(first.data(), first.size()), GbSaveStem(second.data(), second.size()));
-  std::string stem = GbSaveStem(second.data(), second.size());
-  ASSERT_EQ(stem.size(), 16u);
-  for (char c : stem.substr(8)) EXPECT_TRUE((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')) << stem;
+  std::vector<uint8_t> tetris = ImageWithTitle({'T', 'E', 'T', 'R', 'I', 'S'});
+  std::vector<uint8_t> revision = tetris;
+  revision[0x200] = 1;  // same title, another image
+  std::vector<uint8_t> untitled = ImageWithTitle({});
+  std::vector<uint8_t> untitledToo = untitled;
+  untitledToo[0x200] = 1;
+  auto crc = [](const std::vector<uint8_t>& image) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "-%08X", Crc32(image.data(), image.size()));
+    return std::string(hex);
+  };
+  struct Case {
+    const char* name;
+    const std::vector<uint8_t>* image;
+    std::string stem;
+  } cases[] = {
+      {"titled", &tetris, "TETRIS" + crc(tetris)},
+      {"same title, another image", &revision, "TETRIS" + crc(revision)},
+      {"untitled", &untitled, "GameBoy" + crc(untitled)},
+      {"another untitled image", &untitledToo, "GameBoy" + crc(untitledToo)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string stem = GbSaveStem(c.image->data(), c.image->size());
+    EXPECT_EQ(stem, c.stem);
+    const std::string digits = stem.substr(stem.size() - 8);
+    for (char d : digits) EXPECT_TRUE((d >= '0' && d <= '9') || (d >= 'A' && d <= 'F')) << stem;
+  }
+  EXPECT_NE(cases[0].stem, cases[1].stem);
+  EXPECT_NE(cases[2].stem, cases[3].stem);
 }
 
 TEST(GbBattery, CartridgeTypesAndSizes) {
@@ -84,16 +104,17 @@ class BatteryTest : public GbMachineTest {
 };
 
 TEST_F(BatteryTest, BatteryRamIsWrittenAtTheEndAndReadBackAtTheStart) {
-  ASSERT_TRUE(Start(RamCartridge(0x03, 0x02, 0x5A)));
+  const GbCartridge cart = RamCartridge(0x03, 0x02, 0x5A);
+  ASSERT_TRUE(Start(cart));
   RunFrames(2);
   End();
   std::vector<uint8_t> bytes;
-  ASSERT_TRUE(ReadWholeFile(folder + "/SAVER.sav", &bytes));
+  ASSERT_TRUE(ReadWholeFile(folder + "/" + SaveStemOf("SAVER", cart.image) + ".sav", &bytes));
   ASSERT_EQ(bytes.size(), 0x2000u);
   EXPECT_EQ(bytes[0], 0x5A);
   EXPECT_EQ(bytes[0x1FFF], 0x5A);
 
-  ASSERT_TRUE(Start(RamCartridge(0x03, 0x02, 0)));  // autoLoad off
+  ASSERT_TRUE(Start(cart));  // autoLoad off; no frame has run yet
   EXPECT_EQ(cartRam[0], 0x5A);
   EXPECT_EQ(cartRam[0x1FFF], 0x5A);
   GbReset();  // Reset Game keeps it
@@ -105,7 +126,7 @@ TEST_F(BatteryTest, Mbc2KeepsEightKilobytes) {
   RunFrames(1);
   End();
   std::vector<uint8_t> bytes;
-  ASSERT_TRUE(ReadWholeFile(folder + "/SAVER.sav", &bytes));
+  ASSERT_TRUE(ReadWholeFile(folder + "/" + gameName + ".sav", &bytes));
   EXPECT_EQ(bytes.size(), 0x2000u);
   EXPECT_EQ(bytes[0x1FFF], 0x21);
 }
@@ -117,31 +138,83 @@ TEST_F(BatteryTest, WithoutABatteryNothingIsKept) {
   GbReset();
   EXPECT_EQ(cartRam[0], 0);
   End();
-  EXPECT_FALSE(Exists("SAVER.sav"));
+  EXPECT_FALSE(Exists(gameName + ".sav"));
 }
 
 TEST_F(BatteryTest, AStateLoadStillRestoresTheRamItHolds) {
-  ASSERT_TRUE(Start(RamCartridge(0x03, 0x02, 0x5A)));
+  const GbCartridge cart = RamCartridge(0x03, 0x02, 0x33);
+  ASSERT_TRUE(Start(cart));
   RunFrames(1);
-  End();  // state and battery both hold 0x5A
-  ASSERT_TRUE(Start(RamCartridge(0x03, 0x02, 0x33)));
-  RunFrames(1);
-  std::vector<uint8_t> state;
-  GbBuildState(&state);  // a state with 0x33
-  End();                 // the battery file now holds 0x33 as well
-  ASSERT_TRUE(WriteFileAtomically(folder + "/SAVER.sav", std::vector<uint8_t>(0x2000, 0x44).data(), 0x2000));
+  End();  // state and battery both hold 0x33
+  std::vector<uint8_t> battery(0x2000, 0x44);
+  ASSERT_TRUE(WriteFileAtomically(folder + "/" + gameName + ".sav", battery.data(), battery.size()));
   settings.autoLoad = 1;
-  ASSERT_TRUE(Start(RamCartridge(0x03, 0x02, 0)));
+  ASSERT_TRUE(Start(cart));
   EXPECT_EQ(cartRam[0], 0x33);  // the state's RAM replaces the battery file's, all of it
   EXPECT_EQ(cartRam[1], 0x00);
 }
 
 TEST_F(BatteryTest, ShortBatteryFileFillsOnlyItsLength) {
+  const GbCartridge cart = RamCartridge(0x03, 0x02, 0);
   std::vector<uint8_t> shortFile(100, 0x66);
-  ASSERT_TRUE(WriteFileAtomically(folder + "/SAVER.sav", shortFile.data(), shortFile.size()));
-  ASSERT_TRUE(Start(RamCartridge(0x03, 0x02, 0)));
+  ASSERT_TRUE(WriteFileAtomically(folder + "/" + SaveStemOf("SAVER", cart.image) + ".sav", shortFile.data(),
+                                  shortFile.size()));
+  ASSERT_TRUE(Start(cart));
   EXPECT_EQ(cartRam[99], 0x66);
   EXPECT_EQ(cartRam[100], 0x00);
+}
+
+TEST_F(BatteryTest, GamesTitledAlikeKeepFilesOfTheirOwn) {
+  const GbCartridge first = RamCartridge(0x03, 0x02, 0x11);
+  const GbCartridge second = RamCartridge(0x03, 0x02, 0x22);
+  ASSERT_TRUE(Start(first));
+  RunFrames(1);
+  End();
+  ASSERT_TRUE(Start(second));
+  EXPECT_EQ(cartRam[0], 0x00) << "the other game's battery file was read";
+  RunFrames(1);
+  End();
+  ASSERT_TRUE(Start(first));
+  EXPECT_EQ(cartRam[0], 0x11) << "the other game overwrote this one's battery file";
+  End();
+  for (const GbCartridge* cart : {&first, &second}) {
+    EXPECT_TRUE(Exists(SaveStemOf("SAVER", cart->image) + ".sav"));
+    EXPECT_TRUE(Exists(SaveStemOf("SAVER", cart->image) + ".sv0"));
+  }
+}
+
+TEST_F(BatteryTest, FilesUnderTheTitleAloneAreTakenOverOnce) {
+  const GbCartridge first = RamCartridge(0x03, 0x02, 0);
+  const GbCartridge second = RamCartridge(0x03, 0x02, 0x22);
+  const std::vector<uint8_t> oldBattery(0x2000, 0x66);
+  ASSERT_TRUE(WriteFileAtomically(folder + "/SAVER.sav", oldBattery.data(), oldBattery.size()));
+  ASSERT_TRUE(WriteFileAtomically(folder + "/SAVER.sv3", oldBattery.data(), 16));
+  struct Step {
+    const char* name;
+    const GbCartridge* cart;
+    uint8_t ramAtStart;
+  } steps[] = {
+      {"the first game of the title takes the old file", &first, 0x66},
+      {"it keeps it in the next run", &first, 0x66},
+      {"another game of that title finds none left", &second, 0x00},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    ASSERT_TRUE(Start(*step.cart));
+    EXPECT_EQ(cartRam[0], step.ramAtStart);
+    End();
+    EXPECT_FALSE(Exists("SAVER.sav"));
+  }
+  EXPECT_TRUE(Exists(SaveStemOf("SAVER", first.image) + ".sv3"));
+  EXPECT_FALSE(Exists("SAVER.sv3"));
+
+  // An old file is not moved over a file of the new name.
+  ASSERT_TRUE(WriteFileAtomically(folder + "/SAVER.sav", oldBattery.data(), 8));
+  ASSERT_TRUE(Start(first));
+  EXPECT_EQ(cartRam[0], 0x66);
+  EXPECT_EQ(cartRam[0x100], 0x66) << "the old 8-byte file replaced the new one";
+  End();
+  EXPECT_TRUE(Exists("SAVER.sav"));
 }
 
 TEST_F(BatteryTest, UntitledImagesGetSaveFilesOfTheirOwn) {

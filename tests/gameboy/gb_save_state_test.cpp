@@ -4,8 +4,11 @@
 
 #include "gameboy/gb_save_state.h"
 #include "host/rom_loader.h"
+#include "host/notices.h"
 #include "host/save_files.h"
+#include "platform/clock.h"
 #include "tests/gameboy/gb_machine_harness.h"
+#include "tests/support/state_layout.h"
 
 namespace {
 
@@ -23,8 +26,11 @@ class SaveStateTest : public GbMachineTest {
   static uint32_t HeaderWord(const std::vector<uint8_t>& file, size_t offset) {
     return file[offset] | file[offset + 1] << 8 | file[offset + 2] << 16 | static_cast<uint32_t>(file[offset + 3]) << 24;
   }
+  // Changes a word of a finished file and seals it again with a fresh check.
   static void SetHeaderWord(std::vector<uint8_t>* file, size_t offset, uint32_t value) {
     for (int i = 0; i < 4; i++) (*file)[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+    file->resize(file->size() - kStateCheckBytes);
+    AppendStateCheck(file);
   }
 };
 
@@ -33,8 +39,8 @@ TEST_F(SaveStateTest, EmptyMachineGivesA1984ByteFile) {
   ZeroMachineMemory();
   std::vector<uint8_t> file;
   GbBuildState(&file);
-  ASSERT_EQ(file.size(), 512u + 1472u);
-  for (size_t i = 512; i < file.size(); i += 2) {
+  ASSERT_EQ(file.size(), 512u + 1472u + kStateCheckBytes);
+  for (size_t i = 512; i < file.size() - kStateCheckBytes; i += 2) {
     ASSERT_EQ(file[i], 0x00);
     ASSERT_EQ(file[i + 1], 0xFF);
   }
@@ -47,10 +53,10 @@ TEST_F(SaveStateTest, FullCartridgeRamOfFFRoundTrips) {
   std::vector<uint8_t> file;
   GbBuildState(&file);
   // 0x0C000 zero bytes before, 0x2E000 - 0x2C000 after: 48 + 32 runs of 256.
-  EXPECT_EQ(file.size(), 512u + 131072u + 2u * (0xC000 / 256 + 0x2000 / 256));
+  EXPECT_EQ(file.size(), 512u + 131072u + 2u * (0xC000 / 256 + 0x2000 / 256) + kStateCheckBytes);
   GbReset();
   std::memset(cartRam, 0, kGbCartRamBytes);
-  ASSERT_TRUE(GbRestoreState(file.data(), file.size()));
+  ASSERT_EQ(GbRestoreState(file.data(), file.size()), StateFault::None);
   for (size_t i = 0; i < kGbCartRamBytes; i++) ASSERT_EQ(cartRam[i], 0xFF) << i;
 }
 
@@ -117,7 +123,7 @@ TEST_F(SaveStateTest, EveryFieldAndRegionRoundTrips) {
 
   GbReset();
   gbSoundGen = GbSoundGenerator{};
-  ASSERT_TRUE(GbRestoreState(file.data(), file.size()));
+  ASSERT_EQ(GbRestoreState(file.data(), file.size()), StateFault::None);
 
   EXPECT_EQ(gbCart.ramEnabled, 0);
   EXPECT_EQ(hdmaActive, 1);
@@ -204,7 +210,7 @@ TEST_F(SaveStateTest, LoadTakesOnlyTheLowByteOfEightBitFields) {
   SetHeaderWord(&file, 16, 0xABCDEF06);   // tac
   SetHeaderWord(&file, 196, 0x12345691);  // lcdc
   SetHeaderWord(&file, 200, 0xFFFFFF01);  // padSelect
-  ASSERT_TRUE(GbRestoreState(file.data(), file.size()));
+  ASSERT_EQ(GbRestoreState(file.data(), file.size()), StateFault::None);
   EXPECT_EQ(gbTimer.tac, 0x06);
   EXPECT_EQ(gbLcd.lcdc, 0x91);
   EXPECT_EQ(padSelect, 1);
@@ -217,7 +223,7 @@ TEST_F(SaveStateTest, DoubleSpeedIsRestoredAndKeptRunning) {
   GbBuildState(&file);
   GbReset();
   ASSERT_EQ(speedFactor, 1);
-  ASSERT_TRUE(GbRestoreState(file.data(), file.size()));
+  ASSERT_EQ(GbRestoreState(file.data(), file.size()), StateFault::None);
   EXPECT_EQ(speedFactor, 2);
   uint16_t before = gbTimer.cycleCounter;
   RunFrames(1);
@@ -229,17 +235,18 @@ TEST_F(SaveStateTest, ShortOrMissingFilesChangeNothing) {
   wramBanks[100] = 0x3C;
   std::vector<uint8_t> file;
   GbBuildState(&file);
-  file[44] = 3;
-  EXPECT_FALSE(GbRestoreState(file.data(), 511));
+  SetHeaderWord(&file, 44, 3);
+  EXPECT_EQ(GbRestoreState(file.data(), 511), StateFault::TooShort);
   EXPECT_EQ(wramBanks[100], 0x3C);
   EXPECT_EQ(gbCart.ramBank, 0);
-  GbLoadState(5);  // no such slot
+  EXPECT_FALSE(GbLoadState(5));  // no such slot
   EXPECT_EQ(wramBanks[100], 0x3C);
   EXPECT_EQ(gbCpu.pc, 0x0100);
-  // A header with no image is a machine whose memory is all zero.
+  // A header with no image, or an image cut short, is not a state.
   file.resize(512);
-  EXPECT_TRUE(GbRestoreState(file.data(), file.size()));
-  EXPECT_EQ(wramBanks[100], 0);
+  EXPECT_EQ(GbRestoreState(file.data(), file.size()), StateFault::NotThisLayout);
+  EXPECT_EQ(wramBanks[100], 0x3C);
+  EXPECT_EQ(gbCart.ramBank, 0);
 }
 
 TEST_F(SaveStateTest, HdmaRegistersReadBackAsTheyWereSaved) {
@@ -255,7 +262,7 @@ TEST_F(SaveStateTest, HdmaRegistersReadBackAsTheyWereSaved) {
     std::vector<uint8_t> file;
     GbBuildState(&file);
     GbReset();
-    ASSERT_TRUE(GbRestoreState(file.data(), file.size()));
+    ASSERT_EQ(GbRestoreState(file.data(), file.size()), StateFault::None);
     EXPECT_EQ(GbReadByte(0xFF51), 0xC1);
     EXPECT_EQ(GbReadByte(0xFF52), 0x20);
     EXPECT_EQ(GbReadByte(0xFF53), high);
@@ -302,7 +309,7 @@ TEST_F(SaveStateTest, DamagedValuesAreBroughtIntoRangeBeforeMapping) {
     std::vector<uint8_t> file;
     GbBuildState(&file);
     SetHeaderWord(&file, c.offset, c.value);
-    ASSERT_TRUE(GbRestoreState(file.data(), file.size()));
+    ASSERT_EQ(GbRestoreState(file.data(), file.size()), StateFault::None);
 
     const uint8_t* romEnd = GbRomImage + gbCart.romImageBytes;
     const uint8_t* romBank = gbCart.romBankBase + 0x4000;
@@ -328,17 +335,98 @@ TEST_F(SaveStateTest, SlotFileIsNamedAfterTheGameAndReplacedWhole) {
   StartIdle();
   wramBanks[7] = 0x99;
   GbSaveState(0);
-  EXPECT_TRUE(Exists("TAVRIX TEST.sv0"));
+  const std::string name = gameName + ".sv0";
+  EXPECT_TRUE(Exists(name));
   wramBanks[7] = 0x11;
   GbSaveState(0);
   std::vector<uint8_t> bytes;
-  ASSERT_TRUE(ReadWholeFile(folder + "/TAVRIX TEST.sv0", &bytes));
+  ASSERT_TRUE(ReadWholeFile(folder + "/" + name, &bytes));
   wramBanks[7] = 0;
-  ASSERT_TRUE(GbRestoreState(bytes.data(), bytes.size()));
+  ASSERT_EQ(GbRestoreState(bytes.data(), bytes.size()), StateFault::None);
   EXPECT_EQ(wramBanks[7], 0x11);
   int entries = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) entries += entry.path().extension() != ".gb";
   EXPECT_EQ(entries, 1) << "no temporary file is left behind";
+}
+
+}  // namespace
+
+namespace {
+
+// A state file of another layout: a header of `header` bytes and the
+// encoding of an all-zero image of `image` bytes, with its check.
+std::vector<uint8_t> ForeignState(size_t header, size_t image) {
+  std::vector<uint8_t> file(header, 0);
+  std::vector<uint8_t> zeros(image, 0);
+  EncodeZeroRuns(zeros.data(), zeros.size(), &file);
+  AppendStateCheck(&file);
+  return file;
+}
+
+TEST_F(SaveStateTest, OnlyWholeStatesOfThisMachineAreLoadedAndTheRestAreKeptAside) {
+  StartIdle();
+  wramBanks[100] = 0x3C;
+  std::vector<uint8_t> valid;
+  GbBuildState(&valid);
+  std::vector<uint8_t> withoutCheck(valid.begin(), valid.end() - kStateCheckBytes);
+  std::vector<uint8_t> damaged = valid;
+  damaged[600] ^= 0x01;
+  std::vector<uint8_t> truncated(valid.begin(), valid.begin() + valid.size() / 2);
+  std::vector<uint8_t> oversized = withoutCheck;
+  oversized.resize(LargestStateFile(kGbStateHeaderBytes, kGbStateImageBytes) + 1000, 0x77);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+    bool loads;
+  } cases[] = {
+      {"valid", valid, true},
+      {"valid, from before the check", withoutCheck, true},
+      {"damaged", damaged, false},
+      {"truncated", truncated, false},
+      {"oversized", oversized, false},
+      {"foreign (a Game Gear state)", ForeignState(320, 57344), false},
+  };
+  End();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartIdle();
+    const std::string path = SaveStatePath(gameName, 0);
+    ASSERT_TRUE(WriteFileAtomically(path, c.file.data(), c.file.size()));
+    wramBanks[100] = 0x55;
+    std::vector<uint8_t> before;
+    GbBuildState(&before);
+    ClearNotice();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(GbLoadState(0), c.loads);
+    const std::string error = testing::internal::GetCapturedStderr();
+    std::vector<uint8_t> after;
+    GbBuildState(&after);
+    if (c.loads) {
+      EXPECT_EQ(wramBanks[100], 0x3C);
+      EXPECT_TRUE(error.empty()) << error;
+    } else {
+      EXPECT_EQ(after, before) << "the machine changed";
+      EXPECT_NE(error.find(path + " not loaded"), std::string::npos) << error;
+      EXPECT_NE(CurrentNotice(TickCount()).find(path + ".damaged"), std::string::npos);
+    }
+    End();  // writes this run's state
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(ReadWholeFile(path, &bytes));
+    EXPECT_EQ(bytes, after);
+    if (!c.loads) {
+      ASSERT_TRUE(ReadWholeFile(path + ".damaged", &bytes));
+      EXPECT_EQ(bytes, c.file) << "the refused file was not kept as it was";
+    }
+    std::filesystem::remove(path + ".damaged");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GbStateLayout, HeaderTableCoversTheHeaderOnceOutsideTheReservedBytes) {
+  test_support::ExpectFieldsCoverHeader(GbStateHeaderFields(), kGbStateHeaderBytes, {{418, 512}});
 }
 
 }  // namespace

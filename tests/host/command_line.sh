@@ -77,21 +77,27 @@ expect 0 out "" -- --headless --demo --frames 60 --press 100-200:right --screens
 cmp -s "$work/still.png" "$work/moved.png" && fail "--press 1-59:right left the picture unchanged"
 cmp -s "$work/still.png" "$work/later.png" || fail "a --press span after the last frame changed the picture"
 
-# An interrupt ends a headless run as Quit Game does, with whole outputs.
-"$tavrix" --headless --demo --stats --wav "$work/interrupted.wav" >"$work/out" 2>"$work/err" &
-run=$!
-for _ in $(seq 200); do
-  [ "$(stat -c %s "$work/interrupted.wav" 2>/dev/null || echo 0)" -gt 10000 ] && break
-  sleep 0.05
+# An interrupt, a SIGTERM and a hang-up each end a headless run as Quit Game
+# does: whole outputs and the state written.
+for signal in INT TERM HUP; do
+  rm -f "$work/interrupted.wav"
+  find "$work/data/tavrix/SAVED_GAMES" -name '*.sv*' -delete
+  "$tavrix" --headless --demo --stats --wav "$work/interrupted.wav" >"$work/out" 2>"$work/err" &
+  run=$!
+  for _ in $(seq 200); do
+    [ "$(stat -c %s "$work/interrupted.wav" 2>/dev/null || echo 0)" -gt 10000 ] && break
+    sleep 0.05
+  done
+  kill -"$signal" "$run"
+  wait "$run"
+  status=$?
+  [ "$status" -eq 0 ] || fail "a run ended by SIG$signal exited $status"
+  grep -q "^frames=" "$work/out" || fail "a run ended by SIG$signal printed no stats"
+  size=$(stat -c %s "$work/interrupted.wav")
+  riff=$(od -An -tu4 -j4 -N4 "$work/interrupted.wav" | tr -d ' ')
+  [ "$riff" -eq $((size - 8)) ] || fail "SIG$signal: RIFF size $riff for a file of $size bytes"
+  find "$work/data/tavrix/SAVED_GAMES" -name '*.sv0' -size +0 | grep -q . || fail "SIG$signal: no state written"
 done
-kill -INT "$run"
-wait "$run"
-status=$?
-[ "$status" -eq 0 ] || fail "an interrupted run exited $status"
-grep -q "^frames=" "$work/out" || fail "an interrupted run printed no stats"
-size=$(stat -c %s "$work/interrupted.wav")
-riff=$(od -An -tu4 -j4 -N4 "$work/interrupted.wav" | tr -d ' ')
-[ "$riff" -eq $((size - 8)) ] || fail "interrupted: RIFF size $riff for a file of $size bytes"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures command-line checks failed" >&2

@@ -4,12 +4,19 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "host/crc32.h"
+#include "host/notices.h"
+#include "host/state_encoding.h"
+#include "platform/clock.h"
 #include "tests/support/file_size_limit.h"
 
 namespace {
@@ -80,6 +87,208 @@ TEST_F(SaveFilesTest, WriteCutShortByAFullDiskKeepsTheOldFile) {
   ASSERT_TRUE(ReadWholeFile(folder + "/e.sav", &bytes));
   EXPECT_EQ(bytes, old);
   EXPECT_EQ(Entries(), 1);
+}
+
+// The places a save file cannot be written to, each holding a previous file
+// of that name.
+enum class Unwritable { ReadOnlyFolder, FullFileSystem, FolderInItsPlace };
+
+class ReportedWriteTest : public SaveFilesTest {
+ protected:
+  void TearDown() override {
+    Release();
+    SaveFilesTest::TearDown();
+  }
+
+  // Undoes what Prepare did to the place.
+  void Release() {
+    limit.reset();
+    for (const std::string& at : mounted) umount(at.c_str());
+    mounted.clear();
+    for (const std::string& at : readOnly) chmod(at.c_str(), 0755);
+    readOnly.clear();
+  }
+
+  // A small file system the test mounts (as root), where the machine allows.
+  bool MountTmpfs(const std::string& at, const char* options) {
+    if (mount("tmpfs", at.c_str(), "tmpfs", 0, options) != 0) return false;
+    mounted.push_back(at);
+    return true;
+  }
+
+  // Makes `path` (in a folder of its own) unwritable in the given way, with
+  // `old` as the file there (the folder itself for FolderInItsPlace). False
+  // when this machine cannot build the case.
+  bool Prepare(Unwritable how, std::string* path, const std::vector<uint8_t>& old) {
+    const std::string place = folder + "/place" + std::to_string(static_cast<int>(how));
+    std::filesystem::create_directory(place);
+    *path = place + "/game.sv0";
+    switch (how) {
+      case Unwritable::ReadOnlyFolder:
+        if (geteuid() == 0) {  // permissions do not stop root: a read-only mount does
+          if (!MountTmpfs(place, "size=64k")) return false;
+          if (!WriteFileAtomically(*path, old.data(), old.size())) return false;
+          return mount("tmpfs", place.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k") == 0;
+        }
+        if (!WriteFileAtomically(*path, old.data(), old.size())) return false;
+        readOnly.push_back(place);
+        return chmod(place.c_str(), 0555) == 0;
+      case Unwritable::FullFileSystem: {
+        const bool small = MountTmpfs(place, "size=16k");
+        if (!WriteFileAtomically(*path, old.data(), old.size())) return false;
+        // No mount here: a file size limit stops the write part way instead.
+        if (!small) limit = std::make_unique<test_support::FileSizeLimit>(64);
+        return true;
+      }
+      case Unwritable::FolderInItsPlace:
+        return std::filesystem::create_directory(*path);
+    }
+    return false;
+  }
+
+  std::vector<std::string> mounted, readOnly;
+  std::unique_ptr<test_support::FileSizeLimit> limit;
+};
+
+TEST_F(ReportedWriteTest, EveryUnwritablePlaceIsReportedAndKeepsThePreviousFile) {
+  struct Case {
+    const char* name;
+    Unwritable how;
+    const char* reason;  // the system's words
+  } cases[] = {
+      {"read-only folder", Unwritable::ReadOnlyFolder, nullptr},
+      {"full file system", Unwritable::FullFileSystem, nullptr},
+      {"a folder in its place", Unwritable::FolderInItsPlace, "Is a directory"},
+  };
+  const std::vector<uint8_t> old = {1, 2, 3, 4};
+  const std::vector<uint8_t> state(100000, 0x5A);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path;
+    if (!Prepare(c.how, &path, old)) {
+      std::fprintf(stderr, "note: %s cannot be built on this machine\n", c.name);
+      Release();
+      continue;
+    }
+    ClearNotice();
+    const int failuresBefore = SaveFailureCount();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(WriteSaveFile(path, state.data(), state.size()));
+    const std::string error = testing::internal::GetCapturedStderr();
+    limit.reset();  // before anything else is written
+    EXPECT_EQ(SaveFailureCount(), failuresBefore + 1);
+    const std::string notice = CurrentNotice(TickCount());
+    EXPECT_NE(notice.find(path), std::string::npos) << notice;
+    EXPECT_NE(error.find(notice), std::string::npos) << error;
+    if (c.reason) {
+      EXPECT_NE(notice.find(c.reason), std::string::npos) << notice;
+    }
+    // The system's reason follows the name.
+    EXPECT_GT(notice.size(), notice.find(path) + path.size() + 2) << notice;
+    if (c.how == Unwritable::FolderInItsPlace) {
+      EXPECT_TRUE(std::filesystem::is_directory(path));
+    } else {
+      std::vector<uint8_t> bytes;
+      ASSERT_TRUE(ReadWholeFile(path, &bytes));
+      EXPECT_EQ(bytes, old);
+    }
+    Release();
+  }
+}
+
+TEST_F(SaveFilesTest, StateFilesAreJudgedBeforeAnythingIsRestored) {
+  constexpr size_t kHeader = 16, kImage = 1000;
+  std::vector<uint8_t> valid(kHeader, 0x11);
+  std::vector<uint8_t> image(kImage, 0);
+  image[10] = 0x22;
+  EncodeZeroRuns(image.data(), image.size(), &valid);
+  std::vector<uint8_t> withoutCheck = valid;
+  AppendStateCheck(&valid);
+
+  std::vector<uint8_t> damaged = valid;
+  damaged[kHeader + 3] ^= 0x40;
+  std::vector<uint8_t> badCrc = valid;
+  badCrc.back() ^= 1;
+  std::vector<uint8_t> truncated(valid.begin(), valid.begin() + kHeader + 2);
+  std::vector<uint8_t> oversized = withoutCheck;
+  oversized.resize(LargestStateFile(kHeader, kImage) + 1, 0x33);
+  std::vector<uint8_t> foreign(kHeader, 0);  // a state of a machine with a larger image
+  std::vector<uint8_t> larger(2 * kImage, 0);
+  EncodeZeroRuns(larger.data(), larger.size(), &foreign);
+  AppendStateCheck(&foreign);
+
+  struct Case {
+    const char* name;
+    const std::vector<uint8_t>* file;
+    StateFault fault;
+    size_t payload;
+  } cases[] = {
+      {"valid", &valid, StateFault::None, withoutCheck.size()},
+      {"valid without the check", &withoutCheck, StateFault::None, withoutCheck.size()},
+      {"damaged byte", &damaged, StateFault::CheckFailed, 0},
+      {"damaged check", &badCrc, StateFault::CheckFailed, 0},
+      {"truncated", &truncated, StateFault::NotThisLayout, 0},
+      {"shorter than the header", &image, StateFault::NotThisLayout, 0},
+      {"oversized", &oversized, StateFault::TooLong, 0},
+      {"foreign", &foreign, StateFault::NotThisLayout, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    size_t payload = 99;
+    const size_t length = c.file == &image ? kHeader - 1 : c.file->size();
+    const StateFault expected = c.file == &image ? StateFault::TooShort : c.fault;
+    EXPECT_EQ(CheckStateFile(c.file->data(), length, kHeader, kImage, &payload), expected);
+    EXPECT_EQ(payload, c.payload);
+  }
+}
+
+TEST_F(SaveFilesTest, RefusedStateFilesAreToldAndKeptAside) {
+  constexpr size_t kHeader = 16, kImage = 1000;
+  std::vector<uint8_t> valid(kHeader, 0x11);
+  std::vector<uint8_t> image(kImage, 0);
+  EncodeZeroRuns(image.data(), image.size(), &valid);
+  AppendStateCheck(&valid);
+  std::vector<uint8_t> damaged = valid;
+  damaged[3] ^= 1;
+  const std::vector<uint8_t> huge(LargestStateFile(kHeader, kImage) + 5000, 0x44);
+
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+    bool loads;
+  } cases[] = {{"valid", valid, true}, {"damaged", damaged, false}, {"oversized", huge, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder + "/" + c.name + ".sv0";
+    ASSERT_TRUE(WriteFileAtomically(path, c.file.data(), c.file.size()));
+    ClearNotice();
+    std::vector<uint8_t> file;
+    size_t payload = 0;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ReadStateFile(path, kHeader, kImage, &file, &payload), c.loads);
+    const std::string error = testing::internal::GetCapturedStderr();
+    const std::string notice = CurrentNotice(TickCount());
+    if (c.loads) {
+      EXPECT_EQ(file, c.file);
+      EXPECT_TRUE(notice.empty()) << notice;
+      EXPECT_TRUE(std::filesystem::exists(path));
+      continue;
+    }
+    EXPECT_TRUE(file.empty());
+    EXPECT_NE(notice.find(path + " not loaded"), std::string::npos) << notice;
+    EXPECT_NE(notice.find("kept as " + path + ".damaged"), std::string::npos) << notice;
+    EXPECT_NE(error.find(notice), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    std::vector<uint8_t> kept;
+    ASSERT_TRUE(ReadWholeFile(path + ".damaged", &kept));
+    EXPECT_EQ(kept, c.file);
+  }
+  // No file: nothing to tell.
+  ClearNotice();
+  std::vector<uint8_t> file;
+  size_t payload = 0;
+  EXPECT_FALSE(ReadStateFile(folder + "/none.sv0", kHeader, kImage, &file, &payload));
+  EXPECT_TRUE(CurrentNotice(TickCount()).empty());
 }
 
 TEST_F(SaveFilesTest, ReadsTheWholeFileOrItsStart) {

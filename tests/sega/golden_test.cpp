@@ -201,6 +201,9 @@ struct GoldenState {
 const GoldenState kStates[] = {
     {"gg_scene.sv0", true, "gg_scene.sv0"},
     {"sms_scene.sv0", false, "sms_scene.sv0"},
+    // Written before state files ended with a check.
+    {"gg_scene.v1.sv0", true, "gg_scene.sv0"},
+    {"sms_scene.v1.sv0", false, "sms_scene.sv0"},
 };
 
 class GoldenStateTest : public SegaMachineTest {

@@ -7,13 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "host/notices.h"
 #include "host/state_encoding.h"
+#include "platform/clock.h"
 #include "sega/battery_ram.h"
 #include "sega/ports.h"
 #include "sega/psg.h"
 #include "sega/save_state.h"
 #include "tests/sega/sega_fixture.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/state_layout.h"
 
 namespace {
 
@@ -116,7 +119,7 @@ TEST_F(SaveStateTest, EmptyStateIs768Bytes) {
   StartMachine(true);
   std::vector<uint8_t> file;
   SegaStateToBytes(&file);
-  EXPECT_EQ(file.size(), 768u);
+  EXPECT_EQ(file.size(), 768u + kStateCheckBytes);
   // The reset values sit at their offsets.
   EXPECT_EQ(Field(file, 12), 0x02010000u);      // MapperRegs 0, 0, 1, 2
   EXPECT_EQ(Field(file, 16), 48u);              // hScroll = viewLeft
@@ -203,18 +206,20 @@ TEST_F(SaveStateTest, MissingOrShortFilesChangeNothing) {
   SegaStateToBytes(&after);
   EXPECT_EQ(after, before);
   WriteFile(SaveStatePath(segaSaveStem, 0), std::vector<uint8_t>(319, 0xFF));
-  LoadSegaState(0);
+  EXPECT_FALSE(LoadSegaState(0));
   SegaStateToBytes(&after);
   EXPECT_EQ(after, before);
 }
 
 TEST_F(SaveStateTest, DamagedHeaderIsBroughtIntoRange) {
   StartMachine(true);
+  // A header of 0xFF bytes before a whole image (no check: as files of
+  // earlier versions are).
   std::vector<uint8_t> file(kStateHeaderBytes, 0xFF);
-  file.push_back(0x00);  // then a few runs
-  file.push_back(0x10);
-  file.push_back(0x7F);
-  SegaStateFromBytes(file.data(), file.size());
+  std::vector<uint8_t> image(kStateImageBytes, 0);
+  image[17] = 0x7F;
+  EncodeZeroRuns(image.data(), image.size(), &file);
+  ASSERT_EQ(SegaStateFromBytes(file.data(), file.size()), StateFault::None);
   EXPECT_EQ(vdp.nameTableBase, 0x3800u);
   EXPECT_EQ(vdp.spriteTableBase, 0x3F00u);
   EXPECT_EQ(vdp.spritePatternBase, 0x2000u);
@@ -271,7 +276,7 @@ TEST_F(SaveStateTest, FailedWriteKeepsThePreviousFile) {
   }
   EXPECT_EQ(ReadFile(path), old);
   SaveSegaState(0);
-  EXPECT_EQ(ReadFile(path).size(), 768u);
+  EXPECT_EQ(ReadFile(path).size(), 768u + kStateCheckBytes);
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     EXPECT_EQ(entry.path().string().find(".sv0."), std::string::npos) << "a temporary was left behind";
   }
@@ -312,6 +317,75 @@ TEST_F(SaveStateTest, BatteryRamIsKeptOnlyForGamesThatMapIt) {
   EXPECT_EQ(SmsMemory[0x9FFF], 0x33);
   EXPECT_EQ(SmsMemory[0xA000], 0x00);
   EXPECT_EQ(SmsMemory[0x4000], 0x00);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SaveStateTest, OnlyWholeStatesOfThisMachineAreLoadedAndTheRestAreKeptAside) {
+  StartMachine(true);
+  FillMachine();
+  std::vector<uint8_t> valid;
+  SegaStateToBytes(&valid);
+  std::vector<uint8_t> withoutCheck(valid.begin(), valid.end() - kStateCheckBytes);
+  std::vector<uint8_t> damaged = valid;
+  damaged[400] ^= 0x01;
+  std::vector<uint8_t> truncated(valid.begin(), valid.begin() + valid.size() / 2);
+  std::vector<uint8_t> oversized = withoutCheck;
+  oversized.resize(1 << 20, 0x77);  // a megabyte named like a state
+  // A Game Boy state: 512-byte header, 188416-byte image, with its check.
+  std::vector<uint8_t> foreign(512, 0);
+  std::vector<uint8_t> zeros(0x2E000, 0);
+  EncodeZeroRuns(zeros.data(), zeros.size(), &foreign);
+  AppendStateCheck(&foreign);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+    bool loads;
+  } cases[] = {
+      {"valid", valid, true},
+      {"valid, from before the check", withoutCheck, true},
+      {"damaged", damaged, false},
+      {"truncated", truncated, false},
+      {"oversized", oversized, false},
+      {"foreign (a Game Boy state)", foreign, false},
+  };
+  const std::string path = SaveStatePath(segaSaveStem, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(path, c.file);
+    Scramble();
+    std::vector<uint8_t> before;
+    SegaStateToBytes(&before);
+    ClearNotice();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(LoadSegaState(0), c.loads);
+    const std::string error = testing::internal::GetCapturedStderr();
+    std::vector<uint8_t> after;
+    SegaStateToBytes(&after);
+    if (c.loads) {
+      EXPECT_EQ(after, valid);
+      EXPECT_TRUE(error.empty()) << error;
+    } else {
+      EXPECT_EQ(after, before) << "the machine changed";
+      EXPECT_NE(error.find(path + " not loaded"), std::string::npos) << error;
+      EXPECT_NE(CurrentNotice(TickCount()).find(path + ".damaged"), std::string::npos);
+      EXPECT_EQ(ReadFile(path + ".damaged"), c.file) << "the refused file was not kept as it was";
+      SaveSegaState(0);  // the end of the game writes a new state beside it
+      EXPECT_EQ(ReadFile(path + ".damaged"), c.file);
+      EXPECT_EQ(ReadFile(path), after);
+      std::filesystem::remove(path + ".damaged");
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SegaStateLayout, HeaderTableCoversTheHeaderOnceOutsideTheReservedBytes) {
+  test_support::ExpectFieldsCoverHeader(SegaStateHeaderFields(), kStateHeaderBytes, {{32, 36}, {296, 320}});
 }
 
 }  // namespace
