@@ -181,6 +181,17 @@ void GbLineStep() {
   frameLineCount++;
 }
 
+// The colour flag at 0x143 ends the longer titles.
+std::string GbHeaderTitle(const uint8_t* image, size_t imageBytes) {
+  std::string title;
+  for (size_t at = 0x134; at <= 0x143 && at < imageBytes; at++) {
+    if (image[at] < 0x20 || image[at] > 0x7E) break;
+    title += static_cast<char>(image[at]);
+  }
+  while (!title.empty() && title.back() == ' ') title.pop_back();
+  return title;
+}
+
 bool GbStartGame(const std::string& path) {
   batteryBytes = 0;
   if (!GbAllocBlocks()) return false;
@@ -206,6 +217,7 @@ bool GbStartGame(const std::string& path) {
   size_t imageBytes = gbRomSize > 0 ? static_cast<size_t>(gbRomSize) : 0;
   SetGameName(GbSaveStem(GbRomImage, imageBytes));
   GbTakeOverTitleSaves(GbTitleStem(GbRomImage, imageBytes), gameName);
+  ShowGameTitle(GbHeaderTitle(GbRomImage, imageBytes));
   GbReadCartHeader();
   batteryBytes = GbBatteryRamBytes(GbMemoryImage[kCartTypeOffset], GbMemoryImage[kRamSizeOffset]);
   batteryPath = GbBatteryPath(gameName);

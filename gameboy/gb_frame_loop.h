@@ -3,6 +3,7 @@
 // joypad rows.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -13,6 +14,10 @@ void GbRunGame(const std::string& path);
 void GbReset();
 // Rebuilds joypad rows 0-2 from PadBits.
 void GbUpdatePad();
+// The cartridge's title as the window shows it: the printable ASCII of the
+// header's title bytes (0x134-0x143) up to the first other byte, trailing
+// blanks dropped; "" when there is none.
+std::string GbHeaderTitle(const uint8_t* image, size_t imageBytes);
 
 // The parts of GbRunGame, for tests and tools that drive frames themselves.
 // GbStartGame returns false (with everything freed) when the image did not

@@ -11,11 +11,20 @@ std::string currentPath;
 bool isGameGear = false;
 bool romLoaded = false;
 std::string gameName;
+std::string gameImagePath;
 std::string saveFolder;
 
-void SetGameName(const std::string& name) {
-  gameName = name;
-  SetWindowTitle(name);
+void SetGameName(const std::string& name) { gameName = name; }
+
+std::string ImageFileTitle(const std::string& path) {
+  std::string name = path.substr(path.find_last_of('/') + 1);
+  size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  return name;
+}
+
+void ShowGameTitle(const std::string& title) {
+  SetWindowTitle(title.empty() ? ImageFileTitle(gameImagePath) : title);
 }
 
 std::string SaveStatePath(const std::string& stem, int slot) {

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <string>
 
-// The emulation settings (stored by the shell's settings store), each 0 or 1.
+// The emulation settings (stored by the shell's settings store), each 0 or 1,
+// and the window's "Scale to fit" (the picture at the largest size that
+// keeps its aspect ratio rather than by whole multiples).
 // Frame skip is off unless chosen: drawing a frame costs next to nothing
 // here, and games that show half their sprites on even frames and half on
 // odd ones would lose one half.
@@ -14,6 +16,7 @@ struct Settings {
   uint32_t throttle = 1;
   uint32_t frameSkip = 0;
   uint32_t autoLoad = 0;
+  uint32_t scaleToFit = 0;
 };
 extern Settings settings;
 
@@ -31,9 +34,17 @@ extern bool isGameGear;
 // The command line turns a launch that leaves it clear into exit status 1.
 extern bool romLoaded;
 
-// The running game's title: window title and stem of its save file names.
+// The running game's name: the stem of its save file names.
 extern std::string gameName;
 void SetGameName(const std::string& name);
+// The image file the running game was started from (set by the launch).
+extern std::string gameImagePath;
+// Names the running game in the window title: `title` (the title table's
+// name, the cartridge header's title), or, for an image without one, the
+// image file's name without its folder and extension.
+void ShowGameTitle(const std::string& title);
+// "/roms/Sonic.gg" -> "Sonic"; an archive is named by its own file name.
+std::string ImageFileTitle(const std::string& path);
 
 // Folder of the save-state files, ending with "/".
 extern std::string saveFolder;

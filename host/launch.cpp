@@ -13,6 +13,8 @@ FrameLoop runSegaGame = nullptr;
 FrameLoop runGameBoyGame = nullptr;
 MachineReset resetSegaGame = nullptr;
 MachineReset resetGameBoyGame = nullptr;
+MachineStates segaStates;
+MachineStates gameBoyStates;
 
 namespace {
 
@@ -26,6 +28,7 @@ const KeyBinding kDefaultBindings[kKeyBindingCount + 1] = {
 // The reset of the machine whose frame loop runs now. Chosen at launch, so
 // an image picked while a game is paused cannot redirect it.
 MachineReset runningReset = nullptr;
+const MachineStates* runningStates = nullptr;
 
 }  // namespace
 
@@ -50,6 +53,7 @@ void LaunchGame(const std::string& path) {
   // The frame loop gets its own copy: the path it was given may be the
   // shell's currentPath, which the file browser can change during the game.
   const std::string romPath = path;
+  gameImagePath = romPath;
   paused = false;
   romLoaded = false;
   AcquireFrameBuffer();
@@ -60,12 +64,14 @@ void LaunchGame(const std::string& path) {
 
   FrameLoop run = isGameGear ? runSegaGame : runGameBoyGame;
   runningReset = isGameGear ? resetSegaGame : resetGameBoyGame;
+  runningStates = isGameGear ? &segaStates : &gameBoyStates;
   if (run) {
     run(romPath);
   } else {
     std::fprintf(stderr, "tavrix: the %s machine is not built yet\n", isGameGear ? "Sega" : "Game Boy");
   }
   runningReset = nullptr;
+  runningStates = nullptr;
 
   PostAppMessage(Message{0, MsgPaint, 0, 0});
   gameRunning = false;
@@ -73,4 +79,22 @@ void LaunchGame(const std::string& path) {
 
 void ResetRunningGame() {
   if (gameRunning && runningReset) runningReset();
+}
+
+std::string RunningSaveStem() {
+  if (!gameRunning || !romLoaded || !runningStates || !runningStates->stem) return "";
+  return runningStates->stem();
+}
+
+std::string RunningStatePath(int slot) {
+  std::string stem = RunningSaveStem();
+  return stem.empty() ? "" : SaveStatePath(stem, slot);
+}
+
+bool SaveRunningState(int slot) {
+  return !RunningSaveStem().empty() && runningStates->save && runningStates->save(slot);
+}
+
+bool LoadRunningState(int slot) {
+  return !RunningSaveStem().empty() && runningStates->load && runningStates->load(slot);
 }

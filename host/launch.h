@@ -34,7 +34,27 @@ using MachineReset = void (*)();
 extern MachineReset resetSegaGame;
 extern MachineReset resetGameBoyGame;
 
+// The save-state slots of each machine, wired in beside the frame loops:
+// save or load slot 0-9 of the running game (false when the file could not
+// be written or read), and the stem that names its files.
+using StateSlotFn = bool (*)(int slot);
+using SaveStemFn = const std::string& (*)();
+struct MachineStates {
+  StateSlotFn save = nullptr;
+  StateSlotFn load = nullptr;
+  SaveStemFn stem = nullptr;
+};
+extern MachineStates segaStates;
+extern MachineStates gameBoyStates;
+
 // Runs the frame loop that isGameGear picks; returns when the game has ended.
 void LaunchGame(const std::string& path);
 // Resets the machine whose frame loop is running; nothing when none runs.
 void ResetRunningGame();
+
+// The running game's slots, between frames: its state file of a slot ("" and
+// false when no game runs), and the save and load of it.
+std::string RunningStatePath(int slot);
+std::string RunningSaveStem();
+bool SaveRunningState(int slot);
+bool LoadRunningState(int slot);

@@ -5,22 +5,29 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/display.h"
 #include "platform/platform.h"
 
 extern PlatformBackend platformBackend;
 
 // SDL backend: window, OpenGL and Dear ImGui (sdl_window.cpp).
-bool SdlWindowOpen(int scale, int width, int height);
+bool SdlWindowOpen(const PlatformOptions& options);
 void SdlWindowClose();
 bool SdlWindowIsOpen();
 // Turns waiting SDL events into messages; waits up to waitMs for the first.
 // Returns true when at least one SDL event was handled.
 bool SdlPumpEvents(uint32_t waitMs);
-void SdlPresent(const uint16_t* pixels, int width, int height);
-void SdlResizeWindow(int width, int height);
+// Shows area.source of the display memory (rows of `pitchPixels` pixels).
+void SdlPresent(const uint16_t* pixels, int pitchPixels, const PresentedArea& area);
+// Where the area goes in the window as it is now.
+DisplayRect SdlPresentedRect(const PresentedArea& area);
 void SdlSetTitle(const std::string& title);
 void SdlRaiseWindow();
 bool SdlShowError(const std::string& text, const std::string& caption);
+
+// The area chooser's answer with its source clipped to display memory
+// (display.cpp).
+PresentedArea ChosenPresentedArea();
 
 // Game controllers (controllers.cpp); `sdlEvent` is an SDL_Event.
 void ControllersOpen();

@@ -13,6 +13,7 @@ alignas(16) uint16_t displayMemory[kDisplayMaxWidth * kDisplayMaxHeight];
 int displayWidth = kDisplayWidth;
 int displayHeight = kDisplayHeight;
 OverlayDrawer overlayDrawer = nullptr;
+PresentedAreaChooser areaChooser = nullptr;
 
 }  // namespace
 
@@ -28,7 +29,6 @@ void SetDisplaySize(int width, int height) {
   displayHeight = height;
   // The old picture means nothing in the new layout.
   std::memset(displayMemory, 0, sizeof displayMemory);
-  if (platformBackend == PlatformBackend::Sdl && SdlWindowIsOpen()) SdlResizeWindow(width, height);
 }
 
 uint8_t* DisplayBeginDraw() { return reinterpret_cast<uint8_t*>(displayMemory); }
@@ -60,7 +60,55 @@ void DrawDisplayBitmap(int x, int y, int width, int height, const uint16_t* pixe
 
 void PresentDisplay() {
   if (platformBackend == PlatformBackend::Sdl && SdlWindowIsOpen())
-    SdlPresent(displayMemory, displayWidth, displayHeight);
+    SdlPresent(displayMemory, displayWidth, ChosenPresentedArea());
+}
+
+DisplayRect ScaledPictureRect(int windowWidth, int windowHeight, int top, int sourceWidth, int sourceHeight,
+                              bool fit) {
+  if (sourceWidth <= 0 || sourceHeight <= 0) return DisplayRect{};
+  const int areaWidth = std::max(windowWidth, 0);
+  const int areaHeight = std::max(windowHeight - top, 0);
+  int width, height;
+  if (fit) {
+    // The side that runs out first sets the size; the other keeps the ratio.
+    if (int64_t{areaWidth} * sourceHeight <= int64_t{areaHeight} * sourceWidth) {
+      width = areaWidth;
+      height = static_cast<int>(int64_t{areaWidth} * sourceHeight / sourceWidth);
+    } else {
+      height = areaHeight;
+      width = static_cast<int>(int64_t{areaHeight} * sourceWidth / sourceHeight);
+    }
+  } else {
+    const int scale = std::max(1, std::min(areaWidth / sourceWidth, areaHeight / sourceHeight));
+    width = sourceWidth * scale;
+    height = sourceHeight * scale;
+  }
+  return DisplayRect{(areaWidth - width) / 2, top + (areaHeight - height) / 2, width, height};
+}
+
+void SetPresentedAreaChooser(PresentedAreaChooser chooser) { areaChooser = chooser; }
+
+PresentedArea ChosenPresentedArea() {
+  PresentedArea area = areaChooser ? areaChooser() : PresentedArea{};
+  DisplayRect& source = area.source;
+  source.x = std::clamp(source.x, 0, displayWidth);
+  source.y = std::clamp(source.y, 0, displayHeight);
+  source.width = std::clamp(source.width, 0, displayWidth - source.x);
+  source.height = std::clamp(source.height, 0, displayHeight - source.y);
+  if (source.width == 0 || source.height == 0) source = DisplayRect{0, 0, displayWidth, displayHeight};
+  return area;
+}
+
+DisplayRect PresentedWindowRect() {
+  if (platformBackend != PlatformBackend::Sdl || !SdlWindowIsOpen()) return DisplayRect{};
+  return SdlPresentedRect(ChosenPresentedArea());
+}
+
+int DisplayWindowScale() {
+  if (platformBackend != PlatformBackend::Sdl || !SdlWindowIsOpen()) return 1;
+  PresentedArea whole;
+  whole.source = DisplayRect{0, 0, displayWidth, displayHeight};
+  return std::max(1, SdlPresentedRect(whole).width / displayWidth);
 }
 
 void SetOverlayDrawer(OverlayDrawer drawer) { overlayDrawer = drawer; }

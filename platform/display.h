@@ -31,9 +31,38 @@ void FillDisplayRect(int left, int top, int right, int bottom, uint16_t rgb565);
 void DrawDisplayBitmap(int x, int y, int width, int height, const uint16_t* pixels);
 
 // Shows display memory (SDL: texture upload, overlay, swap; headless: nothing).
-// The SDL window is the display scaled by PlatformOptions::windowScale
-// (nearest neighbour), below a band of SetMenuBarHeight window pixels.
+// The window shows the area of display memory that the area chooser names,
+// scaled by the rule of ScaledPictureRect (nearest neighbour) below a band
+// of SetMenuBarHeight window pixels.
 void PresentDisplay();
+
+// A rectangle in display pixels or window pixels.
+struct DisplayRect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The scaling rule: where a picture of sourceWidth x sourceHeight pixels goes
+// in a window of windowWidth x windowHeight whose top `top` rows are the menu
+// bar. It takes the largest whole multiple that fits below the bar (at least
+// 1x), or with `fit` the largest size that keeps the aspect ratio, and is
+// centred in the space below the bar.
+DisplayRect ScaledPictureRect(int windowWidth, int windowHeight, int top, int sourceWidth, int sourceHeight,
+                              bool fit);
+
+// What the window shows: an area of display memory (empty: the whole
+// display), whether it is scaled to fit, and whether the mouse pointer is
+// hidden over the window. Asked on every present; null shows the whole
+// display by whole multiples with the pointer shown.
+struct PresentedArea {
+  DisplayRect source;
+  bool fit = false;
+  bool hidePointer = false;
+};
+using PresentedAreaChooser = PresentedArea (*)();
+void SetPresentedAreaChooser(PresentedAreaChooser chooser);
+// The shown area's rectangle in the window as the chooser picks it now
+// (window pixels; ImGui's coordinates).
+DisplayRect PresentedWindowRect();
 
 // The overlay that the shell draws above the display on every present
 // (menu bar, dialogs). PresentDisplay calls it between ImGui::NewFrame() and
@@ -44,7 +73,8 @@ void SetOverlayDrawer(OverlayDrawer drawer);
 OverlayDrawer CurrentOverlayDrawer();
 
 // Window pixels above the display kept for the shell's menu bar (default 0).
-// The window grows by that much; the display image starts below it.
+// A window opened for a picture size grows by that much, so the picture
+// keeps its size below the bar; a window opened at a stored size keeps it.
 void SetMenuBarHeight(int windowPixels);
-// The integer scale from display pixels to window pixels.
+// The largest whole multiple of the whole display that fits the window now.
 int DisplayWindowScale();

@@ -23,6 +23,11 @@ enum MessageId : uint32_t {
   // and the left stick both report as the four directions.
   MsgControllerDown = 0x8001,
   MsgControllerUp = 0x8002,
+  // A file dropped on the window or handed over by a second start: take its
+  // path with TakeOpenedFile (platform.h).
+  MsgOpenFile = 0x8003,
+  // The window's size changed (or it went to or from full screen).
+  MsgSize = 0x0005,
 };
 
 enum ControllerButton : uint32_t {

@@ -5,18 +5,27 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <vector>
 
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/messages.h"
 
 PlatformBackend platformBackend = PlatformBackend::Headless;
 
 namespace {
 
 int errorMessages = 0;
+std::deque<std::string> openedFiles;
+
+// How long the help viewer has to fail before it counts as showing the
+// document (xdg-open hands the file on and ends, or stays with the viewer).
+constexpr int kViewerFailureMs = 1500;
+
+}  // namespace
 
 // The help document is the README: beside the program, in a parent folder
 // (a build folder inside the source tree), or in the source tree it was
@@ -38,15 +47,12 @@ std::string HelpDocumentPath() {
   return "";
 }
 
-}  // namespace
-
 bool PlatformInit(const PlatformOptions& options) {
   platformBackend = options.backend;
   UseVirtualClock(options.virtualClock);
   if (!options.wavPath.empty() && !WavCaptureStart(options.wavPath)) return false;
   if (options.backend == PlatformBackend::Headless) return true;
-  DisplayProperties display = GetDisplayProperties();
-  return SdlWindowOpen(options.windowScale, display.width, display.height);
+  return SdlWindowOpen(options);
 }
 
 void PlatformShutdown() {
@@ -56,6 +62,7 @@ void PlatformShutdown() {
     SdlWindowClose();
     SDL_Quit();
   }
+  openedFiles.clear();
   platformBackend = PlatformBackend::Headless;
 }
 
@@ -71,19 +78,43 @@ void ShowErrorMessage(const std::string& text, const std::string& caption) {
 
 int ErrorMessageCount() { return errorMessages; }
 
-void OpenHelpDocument() {
+void HandOpenedFile(const std::string& path) {
+  openedFiles.push_back(path);
+  PostAppMessage(Message{0, MsgOpenFile, 0, 0});
+}
+
+bool TakeOpenedFile(std::string* path) {
+  if (openedFiles.empty()) return false;
+  *path = openedFiles.front();
+  openedFiles.pop_front();
+  return true;
+}
+
+bool OpenHelpDocument() {
   std::string document = HelpDocumentPath();
-  if (document.empty()) return;
-  // The argument vector is built before fork: the child only execs. The
-  // middle process exits at once, so the viewer is nobody's zombie.
+  if (document.empty()) return false;
+  // The argument vector is built before fork: the children only exec, wait
+  // and exit. The middle process waits a moment for the viewer: an exit
+  // status other than 0 in that time (xdg-open missing: 127) is a failure;
+  // a viewer still running then is left to init, so it is nobody's zombie.
   std::vector<char*> arguments = {const_cast<char*>("xdg-open"), document.data(), nullptr};
   pid_t child = fork();
   if (child == 0) {
-    if (fork() == 0) {
+    pid_t viewer = fork();
+    if (viewer == 0) {
       execvp(arguments[0], arguments.data());
       _exit(127);
     }
+    if (viewer < 0) _exit(1);
+    for (int waited = 0; waited < kViewerFailureMs; waited += 50) {
+      int status = 0;
+      if (waitpid(viewer, &status, WNOHANG) == viewer) _exit(WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1);
+      usleep(50 * 1000);
+    }
     _exit(0);
   }
-  if (child > 0) waitpid(child, nullptr, 0);
+  if (child < 0) return false;
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

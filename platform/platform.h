@@ -12,7 +12,14 @@ enum class PlatformBackend { Sdl, Headless };
 
 struct PlatformOptions {
   PlatformBackend backend = PlatformBackend::Sdl;
-  int windowScale = 3;        // integer scale of the display in the window
+  // The window: at its stored size and place when windowWidth is set (the
+  // menu bar included), else centred and holding pictureWidth x
+  // pictureHeight below the menu bar. It is never made smaller than
+  // minimumWidth x minimumHeight below the bar.
+  int windowX = 0, windowY = 0, windowWidth = 0, windowHeight = 0;
+  int pictureWidth = 640, pictureHeight = 576;
+  int minimumWidth = 256, minimumHeight = 220;
+  bool fullScreen = false;    // start on the desktop's full screen
   std::string wavPath;        // headless: every wave-out buffer is appended here
   bool virtualClock = false;  // tests: the clock moves only when told to
 };
@@ -30,5 +37,28 @@ void ShowErrorMessage(const std::string& text, const std::string& caption);
 // silent load failure from a reported one).
 int ErrorMessageCount();
 
-// Opens the program's help document with the desktop's viewer.
-void OpenHelpDocument();
+// The desktop's full screen (the window covers the screen it is on) or the
+// window as it was.
+void SetFullScreen(bool on);
+bool IsFullScreen();
+
+// The window's size (menu bar included) and place the last time it was a
+// window rather than full screen. False when there is no window.
+struct WindowPlacement {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+bool GetWindowPlacement(WindowPlacement* placement);
+
+// Files the desktop hands to the program: one dropped on the window, or the
+// ROM a second start asked the running program to open. Each arrives as
+// MsgOpenFile; this takes the oldest waiting path.
+bool TakeOpenedFile(std::string* path);
+// Queues a path as the desktop would and posts MsgOpenFile (tests, the
+// single-instance hand-over).
+void HandOpenedFile(const std::string& path);
+
+// Opens the program's help document with the desktop's viewer. False when
+// there is none or the viewer could not show it (no xdg-open, or it failed).
+bool OpenHelpDocument();
+// Where the help document is ("" when it cannot be found).
+std::string HelpDocumentPath();

@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <SDL_opengl.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include "backends/imgui_impl_opengl3.h"
@@ -21,18 +22,33 @@ namespace {
 SDL_Window* window = nullptr;
 SDL_GLContext glContext = nullptr;
 GLuint displayTexture = 0;
-int windowScale = 3;
 int menuBarHeight = 0;
-int shownWidth = kDisplayWidth;
-int shownHeight = kDisplayHeight;
+int minimumWidth = 1, minimumHeight = 1;  // below the menu bar
+// A window opened for a picture size grows with the menu bar until the
+// user gives it a size of their own.
+bool sizedForPicture = false;
+bool pointerHidden = false;
+// The size and place the window last had as a window.
+WindowPlacement windowed;
 
 // SDL turns SIGINT and SIGTERM into its quit event; a hang-up (the terminal
 // closed) ends the program the same way: the close message, state saved.
 volatile std::sig_atomic_t hangUp = 0;
 void OnHangUp(int) { hangUp = 1; }
 
-void FitWindow() {
-  if (window) SDL_SetWindowSize(window, shownWidth * windowScale, shownHeight * windowScale + menuBarHeight);
+bool FullScreenNow() {
+  return window && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
+void NoteWindowedPlacement() {
+  if (!window || FullScreenNow() || (SDL_GetWindowFlags(window) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)))
+    return;
+  SDL_GetWindowPosition(window, &windowed.x, &windowed.y);
+  SDL_GetWindowSize(window, &windowed.width, &windowed.height);
+}
+
+void ApplyMinimumSize() {
+  if (window) SDL_SetWindowMinimumSize(window, minimumWidth, minimumHeight + menuBarHeight);
 }
 
 void PostKey(const SDL_KeyboardEvent& key) {
@@ -54,11 +70,23 @@ void HandleEvent(const SDL_Event& event) {
     case SDL_QUIT:  // the window's close button, or a signal
       PostAppMessage(Message{0, MsgClose, 0, 0});
       break;
+    case SDL_DROPFILE:
+      if (event.drop.file) {
+        HandOpenedFile(event.drop.file);
+        SDL_free(event.drop.file);
+      }
+      break;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
         case SDL_WINDOWEVENT_FOCUS_GAINED: PostAppMessage(Message{0, MsgSetFocus, 0, 0}); break;
         case SDL_WINDOWEVENT_FOCUS_LOST: PostAppMessage(Message{0, MsgKillFocus, 0, 0}); break;
         case SDL_WINDOWEVENT_EXPOSED: PostAppMessage(Message{0, MsgPaint, 0, 0}); break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          sizedForPicture = false;
+          NoteWindowedPlacement();
+          PostAppMessage(Message{0, MsgSize, 0, 0});
+          break;
+        case SDL_WINDOWEVENT_MOVED: NoteWindowedPlacement(); break;
         default: break;
       }
       break;
@@ -70,17 +98,25 @@ void HandleEvent(const SDL_Event& event) {
 
 }  // namespace
 
-bool SdlWindowOpen(int scale, int width, int height) {
-  windowScale = scale > 0 ? scale : 3;
-  shownWidth = width;
-  shownHeight = height;
+bool SdlWindowOpen(const PlatformOptions& options) {
+  minimumWidth = std::max(1, options.minimumWidth);
+  minimumHeight = std::max(1, options.minimumHeight);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0) return false;
   std::signal(SIGHUP, OnHangUp);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  window = SDL_CreateWindow("Tavrix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * windowScale,
-                            height * windowScale + menuBarHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+  SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+  int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+  int width = std::max(options.pictureWidth, minimumWidth), height = std::max(options.pictureHeight, minimumHeight);
+  sizedForPicture = options.windowWidth <= 0;
+  if (!sizedForPicture) {
+    x = options.windowX;
+    y = options.windowY;
+    width = std::max(options.windowWidth, minimumWidth);
+    height = std::max(options.windowHeight, minimumHeight);
+  }
+  window = SDL_CreateWindow("Tavrix", x, y, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
   if (!window) return false;
   glContext = SDL_GL_CreateContext(window);
   if (!glContext) {
@@ -105,6 +141,10 @@ bool SdlWindowOpen(int scale, int width, int height) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   ControllersOpen();
+  ApplyMinimumSize();
+  windowed = WindowPlacement{};
+  NoteWindowedPlacement();
+  if (options.fullScreen) SetFullScreen(true);
   return true;
 }
 
@@ -121,6 +161,7 @@ void SdlWindowClose() {
   SDL_DestroyWindow(window);
   glContext = nullptr;
   window = nullptr;
+  pointerHidden = false;
 }
 
 bool SdlWindowIsOpen() { return window != nullptr; }
@@ -141,33 +182,49 @@ bool SdlPumpEvents(uint32_t waitMs) {
     PostAppMessage(Message{0, MsgClose, 0, 0});
     any = true;
   }
-  // A second start of the program asks us to come to the front.
+  // A second start of the program asks us to come to the front, and to
+  // open the ROM it was given.
   std::string romPath;
-  while (TakeRaiseRequest(&romPath)) SdlRaiseWindow();
+  while (TakeRaiseRequest(&romPath)) {
+    SdlRaiseWindow();
+    if (!romPath.empty()) HandOpenedFile(romPath);
+  }
   return any;
 }
 
-void SdlPresent(const uint16_t* pixels, int width, int height) {
+DisplayRect SdlPresentedRect(const PresentedArea& area) {
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window, &width, &height);
+  return ScaledPictureRect(width, height, menuBarHeight, area.source.width, area.source.height, area.fit);
+}
+
+void SdlPresent(const uint16_t* pixels, int pitchPixels, const PresentedArea& area) {
   // An overlay that ran a nested loop from inside its drawing would start a
   // second ImGui frame inside the first; that present is skipped.
   static bool presenting = false;
   if (presenting) return;
   presenting = true;
+  if (area.hidePointer != pointerHidden) {
+    pointerHidden = area.hidePointer;
+    SDL_ShowCursor(pointerHidden ? SDL_DISABLE : SDL_ENABLE);
+  }
   int drawableWidth = 0, drawableHeight = 0;
   SDL_GL_GetDrawableSize(window, &drawableWidth, &drawableHeight);
 
+  const DisplayRect& source = area.source;
   glBindTexture(GL_TEXTURE_2D, displayTexture);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, width);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, width, height, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, pixels);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, pitchPixels);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, source.width, source.height, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5,
+               pixels + source.y * pitchPixels + source.x);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
   ImGui::NewFrame();
-  ImVec2 topLeft(0, static_cast<float>(menuBarHeight));
-  ImVec2 bottomRight(static_cast<float>(width * windowScale),
-                     static_cast<float>(height * windowScale + menuBarHeight));
+  const DisplayRect shown = SdlPresentedRect(area);
+  ImVec2 topLeft(static_cast<float>(shown.x), static_cast<float>(shown.y));
+  ImVec2 bottomRight(static_cast<float>(shown.x + shown.width), static_cast<float>(shown.y + shown.height));
   ImGui::GetBackgroundDrawList()->AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(displayTexture)),
                                            topLeft, bottomRight);
   if (OverlayDrawer drawer = CurrentOverlayDrawer()) drawer();
@@ -179,12 +236,6 @@ void SdlPresent(const uint16_t* pixels, int width, int height) {
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
   SDL_GL_SwapWindow(window);
   presenting = false;
-}
-
-void SdlResizeWindow(int width, int height) {
-  shownWidth = width;
-  shownHeight = height;
-  FitWindow();
 }
 
 void SdlSetTitle(const std::string& title) {
@@ -202,8 +253,30 @@ bool SdlShowError(const std::string& text, const std::string& caption) {
 }
 
 void SetMenuBarHeight(int windowPixels) {
-  menuBarHeight = windowPixels > 0 ? windowPixels : 0;
-  FitWindow();
+  windowPixels = windowPixels > 0 ? windowPixels : 0;
+  if (window && sizedForPicture && !FullScreenNow()) {
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    SDL_SetWindowSize(window, width, height - menuBarHeight + windowPixels);
+    sizedForPicture = true;  // still the picture's size, not the user's
+  }
+  menuBarHeight = windowPixels;
+  ApplyMinimumSize();
+  NoteWindowedPlacement();
 }
 
-int DisplayWindowScale() { return windowScale; }
+void SetFullScreen(bool on) {
+  if (!window || on == FullScreenNow()) return;
+  if (on) NoteWindowedPlacement();
+  SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  PostAppMessage(Message{0, MsgSize, 0, 0});
+}
+
+bool IsFullScreen() { return FullScreenNow(); }
+
+bool GetWindowPlacement(WindowPlacement* placement) {
+  if (!window) return false;
+  NoteWindowedPlacement();
+  *placement = windowed;
+  return windowed.width > 0;
+}

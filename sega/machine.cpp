@@ -98,6 +98,8 @@ void SegaPrepareGame() {
   }
   BuildRgbTable(isGameGear);
   SetGameName(SegaGameName(romCrc));
+  const char* title = LookUpTitle(romCrc);
+  ShowGameTitle(title ? title : "");
   segaSaveStem = SegaSaveStem(romCrc);
   if (!previousPortRead) {
     previousPortRead = z80PortRead;

@@ -79,7 +79,6 @@ Bitmap DrawBackground() {
   Text(b, 124, "MASTER SYSTEM", 1, kInk);
   Text(b, 134, "GAME BOY - COLOR", 1, kInk);
   Text(b, 152, "F1 FILE  F2 OPTIONS", 1, kGrey);
-  Text(b, 164, "ENTER: PLAY AGAIN", 1, kGrey);
   return b;
 }
 

@@ -13,6 +13,9 @@ struct Bitmap {
 };
 
 const Bitmap& BackgroundBitmap();
+// The row of the background's last text line, which the idle screen draws
+// itself: "ENTER: PLAY AGAIN" when there is a last game, else how to open one.
+constexpr int kBackgroundLastLine = 164;
 const Bitmap& PauseBitmap();
 const Bitmap& IconBitmap();
 // The icon's pixels outside its rounded outline, which should show through.

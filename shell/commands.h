@@ -14,6 +14,15 @@ enum CommandId : uint32_t {
   CmdOpen = 40026,
   CmdDefineKeys = 40033,
   CmdResetGame = 40034,
+  // The desktop's own commands.
+  CmdSaveState = 40040,
+  CmdLoadState = 40041,
+  CmdPreviousSlot = 40042,
+  CmdNextSlot = 40043,
+  CmdScreenshot = 40044,
+  CmdFullScreen = 40045,
+  CmdRecentMenu = 40046,  // opens File > Recent (never posted)
+  CmdRecentFirst = 40050, // File > Recent entry i is CmdRecentFirst + i
 };
 
 // Dialog results.

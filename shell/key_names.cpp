@@ -41,3 +41,16 @@ std::string DefinitionText(uint32_t code) {
   }
   return text;
 }
+
+std::string KeyLabel(uint32_t code) {
+  code &= 0xFF;
+  if (const char* name = KeyName(code)) return name;
+  if ((code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z')) return std::string(1, static_cast<char>(code));
+  char text[8];
+  if (code >= 0x70 && code <= 0x87) {
+    std::snprintf(text, sizeof text, "F%u", code - 0x70 + 1);
+  } else {
+    std::snprintf(text, sizeof text, "0x%02X", code);
+  }
+  return text;
+}

@@ -19,6 +19,10 @@ int main(int argc, char** argv) {
     std::fputs(UsageText(), stdout);
     return 0;
   }
+  if (options.version) {
+    std::printf("tavrix %s\n", ProgramVersion());
+    return 0;
+  }
   if (options.headless) return RunHeadless(options);
 
   if (!OpenCommandLineCaptures(options)) return 1;

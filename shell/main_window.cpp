@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include <imgui.h>
+
 #include "host/app_state.h"
 #include "host/display_output.h"
 #include "host/frame_pacing.h"
@@ -16,8 +18,11 @@
 #include "shell/desktop_window.h"
 #include "shell/headless_run.h"
 #include "shell/machines.h"
+#include "host/notices.h"
+#include "platform/clock.h"
 #include "shell/menu_bar.h"
 #include "shell/modal_dialog.h"
+#include "shell/recent_files.h"
 #include "shell/settings_store.h"
 #include "shell/ui_style.h"
 #include "shell/window_proc.h"
@@ -26,9 +31,53 @@ namespace {
 
 constexpr uint32_t kIdleWaitMs = 50;
 
+// The picture the window opens for the first time: 4x the Game Boy's.
+constexpr int kFirstScale = 4;
+constexpr int kGameBoyWidth = 160, kGameBoyHeight = 144;
+// The smallest window shows every picture at 1x: the Master System's width,
+// the whole display's height.
+constexpr int kMinimumWidth = 256, kMinimumHeight = kDisplayHeight;
+
+// The current notice, one line along the bottom of the picture on a dark band.
+void DrawNotice() {
+  const std::string text = CurrentNotice(TickCount());
+  if (text.empty()) return;
+  const DisplayRect shown = PresentedWindowRect();
+  const float pad = ImGui::GetFontSize() / 3;
+  const ImVec2 size = ImGui::CalcTextSize(text.c_str());
+  const float left = static_cast<float>(shown.x) + pad;
+  const float bottom = static_cast<float>(shown.y + shown.height) - pad;
+  ImDrawList* draw = ImGui::GetForegroundDrawList();
+  draw->AddRectFilled(ImVec2(left, bottom - size.y - 2 * pad), ImVec2(left + size.x + 2 * pad, bottom),
+                      IM_COL32(0, 0, 0, 200), pad);
+  draw->AddText(ImVec2(left + pad, bottom - size.y - pad), IM_COL32(255, 255, 255, 255), text.c_str());
+}
+
 void DrawShellOverlay() {
   DrawMenuBar(!DialogRunning());
   DrawDialogs();
+  DrawNotice();
+}
+
+// The window as it was when the program last ended, or --scale N times the
+// picture, or 4x the Game Boy picture the first time.
+void ChooseWindow(const Options& options, PlatformOptions* platform) {
+  platform->minimumWidth = kMinimumWidth;
+  platform->minimumHeight = kMinimumHeight;
+  platform->fullScreen = options.fullScreen;
+  WindowPlacement stored;
+  if (options.scale > 0) {
+    platform->pictureWidth = kGameBoyWidth * options.scale;
+    platform->pictureHeight = kGameBoyHeight * options.scale;
+  } else if (LoadWindowPlacement(&stored)) {
+    platform->windowX = stored.x;
+    platform->windowY = stored.y;
+    platform->windowWidth = stored.width;
+    platform->windowHeight = stored.height;
+  } else {
+    platform->pictureWidth = kGameBoyWidth * kFirstScale;
+    platform->pictureHeight = kGameBoyHeight * kFirstScale;
+  }
 }
 
 // The image named on the command line, or the demo cartridge, starts at once.
@@ -104,12 +153,14 @@ int RunMainWindow(const Options& options) {
   saveFolder = SaveGamesFolder();
   if (!MakeFolders(saveFolder)) std::fprintf(stderr, "tavrix: cannot create %s\n", saveFolder.c_str());
 
-  // A second start brings the first one forward and ends.
-  if (!AcquireSingleInstance("")) return 0;
+  // A second start brings the first one forward, hands it the ROM it was
+  // given, and ends.
+  if (!AcquireSingleInstance(options.romPath)) return 0;
 
   PlatformOptions platformOptions;
   platformOptions.backend = PlatformBackend::Sdl;
   platformOptions.wavPath = options.wavPath;
+  ChooseWindow(options, &platformOptions);
   if (!PlatformInit(platformOptions) || !WindowIsOnADisplay()) {
     std::fprintf(stderr, "tavrix: cannot open a window: no display (for runs without one, see --headless)\n");
     PlatformShutdown();
@@ -120,11 +171,13 @@ int RunMainWindow(const Options& options) {
   SetMenuBarHeight(MenuBarPixels());
   SetWindowProc(0, MainWindowProc);
   SetOverlayDrawer(DrawShellOverlay);
+  SetPresentedAreaChooser(ShownArea);
   SetWindowTitle("Tavrix");
   SetProgramIcon();
   ReadDisplayGeometry();
   LoadSettings();
   ApplySettingsOverrides(options);
+  LoadRecentFiles();
   WireMachines();
 
   outputs = CommandLineOutputs{};
@@ -141,6 +194,9 @@ int RunMainWindow(const Options& options) {
   int status = static_cast<int>(exitCode);
   if (!WriteExitOutputs()) status = 1;
   SetOverlayDrawer(nullptr);
+  SetPresentedAreaChooser(nullptr);
+  WindowPlacement placement;
+  if (GetWindowPlacement(&placement)) StoreWindowPlacement(placement);
   StoreCurrentDir(currentPath);
   PlatformShutdown();
   ReleaseSingleInstance();

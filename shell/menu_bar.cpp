@@ -2,58 +2,79 @@
 
 #include <imgui.h>
 
+#include <algorithm>
+
 #include "host/app_state.h"
+#include "host/launch.h"
 #include "platform/keys.h"
 #include "platform/messages.h"
 #include "shell/commands.h"
+#include "shell/key_names.h"
+#include "shell/recent_files.h"
+#include "shell/save_slots.h"
+#include "shell/window_proc.h"
 
 MenuState menu;
 
 namespace {
 
-const MenuEntry kFileEntries[] = {
-    {"Open", CmdOpen, false},          {"Pause / Resume", CmdPauseResume, true},
-    {"Quit Game", CmdQuitGame, true},  {"Reset Game", CmdResetGame, true},
-    {"About", CmdAbout, false},        {"Exit", CmdExit, false},
-    {nullptr, 0, false},
-};
-const MenuEntry kOptionsEntries[] = {
-    {"Settings", CmdSettings, false},
-    {"Define Keys", CmdDefineKeys, false},
-    {nullptr, 0, false},
-};
+int menuBarPixels = 20;
 
-int EntryCount(MenuPopup popup) {
-  int count = 0;
-  for (const MenuEntry* e = MenuEntries(popup); e && e->text; e++) count++;
-  return count;
-}
+std::string BoundKeyLabel(int binding) { return KeyLabel(keyBindings[binding].key & 0xFF); }
 
 void Choose(MenuPopup popup, int index) {
-  uint32_t command = MenuEntries(popup)[index].command;
+  const std::vector<MenuEntry> entries = MenuEntries(popup);
+  if (index < 0 || index >= static_cast<int>(entries.size())) return;
+  uint32_t command = entries[index].command;
+  if (command == CmdRecentMenu) {
+    OpenMenu(MenuRecent);
+    return;
+  }
   CloseMenu();
-  PostAppMessage(Message{0, MsgCommand, command, 0});
-}
-
-// A pop-up opened by the mouse during play pauses the game, as the handheld
-// did when a menu took the screen.
-void PauseForMenu() {
-  if (gameRunning && !paused) PostAppMessage(Message{0, MsgCommand, CmdPauseResume, 0});
+  if (command) PostAppMessage(Message{0, MsgCommand, command, 0});
 }
 
 }  // namespace
 
-const MenuEntry* MenuEntries(MenuPopup popup) {
+std::vector<MenuEntry> MenuEntries(MenuPopup popup) {
+  const std::string slot = " (slot " + std::to_string(chosenSlot) + ")";
   switch (popup) {
-    case MenuFile: return kFileEntries;
-    case MenuOptions: return kOptionsEntries;
-    default: return nullptr;
+    case MenuFile:
+      return {
+          {"Open", CmdOpen, false, ""},
+          {"Recent", CmdRecentMenu, false, ">"},
+          {"Pause / Resume", CmdPauseResume, true, BoundKeyLabel(BindPause)},
+          {"Quit Game", CmdQuitGame, true, BoundKeyLabel(BindExit)},
+          {"Reset Game", CmdResetGame, true, BoundKeyLabel(BindReset)},
+          {"Save State" + slot, CmdSaveState, true, "F5"},
+          {"Load State" + slot, CmdLoadState, true, "F8"},
+          {"Previous Slot", CmdPreviousSlot, true, "F6"},
+          {"Next Slot", CmdNextSlot, true, "F7"},
+          {"Screenshot", CmdScreenshot, true, "F12"},
+          {"Full Screen", CmdFullScreen, false, "F11"},
+          {"About", CmdAbout, false, ""},
+          {"Exit", CmdExit, false, ""},
+      };
+    case MenuOptions:
+      return {
+          {"Settings", CmdSettings, false, ""},
+          {"Define Keys", CmdDefineKeys, false, ""},
+      };
+    case MenuRecent: {
+      std::vector<MenuEntry> entries;
+      for (size_t i = 0; i < recentFiles.size(); i++)
+        entries.push_back({RecentFileLabel(recentFiles[i]), static_cast<uint32_t>(CmdRecentFirst + i), false, ""});
+      if (entries.empty()) entries.push_back({"(no games yet)", 0, false, ""});
+      return entries;
+    }
+    default: return {};
   }
 }
 
 void OpenMenu(MenuPopup popup) {
   menu.open = popup;
   menu.cursor = 0;
+  if (gameRunning && !paused) PauseGame();
 }
 
 void CloseMenu() { menu.open = MenuClosed; }
@@ -61,12 +82,19 @@ bool MenuOpen() { return menu.open != MenuClosed; }
 
 void MenuKey(uint32_t key) {
   if (!MenuOpen()) return;
-  int count = EntryCount(menu.open);
+  int count = static_cast<int>(MenuEntries(menu.open).size());
   switch (key) {
     case VkUp: menu.cursor = (menu.cursor + count - 1) % count; break;
     case VkDown: menu.cursor = (menu.cursor + 1) % count; break;
     case VkLeft:
-    case VkRight: OpenMenu(menu.open == MenuFile ? MenuOptions : MenuFile); break;
+    case VkRight:
+      if (menu.open == MenuRecent) {
+        OpenMenu(MenuFile);
+        menu.cursor = 1;  // back on "Recent"
+      } else {
+        OpenMenu(menu.open == MenuFile ? MenuOptions : MenuFile);
+      }
+      break;
     case VkReturn: Choose(menu.open, menu.cursor); break;
     case VkF1: menu.open == MenuFile ? CloseMenu() : OpenMenu(MenuFile); break;
     case VkF2: menu.open == MenuOptions ? CloseMenu() : OpenMenu(MenuOptions); break;
@@ -75,10 +103,6 @@ void MenuKey(uint32_t key) {
   }
 }
 
-namespace {
-int menuBarPixels = 20;
-}  // namespace
-
 int MenuBarPixels() { return menuBarPixels; }
 void SetMenuBarPixels(int pixels) { menuBarPixels = pixels; }
 
@@ -86,7 +110,7 @@ void DrawMenuBar(bool enabled) {
   ImGuiStyle& style = ImGui::GetStyle();
   ImVec2 padding = style.FramePadding;
   style.FramePadding.y = (MenuBarPixels() - ImGui::GetFontSize()) / 2;
-  ImVec2 popupAt[3] = {};
+  ImVec2 popupAt[4] = {};
   if (!enabled) ImGui::BeginDisabled();
   if (ImGui::BeginMainMenuBar()) {
     const struct {
@@ -95,15 +119,12 @@ void DrawMenuBar(bool enabled) {
     } titles[] = {{"File", MenuFile}, {"Options", MenuOptions}};
     for (const auto& t : titles) {
       popupAt[t.popup] = ImVec2(ImGui::GetCursorScreenPos().x, static_cast<float>(MenuBarPixels()));
-      if (ImGui::MenuItem(t.title, nullptr, menu.open == t.popup)) {
-        if (menu.open == t.popup) {
-          CloseMenu();
-        } else {
-          OpenMenu(t.popup);
-          PauseForMenu();
-        }
+      bool shown = menu.open == t.popup || (t.popup == MenuFile && menu.open == MenuRecent);
+      if (ImGui::MenuItem(t.title, nullptr, shown)) {
+        shown ? CloseMenu() : OpenMenu(t.popup);
       }
     }
+    popupAt[MenuRecent] = popupAt[MenuFile];
     if (ImGui::MenuItem("Help")) PostAppMessage(Message{0, MsgCommand, CmdHelp, 0});
     ImGui::EndMainMenuBar();
   }
@@ -115,14 +136,26 @@ void DrawMenuBar(bool enabled) {
   const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                                  ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings;
   if (ImGui::Begin("##menu", nullptr, flags)) {
-    const MenuEntry* entries = MenuEntries(menu.open);
+    const std::vector<MenuEntry> entries = MenuEntries(menu.open);
+    float keysWidth = 0;
+    for (const MenuEntry& e : entries) keysWidth = std::max(keysWidth, ImGui::CalcTextSize(e.keys.c_str()).x);
     MenuPopup shown = menu.open;
-    for (int i = 0; entries[i].text; i++) {
-      bool inert = entries[i].needsGame && !gameRunning;
+    for (int i = 0; i < static_cast<int>(entries.size()); i++) {
+      const MenuEntry& e = entries[i];
+      bool inert = (e.needsGame && !gameRunning) || e.command == 0;
+      ImGui::PushID(i);
       if (inert) ImGui::PushStyleColor(ImGuiCol_Text, style.Colors[ImGuiCol_TextDisabled]);
-      bool clicked = ImGui::Selectable(entries[i].text, menu.cursor == i);
+      float textWidth = ImGui::CalcTextSize(e.text.c_str()).x;
+      bool clicked = ImGui::Selectable(e.text.c_str(), menu.cursor == i, 0,
+                                       ImVec2(textWidth + keysWidth + 3 * ImGui::GetFontSize(), 0));
+      bool hovered = ImGui::IsItemHovered();
+      if (!e.keys.empty()) {
+        ImGui::SameLine(ImGui::GetWindowContentRegionMax().x - keysWidth);
+        ImGui::TextDisabled("%s", e.keys.c_str());
+      }
       if (inert) ImGui::PopStyleColor();
-      if (ImGui::IsItemHovered() && ImGui::GetIO().MouseDelta.x + ImGui::GetIO().MouseDelta.y != 0) menu.cursor = i;
+      ImGui::PopID();
+      if (hovered && ImGui::GetIO().MouseDelta.x + ImGui::GetIO().MouseDelta.y != 0) menu.cursor = i;
       if (clicked && menu.open == shown) Choose(shown, i);
     }
   }

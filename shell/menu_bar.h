@@ -1,21 +1,27 @@
 // The main window's menu bar (resource 123): the pop-ups "File" and
-// "Options", drawn with ImGui above the display. F1 and F2, the handheld's
-// soft keys, open them; the cursor keys move, Enter chooses, Escape closes.
-// A chosen entry posts its command to the main window.
+// "Options", drawn with ImGui above the display, and File's "Recent". F1 and
+// F2, the handheld's soft keys, open them, during a game too (which pauses
+// it, as a menu taking the screen did on the handheld); the cursor keys
+// move, Enter chooses, Escape closes. A chosen entry posts its command to
+// the main window.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
-enum MenuPopup { MenuClosed, MenuFile, MenuOptions };
+enum MenuPopup { MenuClosed, MenuFile, MenuOptions, MenuRecent };
 
 struct MenuEntry {
-  const char* text;
-  uint32_t command;
-  bool needsGame;  // does nothing unless a game runs (shown greyed)
+  std::string text;
+  uint32_t command = 0;
+  bool needsGame = false;  // does nothing unless a game runs (shown greyed)
+  std::string keys;        // the key that does the same, shown at the right
 };
 
-// The entries of a pop-up, ending with an entry without text.
-const MenuEntry* MenuEntries(MenuPopup popup);
+// The entries of a pop-up as they stand now (key names from the bindings,
+// the chosen slot, the recent files).
+std::vector<MenuEntry> MenuEntries(MenuPopup popup);
 
 struct MenuState {
   MenuPopup open = MenuClosed;
@@ -23,6 +29,8 @@ struct MenuState {
 };
 extern MenuState menu;
 
+// Opening a pop-up while a game runs pauses it; it stays paused when the
+// pop-up closes, until the player resumes it.
 void OpenMenu(MenuPopup popup);
 void CloseMenu();
 bool MenuOpen();

@@ -33,6 +33,9 @@ const char kUsage[] =
     "                          set that setting for this run\n"
     "  --stats                 at exit print one line frames=N seconds=S fps=F\n"
     "  --demo                  run the built-in demo cartridge\n"
+    "  --fullscreen            start in full screen\n"
+    "  --scale N               open the window at N times the picture\n"
+    "  --version               print tavrix and the version\n"
     "  --help                  print this text\n"
     "\n"
     "Exit status: 0 when the game ran; 1 when the image could not be loaded;\n"
@@ -95,6 +98,8 @@ bool ParsePress(const std::string& text, PressSpan* span, std::string* error) {
 
 const char* UsageText() { return kUsage; }
 
+const char* ProgramVersion() { return TAVRIX_VERSION; }
+
 bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
   *options = Options{};
   bool optionsEnd = false;
@@ -143,6 +148,7 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
         {"--headless", &Options::headless}, {"--stereo", &Options::stereo},     {"--frameskip", &Options::frameSkip},
         {"--throttle", &Options::throttle}, {"--autoload", &Options::autoLoad}, {"--no-sound", &Options::noSound},
         {"--stats", &Options::stats},       {"--demo", &Options::demo},         {"--help", &Options::help},
+        {"--version", &Options::version},   {"--fullscreen", &Options::fullScreen},
     };
     bool matched = false;
     for (const Flag& flag : kFlags) {
@@ -155,7 +161,7 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
       matched = true;
     }
     if (matched) {
-      if (options->help) return true;  // nothing else matters
+      if (options->help || options->version) return true;  // nothing else matters
       continue;
     }
     std::string text;
@@ -169,6 +175,12 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
       PressSpan span;
       if (!takeValue(&text) || !ParsePress(text, &span, error)) return false;
       options->presses.push_back(span);
+    } else if (name == "--scale") {
+      if (!takeValue(&text)) return false;
+      if (!ParseCount(text, &options->scale) || options->scale < 1 || options->scale > 16) {
+        *error = "--scale wants a whole number from 1 to 16, not \"" + text + "\"";
+        return false;
+      }
     } else if (name == "--screenshot") {
       if (!takeValue(&options->screenshotPath)) return false;
     } else if (name == "--wav") {

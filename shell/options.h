@@ -25,10 +25,18 @@ struct Options {
   bool stats = false;
   bool demo = false;
   bool help = false;
+  bool version = false;
+  // The window: full screen from the start; N times the picture (0: as
+  // stored, or 4x the first time).
+  bool fullScreen = false;
+  int32_t scale = 0;
 };
 
+// The program's version, the CMake project's.
+const char* ProgramVersion();
+
 // Parses argv. Returns false with a message in *error on a usage error.
-// --help stops the parse: the rest of the line is not looked at.
+// --help and --version stop the parse: the rest of the line is not looked at.
 bool ParseOptions(int argc, char** argv, Options* options, std::string* error);
 const char* UsageText();
 

@@ -12,9 +12,9 @@ SettingsDialogState settingsDialog;
 
 namespace {
 
-constexpr int kBoxCount = 5;
-constexpr int kDoneFocus = 5;
-constexpr int kCancelFocus = 6;
+constexpr int kBoxCount = 6;
+constexpr int kDoneFocus = 6;
+constexpr int kCancelFocus = 7;
 
 struct Box {
   int control;
@@ -27,6 +27,7 @@ const Box kBoxes[kBoxCount] = {
     {1022, "Throttle framerate", &Settings::throttle},
     {1023, "Skip every other frame", &Settings::frameSkip},
     {1024, "Auto Load/Save", &Settings::autoLoad},
+    {1025, "Scale to fit", &Settings::scaleToFit},
 };
 
 ModalDialog dialog;

@@ -1,12 +1,12 @@
-// The "Settings" dialog: five check boxes over the Settings switches, with
+// The "Settings" dialog: six check boxes over the Settings switches, with
 // Done (stores them) and Cancel (changes nothing).
 #pragma once
 
 #include <cstdint>
 
 struct SettingsDialogState {
-  uint32_t checked[5] = {};
-  int focus = 0;  // 0..4 the boxes, 5 Done, 6 Cancel
+  uint32_t checked[6] = {};
+  int focus = 0;  // 0..5 the boxes, 6 Done, 7 Cancel
 };
 extern SettingsDialogState settingsDialog;
 

@@ -5,6 +5,7 @@
 
 #include "host/launch.h"
 #include "platform/folders.h"
+#include "platform/platform.h"
 #include "platform/settings_file.h"
 #include "shell/options.h"
 
@@ -18,10 +19,10 @@ struct Switch {
 // file, but the two lists keep each order in one place.
 const Switch kReadOrder[] = {{"AutoLoad", &Settings::autoLoad}, {"Stereo", &Settings::stereo},
                              {"Throttle", &Settings::throttle}, {"FrameSkip", &Settings::frameSkip},
-                             {"UseSound", &Settings::useSound}};
+                             {"UseSound", &Settings::useSound}, {"ScaleToFit", &Settings::scaleToFit}};
 const Switch kWriteOrder[] = {{"Stereo", &Settings::stereo},     {"AutoLoad", &Settings::autoLoad},
                               {"Throttle", &Settings::throttle}, {"UseSound", &Settings::useSound},
-                              {"FrameSkip", &Settings::frameSkip}};
+                              {"FrameSkip", &Settings::frameSkip}, {"ScaleToFit", &Settings::scaleToFit}};
 
 // What the file held for each switch, and which switches the command line
 // forced for this run.
@@ -40,6 +41,14 @@ void EnsureLoaded() {
 }
 
 std::string KeyValueName(int index) { return "key" + std::to_string(index); }
+
+void SaveFile() {
+  if (!MakeFolders(ConfigFolder()) || !SettingsFileSave(SettingsFilePath())) {
+    std::fprintf(stderr, "tavrix: cannot write %s\n", SettingsFilePath().c_str());
+  }
+}
+
+std::string RecentValueName(int index) { return "Recent" + std::to_string(index); }
 
 }  // namespace
 
@@ -77,7 +86,7 @@ void SaveSettings() {
 }
 
 void ClearSettingsOverrides() {
-  forced = Settings{0, 0, 0, 0, 0};
+  forced = Settings{0, 0, 0, 0, 0, 0};
   forcedValue = Settings{};
 }
 
@@ -114,4 +123,43 @@ void StoreCurrentDir(const std::string& path) {
   if (!MakeFolders(ConfigFolder()) || !SettingsFileSave(SettingsFilePath())) {
     std::fprintf(stderr, "tavrix: cannot write %s\n", SettingsFilePath().c_str());
   }
+}
+
+bool LoadWindowPlacement(WindowPlacement* placement) {
+  EnsureLoaded();
+  uint32_t x, y, width, height;
+  if (!ReadDwordValue("WindowX", &x) || !ReadDwordValue("WindowY", &y) || !ReadDwordValue("WindowWidth", &width) ||
+      !ReadDwordValue("WindowHeight", &height) || width == 0 || height == 0 || width > 65535 || height > 65535)
+    return false;
+  // The place is signed: a window may start left of or above the screen.
+  placement->x = static_cast<int32_t>(x);
+  placement->y = static_cast<int32_t>(y);
+  placement->width = static_cast<int>(width);
+  placement->height = static_cast<int>(height);
+  return true;
+}
+
+void StoreWindowPlacement(const WindowPlacement& placement) {
+  EnsureLoaded();
+  WriteDwordValue("WindowX", static_cast<uint32_t>(placement.x));
+  WriteDwordValue("WindowY", static_cast<uint32_t>(placement.y));
+  WriteDwordValue("WindowWidth", static_cast<uint32_t>(placement.width));
+  WriteDwordValue("WindowHeight", static_cast<uint32_t>(placement.height));
+  SaveFile();
+}
+
+std::vector<std::string> LoadRecentFileList(int count) {
+  EnsureLoaded();
+  std::vector<std::string> list;
+  for (int i = 0; i < count; i++) {
+    std::string path;
+    if (ReadStringValue(RecentValueName(i), &path) && !path.empty()) list.push_back(path);
+  }
+  return list;
+}
+
+void StoreRecentFileList(const std::vector<std::string>& list, int count) {
+  EnsureLoaded();
+  for (int i = 0; i < count; i++) WriteStringValue(RecentValueName(i), i < static_cast<int>(list.size()) ? list[i] : "");
+  SaveFile();
 }

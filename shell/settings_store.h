@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "host/app_state.h"
 
@@ -28,3 +29,13 @@ std::string CutBackToFolder(const std::string& path);
 std::string LoadCurrentDir();
 // Writes "CurrentDir" and the file.
 void StoreCurrentDir(const std::string& path);
+
+// The desktop window's values in the same file: its size and place
+// ("WindowX", "WindowY", "WindowWidth", "WindowHeight"; false when not
+// stored) and File > Recent ("Recent0" up to the count).
+struct WindowPlacement;
+bool LoadWindowPlacement(WindowPlacement* placement);
+void StoreWindowPlacement(const WindowPlacement& placement);
+std::vector<std::string> LoadRecentFileList(int count);
+// Writes the list and the file; entries past its end are cleared.
+void StoreRecentFileList(const std::vector<std::string>& list, int count);

@@ -1,11 +1,13 @@
 #include "shell/window_proc.h"
 
+#include <cctype>
 #include <chrono>
 
 #include "host/app_state.h"
 #include "host/display_output.h"
 #include "host/frame_pacing.h"
 #include "host/launch.h"
+#include "host/notices.h"
 #include "host/rom_loader.h"
 #include "host/sound_output.h"
 #include "platform/display.h"
@@ -16,8 +18,13 @@
 #include "shell/commands.h"
 #include "shell/file_browser.h"
 #include "shell/key_definitions.h"
+#include "shell/key_names.h"
 #include "shell/menu_bar.h"
 #include "shell/modal_dialog.h"
+#include "shell/pixel_font.h"
+#include "shell/recent_files.h"
+#include "shell/save_slots.h"
+#include "shell/screenshots.h"
 #include "shell/settings_dialog.h"
 #include "shell/settings_store.h"
 
@@ -29,11 +36,20 @@ namespace {
 
 constexpr uint16_t kBlack = 0x0000;
 constexpr uint16_t kWhite = 0xFFFF;
+constexpr uint16_t kGreyText = Rgb565(120, 120, 128);
 constexpr uint32_t kSecondStartKey = 135;
+
+// The desktop's keys.
+constexpr uint32_t kTabKey = 0x09;
+constexpr uint32_t kAltKey = 0x12;
+constexpr uint32_t kF5 = 0x74, kF6 = 0x75, kF7 = 0x76, kF8 = 0x77, kF11 = 0x7A, kF12 = 0x7B;
 
 // An image chosen while a game runs starts once that game has ended.
 bool launchPending = false;
-bool pendingIsGameGear = false;
+
+// Fast-forward: the game runs unthrottled while Tab is held.
+bool fastForward = false;
+uint32_t throttleBeforeFastForward = 1;
 
 void Post(uint32_t id, uint32_t wParam = 0) { PostAppMessage(Message{0, id, wParam, 0}); }
 void Invalidate() { Post(MsgPaint); }
@@ -46,19 +62,88 @@ uint32_t BoundKey(int binding) { return keyBindings[binding].key & 0xFF; }
 // PadBits order (Up, Down, Left, Right, A, B, Select, Start).
 uint32_t ControllerMask(uint32_t button) { return button < 8 ? 1u << button : 0; }
 
+void StartFastForward() {
+  if (fastForward || !gameRunning || paused) return;
+  fastForward = true;
+  throttleBeforeFastForward = settings.throttle;
+  settings.throttle = 0;
+  ShowNotice("Fast-forward");
+}
+
+void EndFastForward() {
+  if (!fastForward) return;
+  fastForward = false;
+  settings.throttle = throttleBeforeFastForward;
+}
+
+// Whether the idle screen has a last game that Enter plays again.
+bool HaveLastGame() {
+  if (currentPath.empty() || currentPath.back() == '/') return false;
+  const bool machine = isGameGear;
+  const bool accepted = ChooseRomImage(currentPath);
+  isGameGear = machine;
+  return accepted;
+}
+
 void StartGame() {
   if (gameRunning) return;  // a second launch inside the frame loop would share its machine
   do {
-    if (launchPending) {
-      launchPending = false;
-      isGameGear = pendingIsGameGear;
-    }
+    launchPending = false;
+    // The machine is chosen again from the path: a Master System image
+    // leaves isGameGear clear once loaded, and Enter plays it again.
+    if (!ChooseRomImage(currentPath)) break;
     const auto started = std::chrono::steady_clock::now();
     LaunchGame(currentPath);
+    EndFastForward();
     SetWindowTitle("Tavrix");
+    if (romLoaded) RememberRecentFile(gameImagePath);
     if (gameEndedHook) gameEndedHook(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
   } while (launchPending && !exitRequested);
   launchPending = false;
+}
+
+bool FullScreenKey(uint32_t code) { return code == kF11 || (code == VkReturn && AsyncKeyDown(kAltKey)); }
+
+// The desktop's keys during play (after the console's command keys and
+// buttons): menus, slots, screenshot, fast-forward.
+void PlayKey(uint32_t code, bool repeat) {
+  if (code == VkF1 || code == VkF2) {
+    OpenMenu(code == VkF1 ? MenuFile : MenuOptions);
+    return;
+  }
+  if (repeat) return;
+  switch (code) {
+    case kF5: SaveChosenSlot(); break;
+    case kF8: LoadChosenSlot(); break;
+    case kF6: ChooseSlot(-1); break;
+    case kF7: ChooseSlot(+1); break;
+    case kF12: TakeScreenshot(); break;
+    case kTabKey: StartFastForward(); break;
+    default: break;
+  }
+}
+
+// A file handed to the window (dropped, or from a second start) opens as
+// File > Open opens one; one that is no game image says so.
+void OpenHandedFile() {
+  std::string path;
+  while (TakeOpenedFile(&path)) {
+    if (!StartImage(path)) ShowNotice("Not a game image: " + RecentFileLabel(path));
+  }
+}
+
+// Draws a line of the pixel font centred in display memory at row y.
+void DisplayText(int y, const std::string& text) {
+  DisplayProperties display = GetDisplayProperties();
+  int x = (display.width - PixelTextWidth(text, 1)) / 2;
+  DrawPixelText(reinterpret_cast<uint16_t*>(DisplayBeginDraw()), display.width, display.height, x, y, text, 1,
+                kGreyText);
+  DisplayEndDraw();
+}
+
+std::string UpperCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
 }
 
 void QuitGame() {
@@ -95,11 +180,23 @@ void Command(uint32_t id) {
     case CmdOpen: OpenImage(); break;
     case CmdDefineKeys: RunKeyDefinitionsDialog(); break;
     case CmdResetGame: ResetRunningGame(); break;
-    default: break;
+    case CmdSaveState: SaveChosenSlot(); break;
+    case CmdLoadState: LoadChosenSlot(); break;
+    case CmdPreviousSlot: ChooseSlot(-1); break;
+    case CmdNextSlot: ChooseSlot(+1); break;
+    case CmdScreenshot: TakeScreenshot(); break;
+    case CmdFullScreen: SetFullScreen(!IsFullScreen()); break;
+    default:
+      if (id >= CmdRecentFirst && id < CmdRecentFirst + kRecentFileCount) OpenRecentFile(static_cast<int>(id - CmdRecentFirst));
+      break;
   }
 }
 
 void KeyDown(uint32_t code, bool repeat) {
+  if (FullScreenKey(code)) {
+    if (!repeat) SetFullScreen(!IsFullScreen());
+    return;
+  }
   if (MenuOpen()) {
     MenuKey(code);
     return;
@@ -126,11 +223,17 @@ void KeyDown(uint32_t code, bool repeat) {
     if (!repeat) Post(MsgCommand, CmdPauseResume);
   } else if (code == BoundKey(BindReset)) {
     if (!repeat) ResetRunningGame();
-  } else if (paused && (code == VkF1 || code == VkF2)) {
-    OpenMenu(code == VkF1 ? MenuFile : MenuOptions);
-  } else {
+  } else if (KeyTable[code & 0xFF]) {
+    // A key bound to a console button stays that button.
     PadBits |= KeyTable[code & 0xFF];
+  } else {
+    PlayKey(code, repeat);
   }
+}
+
+void KeyUp(uint32_t code) {
+  if (code == kTabKey) EndFastForward();
+  if (gameRunning) PadBits &= ~KeyTable[code & 0xFF];
 }
 
 void ControllerButtonDown(uint32_t button) {
@@ -153,6 +256,8 @@ void ControllerButtonDown(uint32_t button) {
 }  // namespace
 
 void PauseGame() {
+  EndFastForward();
+  KeepPausedPicture();
   paused = true;
   if (settings.useSound) SoundClose();
   Invalidate();
@@ -173,7 +278,6 @@ bool StartImage(const std::string& path) {
   }
   currentPath = path;
   if (gameRunning) {
-    pendingIsGameGear = isGameGear;
     isGameGear = wasGameGear;  // the running game keeps its machine
     launchPending = true;
     QuitGame();
@@ -188,8 +292,10 @@ void PaintMainWindow() {
     DisplayProperties display = GetDisplayProperties();
     const Bitmap& pause = PauseBitmap();
     FillDisplayRect(0, 0, display.width, display.height, kBlack);
-    DrawDisplayBitmap((display.width - pause.width) / 2, (display.height - pause.height) / 2, pause.width,
-                      pause.height, pause.pixels.data());
+    const int top = (display.height - pause.height) / 2;
+    DrawDisplayBitmap((display.width - pause.width) / 2, top, pause.width, pause.height, pause.pixels.data());
+    DisplayText(top + pause.height + 8, UpperCase(KeyLabel(BoundKey(BindPause))) + ": RESUME");
+    DisplayText(top + pause.height + 20, UpperCase(KeyLabel(BoundKey(BindExit))) + ": QUIT GAME");
   } else if (!gameRunning) {
     // A game may have left the display wider (Master System) and its
     // picture area set: the idle screen is the handheld's again.
@@ -200,6 +306,7 @@ void PaintMainWindow() {
     FillDisplayRect(0, -1, display.width, display.height, kWhite);
     DrawDisplayBitmap((display.width - background.width) / 2, 0, background.width, background.height,
                       background.pixels.data());
+    DisplayText(kBackgroundLastLine, HaveLastGame() ? "ENTER: PLAY AGAIN" : "F1 THEN OPEN: PLAY A GAME");
   } else {
     FillDisplayRect(0, -1, 240, 300, kBlack);
   }
@@ -209,9 +316,8 @@ void MainWindowProc(const Message& m) {
   switch (m.id) {
     case MsgCommand: Command(m.wParam); break;
     case MsgKeyDown: KeyDown(m.wParam, (m.lParam >> 30) & 1); break;
-    case MsgKeyUp:
-      if (gameRunning) PadBits &= ~KeyTable[m.wParam & 0xFF];
-      break;
+    case MsgKeyUp: KeyUp(m.wParam); break;
+    case MsgOpenFile: OpenHandedFile(); break;
     case MsgControllerDown: ControllerButtonDown(m.wParam); break;
     case MsgControllerUp:
       if (gameRunning) PadBits &= ~ControllerMask(m.wParam);
@@ -219,9 +325,11 @@ void MainWindowProc(const Message& m) {
     case MsgPaint: PaintMainWindow(); break;
     case MsgKillFocus:
       CloseMenu();
+      EndFastForward();
       if (gameRunning && !paused) PauseGame();
       break;
     case MsgSetFocus: break;  // regaining the focus leaves a paused game paused
+    case MsgSize: Invalidate(); break;
     case MsgClose:
       quitRequested = true;
       Post(MsgQuit, 0);
@@ -236,4 +344,13 @@ void MainWindowProc(const Message& m) {
     case MsgQuitGame: Post(MsgCommand, CmdQuitGame); break;
     default: break;
   }
+}
+
+PresentedArea ShownArea() {
+  PresentedArea area;
+  area.fit = settings.scaleToFit != 0;
+  const bool playing = gameRunning && !paused && !DialogRunning() && !MenuOpen();
+  if (playing) area.source = DisplayRect{pictureArea.x, pictureArea.y, pictureArea.width, pictureArea.height};
+  area.hidePointer = playing && IsFullScreen();
+  return area;
 }

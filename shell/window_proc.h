@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/display.h"
 #include "platform/messages.h"
 
 void MainWindowProc(const Message& message);
@@ -31,3 +32,8 @@ void ResumeGame();
 // and posts the start command, or, while a game runs, ends that game and
 // starts this one after it. False when the path is not a ROM image.
 bool StartImage(const std::string& path);
+
+// What the window shows: while a game runs (not paused, no menu or dialog
+// open) its picture area, otherwise the whole display; scaled to fit when
+// the setting says so; the pointer hidden over a full-screen game.
+PresentedArea ShownArea();

@@ -109,12 +109,12 @@ xdotool mousemove --window "$window" 264 500 click 1
 expect_screen idle
 
 # Options > Settings: tick "Skip every other frame" (the fourth box, off by
-# default), then move down to Done and press it.
+# default), then move down past "Scale to fit" to Done and press it.
 keys F2
 expect_screen menu
 keys Return
 expect_screen dialog
-keys Down Down Down space Down Down Return
+keys Down Down Down space Down Down Down Return
 wait_for 30 settings_has "FrameSkip=1" || fail "Done did not store FrameSkip=1"
 settings_has "UseSound=1" || fail "the other settings were not stored with their values"
 expect_screen idle

@@ -25,8 +25,10 @@ TEST_F(DialogsTest, SettingsDoneStoresTheBoxesAndCancelChangesNothing) {
     bool stored;
   } cases[] = {
       {"tick Skip every other frame, Done", {VkDown, VkDown, VkDown, VkSpace, VkF1}, kDialogOk, {1, 0, 1, 1, 0}, true},
-      {"untick Sound support, Enter on Done", {VkReturn, VkDown, VkDown, VkDown, VkDown, VkDown, VkReturn},
+      {"untick Sound support, Enter on Done", {VkReturn, VkDown, VkDown, VkDown, VkDown, VkDown, VkDown, VkReturn},
        kDialogOk, {0, 0, 1, 0, 0}, true},
+      {"tick Scale to fit (the last box, Up twice from the first), Done", {VkUp, VkUp, VkUp, VkSpace, VkF1},
+       kDialogOk, {1, 0, 1, 0, 0, 1}, true},
       {"tick Stereo and Auto Load/Save, Done", {VkDown, VkReturn, VkDown, VkDown, VkDown, VkReturn, VkF1},
        kDialogOk, {1, 1, 1, 0, 1}, true},
       {"changes then Escape", {VkSpace, VkDown, VkSpace, VkEscape}, kDialogCancel, {1, 0, 1, 0, 0}, false},
@@ -43,14 +45,17 @@ TEST_F(DialogsTest, SettingsDoneStoresTheBoxesAndCancelChangesNothing) {
     EXPECT_EQ(settings.throttle, c.after.throttle) << c.what;
     EXPECT_EQ(settings.frameSkip, c.after.frameSkip) << c.what;
     EXPECT_EQ(settings.autoLoad, c.after.autoLoad) << c.what;
+    EXPECT_EQ(settings.scaleToFit, c.after.scaleToFit) << c.what;
     EXPECT_EQ(std::filesystem::exists(SettingsFilePath()), c.stored) << c.what;
     if (c.stored) {
       std::string text = SettingsText();
       EXPECT_NE(text.find("FrameSkip=" + std::to_string(c.after.frameSkip) + "\n"), std::string::npos) << text;
       EXPECT_NE(text.find("UseSound=" + std::to_string(c.after.useSound) + "\n"), std::string::npos) << text;
+      EXPECT_NE(text.find("ScaleToFit=" + std::to_string(c.after.scaleToFit) + "\n"), std::string::npos) << text;
     }
   }
   EXPECT_STREQ(SettingsBoxText(3), "Skip every other frame");
+  EXPECT_STREQ(SettingsBoxText(5), "Scale to fit");
 }
 
 TEST_F(DialogsTest, SettingsOpensWithTheStoredOrDefaultBoxes) {

@@ -7,6 +7,7 @@
 #include "host/sound_output.h"
 #include "platform/display.h"
 #include "shell/artwork.h"
+#include "shell/pixel_font.h"
 #include "shell/commands.h"
 #include "shell/shell_fixture.h"
 
@@ -62,7 +63,7 @@ TEST_F(WindowProcTest, KeysDriveTheConsoleButtonsThroughKeyTable) {
       {"every button down then up",
        {{MsgKeyDown, 0x26, 0x01}, {MsgKeyDown, 0x28, 0x03}, {MsgKeyDown, 0x27, 0x0B}, {MsgKeyDown, 0x32, 0x2B},
         {MsgKeyDown, 0x33, 0x6B}, {MsgKeyDown, 0x34, 0xEB}, {MsgKeyUp, 0x26, 0xEA}, {MsgKeyUp, 0x34, 0x6A}}},
-      {"unbound keys change nothing", {{MsgKeyDown, 0x41, 0}, {MsgKeyDown, 0x70, 0}, {MsgKeyUp, 0x41, 0}}},
+      {"unbound keys change nothing", {{MsgKeyDown, 0x41, 0}, {MsgKeyDown, 0x72, 0}, {MsgKeyUp, 0x41, 0}}},
       {"only the low byte of the code counts", {{MsgKeyDown, 0x131, 0x10}, {MsgKeyUp, 0x231, 0}}},
   };
   for (const auto& c : cases) {
@@ -153,23 +154,32 @@ TEST_F(WindowProcTest, IdleKeysStartTheLastImageOrOpenTheMenus) {
   }
 }
 
-TEST_F(WindowProcTest, SoftKeysOpenTheMenusOnlyWhilePausedDuringAGame) {
-  keyBindings[BindA].key = 0x70;  // F1 as button A
+TEST_F(WindowProcTest, SoftKeysOpenTheMenusDuringAGameAndPauseIt) {
+  keyBindings[BindA].key = 0x70;  // F1 as button A: a bound key stays its button
   PretendGameRuns();
   Send(MsgKeyDown, 0x70);
   EXPECT_FALSE(MenuOpen());
+  EXPECT_FALSE(paused);
   EXPECT_EQ(PadBits, 0x10u);
   Send(MsgKeyUp, 0x70);
-  paused = true;
-  Send(MsgKeyDown, 0x70);
-  EXPECT_EQ(menu.open, MenuFile);
-  // With the menu open, keys are the menu's: Down, Down, Enter is "Quit Game".
-  Send(MsgKeyDown, 0x28);
-  Send(MsgKeyDown, 0x28);
-  Send(MsgKeyDown, 0x0D);
+  // F2 is free: it opens Options and pauses the game.
+  Send(MsgKeyDown, 0x71);
+  EXPECT_EQ(menu.open, MenuOptions);
+  EXPECT_TRUE(paused);
+  // Closing the menu leaves the game paused until the player resumes it.
+  Send(MsgKeyDown, VkEscape);
   EXPECT_FALSE(MenuOpen());
-  EXPECT_EQ(TakeCommands(), std::vector<uint32_t>{CmdQuitGame});
+  EXPECT_TRUE(paused);
+  // With the menu open, keys are the menu's: Right to File, then Down three
+  // times is "Quit Game".
+  Send(MsgKeyDown, 0x71);
+  for (uint32_t key : {0x27u, 0x28u, 0x28u, 0x28u, 0x0Du}) Send(MsgKeyDown, key);
+  EXPECT_FALSE(MenuOpen());
+  std::vector<uint32_t> commands = TakeCommands();
+  EXPECT_EQ(commands, std::vector<uint32_t>{CmdQuitGame});
   EXPECT_EQ(PadBits, 0u);
+  EXPECT_EQ(MenuEntries(MenuFile)[3].text, "Quit Game");
+  EXPECT_EQ(MenuEntries(MenuFile)[3].keys, "Back");
 }
 
 TEST_F(WindowProcTest, MenuKeysMoveWrapSwitchAndClose) {
@@ -309,13 +319,43 @@ TEST_F(WindowProcTest, IdleScreenRestoresTheHandheldDisplayAndDrawsTheBackground
   EXPECT_EQ(display.height, 220);
   const Bitmap& background = BackgroundBitmap();
   int left = (176 - background.width) / 2;
-  for (int y = 0; y < background.height; y += 7) {
+  for (int y = 0; y < kBackgroundLastLine; y += 7) {
     for (int x = 0; x < background.width; x += 5) {
       ASSERT_EQ(DisplayPixel(left + x, y), background.pixels[y * background.width + x]) << x << "," << y;
     }
   }
   EXPECT_EQ(DisplayPixel(0, 200), 0xFFFF);
   EXPECT_EQ(DisplayPixel(175, 219), 0xFFFF);
+}
+
+// The last line of the idle screen as the pixel font draws it, centred.
+std::vector<uint16_t> IdleLine(const std::string& text) {
+  std::vector<uint16_t> line(176 * kGlyphHeight, 0xFFFF);
+  DrawPixelText(line.data(), 176, kGlyphHeight, (176 - PixelTextWidth(text, 1)) / 2, 0, text, 1,
+                Rgb565(120, 120, 128));
+  return line;
+}
+
+TEST_F(WindowProcTest, IdleScreenOffersPlayAgainOnlyWithALastGame) {
+  const std::string image = (root / "game.gb").string();
+  std::ofstream(image) << "x";
+  const struct {
+    std::string currentPath;
+    const char* line;
+  } cases[] = {
+      {"/", "F1 THEN OPEN: PLAY A GAME"},
+      {(root / "home").string() + "/", "F1 THEN OPEN: PLAY A GAME"},
+      {(root / "notes.txt").string(), "F1 THEN OPEN: PLAY A GAME"},
+      {image, "ENTER: PLAY AGAIN"},
+  };
+  for (const auto& c : cases) {
+    currentPath = c.currentPath;
+    Send(MsgPaint);
+    const std::vector<uint16_t> expected = IdleLine(c.line);
+    for (int y = 0; y < kGlyphHeight; y++)
+      for (int x = 0; x < 176; x++)
+        ASSERT_EQ(DisplayPixel(x, kBackgroundLastLine + y), expected[y * 176 + x]) << c.currentPath << " " << x << "," << y;
+  }
 }
 
 TEST_F(WindowProcTest, PauseScreenIsBlackWithTheBannerCentred) {
