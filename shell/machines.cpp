@@ -14,22 +14,10 @@ void WireMachines() {
   resetSegaGame = ResetSegaMachine;
   runGameBoyGame = GbRunGame;
   resetGameBoyGame = GbReset;
-  segaStates.save = [](int slot) {
-    SaveSegaState(slot);
-    return true;
-  };
-  segaStates.load = [](int slot) {
-    LoadSegaState(slot);
-    return true;
-  };
+  segaStates.save = SaveSegaState;
+  segaStates.load = LoadSegaState;
   segaStates.stem = []() -> const std::string& { return segaSaveStem; };
-  gameBoyStates.save = [](int slot) {
-    GbSaveState(slot);
-    return true;
-  };
-  gameBoyStates.load = [](int slot) {
-    GbLoadState(slot);
-    return true;
-  };
+  gameBoyStates.save = GbSaveState;
+  gameBoyStates.load = GbLoadState;
   gameBoyStates.stem = []() -> const std::string& { return gameName; };
 }
