@@ -59,8 +59,10 @@ void PreparePaddedRom() {
 // The image the slots read from; nullptr when there is none to show.
 const uint8_t* SlotRom() { return ImageHasWholeBank() ? RomImage : paddedRom; }
 
-// Equal to romBankMask whenever the image holds a bank; never leaves the image.
-int32_t EffectiveMask() { return ImageHasWholeBank() ? romBankCount - 1 : 0; }
+// Images of any bank count (80 KB, 192 KB...) are common: a bank number
+// names bank number modulo the count, which for a power-of-two count is
+// the number ANDed with romBankMask. A short image is its one padded bank.
+int32_t BankInImage(uint8_t value) { return ImageHasWholeBank() ? value % romBankCount : 0; }
 
 // Pages firstPage..lastPage of slot `slot` show ROM bank `bank`.
 void ShowRomBank(int slot, int firstPage, int32_t bank) {
@@ -69,8 +71,6 @@ void ShowRomBank(int slot, int firstPage, int32_t bank) {
   for (int page = firstPage; page < (slot + 1) * kPagesPerSlot; page++)
     PointPage(page, bankBase ? bankBase + (page - slot * kPagesPerSlot) * kPageBytes : openBus);
 }
-
-int32_t MaskedBank(uint8_t value) { return value & EffectiveMask(); }
 
 void ShowCartRam(bool bank1) {
   cartRamEverMapped = true;
@@ -83,7 +83,7 @@ void ShowSlot2() {
   if (MapperRegs[0] & 0x08)
     ShowCartRam(MapperRegs[0] & 0x04);
   else
-    ShowRomBank(2, 2 * kPagesPerSlot, MaskedBank(MapperRegs[3]));
+    ShowRomBank(2, 2 * kPagesPerSlot, BankInImage(MapperRegs[3]));
 }
 
 void ShowWorkRam() {
@@ -116,20 +116,19 @@ void SmsMapReset() {
   MapperRegs[2] = 1;
   MapperRegs[3] = 2;
   // Banks 1 and 2 exist only in images of three banks or more; smaller ones
-  // fold them in with the mask.
-  bool small = romBankCount < 3;
+  // fold them in.
   PreparePaddedRom();
   ShowRomBank(0, 0, 0);
-  ShowRomBank(1, kPagesPerSlot, small ? MaskedBank(1) : 1);
-  ShowRomBank(2, 2 * kPagesPerSlot, small ? MaskedBank(2) : 2);
+  ShowRomBank(1, kPagesPerSlot, BankInImage(1));
+  ShowRomBank(2, 2 * kPagesPerSlot, BankInImage(2));
   ShowWorkRam();
 }
 
 void SmsMapRebuild() {
   PreparePaddedRom();
   ShowRomBank(0, 0, 0);
-  ShowRomBank(0, 1, MaskedBank(MapperRegs[1]));
-  ShowRomBank(1, kPagesPerSlot, MaskedBank(MapperRegs[2]));
+  ShowRomBank(0, 1, BankInImage(MapperRegs[1]));
+  ShowRomBank(1, kPagesPerSlot, BankInImage(MapperRegs[2]));
   ShowSlot2();
   ShowWorkRam();
 }
@@ -144,13 +143,13 @@ void MapperWrite(uint16_t address, uint8_t value) {
       ShowSlot2();
       break;
     case 1:
-      ShowRomBank(0, 1, MaskedBank(value));  // page 0 keeps bank 0
+      ShowRomBank(0, 1, BankInImage(value));  // page 0 keeps bank 0
       break;
     case 2:
-      ShowRomBank(1, kPagesPerSlot, MaskedBank(value));
+      ShowRomBank(1, kPagesPerSlot, BankInImage(value));
       break;
     case 3:
-      if (!(MapperRegs[0] & 0x08)) ShowRomBank(2, 2 * kPagesPerSlot, MaskedBank(value));
+      if (!(MapperRegs[0] & 0x08)) ShowRomBank(2, 2 * kPagesPerSlot, BankInImage(value));
       break;
   }
 }
@@ -161,7 +160,7 @@ void SmsWriteLow(uint16_t address, uint8_t value) {
     SmsMemory[(MapperRegs[0] & 0x04) ? address - 0x4000 : address] = value;
   } else if (address == 0x8000) {
     // The second bank register of some cartridges: slot 2 at 0x8000.
-    int32_t bank = MaskedBank(value);
+    int32_t bank = BankInImage(value);
     MapperRegs[3] = static_cast<uint8_t>(bank);
     ShowRomBank(2, 2 * kPagesPerSlot, bank);
   }

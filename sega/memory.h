@@ -23,6 +23,7 @@ extern uint8_t* SmsMemory;
 
 // Whole 16 KB banks in RomImage and that count minus one. Set by the frame
 // loop after loading the image, before SmsMapReset; constant during a run.
+// A bank number written to the mapper selects that number modulo the count.
 extern int32_t romBankCount;
 extern int32_t romBankMask;
 

@@ -2,11 +2,13 @@
 
 #include <cstring>
 
+#include "host/app_state.h"
 #include "host/capture.h"
 #include "host/launch.h"
 #include "sega/machine.h"
 #include "sega/psg.h"
 #include "sega/vdp.h"
+#include "sega/z80.h"
 
 LinkRing inboundLink;
 LinkRing outboundLink;
@@ -15,6 +17,7 @@ uint8_t ggPort0 = 0;
 uint8_t ggPort2 = 0;
 uint8_t ggPort5 = 0;
 uint8_t ioControl = 0;
+bool pauseButtonHeld = false;
 
 namespace {
 
@@ -112,4 +115,7 @@ void SmsPortWrite(uint8_t port, uint8_t value, int32_t cyclesToGo) {
 void UpdatePadPorts() {
   padPortA = static_cast<uint8_t>(~(PadBits & 0x3F));
   ggPort0 = (PadBits & 0x80) ? 0x40 : 0xC0;
+  const bool pause = !isGameGear && (PadBits & 0x80);
+  if (pause && !pauseButtonHeld) InterruptRequest |= kNmiRequest;
+  pauseButtonHeld = pause;
 }

@@ -29,7 +29,12 @@ extern uint8_t ioControl;  // 0x3F as last written
 uint8_t SmsPortRead(uint8_t port);
 // cyclesToGo: the processor's budget left after the writing instruction.
 void SmsPortWrite(uint8_t port, uint8_t value, int32_t cyclesToGo);
-// Pad port values from PadBits; once after every frame.
+// The Start binding as last seen: on the Master System it is the console's
+// Pause button. Cleared when a game starts.
+extern bool pauseButtonHeld;
+
+// Pad port values from PadBits; once after every frame. On the Master System
+// a press of Pause (not holding it) requests the non-maskable interrupt.
 void UpdatePadPorts();
 
 // The partner's parallel lines as they arrive (7 bits).

@@ -78,24 +78,28 @@ inline uint16_t JumpRelative(const uint8_t* p, uint16_t pc) {
   return static_cast<uint16_t>(pc + 1 + static_cast<int8_t>(p[1]));
 }
 
+// H afterwards: a carry out of the low digit's adjustment after an addition
+// (low digit above 9), a borrow after a subtraction (H set, low digit below 6).
 void Daa() {
-  unsigned a = z80.A, d = a, carry = 0;
-  uint8_t f = z80.F;
+  unsigned a = z80.A, d = a, carry = 0, low = a & 0x0F;
+  uint8_t f = z80.F, half;
   if (f & kFlagN) {
-    if ((a & 0x0F) > 9 || (f & kFlagH)) d = (d - 6) & 0xFFFF;
+    if (low > 9 || (f & kFlagH)) d = (d - 6) & 0xFFFF;
     if (d > 0x9F || (f & kFlagC)) {
       d = (d - 0x60) & 0xFFFF;
       carry = 1;
     }
+    half = (f & kFlagH) && low < 6 ? kFlagH : 0;
   } else {
-    if ((a & 0x0F) > 9 || (f & kFlagH)) d += 6;
+    if (low > 9 || (f & kFlagH)) d += 6;
     if (d > 0x9F || (f & kFlagC)) {
       d += 0x60;
       carry = 1;
     }
+    half = low > 9 ? kFlagH : 0;
   }
   z80.A = static_cast<uint8_t>(d);
-  z80.F = static_cast<uint8_t>(SzpFlagTable[z80.A] | (f & (kFlags35 | kFlagN)) | carry);
+  z80.F = static_cast<uint8_t>(SzpFlagTable[z80.A] | (f & (kFlags35 | kFlagN)) | half | carry);
 }
 
 }  // namespace

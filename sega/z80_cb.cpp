@@ -1,4 +1,5 @@
-// The CB group: rotates and shifts, BIT, RES and SET on a register or (HL).
+// The CB group: rotates and shifts (SLL among them), BIT, RES and SET on a
+// register or (HL).
 // One case per opcode; the eight operands of an operation share its body.
 #include "sega/z80_ops.h"
 
@@ -36,6 +37,7 @@ Z80Resume Z80ExecuteCb(const uint8_t* p, uint16_t pc, int32_t budget) {
     Z80_CB_UPDATE(0x18, Z80Rr)
     Z80_CB_UPDATE(0x20, Z80Sla)
     Z80_CB_UPDATE(0x28, Z80Sra)
+    Z80_CB_UPDATE(0x30, Z80Sll)
     Z80_CB_UPDATE(0x38, Z80Srl)
     Z80_CB_BIT(0x40, 0)
     Z80_CB_BIT(0x48, 1)
@@ -61,9 +63,6 @@ Z80Resume Z80ExecuteCb(const uint8_t* p, uint16_t pc, int32_t budget) {
     Z80_CB_SET(0xE8, 5)
     Z80_CB_SET(0xF0, 6)
     Z80_CB_SET(0xF8, 7)
-    default:  // CB 30-37 do not exist on this processor: the slice ends
-      budget = 0;
-      break;
   }
   return {budget, pc, 0};
 }

@@ -204,8 +204,8 @@ Z80Resume Z80ExecuteEd(const uint8_t* p, uint16_t pc, int32_t budget) {
       repeatWhile(z80.B != 0);
       break;
 
-    default:  // not an instruction of this group: both bytes consumed, the slice ends
-      budget = 0;
+    default:  // the other ED opcodes do nothing, in 8 cycles
+      budget -= 8;
       break;
   }
   return {budget, pc, 0};

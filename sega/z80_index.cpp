@@ -1,6 +1,7 @@
 // The DD (IX) and FD (IY) groups and the indexed bit group DD CB / FD CB: the
 // HL instructions with HL, H, L and (HL) replaced by the index register, its
-// halves and (index + d). One body serves both index registers.
+// halves and (index + d). One body serves both index registers. Before any
+// other opcode the prefix has no effect.
 #include "sega/z80_ops.h"
 
 namespace {
@@ -25,55 +26,48 @@ inline uint16_t Displaced(const uint8_t* p) {
   return static_cast<uint16_t>(Index::X() + static_cast<int8_t>(p[2]));
 }
 
-// DD CB d op / FD CB d op: the byte at (index + d) is read for every op.
+// DD CB d op / FD CB d op: the byte at (index + d) is read for every op and
+// the operation is the CB one on it. Ops whose register field is not 6 also
+// copy the result into that register (H and L the real ones); BIT only tests.
 template <class Index>
 int32_t ExecuteIndexBit(const uint8_t* p, int32_t budget) {
   uint16_t address = Displaced<Index>(p);
   uint8_t m = SmsReadByte(address);
   uint8_t op = p[3];
   budget -= IndexBitCycleTable[op];
-  switch (op) {
-    case 0x06: SmsWriteByte(address, Z80Rlc(m)); break;
-    case 0x0E: SmsWriteByte(address, Z80Rrc(m)); break;
-    case 0x16: SmsWriteByte(address, Z80Rl(m)); break;
-    case 0x1E: SmsWriteByte(address, Z80Rr(m)); break;
-    case 0x26: SmsWriteByte(address, Z80Sla(m)); break;
-    case 0x2E: SmsWriteByte(address, Z80Sra(m)); break;
-    case 0x3E: SmsWriteByte(address, Z80Srl(m)); break;
-    case 0x46:
-      if (Index::isIy) {
-        // FD CB d 46 keeps S, P/V and bits 3, 5 from before.
-        z80.F = static_cast<uint8_t>((z80.F & 0xAD) | kFlagH);
-        if (!(m & 1)) z80.F |= kFlagZ | kFlagPV;
-      } else {
-        Z80Bit(0, m);
-      }
-      break;
-    case 0x4E: Z80Bit(1, m); break;
-    case 0x56: Z80Bit(2, m); break;
-    case 0x5E: Z80Bit(3, m); break;
-    case 0x66: Z80Bit(4, m); break;
-    case 0x6E: Z80Bit(5, m); break;
-    case 0x76: Z80Bit(6, m); break;
-    case 0x7E: Z80Bit(7, m); break;
-    case 0x86: SmsWriteByte(address, Z80Res(0, m)); break;
-    case 0x8E: SmsWriteByte(address, Z80Res(1, m)); break;
-    case 0x96: SmsWriteByte(address, Z80Res(2, m)); break;
-    case 0x9E: SmsWriteByte(address, Z80Res(3, m)); break;
-    case 0xA6: SmsWriteByte(address, Z80Res(4, m)); break;
-    case 0xAE: SmsWriteByte(address, Z80Res(5, m)); break;
-    case 0xB6: SmsWriteByte(address, Z80Res(6, m)); break;
-    case 0xBE: SmsWriteByte(address, Z80Res(7, m)); break;
-    case 0xC6: SmsWriteByte(address, Z80Set(0, m)); break;
-    case 0xCE: SmsWriteByte(address, Z80Set(1, m)); break;
-    case 0xD6: SmsWriteByte(address, Z80Set(2, m)); break;
-    case 0xDE: SmsWriteByte(address, Z80Set(3, m)); break;
-    case 0xE6: SmsWriteByte(address, Z80Set(4, m)); break;
-    case 0xEE: SmsWriteByte(address, Z80Set(5, m)); break;
-    case 0xF6: SmsWriteByte(address, Z80Set(6, m)); break;
-    case 0xFE: SmsWriteByte(address, Z80Set(7, m)); break;
-    default:  // register-copy forms and SLL: nothing written, the slice ends
-      return 0;
+  const int bit = (op >> 3) & 7;
+  if ((op & 0xC0) == 0x40) {
+    if (Index::isIy && bit == 0) {
+      // BIT 0,(IY+d) keeps S, P/V and bits 3, 5 from before.
+      z80.F = static_cast<uint8_t>((z80.F & 0xAD) | kFlagH);
+      if (!(m & 1)) z80.F |= kFlagZ | kFlagPV;
+    } else {
+      Z80Bit(bit, m);
+    }
+    return budget;
+  }
+  uint8_t result;
+  switch (op & 0xF8) {
+    case 0x00: result = Z80Rlc(m); break;
+    case 0x08: result = Z80Rrc(m); break;
+    case 0x10: result = Z80Rl(m); break;
+    case 0x18: result = Z80Rr(m); break;
+    case 0x20: result = Z80Sla(m); break;
+    case 0x28: result = Z80Sra(m); break;
+    case 0x30: result = Z80Sll(m); break;
+    case 0x38: result = Z80Srl(m); break;
+    default: result = (op & 0x40) ? Z80Set(bit, m) : Z80Res(bit, m); break;
+  }
+  SmsWriteByte(address, result);
+  switch (op & 7) {
+    case 6: break;  // memory only
+    case 0: z80.B = result; break;
+    case 1: z80.C = result; break;
+    case 2: z80.D = result; break;
+    case 3: z80.E = result; break;
+    case 4: z80.H = result; break;
+    case 5: z80.L = result; break;
+    case 7: z80.A = result; break;
   }
   return budget;
 }
@@ -132,6 +126,7 @@ Z80Resume ExecuteIndex(const uint8_t* p, uint16_t pc, int32_t budget) {
     case 0x62: xh = z80.D; break;
     case 0x63: xh = z80.E; break;
     case 0x67: xh = z80.A; break;
+    case 0x64: break;  // LD IXH,IXH
     case 0x65: xh = xl; break;
     case 0x68: xl = z80.B; break;
     case 0x69: xl = z80.C; break;
@@ -139,6 +134,7 @@ Z80Resume ExecuteIndex(const uint8_t* p, uint16_t pc, int32_t budget) {
     case 0x6B: xl = z80.E; break;
     case 0x6F: xl = z80.A; break;
     case 0x6C: xl = xh; break;
+    case 0x6D: break;  // LD IXL,IXL
 
     // Loads through (index + d); H and L stay the real registers.
     case 0x46: z80.B = SmsReadByte(Displaced<Index>(p)); pc++; break;
@@ -192,9 +188,12 @@ Z80Resume ExecuteIndex(const uint8_t* p, uint16_t pc, int32_t budget) {
       pc += 2;
       break;
 
-    default:  // no index form: prefix and byte consumed, the slice ends
-      budget = 0;
-      break;
+    default:
+      // An opcode without HL, H, L or (HL), or EX DE,HL, EXX, ED or another
+      // prefix: the prefix is only a prefix. It takes its 4 cycles and the
+      // opcode runs next as it stands (a prefix changes nothing, so an
+      // interrupt taken between the two leaves the same result).
+      return {budget - 4, static_cast<uint16_t>(pc - 1), 0};
   }
   return {budget, pc, 0};
 }

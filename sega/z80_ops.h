@@ -55,7 +55,8 @@ inline constexpr Z80Table DecFlagTable = BuildDecFlags();
 // Cycles charged before an unprefixed opcode runs (conditional forms at their
 // not-taken cost, prefixes 0).
 extern const Z80Table BaseCycleTable;
-// Cycles charged for the byte after DD / FD (0 for the IXH / IXL forms and CB).
+// Cycles charged for the byte after DD / FD (0 for CB, whose group charges
+// its own, and for the opcodes that are not index forms).
 extern const Z80Table IndexCycleTable;
 // Cycles charged for the fourth byte of DD CB d op / FD CB d op.
 extern const Z80Table IndexBitCycleTable;
@@ -180,6 +181,8 @@ inline uint8_t Z80Rrc(uint8_t v) { return Z80ShiftFlags((v >> 1) | (v << 7), v &
 inline uint8_t Z80Rl(uint8_t v) { return Z80ShiftFlags((v << 1) | (z80.F & kFlagC), v >> 7); }
 inline uint8_t Z80Rr(uint8_t v) { return Z80ShiftFlags((v >> 1) | ((z80.F & kFlagC) << 7), v & 1); }
 inline uint8_t Z80Sla(uint8_t v) { return Z80ShiftFlags(v << 1, v >> 7); }
+// SLL: shifts left like SLA but brings a 1 into bit 0.
+inline uint8_t Z80Sll(uint8_t v) { return Z80ShiftFlags((v << 1) | 1, v >> 7); }
 inline uint8_t Z80Sra(uint8_t v) { return Z80ShiftFlags((v >> 1) | (v & 0x80), v & 1); }
 inline uint8_t Z80Srl(uint8_t v) { return Z80ShiftFlags(v >> 1, v & 1); }
 

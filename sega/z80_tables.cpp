@@ -31,6 +31,13 @@ constexpr Z80Table BuildIndexCycles() {
   t[0x21] = 14;
   t[0x22] = t[0x2A] = 20;
   t[0x23] = t[0x2B] = 10;
+  // IXH / IXL in place of H / L: the HL-byte form's cost plus the prefix's 4.
+  for (int s : {0x24, 0x25, 0x2C, 0x2D, 0x44, 0x45, 0x4C, 0x4D, 0x54, 0x55, 0x5C, 0x5D, 0x60,
+                0x61, 0x62, 0x63, 0x64, 0x65, 0x67, 0x68, 0x69, 0x6A, 0x6B, 0x6C, 0x6D, 0x6F,
+                0x7C, 0x7D, 0x84, 0x85, 0x8C, 0x8D, 0x94, 0x95, 0x9C, 0x9D, 0xA4, 0xA5, 0xAC,
+                0xAD, 0xB4, 0xB5, 0xBC, 0xBD})
+    t[s] = 8;
+  t[0x26] = t[0x2E] = 11;  // LD IXH,n / LD IXL,n
   t[0x34] = t[0x35] = 23;
   t[0x36] = 19;
   // The (IX+d) loads, stores and ALU forms.
@@ -45,12 +52,10 @@ constexpr Z80Table BuildIndexCycles() {
   return t;
 }
 
+// The register-copy forms cost what their (IX+d) form costs.
 constexpr Z80Table BuildIndexBitCycles() {
   Z80Table t{};
-  for (int op = 0x06; op <= 0x3E; op += 8)
-    if (op != 0x36) t[op] = 23;  // rotates and shifts (no SLL)
-  for (int op = 0x46; op <= 0x7E; op += 8) t[op] = 20;   // BIT
-  for (int op = 0x86; op <= 0xFE; op += 8) t[op] = 23;   // RES, SET
+  for (int op = 0; op < 256; op++) t[op] = (op & 0xC0) == 0x40 ? 20 : 23;  // BIT 20, the rest 23
   return t;
 }
 

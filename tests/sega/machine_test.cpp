@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
+#include "host/launch.h"
 #include "sega/ports.h"
 #include "tests/sega/sega_fixture.h"
 #include "tests/sega/sega_programs.h"
@@ -134,6 +136,40 @@ TEST_F(MachineTest, LinkDataRaisesNmiAfterEveryLineWhenEnabled) {
     SmsMemory[kCounter] = SmsMemory[kCounter + 1] = 0;
     SegaEmulateFrame();
     EXPECT_EQ(SmsMemory[kCounter] | (SmsMemory[kCounter + 1] << 8), control ? kFrameLines : 0);
+    SegaMachineFree();
+  }
+}
+
+// The Master System's Pause button (the Start binding) is wired to the NMI:
+// one interrupt per press, none while it is held; the Game Gear's Start
+// stays a bit of port 0.
+TEST_F(MachineTest, MasterSystemPauseButtonRaisesOneNmiPerPress) {
+  for (bool gameGear : {false, true}) {
+    SCOPED_TRACE(gameGear ? "Game Gear" : "Master System");
+    RomBuilder rom;
+    Z80Code main = Prologue();
+    const uint16_t loop = main.Here();
+    main.In(0x00).LdATo(kRecord).Jp(loop);  // port 0 as last read
+    Z80Code nmi(0x66);
+    // PUSH AF; LD A,(counter); INC A; LD (counter),A; POP AF; RETN
+    nmi.Raw({0xF5}).LdAFrom(kCounter).Raw({0x3C}).LdATo(kCounter).Raw({0xF1, 0xED, 0x45});
+    rom.Place(main).Place(nmi);
+    StartMachine(gameGear, rom.image);
+    pauseButtonHeld = false;
+    // Start held (1) or not (0) in the frames: press, hold, hold, release,
+    // press, release.
+    const uint32_t held[] = {0, 1, 1, 1, 0, 1, 0, 0};
+    const int pressesSoFar[] = {0, 1, 1, 1, 1, 2, 2, 2};
+    for (size_t frame = 0; frame < std::size(held); frame++) {
+      PadBits = held[frame] ? 0x80 : 0;
+      UpdatePadPorts();  // as the frame loop does between frames
+      SegaEmulateFrame();
+      EXPECT_EQ(SmsMemory[kCounter], gameGear ? 0 : pressesSoFar[frame]) << "frame " << frame;
+      if (gameGear) {
+        EXPECT_EQ(SmsMemory[kRecord] & 0x80, held[frame] ? 0 : 0x80) << "frame " << frame;
+      }
+    }
+    PadBits = 0;
     SegaMachineFree();
   }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "memory_fixture.h"
@@ -36,8 +37,8 @@ TEST_F(SegaMemoryMap, MapperRegistersSelectBanks) {
       {"slot 2 bank 5", 512 * 1024, 0xFFFF, 0x05, 0x8000, 5},
       {"slot 1 bank 0x13 folds to 3 in 16 banks", 256 * 1024, 0xFFFE, 0x13, 0x4000, 3},
       {"slot 1 bank 31", 512 * 1024, 0xFFFE, 0x1F, 0x4000, 31},
-      {"slot 2 bank 3 of 3 banks folds to 2", 3 * 16384, 0xFFFF, 0x03, 0x8000, 2},
-      {"slot 1 bank 5 of 3 banks folds to 0", 3 * 16384, 0xFFFE, 0x05, 0x4000, 0},
+      {"slot 2 bank 3 of 3 banks folds to 0", 3 * 16384, 0xFFFF, 0x03, 0x8000, 0},
+      {"slot 1 bank 5 of 3 banks folds to 2", 3 * 16384, 0xFFFE, 0x05, 0x4000, 2},
       {"slot 2 in 2 banks", 2 * 16384, 0xFFFF, 0xFF, 0x8000, 1},
   };
   for (const Case& c : cases) {
@@ -52,6 +53,48 @@ TEST_F(SegaMemoryMap, MapperRegistersSelectBanks) {
   EXPECT_EQ(SmsReadByte(0x8000), rom[5 * 16384]);
   EXPECT_EQ(SmsReadByte(0xDFFF), 0x05);
   EXPECT_EQ(SmsReadByte(0xFFFF), 0x05);
+}
+
+// Every bank number through every bank register names that number modulo the
+// bank count: for images of 3, 5 and 12 banks, and for power-of-two images,
+// where that is the number ANDed with the count minus one.
+TEST_F(SegaMemoryMap, BankNumbersAreTakenModuloTheBankCount) {
+  struct Register {
+    uint16_t address;
+    uint16_t slotBase;
+  };
+  const Register registers[] = {{0xFFFD, 0x0000}, {0xFFFE, 0x4000}, {0xFFFF, 0x8000}, {0x8000, 0x8000}};
+  for (int banks : {3, 5, 12, 1, 2, 4, 8, 16, 32, 64}) {
+    UseImage(static_cast<size_t>(banks) * 16384);
+    const std::string name = std::to_string(banks) + " banks";
+    ExpectSlot(0x4000, 1 % banks, (name + ", slot 1 at power-on").c_str());
+    ExpectSlot(0x8000, 2 % banks, (name + ", slot 2 at power-on").c_str());
+    for (const Register& r : registers) {
+      for (int number = 0; number < 256; number++) {
+        SmsWriteByte(r.address, static_cast<uint8_t>(number));
+        // Power-of-two images map as they always did, by the mask.
+        const bool powerOfTwo = (banks & (banks - 1)) == 0;
+        const int want = powerOfTwo ? number & (banks - 1) : number % banks;
+        const std::string what = name + ", bank " + std::to_string(number) + " at " + std::to_string(r.address);
+        if (r.slotBase == 0x0000) {
+          // The first kilobyte stays on bank 0.
+          ASSERT_EQ(SmsReadByte(0x0123), RomByte(0, 0x0123)) << what;
+          for (int offset = 0x0400; offset < 16384; offset += 1021)
+            ASSERT_EQ(SmsReadByte(static_cast<uint16_t>(offset)), RomByte(want, offset)) << what;
+        } else {
+          ExpectSlot(r.slotBase, want, what.c_str());
+        }
+      }
+    }
+    // A restored map folds the stored numbers the same way.
+    MapperRegs[1] = 200;
+    MapperRegs[2] = 201;
+    MapperRegs[3] = 202;
+    SmsMapRebuild();
+    ExpectSlot(0x4000, 201 % banks, (name + ", rebuilt slot 1").c_str());
+    ExpectSlot(0x8000, 202 % banks, (name + ", rebuilt slot 2").c_str());
+    ASSERT_EQ(SmsReadByte(0x1234), RomByte(200 % banks, 0x1234)) << name;
+  }
 }
 
 TEST_F(SegaMemoryMap, SlotZeroKeepsItsFirstKilobyte) {

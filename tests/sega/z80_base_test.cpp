@@ -87,6 +87,7 @@ uint8_t ShiftReference(int kind, uint8_t v, bool carryIn, bool* carryOut) {
     case 3: *carryOut = v & 1; return static_cast<uint8_t>((v >> 1) | (carryIn ? 0x80 : 0));  // RR
     case 4: *carryOut = v & 0x80; return static_cast<uint8_t>(v << 1);                        // SLA
     case 5: *carryOut = v & 1; return static_cast<uint8_t>((v >> 1) | (v & 0x80));            // SRA
+    case 6: *carryOut = v & 0x80; return static_cast<uint8_t>((v << 1) | 1);                  // SLL
     default: *carryOut = v & 1; return static_cast<uint8_t>(v >> 1);                          // SRL
   }
 }
@@ -99,7 +100,6 @@ uint8_t ParityFlags(uint8_t r) {
 TEST_F(Z80Base, CbGroupEveryOpcodeAgainstTheRules) {
   const uint8_t values[] = {0x00, 0x01, 0x80, 0x81, 0x7F, 0xFF, 0x55, 0xAA, 0x3C};
   for (int op = 0; op < 256; op++) {
-    if (op >= 0x30 && op < 0x38) continue;  // not on this processor (below)
     int field = op & 7, n = (op >> 3) & 7;
     for (uint8_t v : values) {
       for (uint8_t f : {uint8_t{0x00}, uint8_t{0x29}, uint8_t{0xD6}}) {
@@ -131,21 +131,20 @@ TEST_F(Z80Base, CbGroupEveryOpcodeAgainstTheRules) {
   }
 }
 
-TEST_F(Z80Base, CbThirtyToThirtySevenAreNotExecuted) {
-  for (int op = 0x30; op < 0x38; op++) {
+// SLL on every operand: the result, its flags as SLA's, the cost, and the
+// instruction after it running in the same slice.
+TEST_F(Z80Base, SllShiftsInAOneAndEndsNoSlice) {
+  for (int field = 0; field < 8; field++) {
     ResetMachine();
     DistinctRegisters();
-    z80.F = 0x00;
-    Load(0x0000, {0xCB, static_cast<uint8_t>(op), 0x3C});  // then INC A
-    Z80Run(228);
-    EXPECT_EQ(z80.PC, 2) << std::hex << op;  // past both bytes; the slice ended
-    EXPECT_EQ(z80.A, 0x76);
-    EXPECT_EQ(z80.B, 0x10);
-    EXPECT_EQ(z80.L, 0xA5);
-    EXPECT_EQ(memory[0x94A5], 0xE7);
-    EXPECT_EQ(z80.F, 0x00);
-    Z80Run(4);
-    EXPECT_EQ(z80.A, 0x77) << "the next call goes on with the following byte";
+    RegisterByField(field) = 0x95;
+    z80.F = kFlag3 | kFlagH | kFlagN;
+    const uint8_t op = static_cast<uint8_t>(0x30 | field);
+    // Then LD (0x9000),A, which touches no flag.
+    EXPECT_EQ(Cost(0x0000, {0xCB, op, 0x32, 0x00, 0x90}), (field == 6 ? 15 : 8) + 13) << field;
+    EXPECT_EQ(RegisterByField(field), 0x2B) << field;
+    EXPECT_EQ(z80.F, kFlagPV | kFlagC | kFlag3) << field;
+    EXPECT_EQ(memory[0x9000], field == 7 ? 0x2B : 0x76) << field;
   }
 }
 
@@ -297,8 +296,8 @@ TEST_F(Z80Base, AccumulatorAndCarryFlagInstructions) {
     uint8_t wantA, wantF;
   };
   const Case cases[] = {
-      {"DAA 9A after add", {0x27}, 0x9A, 0x00, 0x00, 0x45},
-      {"DAA 00 after sub with H", {0x27}, 0x00, 0x12, 0x9A, 0x87},
+      {"DAA 9A after add", {0x27}, 0x9A, 0x00, 0x00, 0x55},
+      {"DAA 00 after sub with H", {0x27}, 0x00, 0x12, 0x9A, 0x97},
       {"CPL", {0x2F}, 0x5A, 0xC1, 0xA5, 0xD3},
       {"SCF keeps S Z P/V 3 5", {0x37}, 0x00, 0xFE, 0x00, 0xED},
       {"SCF then CCF", {0x37, 0x3F}, 0x00, 0x00, 0x00, 0x10},

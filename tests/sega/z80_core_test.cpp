@@ -415,7 +415,8 @@ TEST_F(Z80Core, IncAndDecFlagsOverEveryByte) {
 }
 
 // Decimal adjust: the correction is decided from the value before any step,
-// then the high digit from the value after the low correction.
+// then the high digit from the value after the low correction. H is the
+// carry out of the low digit (addition) or its borrow (subtraction).
 Expect DaaReference(int a, uint8_t f) {
   bool n = f & 0x02, h = f & 0x10, c = f & 0x01;
   int value = a;
@@ -434,8 +435,9 @@ Expect DaaReference(int a, uint8_t f) {
       carry = true;
     }
   }
+  const bool halfOut = n ? h && (a % 16) <= 5 : (a % 16) >= 10;
   uint8_t r = static_cast<uint8_t>(value % 256);
-  return {r, uint8_t(Sign(r) | Zero(r) | Parity(r) | (f & 0x2A) | (carry ? 1 : 0))};
+  return {r, uint8_t(Sign(r) | Zero(r) | Parity(r) | (f & 0x2A) | (halfOut ? 0x10 : 0) | (carry ? 1 : 0))};
 }
 
 TEST_F(Z80Core, DaaOverEveryValueAndFlagCombination) {

@@ -38,6 +38,12 @@ TEST(Z80CycleTables, IndexTableEveryEntry) {
   nonZero[0x21] = 14;
   nonZero[0x22] = nonZero[0x2A] = 20;
   nonZero[0x23] = nonZero[0x2B] = 10;
+  // The forms naming IXH / IXL cost their H / L form plus 4.
+  for (int s : {0x24, 0x25, 0x2C, 0x2D, 0x44, 0x45, 0x4C, 0x4D, 0x54, 0x55, 0x5C, 0x5D, 0x60, 0x61,
+                0x62, 0x63, 0x64, 0x65, 0x67, 0x68, 0x69, 0x6A, 0x6B, 0x6C, 0x6D, 0x6F, 0x7C, 0x7D})
+    nonZero[s] = BaseCycleTable[s] + 4;
+  for (int alu = 0x84; alu <= 0xBC; alu += 8) nonZero[alu] = nonZero[alu + 1] = 8;
+  nonZero[0x26] = nonZero[0x2E] = 11;
   nonZero[0x34] = nonZero[0x35] = 23;
   nonZero[0x36] = 19;
   for (int s : {0x46, 0x4E, 0x56, 0x5E, 0x66, 0x6E, 0x7E}) nonZero[s] = 19;
@@ -55,13 +61,10 @@ TEST(Z80CycleTables, IndexTableEveryEntry) {
 }
 
 TEST(Z80CycleTables, IndexBitTableEveryEntry) {
+  // Every register field costs what the (IX+d) form costs.
   for (int op = 0; op < 256; op++) {
-    int want = 0;
-    if ((op & 7) == 6) {
-      if (op < 0x40 && op != 0x36) want = 23;       // rotates and shifts
-      else if (op >= 0x40 && op < 0x80) want = 20;  // BIT
-      else if (op >= 0x80) want = 23;               // RES, SET
-    }
+    int want = 23;                           // rotates, shifts, RES, SET
+    if (op >= 0x40 && op < 0x80) want = 20;  // BIT
     EXPECT_EQ(IndexBitCycleTable[op], want) << std::hex << op;
   }
 }
@@ -107,6 +110,8 @@ TEST_F(Z80Cycles, InstructionCostsAsRun) {
       {"CB BIT 0,A", {0xCB, 0x47}, 0, 8},
       {"CB SET 1,(HL)", {0xCB, 0xCE}, 0, 15},
       {"CB RES 7,E", {0xCB, 0xBB}, 0, 8},
+      {"CB SLL D", {0xCB, 0x32}, 0, 8},
+      {"CB SLL (HL)", {0xCB, 0x36}, 0, 15},
       {"ED IN B,(C)", {0xED, 0x40}, 0, 12},
       {"ED OUT (C),A", {0xED, 0x79}, 0, 12},
       {"ED SBC HL,DE", {0xED, 0x52}, 0, 15},
@@ -118,11 +123,29 @@ TEST_F(Z80Cycles, InstructionCostsAsRun) {
       {"ED LDI", {0xED, 0xA0}, 0, 16},
       {"ED CPI", {0xED, 0xA1}, 0, 16},
       {"ED OUTI", {0xED, 0xA3}, 0, 16},
+      {"ED 00 does nothing", {0xED, 0x00}, 0, 8},
+      {"ED 4C does nothing", {0xED, 0x4C}, 0, 8},
+      {"ED FF does nothing", {0xED, 0xFF}, 0, 8},
       {"DD ADD IX,BC", {0xDD, 0x09}, 0, 15},
       {"DD LD IX,nn", {0xDD, 0x21, 0, 0}, 0, 14},
-      {"DD INC IXH", {0xDD, 0x24}, 0, 0},
-      {"DD LD IXL,n", {0xDD, 0x2E, 5}, 0, 0},
-      {"DD ADD A,IXL", {0xDD, 0x85}, 0, 0},
+      {"DD INC IXH", {0xDD, 0x24}, 0, 8},
+      {"DD LD IXL,n", {0xDD, 0x2E, 5}, 0, 11},
+      {"DD ADD A,IXL", {0xDD, 0x85}, 0, 8},
+      {"FD LD IYH,IYL", {0xFD, 0x65}, 0, 8},
+      {"FD LD IYL,IYL", {0xFD, 0x6D}, 0, 8},
+      {"FD CP IYH", {0xFD, 0xBC}, 0, 8},
+      {"DD before LD A,n", {0xDD, 0x3E, 1}, 0, 4 + 7},
+      {"FD before NOP", {0xFD, 0x00}, 0, 4 + 4},
+      {"DD before EX DE,HL", {0xDD, 0xEB}, 0, 4 + 4},
+      {"DD before JP nn", {0xDD, 0xC3, 0x40, 0x00}, 0, 4 + 10},
+      {"DD before DJNZ taken", {0xDD, 0x10, 0x2D}, 0, 4 + 13, 2},
+      {"DD DD before LD IX,nn", {0xDD, 0xDD, 0x21, 0, 0}, 0, 4 + 14},
+      {"DD FD before LD IY,nn", {0xDD, 0xFD, 0x21, 0, 0}, 0, 4 + 14},
+      {"FD before ED NEG", {0xFD, 0xED, 0x44}, 0, 4 + 8},
+      {"DD CB d 36 (SLL)", {0xDD, 0xCB, 1, 0x36}, 0, 23},
+      {"DD CB d 00 (RLC, copy to B)", {0xDD, 0xCB, 1, 0x00}, 0, 23},
+      {"FD CB d 7F (BIT 7)", {0xFD, 0xCB, 1, 0x7F}, 0, 20},
+      {"FD CB d C7 (SET 0, copy to A)", {0xFD, 0xCB, 1, 0xC7}, 0, 23},
       {"DD INC (IX+d)", {0xDD, 0x34, 2}, 0, 23},
       {"DD LD (IX+d),n", {0xDD, 0x36, 2, 9}, 0, 19},
       {"FD LD A,(IY+d)", {0xFD, 0x7E, 0xFE}, 0, 19},
@@ -162,6 +185,29 @@ TEST_F(Z80Cycles, InstructionCostsAsRun) {
     Probe(0x0040);
     EXPECT_EQ(Cost(0x0010, {r.op}), r.cycles) << r.name;
   }
+}
+
+// A sample-playing style loop of index-register byte forms: each costs its
+// H / L form plus 4, so the loop takes exactly what the console takes.
+TEST_F(Z80Cycles, LoopOfIndexByteFormsTakesTheConsolesTime) {
+  z80.IX = 0x1020;
+  z80.IY = 0x3040;
+  const int32_t cycles = Cost(0x0100, {
+      0x06, 10,          // LD B,10          7
+      0xDD, 0x24,        // loop: INC IXH    8
+      0xDD, 0x7D,        // LD A,IXL         8
+      0xFD, 0x84,        // ADD A,IYH        8
+      0xDD, 0x2E, 0x11,  // LD IXL,0x11     11
+      0xFD, 0x2D,        // DEC IYL          8
+      0xFD, 0x67,        // LD IYH,A         8
+      0xDD, 0xBC,        // CP IXH           8
+      0x10, 0xEF,        // DJNZ loop       13 taken, 8 at the end
+  });
+  EXPECT_EQ(cycles, 7 + 10 * (8 + 8 + 8 + 11 + 8 + 8 + 8) + 9 * 13 + 8);
+  EXPECT_EQ(z80.B, 0);
+  EXPECT_EQ(z80.IXH, 0x1A);
+  EXPECT_EQ(z80.IXL, 0x11);
+  EXPECT_EQ(z80.IYL, 0x36);
 }
 
 }  // namespace

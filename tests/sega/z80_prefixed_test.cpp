@@ -25,7 +25,12 @@ void SetRegisters() {
   z80.HL = 0x4321; z80.IX = 0x6789; z80.IY = 0x2468; z80.SP = 0xC800;
 }
 
-TEST_F(Z80Prefixed, EdGroupUndefinedOpcodesEndTheSlice) {
+struct Outcome {
+  Z80State state;
+  std::vector<uint8_t> memory;
+};
+
+TEST_F(Z80Prefixed, EdOpcodesNotListedDoNothingInEightCycles) {
   std::set<int> defined;
   for (int s : {0x40, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48, 0x49, 0x4A, 0x4B, 0x4D,
                 0x4F, 0x50, 0x51, 0x52, 0x53, 0x56, 0x57, 0x58, 0x59, 0x5A, 0x5B, 0x5E, 0x5F,
@@ -38,72 +43,114 @@ TEST_F(Z80Prefixed, EdGroupUndefinedOpcodesEndTheSlice) {
     FillPattern();
     SetRegisters();
     Z80State before = z80;
-    std::vector<uint8_t> memoryBefore = memory;
-    Load(0x0100, {0xED, static_cast<uint8_t>(s), 0x3C});  // then INC A
-    memoryBefore[0x100] = 0xED, memoryBefore[0x101] = static_cast<uint8_t>(s), memoryBefore[0x102] = 0x3C;
-    z80.PC = 0x0100;
-    Z80Run(228);
-    bool untouched = std::memcmp(&before.AF, &z80.AF, 2) == 0 && before.BC == z80.BC &&
-                     before.DE == z80.DE && before.HL == z80.HL && before.SP == z80.SP &&
-                     before.I == z80.I && before.im == z80.im && memory == memoryBefore &&
-                     writes.empty() && portsRead.empty();
     if (defined.count(s)) {
-      EXPECT_FALSE(untouched && z80.PC == 0x0102) << "ED " << std::hex << s << " did nothing";
-    } else {
-      EXPECT_TRUE(untouched) << "ED " << std::hex << s;
-      EXPECT_EQ(z80.PC, 0x0102) << "ED " << std::hex << s;
-    }
-  }
-}
-
-TEST_F(Z80Prefixed, IndexGroupsUndefinedOpcodesEndTheSlice) {
-  std::set<int> defined = {0x09, 0x19, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x29, 0x2A, 0x2B,
-                           0x2C, 0x2D, 0x2E, 0x34, 0x35, 0x36, 0x39, 0x44, 0x45, 0x46, 0x4C,
-                           0x4D, 0x4E, 0x54, 0x55, 0x56, 0x5C, 0x5D, 0x5E, 0x60, 0x61, 0x62,
-                           0x63, 0x65, 0x66, 0x67, 0x68, 0x69, 0x6A, 0x6B, 0x6C, 0x6E, 0x6F,
-                           0x70, 0x71, 0x72, 0x73, 0x74, 0x75, 0x77, 0x7C, 0x7D, 0x7E, 0xCB,
-                           0xE1, 0xE3, 0xE5, 0xE9, 0xF9};
-  for (int alu = 0x84; alu <= 0xBC; alu += 8) defined.insert({alu, alu + 1, alu + 2});
-  for (uint8_t prefix : {uint8_t{0xDD}, uint8_t{0xFD}}) {
-    for (int s = 0; s < 256; s++) {
-      if (defined.count(s)) continue;
-      ResetMachine();
-      FillPattern();
-      SetRegisters();
-      Z80State before = z80;
-      Load(0x0100, {prefix, static_cast<uint8_t>(s), 0x3C});
       std::vector<uint8_t> memoryBefore = memory;
+      Load(0x0100, {0xED, static_cast<uint8_t>(s), 0x3C});  // then INC A
+      memoryBefore[0x100] = 0xED, memoryBefore[0x101] = static_cast<uint8_t>(s), memoryBefore[0x102] = 0x3C;
       z80.PC = 0x0100;
       Z80Run(228);
-      EXPECT_EQ(z80.PC, 0x0102) << std::hex << int(prefix) << " " << s;
-      EXPECT_EQ(z80.AF, before.AF) << std::hex << int(prefix) << " " << s;
-      EXPECT_EQ(z80.BC, before.BC);
-      EXPECT_EQ(z80.HL, before.HL);
-      EXPECT_EQ(z80.IX, before.IX);
-      EXPECT_EQ(z80.IY, before.IY);
-      EXPECT_TRUE(memory == memoryBefore) << std::hex << int(prefix) << " " << s;
-      EXPECT_TRUE(writes.empty());
+      bool untouched = std::memcmp(&before.AF, &z80.AF, 2) == 0 && before.BC == z80.BC &&
+                       before.DE == z80.DE && before.HL == z80.HL && before.SP == z80.SP &&
+                       before.I == z80.I && before.im == z80.im && memory == memoryBefore &&
+                       writes.empty() && portsRead.empty();
+      EXPECT_FALSE(untouched && z80.PC == 0x0102) << "ED " << std::hex << s << " did nothing";
+      continue;
+    }
+    // The probe after it runs in the same slice and sees 8 cycles spent.
+    EXPECT_EQ(Cost(0x0100, {0xED, static_cast<uint8_t>(s)}), 8) << "ED " << std::hex << s;
+    EXPECT_EQ(z80.PC, 0x0104) << "ED " << std::hex << s;  // on the probe's HALT
+    EXPECT_TRUE(z80.AF == before.AF && z80.BC == before.BC && z80.DE == before.DE &&
+                z80.HL == before.HL && z80.IX == before.IX && z80.IY == before.IY &&
+                z80.SP == before.SP && z80.I == before.I && z80.im == before.im &&
+                z80.iff1 == before.iff1)
+        << "ED " << std::hex << s;
+    EXPECT_TRUE(portsRead.empty()) << "ED " << std::hex << s;
+    std::vector<uint8_t> after = memory;
+    ResetMachine();
+    FillPattern();
+    Load(0x0100, {0xED, static_cast<uint8_t>(s)});
+    Probe(0x0102);
+    EXPECT_TRUE(after == memory) << "ED " << std::hex << s;
+  }
+}
+
+// The opcode after a prefix that it does not change: every unprefixed opcode
+// that uses no HL, H, L or (HL), with EX DE,HL and EXX (the prefix leaves them
+// alone too), ED and the prefixes themselves. The prefixed run must end as the
+// unprefixed one does, with the opcode at the same address.
+TEST_F(Z80Prefixed, PrefixBeforeAnOpcodeWithoutHlIsPassedOver) {
+  std::set<int> indexForms = {0x09, 0x19, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x29, 0x2A, 0x2B,
+                              0x2C, 0x2D, 0x2E, 0x34, 0x35, 0x36, 0x39, 0x44, 0x45, 0x46, 0x4C,
+                              0x4D, 0x4E, 0x54, 0x55, 0x56, 0x5C, 0x5D, 0x5E, 0x60, 0x61, 0x62,
+                              0x63, 0x64, 0x65, 0x66, 0x67, 0x68, 0x69, 0x6A, 0x6B, 0x6C, 0x6D,
+                              0x6E, 0x6F, 0x70, 0x71, 0x72, 0x73, 0x74, 0x75, 0x77, 0x7C, 0x7D,
+                              0x7E, 0xCB, 0xE1, 0xE3, 0xE5, 0xE9, 0xF9};
+  for (int alu = 0x84; alu <= 0xBC; alu += 8) indexForms.insert({alu, alu + 1, alu + 2});
+  for (uint8_t prefix : {uint8_t{0xDD}, uint8_t{0xFD}}) {
+    for (int s = 0; s < 256; s++) {
+      if (indexForms.count(s)) continue;
+      // One instruction: a budget of 1, and 4 more for the prefix.
+      auto run = [&](uint16_t start) {
+        ResetMachine();
+        FillPattern();
+        SetRegisters();
+        z80.iff1 = z80.iff2 = 1;
+        memory[0x00FF] = prefix;
+        memory[0x0100] = static_cast<uint8_t>(s);
+        readValues = {0x5A};
+        z80.PC = start;
+        Z80Run(start == 0x0100 ? 1 : 1 + 4);
+        return Outcome{z80, memory};
+      };
+      Outcome plain = run(0x0100);
+      std::vector<PortWrite> plainWrites = writes;
+      std::vector<uint8_t> plainReads = portsRead;
+      Outcome prefixed = run(0x00FF);
+      const std::string what = std::to_string(prefix) + " " + std::to_string(s);
+      // Every stored register but R (a new random byte at each reset).
+      uint8_t plainBytes[kZ80StateBytes], prefixedBytes[kZ80StateBytes];
+      z80 = plain.state;
+      Z80SaveState(plainBytes);
+      z80 = prefixed.state;
+      Z80SaveState(prefixedBytes);
+      plainBytes[33] = prefixedBytes[33] = 0;
+      EXPECT_EQ(std::memcmp(plainBytes, prefixedBytes, kZ80StateBytes), 0) << what;
+      EXPECT_EQ(prefixed.state.PC, plain.state.PC) << what;
+      EXPECT_EQ(prefixed.state.AF, plain.state.AF) << what;
+      EXPECT_TRUE(prefixed.memory == plain.memory) << what;
+      EXPECT_EQ(portsRead, plainReads) << what;
+      ASSERT_EQ(writes.size(), plainWrites.size()) << what;
+      for (size_t i = 0; i < writes.size(); i++) {
+        EXPECT_EQ(writes[i].port, plainWrites[i].port) << what;
+        EXPECT_EQ(writes[i].value, plainWrites[i].value) << what;
+        EXPECT_EQ(writes[i].cyclesToGo, plainWrites[i].cyclesToGo) << what;
+      }
     }
   }
 }
 
-TEST_F(Z80Prefixed, PrefixBeforeLdANIsNotExecuted) {
+TEST_F(Z80Prefixed, PrefixBeforeLdANRunsLdAN) {
   Load(0x0000, {0xDD, 0x3E, 0x05, 0x76});
   z80.B = 3;
   Z80Run(228);
-  EXPECT_EQ(z80.PC, 2);
-  EXPECT_EQ(z80.A, 0);
+  EXPECT_EQ(z80.PC, 3);  // on the HALT
+  EXPECT_EQ(z80.A, 5);
   EXPECT_EQ(z80.B, 3);
-  Z80Run(228);  // 05 runs as DEC B, then the HALT
-  EXPECT_EQ(z80.B, 2);
-  EXPECT_EQ(z80.A, 0);
-  EXPECT_EQ(z80.PC, 3);
+  EXPECT_EQ(z80.IX, 0xFFFF);
 }
 
-struct Outcome {
-  Z80State state;
-  std::vector<uint8_t> memory;
-};
+// A long run of prefixes is a run of 4-cycle steps: the slice ends in it when
+// the budget is spent, and the next call goes on from there.
+TEST_F(Z80Prefixed, RunOfPrefixesSpendsTheBudget) {
+  for (int a = 0; a < 0x400; a++) memory[a] = (a & 1) ? 0xFD : 0xDD;
+  Load(0x400, {0x21, 0x34, 0x12, 0x76});  // LD IY,0x1234 (the last prefix is FD)
+  Z80Run(228);
+  EXPECT_EQ(z80.PC, 57);  // 57 prefixes of 4 cycles
+  for (int call = 0; call < 20; call++) Z80Run(228);
+  EXPECT_EQ(z80.PC, 0x403);
+  EXPECT_EQ(z80.IY, 0x1234);
+  EXPECT_EQ(z80.IX, 0xFFFF);
+}
 
 // Runs one instruction at 0x0100 (a HALT after it) from the pattern memory.
 Outcome RunOne(const std::vector<uint8_t>& code, const std::function<void()>& setup,
@@ -122,8 +169,8 @@ Outcome RunOne(const std::vector<uint8_t>& code, const std::function<void()>& se
 // Every index form behaves as its HL form with HL, H, L, (HL) replaced.
 TEST_F(Z80Prefixed, IndexFormsMatchTheirHlForms) {
   const std::vector<int> halfForms = {0x24, 0x25, 0x26, 0x2C, 0x2D, 0x2E, 0x44, 0x45, 0x4C, 0x4D,
-                                      0x54, 0x55, 0x5C, 0x5D, 0x60, 0x61, 0x62, 0x63, 0x65, 0x67,
-                                      0x68, 0x69, 0x6A, 0x6B, 0x6C, 0x6F, 0x7C, 0x7D, 0x84, 0x85,
+                                      0x54, 0x55, 0x5C, 0x5D, 0x60, 0x61, 0x62, 0x63, 0x64, 0x65,
+                                      0x67, 0x68, 0x69, 0x6A, 0x6B, 0x6C, 0x6D, 0x6F, 0x7C, 0x7D, 0x84, 0x85,
                                       0x8C, 0x8D, 0x94, 0x95, 0x9C, 0x9D, 0xA4, 0xA5, 0xAC, 0xAD,
                                       0xB4, 0xB5, 0xBC, 0xBD};
   const std::vector<int> wordForms = {0x09, 0x19, 0x29, 0x39, 0x21, 0x22, 0x2A, 0x23,
@@ -158,8 +205,7 @@ TEST_F(Z80Prefixed, IndexFormsMatchTheirHlForms) {
           << what;
     };
     for (int s : halfForms) {
-      // These cost nothing, so the HALT after them runs too; only LD H,n and
-      // LD L,n carry an operand.
+      // Only LD H,n and LD L,n carry an operand.
       std::vector<uint8_t> plainCode = {static_cast<uint8_t>(s)};
       std::vector<uint8_t> indexedCode = {prefix, static_cast<uint8_t>(s)};
       if (s == 0x26 || s == 0x2E) {
@@ -197,11 +243,14 @@ TEST_F(Z80Prefixed, IndexFormsMatchTheirHlForms) {
   }
 }
 
-// DD CB d op / FD CB d op against CB op on (HL); the undefined ops write
-// nothing and end the slice.
+// DD CB d op / FD CB d op against CB op on (HL), for every op: a register
+// field other than 6 also receives the result (BIT only tests).
 TEST_F(Z80Prefixed, IndexedBitGroupMatchesTheHlForms) {
   for (uint8_t prefix : {uint8_t{0xDD}, uint8_t{0xFD}}) {
     for (int op = 0; op < 256; op++) {
+      const int field = op & 7;
+      const bool bitTest = (op & 0xC0) == 0x40;
+      const uint8_t memoryForm = static_cast<uint8_t>((op & 0xF8) | 6);
       for (uint8_t v : {uint8_t{0x01}, uint8_t{0x80}, uint8_t{0x5A}}) {
         for (uint8_t f : {uint8_t{0x00}, uint8_t{0xFF}}) {
           auto setupIndexed = [&] {
@@ -214,27 +263,26 @@ TEST_F(Z80Prefixed, IndexedBitGroupMatchesTheHlForms) {
           std::string what = std::to_string(prefix) + " CB " + std::to_string(op) + " v " +
                              std::to_string(v) + " f " + std::to_string(f);
           ASSERT_EQ(indexed.state.PC, 0x0104) << what;
-          bool defined = (op & 7) == 6 && op != 0x36;
-          if (!defined) {
-            ASSERT_EQ(indexed.memory[0xA00D], v) << what;
-            EXPECT_EQ(indexed.state.F, f) << what;
-            EXPECT_EQ(indexed.state.A, 0x3C) << what;  // the INC A after it did not run
-            continue;
-          }
-          Outcome plain = RunOne({0xCB, static_cast<uint8_t>(op)}, [&] {
+          Outcome plain = RunOne({0xCB, memoryForm}, [&] {
             z80.F = f;
             z80.HL = 0xA00D;
             Z80Harness::memory[0xA00D] = v;
           }, false);
-          ASSERT_EQ(indexed.memory[0xA00D], plain.memory[0xA00D]) << what;
-          if (prefix == 0xFD && op == 0x46) {
+          const uint8_t result = plain.memory[0xA00D];
+          ASSERT_EQ(indexed.memory[0xA00D], result) << what;
+          if (prefix == 0xFD && bitTest && ((op >> 3) & 7) == 0) {
             // BIT 0,(IY+d) keeps S, P/V and bits 3 and 5.
             uint8_t want = static_cast<uint8_t>((f & 0xAD) | kFlagH | ((v & 1) ? 0 : kFlagZ | kFlagPV));
             EXPECT_EQ(indexed.state.F, want) << what;
           } else {
             EXPECT_EQ(indexed.state.F, plain.state.F) << what;
           }
-          EXPECT_EQ(indexed.state.A, plain.state.A) << what;
+          // B, C, D, E, H, L, -, A as SetRegisters left them, but for the copy.
+          uint8_t want[8] = {0x12, 0x34, 0x56, 0x78, 0x43, 0x21, 0, 0x3C};
+          if (!bitTest && field != 6) want[field] = result;
+          const Z80State& q = indexed.state;
+          const uint8_t got[8] = {q.B, q.C, q.D, q.E, q.H, q.L, 0, q.A};
+          for (int r = 0; r < 8; r++) EXPECT_EQ(got[r], want[r]) << what << " register " << r;
         }
       }
     }
@@ -256,12 +304,12 @@ TEST_F(Z80Prefixed, FdCbBitZeroKeepsSignAndParity) {
   EXPECT_EQ(z80.F, kFlagH);
 }
 
-TEST_F(Z80Prefixed, EdFourCIsNotExecuted) {
+TEST_F(Z80Prefixed, EdFourCDoesNothingAndTheSliceGoesOn) {
   z80.A = 0x80;
-  Load(0x0000, {0xED, 0x4C, 0x3C});
+  Load(0x0000, {0xED, 0x4C, 0x3C, 0x76});
   Z80Run(228);
-  EXPECT_EQ(z80.PC, 2);
-  EXPECT_EQ(z80.A, 0x80);  // no NEG, and no INC A in this slice
+  EXPECT_EQ(z80.PC, 3);    // on the HALT
+  EXPECT_EQ(z80.A, 0x81);  // no NEG; INC A ran in the same slice
 }
 
 TEST_F(Z80Prefixed, LdirCopiesOneBytePerExecution) {
