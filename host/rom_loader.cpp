@@ -1,15 +1,18 @@
 // ROM images from plain files and ZIP archives. The console is told by the
 // name's extension alone; Sega images lose a 512-byte copier header.
 //
-// Unlike the handheld's loader, nothing a file claims is trusted: an image
-// larger than any cartridge, a short read, or an entry minizip reports as
-// damaged is a load failure, never a partly filled image.
+// Unlike the handheld's loader, nothing a file claims is trusted: an empty
+// image, one larger than any cartridge, a short read, or an entry minizip
+// reports as damaged is a load failure, never a partly filled image; and
+// every failure, of either machine's loader, is told with its reason.
 #include "host/rom_loader.h"
 
 #include <strings.h>
 #include <sys/stat.h>
 #include <unzip.h>
+#include <zlib.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -32,7 +35,37 @@ bool EndsWith(const std::string& name, const char* suffix) {
 
 bool IsArchivePath(const std::string& path) { return EndsWith(path, ".zip"); }
 
-void ShowLoadFailure(const std::string& path) { ShowErrorMessage("Unable to load game ROM image", path); }
+// "Unable to load game ROM image" first, then the path and the reason; the
+// same line goes to standard error and to the error box.
+void ShowLoadFailure(const std::string& path, const std::string& reason) {
+  ShowErrorMessage("Unable to load game ROM image " + path + ": " + reason, "Tavrix");
+}
+
+std::string TooLarge(uint64_t bytes) {
+  return "larger than 8 MiB (" + std::to_string(bytes) + " bytes)";
+}
+
+// minizip's codes, in its own words where zlib has none.
+std::string MinizipReason(int code) {
+  switch (code) {
+    case UNZ_ERRNO: return std::strerror(errno);
+    case UNZ_EOF: return "unexpected end of the archive";
+    case UNZ_PARAMERROR: return "bad parameter";
+    case UNZ_BADZIPFILE: return "bad zip file";
+    case UNZ_INTERNALERROR: return "internal error";
+    case UNZ_CRCERROR: return "CRC error";
+    default: return zError(code);
+  }
+}
+
+// Why a path names nothing that can be read as a file; empty when it can.
+std::string PathProblem(const std::string& path) {
+  struct stat status;
+  if (stat(path.c_str(), &status) != 0) return std::strerror(errno);
+  if (S_ISDIR(status.st_mode)) return "a folder, not a file";
+  if (!S_ISREG(status.st_mode)) return "not a regular file";
+  return "";
+}
 
 // The current entry's name, whatever its length; false when minizip cannot
 // read the entry's information.
@@ -49,14 +82,15 @@ bool CurrentEntryName(unzFile archive, std::string* name, uint64_t* size) {
   return true;
 }
 
-enum class LoadResult { Loaded, NoArchive, NoEntry, EntryNotOpened, Damaged };
-
 // Walks the archive from its first entry and takes the first entry that
-// `wanted` accepts; its image goes into a fresh zero-filled block.
+// `wanted` accepts; its image goes into a fresh zero-filled block. Returns
+// why it could not, or an empty text when it did.
 template <typename Wanted>
-LoadResult LoadFromArchive(const std::string& path, Wanted wanted, uint8_t** image, int32_t* size) {
+std::string LoadFromArchive(const std::string& path, Wanted wanted, const char* images, uint8_t** image,
+                            int32_t* size) {
+  if (std::string problem = PathProblem(path); !problem.empty()) return problem;
   unzFile archive = unzOpen64(path.c_str());
-  if (!archive) return LoadResult::NoArchive;
+  if (!archive) return "not a ZIP archive, or a damaged one";
   std::string name;
   uint64_t claimed = 0;
   bool found = false;
@@ -69,58 +103,71 @@ LoadResult LoadFromArchive(const std::string& path, Wanted wanted, uint8_t** ima
   }
   if (!found) {
     unzClose(archive);
-    return LoadResult::NoEntry;
+    return std::string("the archive holds no game image (") + images + ")";
   }
-  if (unzOpenCurrentFile(archive) != UNZ_OK) {
-    unzClose(archive);
-    return LoadResult::EntryNotOpened;
-  }
-  LoadResult result = LoadResult::Damaged;
-  uint8_t* block = claimed <= static_cast<uint64_t>(kMaxRomImageBytes) ? static_cast<uint8_t*>(AllocBlock(claimed))
-                                                                        : nullptr;
-  if (block) {
+  std::string reason;
+  if (int opened = unzOpenCurrentFile(archive); opened != UNZ_OK) {
+    reason = "a damaged archive: " + MinizipReason(opened);
+  } else if (claimed > static_cast<uint64_t>(kMaxRomImageBytes)) {
+    reason = name + " is " + TooLarge(claimed);
+    unzCloseCurrentFile(archive);
+  } else if (claimed == 0) {
+    reason = name + " is an empty file";
+    unzCloseCurrentFile(archive);
+  } else if (uint8_t* block = static_cast<uint8_t*>(AllocBlock(claimed)); !block) {
+    reason = "not enough memory";
+    unzCloseCurrentFile(archive);
+  } else {
     uint64_t got = 0;
+    int read = 0;
     while (got < claimed) {
-      int read = unzReadCurrentFile(archive, block + got, static_cast<unsigned>(claimed - got));
+      read = unzReadCurrentFile(archive, block + got, static_cast<unsigned>(claimed - got));
       if (read <= 0) break;
       got += static_cast<uint64_t>(read);
     }
     // Closing checks the CRC once the whole entry has been read.
     int closed = unzCloseCurrentFile(archive);
-    if (got == claimed && closed == UNZ_OK) {
+    if (read < 0) reason = "a damaged archive: " + MinizipReason(read);
+    else if (got < claimed) reason = "a damaged archive: " + name + " ends early";
+    else if (closed != UNZ_OK) reason = "a damaged archive: " + MinizipReason(closed);
+    if (reason.empty()) {
       *image = block;
       *size = static_cast<int32_t>(claimed);
-      result = LoadResult::Loaded;
     } else {
       FreeBlock(block);
     }
-  } else {
-    unzCloseCurrentFile(archive);
   }
   unzClose(archive);
-  return result;
+  return reason;
 }
 
-// A plain file read whole; false when it cannot be opened, is not a regular
-// file, is larger than any cartridge or cannot be read to its end.
-bool LoadPlainFile(const std::string& path, uint8_t** image, int32_t* size) {
+// A plain file read whole; returns why it could not (it is missing, not a
+// regular file, empty, larger than any cartridge or cannot be read to its
+// end), or an empty text when it was.
+std::string LoadPlainFile(const std::string& path, uint8_t** image, int32_t* size) {
+  // Judged before opening, so that a pipe or device never blocks the open.
+  if (std::string problem = PathProblem(path); !problem.empty()) return problem;
   FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return false;
+  if (!file) return std::strerror(errno);
   struct stat status;
-  bool ok = fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= 0 &&
-            status.st_size <= kMaxRomImageBytes;
+  std::string reason;
+  if (fstat(fileno(file), &status) != 0) reason = std::strerror(errno);
+  else if (!S_ISREG(status.st_mode)) reason = "not a regular file";
+  else if (status.st_size == 0) reason = "an empty file";
+  else if (status.st_size > kMaxRomImageBytes) reason = TooLarge(static_cast<uint64_t>(status.st_size));
   uint8_t* block = nullptr;
-  size_t length = ok ? static_cast<size_t>(status.st_size) : 0;
-  if (ok) block = static_cast<uint8_t*>(AllocBlock(length));
-  ok = block && std::fread(block, 1, length, file) == length;
+  const size_t length = reason.empty() ? static_cast<size_t>(status.st_size) : 0;
+  if (reason.empty() && !(block = static_cast<uint8_t*>(AllocBlock(length)))) reason = "not enough memory";
+  if (reason.empty() && std::fread(block, 1, length, file) != length)
+    reason = std::ferror(file) ? std::strerror(errno) : "the file ended while it was read";
   std::fclose(file);
-  if (!ok) {
+  if (!reason.empty()) {
     FreeBlock(block);
-    return false;
+    return reason;
   }
   *image = block;
   *size = static_cast<int32_t>(length);
-  return true;
+  return "";
 }
 
 bool SegaEntry(const std::string& name) { return EndsWith(name, ".gg") || EndsWith(name, ".sms"); }
@@ -167,14 +214,15 @@ int32_t LoadSegaRom(const std::string& path) {
       taken = name;
       return true;
     };
-    LoadResult result = LoadFromArchive(path, wanted, &image, &size);
-    if (result == LoadResult::Damaged) ShowLoadFailure(path);
-    if (result != LoadResult::Loaded) return 0;
+    if (std::string reason = LoadFromArchive(path, wanted, ".gg or .sms", &image, &size); !reason.empty()) {
+      ShowLoadFailure(path, reason);
+      return 0;
+    }
     isGameGear = EndsWith(taken, ".gg");
   } else {
     isGameGear = EndsWith(path, ".gg");  // whether or not the file opens
-    if (!LoadPlainFile(path, &image, &size)) {
-      ShowLoadFailure(path);
+    if (std::string reason = LoadPlainFile(path, &image, &size); !reason.empty()) {
+      ShowLoadFailure(path, reason);
       return 0;
     }
   }
@@ -185,7 +233,7 @@ int32_t LoadSegaRom(const std::string& path) {
   }
   if (size == 0) {  // nothing to run: say so rather than start nothing silently
     FreeBlock(image);
-    ShowLoadFailure(path);
+    ShowLoadFailure(path, "nothing but a 512-byte copier header");
     return 0;
   }
   RomImage = image;
@@ -198,10 +246,10 @@ int LoadGameBoyRom(const std::string& path) {
   gbRomSize = 0;
   uint8_t* image = nullptr;
   int32_t size = 0;
-  bool loaded = IsArchivePath(path) ? LoadFromArchive(path, GameBoyEntry, &image, &size) == LoadResult::Loaded
-                                    : LoadPlainFile(path, &image, &size);
-  if (!loaded) {
-    ShowLoadFailure(path);
+  const std::string reason = IsArchivePath(path) ? LoadFromArchive(path, GameBoyEntry, ".gb or .gbc", &image, &size)
+                                                 : LoadPlainFile(path, &image, &size);
+  if (!reason.empty()) {
+    ShowLoadFailure(path, reason);
     return 1;
   }
   GbRomImage = image;

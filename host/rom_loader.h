@@ -18,6 +18,8 @@ extern int32_t gbRomSize;
 // Accepts or rejects a path by extension; sets isGameGear.
 bool ChooseRomImage(const std::string& path);
 // Returns the image size (0 = nothing loaded); sets RomImage and isGameGear.
+// A failure shows "Unable to load game ROM image <path>: <reason>".
 int32_t LoadSegaRom(const std::string& path);
-// Returns 0 when loaded, 1 on failure; sets GbRomImage and gbRomSize.
+// Returns 0 when loaded, 1 on failure (shown as LoadSegaRom shows it); sets
+// GbRomImage and gbRomSize.
 int LoadGameBoyRom(const std::string& path);

@@ -14,6 +14,8 @@ extern PlatformBackend platformBackend;
 bool SdlWindowOpen(const PlatformOptions& options);
 void SdlWindowClose();
 bool SdlWindowIsOpen();
+// Whether the window manager has shown the window (its first expose).
+bool SdlWindowExposed();
 // Turns waiting SDL events into messages; waits up to waitMs for the first.
 // Returns true when at least one SDL event was handled.
 bool SdlPumpEvents(uint32_t waitMs);

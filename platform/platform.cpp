@@ -20,6 +20,8 @@ namespace {
 
 int errorMessages = 0;
 std::deque<std::string> openedFiles;
+bool errorBoxesShown = true;
+ErrorBoxRunner errorBoxRunner = nullptr;
 
 // How long the help viewer has to fail before it counts as showing the
 // document (xdg-open hands the file on and ends, or stays with the viewer).
@@ -72,9 +74,26 @@ void SetWindowTitle(const std::string& title) {
 
 void ShowErrorMessage(const std::string& text, const std::string& caption) {
   errorMessages++;
-  if (platformBackend == PlatformBackend::Sdl && SdlShowError(text, caption)) return;
-  std::fprintf(stderr, "tavrix: %s: %s\n", text.c_str(), caption.c_str());
+  std::fprintf(stderr, "tavrix: %s\n", text.c_str());
+  std::fflush(stderr);
+  if (platformBackend != PlatformBackend::Sdl || !SdlWindowIsOpen() || !errorBoxesShown) return;
+  if (errorBoxRunner) errorBoxRunner(text, caption);
+  else SdlShowError(text, caption);
 }
+
+void ShowMainWindow(uint32_t timeoutMs) {
+  if (platformBackend != PlatformBackend::Sdl || !SdlWindowIsOpen()) return;
+  const uint32_t started = TickCount();
+  PresentDisplay();
+  while (!SdlWindowExposed() && TickCount() - started < timeoutMs) {
+    SdlPumpEvents(20);
+    PresentDisplay();
+  }
+}
+
+void SetErrorBoxesShown(bool shown) { errorBoxesShown = shown; }
+
+void SetErrorBoxRunner(ErrorBoxRunner runner) { errorBoxRunner = runner; }
 
 int ErrorMessageCount() { return errorMessages; }
 

@@ -29,10 +29,16 @@ struct PlatformOptions {
 bool PlatformInit(const PlatformOptions& options);
 void PlatformShutdown();
 
-// Main window: title and the one message box of the game path (standard error
-// when headless).
+// Main window: title and the one message box of the game path. The text
+// always goes to standard error; in the window it is also shown in an error
+// box, unless boxes are off (runs that a script drives and nobody answers).
 void SetWindowTitle(const std::string& title);
 void ShowErrorMessage(const std::string& text, const std::string& caption);
+void SetErrorBoxesShown(bool shown);
+// The shell's own error box (a modal dialog over the main window, which a
+// SIGTERM or SIGINT ends); without one, the system's message box is used.
+using ErrorBoxRunner = void (*)(const std::string& text, const std::string& caption);
+void SetErrorBoxRunner(ErrorBoxRunner runner);
 // How many error messages have been shown so far (the command line tells a
 // silent load failure from a reported one).
 int ErrorMessageCount();
@@ -62,3 +68,7 @@ void HandOpenedFile(const std::string& path);
 bool OpenHelpDocument();
 // Where the help document is ("" when it cannot be found).
 std::string HelpDocumentPath();
+
+// Presents the display until the window manager has shown the main window
+// (at most timeoutMs), so that what opens next (an error box) comes over it.
+void ShowMainWindow(uint32_t timeoutMs);

@@ -34,6 +34,7 @@ WindowPlacement windowed;
 // SDL turns SIGINT and SIGTERM into its quit event; a hang-up (the terminal
 // closed) ends the program the same way: the close message, state saved.
 volatile std::sig_atomic_t hangUp = 0;
+bool windowExposed = false;  // the window has been drawn on the screen once
 void OnHangUp(int) { hangUp = 1; }
 
 bool FullScreenNow() {
@@ -80,7 +81,10 @@ void HandleEvent(const SDL_Event& event) {
       switch (event.window.event) {
         case SDL_WINDOWEVENT_FOCUS_GAINED: PostAppMessage(Message{0, MsgSetFocus, 0, 0}); break;
         case SDL_WINDOWEVENT_FOCUS_LOST: PostAppMessage(Message{0, MsgKillFocus, 0, 0}); break;
-        case SDL_WINDOWEVENT_EXPOSED: PostAppMessage(Message{0, MsgPaint, 0, 0}); break;
+        case SDL_WINDOWEVENT_EXPOSED:
+          windowExposed = true;
+          PostAppMessage(Message{0, MsgPaint, 0, 0});
+          break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           sizedForPicture = false;
           NoteWindowedPlacement();
@@ -116,6 +120,7 @@ bool SdlWindowOpen(const PlatformOptions& options) {
     width = std::max(options.windowWidth, minimumWidth);
     height = std::max(options.windowHeight, minimumHeight);
   }
+  windowExposed = false;
   window = SDL_CreateWindow("Tavrix", x, y, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
   if (!window) return false;
   glContext = SDL_GL_CreateContext(window);
@@ -165,6 +170,8 @@ void SdlWindowClose() {
 }
 
 bool SdlWindowIsOpen() { return window != nullptr; }
+
+bool SdlWindowExposed() { return windowExposed; }
 
 bool SdlPumpEvents(uint32_t waitMs) {
   bool any = false;

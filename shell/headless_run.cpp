@@ -171,10 +171,11 @@ int RunHeadless(const Options& options) {
       frameHook = nullptr;
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    // A silent failure (the Sega loader's archive cases, a rejected name)
-    // still gets the message; a machine missing from this build has said so.
+    // A name no loader takes gets the message too; a machine missing from
+    // this build has said so.
     if (!romLoaded && ErrorMessageCount() == messagesBefore && (machineBuilt || !accepted))
-      ShowErrorMessage("Unable to load game ROM image", path);
+      ShowErrorMessage("Unable to load game ROM image " + path + ": not a game image (.gg, .sms, .gb, .gbc or .zip)",
+                       "Tavrix");
     status = romLoaded ? 0 : 1;
     if (romLoaded && !options.screenshotPath.empty() && !WritePictureScreenshot(options.screenshotPath)) {
       std::fprintf(stderr, "tavrix: cannot write the screenshot %s\n", options.screenshotPath.c_str());

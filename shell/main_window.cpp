@@ -16,6 +16,7 @@
 #include "shell/commands.h"
 #include "shell/demo.h"
 #include "shell/desktop_window.h"
+#include "shell/error_box.h"
 #include "shell/headless_run.h"
 #include "shell/machines.h"
 #include "host/notices.h"
@@ -80,6 +81,9 @@ void ChooseWindow(const Options& options, PlatformOptions* platform) {
   }
 }
 
+// Set while the image named on the command line is being started.
+bool commandLineLaunch = false;
+
 // The image named on the command line, or the demo cartridge, starts at once.
 void StartRequestedImage(const Options& options) {
   std::string path = options.romPath;
@@ -95,7 +99,13 @@ void StartRequestedImage(const Options& options) {
   std::error_code error;
   std::filesystem::path absolute = std::filesystem::absolute(path, error);
   if (!error) path = absolute.lexically_normal().string();
-  if (!StartImage(path)) ShowErrorMessage("Unable to load game ROM image", "Tavrix");
+  commandLineLaunch = true;
+  if (!StartImage(path)) {
+    commandLineLaunch = false;
+    ShowErrorMessage("Unable to load game ROM image " + path + ": not a game image (.gg, .gb, .gbc or .zip)",
+                     "Tavrix");
+    if (options.frames > 0) PostAppMessage(Message{0, MsgQuit, 1, 0});
+  }
 }
 
 // What the command line asks of the windowed program beyond the game:
@@ -109,6 +119,10 @@ struct CommandLineOutputs {
 
 void OnGameEnded(double seconds) {
   outputs.gameSeconds += seconds;
+  // A ROM named on the command line that does not load: a scripted run
+  // (--frames) ends with status 1, a person is left at the idle screen.
+  if (commandLineLaunch && !romLoaded && outputs.options.frames > 0) PostAppMessage(Message{0, MsgQuit, 1, 0});
+  commandLineLaunch = false;
   if (romLoaded && !outputs.options.screenshotPath.empty()) outputs.havePicture = CapturePicture(&outputs.lastPicture);
   // The game that --frames ended takes the program with it, as File > Exit.
   if (FrameLimitReached(outputs.options, ScriptedFrames())) PostAppMessage(Message{0, MsgQuit, 0, 0});
@@ -168,6 +182,9 @@ int RunMainWindow(const Options& options) {
     return 1;
   }
   SetUpShellStyle();
+  SetErrorBoxRunner(RunErrorBox);
+  // Nobody answers a box in a run the command line drives to its end.
+  SetErrorBoxesShown(options.frames <= 0);
   SetMenuBarHeight(MenuBarPixels());
   SetWindowProc(0, MainWindowProc);
   SetOverlayDrawer(DrawShellOverlay);
@@ -186,6 +203,7 @@ int RunMainWindow(const Options& options) {
   gameEndedHook = OnGameEnded;
 
   PostAppMessage(Message{0, MsgPaint, 0, 0});
+  ShowMainWindow(2000);
   StartRequestedImage(options);
   MessageLoop();
 
@@ -197,6 +215,7 @@ int RunMainWindow(const Options& options) {
   SetPresentedAreaChooser(nullptr);
   WindowPlacement placement;
   if (GetWindowPlacement(&placement)) StoreWindowPlacement(placement);
+  SetErrorBoxRunner(nullptr);
   StoreCurrentDir(currentPath);
   PlatformShutdown();
   ReleaseSingleInstance();

@@ -68,4 +68,54 @@ cmp -s "$work/odd_headless.png" "$work/even_headless.png" && fail "the ball did 
 cmp -s "$work/odd_window.png" "$work/odd_headless.png" ||
   fail "after 21 frames the window shows another picture than the headless run (a frame skipped?)"
 
-echo "frames_window.sh: passed (exit after --frames, screenshot, stats, --press, every frame shown by default)"
+# ends PID: waits up to 10 seconds for the program to end; its status (99
+# when it had to be killed).
+ends() {
+  local pid=$1
+  for _ in $(seq 100); do
+    kill -0 "$pid" 2> /dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2> /dev/null; then
+    kill -KILL "$pid"
+    wait "$pid"
+    return 99
+  fi
+  wait "$pid"
+}
+
+# A ROM that does not load: with --frames the program ends at once with
+# status 1 and the reason; without, it stays at its idle screen with the
+# error box up, and a SIGTERM or SIGINT ends it.
+run missing --frames 10 "$work/missing.gb"
+status=$?
+[ $status -eq 1 ] || fail "a ROM that did not load with --frames ended with status $status"
+grep -qF "Unable to load game ROM image $work/missing.gb: No such file or directory" "$work/missing.log" ||
+  fail "no reason on standard error: $(cat "$work/missing.log")"
+# Job control on: a script's background jobs would otherwise start with
+# SIGINT ignored, as a shell without it gives them.
+set -m
+for signal in TERM INT; do
+  "$tavrix" "$work/missing.gb" > /dev/null 2> "$work/box.log" &
+  pid=$!
+  sleep 2
+  kill -0 "$pid" 2> /dev/null || fail "the program ended with the error box up ($signal)"
+  kill -"$signal" "$pid"
+  ends "$pid"
+  [ $? -ne 99 ] || fail "SIG$signal did not end the program while the error box was up"
+  grep -qF "Unable to load game ROM image $work/missing.gb" "$work/box.log" || fail "no message for the box ($signal)"
+done
+set +m
+
+# A hang-up ends a game in the window as Quit Game does: the state is written.
+rm -rf "$XDG_DATA_HOME/tavrix/SAVED_GAMES"
+"$tavrix" --demo > /dev/null 2> "$work/hangup.log" &
+pid=$!
+sleep 2
+kill -HUP "$pid"
+ends "$pid"
+status=$?
+[ $status -eq 0 ] || fail "the program ended by SIGHUP with status $status"
+find "$XDG_DATA_HOME" -name '*.sv0' -size +0 | grep -q . || fail "no save state after SIGHUP"
+
+echo "frames_window.sh: passed (exit after --frames, screenshot, stats, --press, every frame shown by default, load failures, signals)"

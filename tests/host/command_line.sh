@@ -41,6 +41,14 @@ expect 1 err "Unable to load game ROM image" -- --headless missing.gb
 expect 1 err "Unable to load game ROM image" -- --headless missing.gg
 expect 1 err "Unable to load game ROM image" -- --headless missing.zip
 expect 1 err "Unable to load game ROM image" -- --headless readme.txt
+# The reason follows the path, on one line.
+: > "$work/empty.gb"
+mkdir -p "$work/folder.gg"
+expect 1 err "Unable to load game ROM image missing.gb: No such file or directory" -- --headless missing.gb
+expect 1 err "Unable to load game ROM image $work/empty.gb: an empty file" -- --headless "$work/empty.gb"
+expect 1 err "Unable to load game ROM image $work/folder.gg: a folder, not a file" -- --headless "$work/folder.gg"
+[ -d "$work/data/tavrix/SAVED_GAMES" ] && find "$work/data/tavrix/SAVED_GAMES" -name 'GameBoy-*' | grep -q . &&
+  fail "an empty image ran and wrote save files"
 [ -e "$work/config/tavrix/settings.ini" ] && fail "a headless run wrote the settings file"
 
 # The demo cartridge, with every output.

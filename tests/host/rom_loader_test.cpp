@@ -1,6 +1,8 @@
 #include "host/rom_loader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
 #include <zlib.h>
@@ -134,7 +136,7 @@ TEST_F(RomLoaderTest, ArchivesAreScannedInDirectoryOrderForEachOperation) {
       ASSERT_NE(RomImage, nullptr);
       EXPECT_EQ(std::vector<uint8_t>(RomImage, RomImage + size), Pattern(c.segaBytes, c.segaSeed));
     }
-    EXPECT_EQ(ErrorMessageCount(), messages) << "archive failures of the Sega loader are silent";
+    EXPECT_EQ(ErrorMessageCount(), messages + (c.segaBytes ? 0 : 1)) << "every failure is told";
     FreeBlock(RomImage);
     RomImage = nullptr;
 
@@ -195,7 +197,7 @@ TEST_F(RomLoaderTest, HeaderRuleDropsTheFirst512BytesOfSegaImagesOnly) {
   }
 }
 
-TEST_F(RomLoaderTest, FailuresFollowTheTable) {
+TEST_F(RomLoaderTest, EveryFailureIsToldWithThePathAndTheReason) {
   auto rom = Pattern(16384, 4);
   auto notZip = WritePlain("names.ZIP", Pattern(300, 1));
   auto noMatch = WriteZip("nomatch.zip", {{"readme.txt", rom}, {"game.sms.txt", rom}});
@@ -204,38 +206,87 @@ TEST_F(RomLoaderTest, FailuresFollowTheTable) {
   auto largeEntry = WriteZip("large.zip", {{"large.gg", tooLarge}, {"large.gb", tooLarge}});
   auto truncated = WriteZip("cut.zip", {{"cut.gg", Pattern(500, 1), true, 1000}, {"cut.gb", Pattern(500, 1), true, 1000}});
   auto damaged = WriteZip("crc.zip", {{"crc.gg", rom, true, rom.size(), true}, {"crc.gb", rom, true, rom.size(), true}});
+  auto emptyEntry = WriteZip("void.zip", {{"void.gg", {}}, {"void.gb", {}}});
   std::string hugeFile = folder + "huge.gg";
   FILE* file = std::fopen(hugeFile.c_str(), "wb");
   ASSERT_EQ(ftruncate(fileno(file), kMaxRomImageBytes + 1), 0);  // sparse: costs no disk
   std::fclose(file);
   std::filesystem::create_directory(folder + "dir.gg");
+  auto empty = WritePlain("empty.gb", {});
+  auto headerOnly = WritePlain("header.gg", Pattern(512, 1));
 
   struct Case {
     const char* label;
     std::string path;
-    bool segaMessage;
+    const char* segaReason;  // nullptr: the same as the Game Boy loader's
+    const char* gameBoyReason;
   } cases[] = {
-      {"missing plain file", folder + "missing.gg", true},
-      {"a folder, not a file", folder + "dir.gg", true},
-      {"plain file over 8 MiB", hugeFile, true},
-      {"ZIP path that is no archive", notZip, false},
-      {"archive without a matching entry", noMatch, false},
-      {"entry claiming 64 MiB", oversized, true},
-      {"entry of 8 MiB + 1 bytes", largeEntry, true},
-      {"truncated entry", truncated, true},
-      {"entry with a bad checksum", damaged, true},
+      {"missing plain file", folder + "missing.gg", nullptr, "No such file or directory"},
+      {"a folder, not a file", folder + "dir.gg", nullptr, "a folder, not a file"},
+      {"an empty file", empty, nullptr, "an empty file"},
+      {"nothing but a copier header", headerOnly, "nothing but a 512-byte copier header", nullptr},
+      {"plain file over 8 MiB", hugeFile, nullptr, "larger than 8 MiB (8388609 bytes)"},
+      {"missing archive", folder + "missing.zip", nullptr, "No such file or directory"},
+      {"ZIP path that is no archive", notZip, nullptr, "not a ZIP archive, or a damaged one"},
+      {"archive without a matching entry", noMatch, "the archive holds no game image (.gg or .sms)",
+       "the archive holds no game image (.gb or .gbc)"},
+      {"entry claiming 64 MiB", oversized, "big.gg is larger than 8 MiB (67108864 bytes)",
+       "big.gb is larger than 8 MiB (67108864 bytes)"},
+      {"entry of 8 MiB + 1 bytes", largeEntry, "large.gg is larger than 8 MiB (8388609 bytes)",
+       "large.gb is larger than 8 MiB (8388609 bytes)"},
+      {"empty entry", emptyEntry, "void.gg is an empty file", "void.gb is an empty file"},
+      {"truncated entry", truncated, "a damaged archive: ", "a damaged archive: "},
+      {"entry with a bad checksum", damaged, "a damaged archive: CRC error", "a damaged archive: CRC error"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    int messages = ErrorMessageCount();
-    EXPECT_EQ(LoadSegaRom(c.path), 0);
-    EXPECT_EQ(RomImage, nullptr);
-    EXPECT_EQ(ErrorMessageCount(), messages + (c.segaMessage ? 1 : 0));
-    messages = ErrorMessageCount();
-    EXPECT_EQ(LoadGameBoyRom(c.path), 1);
-    EXPECT_EQ(GbRomImage, nullptr);
-    EXPECT_EQ(ErrorMessageCount(), messages + 1);
+    const std::string told = "tavrix: Unable to load game ROM image " + c.path + ": ";
+    for (bool sega : {true, false}) {
+      SCOPED_TRACE(sega ? "Sega loader" : "Game Boy loader");
+      if (!sega && !c.gameBoyReason) continue;  // a rule of the Sega loader only
+      const std::string reason = sega && c.segaReason ? c.segaReason : c.gameBoyReason ? c.gameBoyReason : "";
+      const int messages = ErrorMessageCount();
+      testing::internal::CaptureStderr();
+      if (sega) {
+        EXPECT_EQ(LoadSegaRom(c.path), 0);
+        EXPECT_EQ(RomImage, nullptr);
+      } else {
+        EXPECT_EQ(LoadGameBoyRom(c.path), 1);
+        EXPECT_EQ(GbRomImage, nullptr);
+      }
+      const std::string error = testing::internal::GetCapturedStderr();
+      EXPECT_EQ(ErrorMessageCount(), messages + 1);
+      EXPECT_EQ(error.rfind(told + reason, 0), 0u) << error;
+      EXPECT_EQ(error.back(), '\n');
+      EXPECT_EQ(error.find('\n'), error.size() - 1) << "one line: " << error;
+    }
   }
+}
+
+TEST_F(RomLoaderTest, AnUnreadableFileIsToldAsPermissionDenied) {
+  // Root reads any file: the load runs in a child that is not root.
+  const std::string path = WritePlain("locked.gb", Pattern(16384, 1));
+  ASSERT_EQ(chmod(path.c_str(), 0), 0);
+  ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    dup2(pipeEnds[1], 2);
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+    _exit(LoadGameBoyRom(path) == 1 ? 0 : 1);
+  }
+  close(pipeEnds[1]);
+  std::string error;
+  char buffer[256];
+  for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) error.append(buffer, static_cast<size_t>(n));
+  close(pipeEnds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0) << "the load did not fail: " << error;
+  EXPECT_EQ(error, "tavrix: Unable to load game ROM image " + path + ": Permission denied\n");
 }
 
 TEST_F(RomLoaderTest, ImagesOfExactlyTheLargestCartridgeSizeLoad) {
