@@ -175,14 +175,14 @@ bool GameBoyEntry(const std::string& name) { return EndsWith(name, ".gb") || End
 
 }  // namespace
 
+// A Master System image is a Sega one: ".sms" files and archives whose first
+// image entry is ".sms" run on the Sega machine, whose loader then tells the
+// Master System from the Game Gear.
 bool ChooseRomImage(const std::string& path) {
   isGameGear = false;
   if (!IsArchivePath(path)) {
-    if (EndsWith(path, ".gg")) {
-      isGameGear = true;
-      return true;
-    }
-    return GameBoyEntry(path);
+    isGameGear = SegaEntry(path);
+    return isGameGear || GameBoyEntry(path);
   }
   unzFile archive = unzOpen64(path.c_str());
   if (!archive) return false;
@@ -190,12 +190,8 @@ bool ChooseRomImage(const std::string& path) {
   std::string name;
   for (int step = unzGoToFirstFile(archive); step == UNZ_OK && !found; step = unzGoToNextFile(archive)) {
     if (!CurrentEntryName(archive, &name, nullptr)) break;
-    if (EndsWith(name, ".gg")) {
-      isGameGear = true;
-      found = true;
-    } else if (GameBoyEntry(name)) {
-      found = true;
-    }
+    isGameGear = SegaEntry(name);
+    found = isGameGear || GameBoyEntry(name);
   }
   unzClose(archive);
   return found;

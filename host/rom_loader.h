@@ -15,7 +15,9 @@ extern int32_t romSize;
 extern uint8_t* GbRomImage;
 extern int32_t gbRomSize;
 
-// Accepts or rejects a path by extension; sets isGameGear.
+// Accepts or rejects a path by extension (".gg", ".sms", ".gb", ".gbc", or an
+// archive by its first entry with one of them); sets isGameGear for the Sega
+// machine (".gg" and ".sms").
 bool ChooseRomImage(const std::string& path);
 // Returns the image size (0 = nothing loaded); sets RomImage and isGameGear.
 // A failure shows "Unable to load game ROM image <path>: <reason>".

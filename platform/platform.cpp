@@ -19,6 +19,7 @@ PlatformBackend platformBackend = PlatformBackend::Headless;
 namespace {
 
 int errorMessages = 0;
+std::string windowTitle = "Tavrix";
 std::deque<std::string> openedFiles;
 bool errorBoxesShown = true;
 ErrorBoxRunner errorBoxRunner = nullptr;
@@ -69,8 +70,11 @@ void PlatformShutdown() {
 }
 
 void SetWindowTitle(const std::string& title) {
+  windowTitle = title;
   if (platformBackend == PlatformBackend::Sdl) SdlSetTitle(title);
 }
+
+const std::string& WindowTitle() { return windowTitle; }
 
 void ShowErrorMessage(const std::string& text, const std::string& caption) {
   errorMessages++;

@@ -33,6 +33,7 @@ void PlatformShutdown();
 // always goes to standard error; in the window it is also shown in an error
 // box, unless boxes are off (runs that a script drives and nobody answers).
 void SetWindowTitle(const std::string& title);
+const std::string& WindowTitle();  // as last set
 void ShowErrorMessage(const std::string& text, const std::string& caption);
 void SetErrorBoxesShown(bool shown);
 // The shell's own error box (a modal dialog over the main window, which a

@@ -5,6 +5,7 @@
 #include "platform/keys.h"
 #include "shell/artwork.h"
 #include "shell/modal_dialog.h"
+#include "shell/options.h"
 
 namespace {
 
@@ -42,6 +43,8 @@ void Draw() {
   CentredText("and Game Boy emulator");
   CentredText("Korvane");
   CentredText("by the Tavrix developers");
+  const std::string version = VersionText();
+  CentredText(version.c_str());
   const std::string built = BuiltText();
   CentredText(built.c_str());
   ImGui::Spacing();
@@ -61,6 +64,39 @@ void Key(uint32_t key, bool) {
 }  // namespace
 
 std::string BuiltText() { return std::string("Built: ") + __DATE__; }
+
+std::string VersionText() { return std::string("Version ") + ProgramVersion(); }
+
+std::string HelpDialogText(const std::string& documentPath) {
+  if (documentPath.empty()) return "No viewer could open the help, and its file, README.md, was not found beside the program.";
+  return "No viewer could open the help (xdg-open is missing or failed). It is the file\n\n" + documentPath +
+         "\n\nOpen it with any text viewer.";
+}
+
+namespace {
+
+ModalDialog helpDialog;
+std::string helpText;
+
+void DrawHelp() {
+  BeginDialogWindow("Help");
+  ImGui::TextWrapped("%s", helpText.c_str());
+  if (DialogButtons("Done", nullptr) == 0) EndModal(&helpDialog, 0);
+  EndDialogWindow();
+}
+
+void HelpKey(uint32_t key, bool) {
+  if (key == VkF1 || key == VkReturn || key == VkEscape) EndModal(&helpDialog, 0);
+}
+
+}  // namespace
+
+void RunHelpDialog(const std::string& documentPath) {
+  helpText = HelpDialogText(documentPath);
+  helpDialog.onKey = HelpKey;
+  helpDialog.draw = DrawHelp;
+  RunModal(&helpDialog, 0);
+}
 
 void RunAboutDialog() {
   dialog.onKey = Key;

@@ -56,7 +56,8 @@ void PutTiles(std::vector<uint8_t>& rom) {
 }
 
 void PutTestCard(std::vector<uint8_t>& rom) {
-  const TestCardTiles card = LayOutTestCard(4, 0, "HOLD A: TONE");
+  // The keys as bound by default: A is the digit 1 key.
+  const TestCardTiles card = LayOutTestCard(4, 0, "HOLD 1: TONE");
   for (int row = 0; row < kTestCardRows; row++) {
     for (int column = 0; column < kTestCardColumns; column++) {
       rom[kTileMap + row * 32 + column] = card[row * kTestCardColumns + column];
@@ -64,7 +65,16 @@ void PutTestCard(std::vector<uint8_t>& rom) {
   }
 }
 
+// The logo bitmap the console's boot program compares before it starts a
+// cartridge: without it the demo would not run on the console itself.
+constexpr uint8_t kHeaderLogo[48] = {
+    0xCE, 0xED, 0x66, 0x66, 0xCC, 0x0D, 0x00, 0x0B, 0x03, 0x73, 0x00, 0x83, 0x00, 0x0C, 0x00, 0x0D,
+    0x00, 0x08, 0x11, 0x1F, 0x88, 0x89, 0x00, 0x0E, 0xDC, 0xCC, 0x6E, 0xE6, 0xDD, 0xDD, 0xD9, 0x99,
+    0xBB, 0xBB, 0x67, 0x63, 0x6E, 0x0E, 0xEC, 0xCC, 0xDD, 0xDC, 0x99, 0x9F, 0xBB, 0xB9, 0x33, 0x3E,
+};
+
 void PutHeader(std::vector<uint8_t>& rom) {
+  std::memcpy(&rom[0x104], kHeaderLogo, sizeof kHeaderLogo);
   std::memcpy(&rom[0x134], "TAVRIX DEMO", 11);
   rom[0x143] = 0x00;  // monochrome Game Boy
   rom[0x147] = 0x00;  // ROM only

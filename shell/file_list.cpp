@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // The filter table, in its order: files are gathered pattern by pattern.
-const char* const kFilterExtensions[] = {".GG", ".GB", ".GBC", ".ZIP"};
+const char* const kFilterExtensions[] = {".GG", ".SMS", ".GB", ".GBC", ".ZIP"};
 
 bool EndsWithIgnoringCase(const std::string& name, const std::string& suffix) {
   if (name.size() < suffix.size()) return false;

@@ -1,5 +1,5 @@
 // The file browser's listing of one folder: its sub-folders and the ROM
-// images the filter table admits (".GG", ".GB", ".GBC", ".ZIP", without
+// images the filter table admits (".GG", ".SMS", ".GB", ".GBC", ".ZIP", without
 // regard to case), each sorted by name without regard to
 // case, with the size and date texts of the list.
 #pragma once

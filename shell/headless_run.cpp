@@ -153,10 +153,9 @@ int RunHeadless(const Options& options) {
   } else {
     currentPath = path;
     bool accepted = ChooseRomImage(path);
-    // The file browser would not start these; on the command line a plain
-    // ".sms" image or an archive with only ".sms" entries is meant for the
-    // Master System, and the Sega loader judges it.
-    if (!accepted && (EndsWith(path, ".sms") || EndsWith(path, ".zip"))) {
+    // An archive the choice refuses holds no image either machine could run;
+    // the Sega loader looks again and says why (damaged, no game image).
+    if (!accepted && EndsWith(path, ".zip")) {
       isGameGear = true;
       accepted = true;
     }

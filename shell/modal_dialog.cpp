@@ -13,6 +13,7 @@
 namespace {
 
 std::vector<ModalDialog*> dialogStack;
+constexpr uint32_t kFullScreenKey = 0x7A;  // F11
 
 }  // namespace
 
@@ -47,7 +48,11 @@ int RunModal(ModalDialog* dialog, int quitResult) {
     while (!dialog->ended && PeekAppMessage(&m, AnyWindow, true)) {
       switch (m.id) {
         case MsgKeyDown:
-          if (dialog->onKey) dialog->onKey(m.wParam, (m.lParam >> 30) & 1);
+          if (m.wParam == kFullScreenKey) {
+            DispatchAppMessage(m);  // full screen and back works over dialogs too
+          } else if (dialog->onKey) {
+            dialog->onKey(m.wParam, (m.lParam >> 30) & 1);
+          }
           break;
         case MsgControllerDown:
           if (uint32_t key = ControllerButtonAsKey(m.wParam); key && dialog->onKey) dialog->onKey(key, false);
@@ -84,10 +89,10 @@ int RunModal(ModalDialog* dialog, int quitResult) {
 }
 
 DisplayArea DisplayAreaRect() {
-  DisplayProperties display = GetDisplayProperties();
-  float scale = static_cast<float>(DisplayWindowScale());
-  float top = static_cast<float>(MenuBarPixels());
-  return DisplayArea{0, top, display.width * scale, top + display.height * scale};
+  // Dialogs run with the whole display shown.
+  DisplayRect shown = PresentedWindowRect();
+  return DisplayArea{static_cast<float>(shown.x), static_cast<float>(shown.y), static_cast<float>(shown.x + shown.width),
+                     static_cast<float>(shown.y + shown.height)};
 }
 
 void BeginDialogWindow(const char* caption) {

@@ -176,7 +176,9 @@ void Command(uint32_t id) {
       if (gameRunning) paused ? ResumeGame() : PauseGame();
       break;
     case CmdQuitGame: QuitGame(); break;
-    case CmdHelp: OpenHelpDocument(); break;
+    case CmdHelp:
+      if (!OpenHelpDocument()) RunHelpDialog(HelpDocumentPath());
+      break;
     case CmdOpen: OpenImage(); break;
     case CmdDefineKeys: RunKeyDefinitionsDialog(); break;
     case CmdResetGame: ResetRunningGame(); break;

@@ -51,7 +51,7 @@ demo_image=$(find "$XDG_DATA_HOME" -name '*.gb' | head -1)
 [ -n "$demo_image" ] || fail "the demo cartridge was not written"
 mkdir -p "$work/roms/extra"
 cp "$demo_image" "$work/roms/demo.gb"
-cp "$demo_image" "$work/roms/notlisted.sms"
+cp "$demo_image" "$work/roms/notlisted.txt"
 rm -rf "$XDG_DATA_HOME/tavrix/SAVED_GAMES"
 
 # Waits up to the given seconds for a condition (a shell command).

@@ -79,7 +79,8 @@ class RomLoaderTest : public ::testing::Test {
   std::string folder;
 };
 
-// Plain files are judged by name alone and never opened.
+// Plain files are judged by name alone and never opened; ".gg" and ".sms"
+// both go to the Sega machine (isGameGear set), whose loader tells them apart.
 TEST_F(RomLoaderTest, ChoosesPlainFilesByExtensionWithoutRegardToCase) {
   struct Case {
     const char* name;
@@ -88,8 +89,9 @@ TEST_F(RomLoaderTest, ChoosesPlainFilesByExtensionWithoutRegardToCase) {
   } cases[] = {
       {"SONIC.GG", true, true},   {"sonic.Gg", true, true},     {"sonic.gg", true, true},
       {"tetris.gb", true, false}, {"TETRIS.GB", true, false},   {"zelda.gbc", true, false},
-      {"Zelda.GbC", true, false}, {"sonic.sms", false, false},  {"notes.txt", false, false},
-      {"gg", false, false},       {"sonic.gg.bak", false, false},
+      {"Zelda.GbC", true, false}, {"sonic.sms", true, true},    {"ALEX.SMS", true, true},
+      {"notes.txt", false, false}, {"gg", false, false},        {"sonic.gg.bak", false, false},
+      {"sonic.sms.bak", false, false},
   };
   for (const Case& c : cases) {
     isGameGear = !c.gameGear;
@@ -115,7 +117,8 @@ TEST_F(RomLoaderTest, ArchivesAreScannedInDirectoryOrderForEachOperation) {
       {"a.sms before b.gg", {{"a.sms", sms}, {"b.gg", gg}}, true, true, 16384, 3, false, false, 0},
       {"b.gg before a.sms", {{"b.gg", gg}, {"a.sms", sms}}, true, true, 16384, 2, true, false, 0},
       {"upper-case entries", {{"README.TXT", sms}, {"GAME.GBC", gb}}, true, false, 0, 0, false, true, 1},
-      {"only a.sms", {{"a.sms", sms}}, false, false, 16384, 3, false, false, 0},
+      {"only a.sms", {{"a.sms", sms}}, true, true, 16384, 3, false, false, 0},
+      {"a.sms before c.gb", {{"a.sms", sms}, {"c.gb", gb}}, true, true, 16384, 3, false, true, 1},
       {"folder path in entry", {{"roms/x.GG", gg}}, true, true, 16384, 2, true, false, 0},
       {"nothing matching", {{"readme.txt", gb}}, false, false, 0, 0, false, false, 0},
   };

@@ -61,3 +61,39 @@ TEST_F(DisplayTest, BitmapIsClippedOnEverySide) {
 }
 
 }  // namespace
+
+namespace {
+
+struct ScaleCase {
+  const char* what;
+  int windowWidth, windowHeight, top, sourceWidth, sourceHeight;
+  bool fit;
+  DisplayRect expected;
+};
+
+TEST(ScaledPictureRectTest, WholeMultiplesOrFitCentredBelowTheMenuBar) {
+  const ScaleCase cases[] = {
+      {"4x Game Boy window: the picture fills it", 640, 597, 21, 160, 144, false, {0, 21, 640, 576}},
+      {"the same window, the whole display: 2x", 640, 597, 21, 176, 220, false, {144, 89, 352, 440}},
+      {"one pixel short of 4x: 3x, centred", 639, 597, 21, 160, 144, false, {79, 93, 480, 432}},
+      {"wide window: the height decides", 1000, 320, 20, 160, 144, false, {340, 26, 320, 288}},
+      {"Master System picture in the 4x window: 2x", 640, 597, 21, 256, 192, false, {64, 117, 512, 384}},
+      {"1024 x 768 full screen, Game Boy: 5x", 1024, 768, 26, 160, 144, false, {112, 37, 800, 720}},
+      {"smaller than 1x: still 1x, centred", 100, 100, 20, 160, 144, false, {-30, -12, 160, 144}},
+      {"no menu bar", 352, 440, 0, 176, 220, false, {0, 0, 352, 440}},
+      {"fit, width decides", 640, 597, 21, 256, 192, true, {0, 69, 640, 480}},
+      {"fit, height decides", 1024, 768, 26, 160, 144, true, {100, 26, 824, 742}},
+      {"fit, exact multiple is the same as whole", 640, 597, 21, 160, 144, true, {0, 21, 640, 576}},
+      {"fit below 1x keeps the ratio", 80, 92, 20, 160, 144, true, {0, 20, 80, 72}},
+      {"no picture", 640, 597, 21, 0, 144, false, {0, 0, 0, 0}},
+  };
+  for (const ScaleCase& c : cases) {
+    DisplayRect r = ScaledPictureRect(c.windowWidth, c.windowHeight, c.top, c.sourceWidth, c.sourceHeight, c.fit);
+    EXPECT_EQ(r.x, c.expected.x) << c.what;
+    EXPECT_EQ(r.y, c.expected.y) << c.what;
+    EXPECT_EQ(r.width, c.expected.width) << c.what;
+    EXPECT_EQ(r.height, c.expected.height) << c.what;
+  }
+}
+
+}  // namespace

@@ -54,7 +54,7 @@ TEST_F(FileBrowserTest, ListsFoldersThenFilteredFilesEachSortedWithoutRegardToCa
   EXPECT_EQ(listing.folders, (std::vector<std::string>{"..", ".hidden", "alpha", "folder.gb", "Zeta"}));
   std::vector<std::string> files;
   for (const FileEntry& f : listing.files) files.push_back(f.name);
-  EXPECT_EQ(files, (std::vector<std::string>{"a.gg", "b.GB", "C.zip", "e.gbc"})) << ".sms and others are left out";
+  EXPECT_EQ(files, (std::vector<std::string>{"a.gg", "b.GB", "C.zip", "d.sms", "e.gbc"})) << "others are left out";
   EXPECT_EQ(listing.files[1].size, 2047u);
 }
 

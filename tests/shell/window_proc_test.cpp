@@ -444,7 +444,7 @@ TEST_F(WindowProcTest, ImageChosenDuringAGameStartsWhenThatGameEnds) {
   EXPECT_EQ(currentPath, second);
 
   EXPECT_FALSE(StartImage((root / "folder/").string()));
-  EXPECT_FALSE(StartImage((root / "game.sms").string()));
+  EXPECT_FALSE(StartImage((root / "notes.txt").string()));
   EXPECT_EQ(currentPath, second) << "a rejected path changes nothing";
 }
 
