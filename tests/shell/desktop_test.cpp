@@ -145,7 +145,9 @@ TEST_F(DesktopTest, TabRunsUnthrottledWhileHeld) {
     if (frame == 6) PauseGame();  // the pause ends it as well
     throttles.push_back(settings.throttle);
     if (frame == 6) ResumeGame();
-    if (frame == 2) EXPECT_EQ(CurrentNotice(TickCount()), "Fast-forward");
+    if (frame == 2) {
+      EXPECT_EQ(CurrentNotice(TickCount()), "Fast-forward");
+    }
     return frame < 8;
   });
   EXPECT_EQ(throttles, (std::vector<uint32_t>{1, 0, 0, 1, 0, 1, 1, 1}));
