@@ -58,7 +58,7 @@ void GbCpuStateToBytes(uint8_t out[kGbCpuStateBytes]) {
 }
 
 void GbCpuStateFromBytes(const uint8_t in[kGbCpuStateBytes]) {
-  gbCpu.f = in[0];
+  gbCpu.f = in[0] & 0xF0;
   gbCpu.a = in[1];
   gbCpu.c = in[4];
   gbCpu.b = in[5];
@@ -118,6 +118,8 @@ uint16_t GbDispatchInterrupt(uint16_t pc) {
   if (gbCpu.halted) {
     pc = static_cast<uint16_t>(pc + 1);  // step over the HALT or STOP opcode
     gbCpu.halted = 0;
+    // With interrupts off the processor only wakes: the request stays in IF.
+    if (!gbCpu.ime) return pc;
   }
   GbPush(pc);
   gbCpu.ime = 0;
@@ -162,8 +164,9 @@ void GbCpuRun(int32_t cycles) {
   SetFetchBase(r, r.pc);
 
   while (r.budget > 0) {
-    const uint8_t op = FetchByte(r, r.pc);
+    uint8_t op = FetchByte(r, r.pc);
     r.pc = static_cast<uint16_t>(r.pc + 1);
+  execute:
     r.budget -= GbCycleTable[op];
     switch (op) {
       case 0x00: break;  // NOP
@@ -292,6 +295,18 @@ void GbCpuRun(int32_t cycles) {
       case 0x75: GbWriteByte(Hl(r), r.l); break;
       case 0x77: GbWriteByte(Hl(r), r.a); break;
       case 0x76:  // HALT: wait on the opcode; the rest of the slice is dropped
+        if (!gbCpu.ime && (interruptEnable & interruptFlags & 0x1F) != 0) {
+          // Interrupts off and one already pending: the console does not
+          // halt, and the byte after HALT is read without pc moving past it,
+          // so it is read twice. A second HALT there would repeat this for
+          // ever; the processor then spins on the first one.
+          op = FetchByte(r, r.pc);
+          if (op == 0x76) {
+            r.pc = static_cast<uint16_t>(r.pc - 1);
+            break;
+          }
+          goto execute;
+        }
         r.pc = static_cast<uint16_t>(r.pc - 1);
         gbCpu.halted = 1;
         r.budget = 0;
@@ -317,7 +332,7 @@ void GbCpuRun(int32_t cycles) {
       case 0xC5: Push(r, Word(r.b, r.c)); break;
       case 0xD5: Push(r, Word(r.d, r.e)); break;
       case 0xE5: Push(r, Hl(r)); break;
-      case 0xF5: Push(r, Word(r.a, r.f | 0x0E)); break;  // the low nibble reaches the stack as 0xE
+      case 0xF5: Push(r, Word(r.a, r.f)); break;
       case 0xC2:  // JP NZ,nn: a taken jump reads its target through the map
         if (!Flag(r, kFlagZ)) {
           Jump(r, GbReadWord(r.pc));
@@ -382,16 +397,8 @@ void GbCpuRun(int32_t cycles) {
         SetHl(r, v);
         break;
       }
-      case 0xE8: {  // ADD SP,e: flags unchanged
-        const int8_t e = static_cast<int8_t>(FetchImmediate(r));
-        r.sp = static_cast<uint16_t>(r.sp + e);
-        break;
-      }
-      case 0xF8: {  // LD HL,SP+e: flags unchanged
-        const int8_t e = static_cast<int8_t>(FetchImmediate(r));
-        SetHl(r, static_cast<uint16_t>(r.sp + e));
-        break;
-      }
+      case 0xE8: r.sp = SpPlusOffset(r, FetchImmediate(r)); break;  // ADD SP,e
+      case 0xF8: SetHl(r, SpPlusOffset(r, FetchImmediate(r))); break;  // LD HL,SP+e
       case 0xE9: Jump(r, Hl(r)); break;
       case 0xF9: r.sp = Hl(r); break;
       case 0xEA: GbWriteByte(FetchWord(r, r.pc), r.a); r.pc += 2; break;

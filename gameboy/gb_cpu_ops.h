@@ -227,25 +227,35 @@ GB_ALWAYS_INLINE void Alu(Regs& r, int op, uint8_t v) {
   }
 }
 
+// After an addition the adjustment is decided on A as it stands (0x60 when
+// there was a carry or A > 0x99, 6 when there was a half carry or the low
+// digit is past 9); after a subtraction only the H and C flags decide it.
 GB_ALWAYS_INLINE void Daa(Regs& r) {
-  unsigned t = r.a;
-  const unsigned lo = r.a & 0x0F;
-  bool carry = false;
+  unsigned adjust = 0;
+  uint8_t carry = r.f & kFlagC;
   if (r.f & kFlagN) {
-    if (lo > 9 || (r.f & kFlagH)) t = (t - 6) & 0xFFFF;
-    if (t > 0x9F || (r.f & kFlagC)) {
-      t = (t - 0x60) & 0xFFFF;
-      carry = true;
-    }
+    if (r.f & kFlagH) adjust = 0x06;
+    if (carry) adjust |= 0x60;
+    r.a = static_cast<uint8_t>(r.a - adjust);
   } else {
-    if (lo > 9 || (r.f & kFlagH)) t = t + 6;
-    if (t > 0x9F || (r.f & kFlagC)) {
-      t = t + 0x60;
-      carry = true;
+    if (carry || r.a > 0x99) {
+      adjust = 0x60;
+      carry = kFlagC;
     }
+    if ((r.f & kFlagH) || (r.a & 0x0F) > 9) adjust |= 0x06;
+    r.a = static_cast<uint8_t>(r.a + adjust);
   }
-  r.a = static_cast<uint8_t>(t);
-  r.f = static_cast<uint8_t>((r.f & 0x4F) | (carry ? kFlagC : 0) | (r.a == 0 ? kFlagZ : 0));
+  r.f = static_cast<uint8_t>((r.f & kFlagN) | carry | (r.a == 0 ? kFlagZ : 0));
+}
+
+// SP plus a signed offset byte (ADD SP,e and LD HL,SP+e). The flags come from
+// the unsigned addition of the offset byte to SP's low byte: H the carry out
+// of bit 3, C the carry out of bit 7; Z and N are 0.
+GB_ALWAYS_INLINE uint16_t SpPlusOffset(Regs& r, uint8_t offset) {
+  const unsigned low = (r.sp & 0xFF) + offset;
+  const unsigned half = (r.sp & 0x0F) + (offset & 0x0F);
+  r.f = static_cast<uint8_t>((half > 0x0F ? kFlagH : 0) | (low > 0xFF ? kFlagC : 0));
+  return static_cast<uint16_t>(r.sp + static_cast<int8_t>(offset));
 }
 
 // Z from the result, N = H = 0, C as given; bits 0-3 kept.

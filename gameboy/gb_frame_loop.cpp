@@ -27,8 +27,10 @@ constexpr int kFramesPerSecond = 60;
 constexpr int kCartTypeOffset = 0x147;
 constexpr int kRamSizeOffset = 0x149;
 
-// Battery RAM of this cartridge (0 without a battery) and its file.
+// Battery RAM of this cartridge (0 without a battery) and its file, which a
+// clock cartridge keeps even without RAM.
 size_t batteryBytes = 0;
+bool batteryFile = false;
 std::string batteryPath;
 
 inline void RequestStat() { interruptFlags |= 0x02; }
@@ -194,6 +196,7 @@ std::string GbHeaderTitle(const uint8_t* image, size_t imageBytes) {
 
 bool GbStartGame(const std::string& path) {
   batteryBytes = 0;
+  batteryFile = false;
   if (!GbAllocBlocks()) return false;
   BuildNoiseTables();
   FillRgb15ToHost();
@@ -219,11 +222,13 @@ bool GbStartGame(const std::string& path) {
   GbTakeOverTitleSaves(GbTitleStem(GbRomImage, imageBytes), gameName);
   ShowGameTitle(GbHeaderTitle(GbRomImage, imageBytes));
   GbReadCartHeader();
-  batteryBytes = GbBatteryRamBytes(GbMemoryImage[kCartTypeOffset], GbMemoryImage[kRamSizeOffset]);
+  const uint8_t cartType = GbMemoryImage[kCartTypeOffset];
+  batteryBytes = GbBatteryRamBytes(cartType, GbMemoryImage[kRamSizeOffset]);
+  batteryFile = batteryBytes > 0 || (gbCart.rtcPresent && GbCartHasBattery(cartType));
   batteryPath = GbBatteryPath(gameName);
 
   GbReset();
-  if (batteryBytes > 0) GbLoadBatteryRam(batteryPath, cartRam, batteryBytes);
+  if (batteryFile) GbLoadBatteryFile(batteryPath, cartRam, batteryBytes, gbCart.rtcPresent);
   if (settings.autoLoad) GbLoadState(0);
 
   gbOutputChannels = settings.stereo ? 2 : 1;
@@ -254,10 +259,11 @@ void GbRunFrame() {
 
 void GbEndGame() {
   GbSaveState(0);
-  if (batteryBytes > 0) GbSaveBatteryRam(batteryPath, cartRam, batteryBytes);
+  if (batteryFile) GbSaveBatteryFile(batteryPath, cartRam, batteryBytes, gbCart.rtcPresent);
   SoundClose();
   GbFreeBlocks();
   batteryBytes = 0;
+  batteryFile = false;
 }
 
 void GbRunGame(const std::string& path) {

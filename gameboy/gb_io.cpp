@@ -18,9 +18,10 @@ int32_t frameLineCount = 0;
 
 namespace {
 
+// DIV counts up once every 256 cycles from the last write.
 uint8_t DivRead() {
-  const int32_t diff = static_cast<int32_t>(gbTimer.divBase - gbTimer.cycleCounter);
-  return static_cast<uint8_t>((diff >> 8) & 0xFF);
+  const uint16_t elapsed = static_cast<uint16_t>(gbTimer.cycleCounter - gbTimer.divBase);
+  return static_cast<uint8_t>(elapsed >> 8);
 }
 
 void TacWrite(uint8_t v) {

@@ -51,7 +51,7 @@ void DmaCopy(uint8_t* dst, const uint8_t* src, size_t n) {
 
 uint8_t* HdmaSourceFor(uint32_t source) {
   switch (source >> 13) {
-    case 0: case 1: return GbMemoryImage + source;
+    case 0: case 1: return pageBase[0] + source;  // bank 0, or the bank MBC1 shows there
     case 2: case 3: return gbCart.romBankBase + source;
     case 4: return hdmaSourcePtr;  // video RAM as source: the pointer stays
     case 5: return gbCart.ramBankBase + source;
@@ -99,7 +99,7 @@ void Hdma5Write(uint8_t v) {
 void GbOamDma(uint8_t v) {
   const uint8_t* source;
   switch (v >> 5) {
-    case 0: case 1: source = GbMemoryImage + v * 0x100; break;
+    case 0: case 1: source = pageBase[0] + v * 0x100; break;
     case 2: case 3: source = gbCart.romBankBase + v * 0x100; break;
     case 4: source = vramBanks + vramBankOffset + (v & 0x1F) * 0x100; break;
     case 5: source = gbCart.ramBankBase + v * 0x100; break;  // whether or not RAM is enabled

@@ -1,6 +1,8 @@
-// Sound registers: every write is kept in the image, and the writes that
-// drive the channels update the derived values of GbSoundRegs; wave RAM and
-// channel 3 control writes go to the wave event log.
+// Sound registers: the writes are kept in the image (the channel registers
+// only while NR52 has the sound on), and the writes that drive the channels
+// update the derived values of GbSoundRegs; wave RAM and channel 3 control
+// writes go to the wave event log. Reads show the register bits a program
+// can read back, with 1 in the others.
 #include "gameboy/gb_io.h"
 #include "gameboy/gb_io_internal.h"
 #include "gameboy/gb_memory.h"
@@ -32,22 +34,27 @@ int32_t NoiseStep(uint8_t v) {
   return ((kGbPhaseStepNumerator >> shift) / kDivisors[v & 7]) / 4;
 }
 
-}  // namespace
+// The bits of 0xFF10-0xFF2F that read as 1 whatever was written: unused
+// bits, write-only bits (lengths, frequencies, triggers) and the unused
+// registers. NR52's bits 0-3 come from the channels.
+constexpr uint8_t kReadOnes[0x20] = {
+    0x80, 0x3F, 0x00, 0xFF, 0xBF,  // NR10-NR14
+    0xFF, 0x3F, 0x00, 0xFF, 0xBF,  // 0xFF15, NR21-NR24
+    0x7F, 0xFF, 0x9F, 0xFF, 0xBF,  // NR30-NR34
+    0xFF, 0xFF, 0x00, 0x00, 0xBF,  // 0xFF1F, NR41-NR44
+    0x00, 0x00, 0x70,              // NR50-NR52
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,  // 0xFF27-0xFF2F
+};
 
-uint8_t GbSoundRegisterRead(uint16_t addr) {
-  const uint8_t stored = GbMemoryImage[addr];
-  if (addr != 0xFF26) return stored;
-  return static_cast<uint8_t>((stored & 0x80) | (gbSound.ch1On ? 1 : 0) | (gbSound.ch2On ? 2 : 0) |
-                              (gbSound.ch3On ? 4 : 0) | (gbSound.ch4On ? 8 : 0));
-}
+constexpr uint16_t kNr52 = 0xFF26;
 
-void GbSoundRegisterWrite(uint16_t addr, uint8_t v) {
+bool SoundPowered() { return GbMemoryImage[kNr52] & 0x80; }
+
+// The channel registers NR10-NR51 (wave RAM aside) as their write handler
+// takes them.
+void ChannelRegisterWrite(uint16_t addr, uint8_t v) {
   GbMemoryImage[addr] = v;
   GbSoundRegs& s = gbSound;
-  if (addr >= 0xFF30) {
-    AppendWaveEvent(static_cast<uint8_t>(addr - 0xFF30), v);
-    return;
-  }
   switch (addr) {
     case 0xFF10: {
       const int t = (v >> 4) & 7;
@@ -110,6 +117,40 @@ void GbSoundRegisterWrite(uint16_t addr, uint8_t v) {
         s.ch4Volume = s.ch4VolumeReload;
       }
       break;
-    default: break;  // NR32, NR50, NR51, NR52 and the unused bytes: the image only
+    default: break;  // NR32, NR50, NR51 and the unused bytes: the image only
   }
+}
+
+// NR52 bit 7 cleared: every channel register goes to 0 and the channels stop.
+void PowerSoundOff() {
+  for (uint16_t addr = 0xFF10; addr < kNr52; ++addr) ChannelRegisterWrite(addr, 0);
+  gbSound.ch1On = gbSound.ch2On = gbSound.ch3On = gbSound.ch4On = 0;
+}
+
+}  // namespace
+
+uint8_t GbSoundRegisterRead(uint16_t addr) {
+  const uint8_t stored = GbMemoryImage[addr];
+  if (addr >= 0xFF30) return stored;  // wave RAM
+  const uint8_t value = static_cast<uint8_t>(stored | kReadOnes[addr - 0xFF10]);
+  if (addr != kNr52) return value;
+  return static_cast<uint8_t>((value & 0xF0) | (gbSound.ch1On ? 1 : 0) | (gbSound.ch2On ? 2 : 0) |
+                              (gbSound.ch3On ? 4 : 0) | (gbSound.ch4On ? 8 : 0));
+}
+
+void GbSoundRegisterWrite(uint16_t addr, uint8_t v) {
+  if (addr >= 0xFF30) {
+    GbMemoryImage[addr] = v;
+    AppendWaveEvent(static_cast<uint8_t>(addr - 0xFF30), v);
+    return;
+  }
+  if (addr == kNr52) {
+    const bool wasOn = SoundPowered();
+    GbMemoryImage[addr] = v;
+    if (wasOn && !(v & 0x80)) PowerSoundOff();
+    return;
+  }
+  // While the sound is off the channel registers take no writes.
+  if (addr < kNr52 && !SoundPowered()) return;
+  ChannelRegisterWrite(addr, v);
 }

@@ -10,6 +10,7 @@
 #include "host/display_output.h"
 
 int32_t windowLineCounter = 0;
+bool windowTriggered = false;
 
 namespace {
 
@@ -98,14 +99,17 @@ void DrawTiles(int mapBase, int mapRow, int column, int tileRow, int tiles, int 
   }
 }
 
-// Which sprites cross each line, in drawing order (entry 39 first). They
-// depend only on the OAM bytes and the sprite height: the lists are made
+// Which sprites cross each line, in drawing order: the one drawn last is on
+// top. A colour game puts the lower entry on top (entry 39 is drawn first);
+// a monochrome game the smaller X coordinate, then the lower entry. The lists
+// depend only on the OAM bytes, the sprite height and that rule: they are made
 // again from a copy of both whenever either differs. Made only once OAM has
 // stayed the same for a line, so a game that moves sprites between lines
 // pays no more than a plain look through the 40 entries.
 struct SpriteLines {
   uint8_t oam[160];
   int height = 0;      // 0: nothing copied yet
+  bool byX = false;    // ordered by X coordinate (monochrome)
   bool built = false;  // count and entries match the copy
   uint8_t count[kPictureHeight];
   uint8_t entries[kPictureHeight][40];
@@ -119,6 +123,18 @@ inline bool SpriteOnLine(const uint8_t* entry, int line, int height) {
   return left < kPictureWidth && top <= line && top + height - 1 >= line;
 }
 
+// Puts a list in entry order (highest first) into the monochrome order:
+// larger X first, ties kept in entry order. Lists are short.
+void OrderByX(uint8_t* list, int n, const uint8_t* oam) {
+  for (int i = 1; i < n; i++) {
+    const uint8_t e = list[i];
+    const uint8_t x = oam[4 * e + 1];
+    int j = i;
+    for (; j > 0 && oam[4 * list[j - 1] + 1] < x; j--) list[j] = list[j - 1];
+    list[j] = e;
+  }
+}
+
 void BuildSpriteLines() {
   SpriteLines& s = spriteLines;
   std::memset(s.count, 0, sizeof s.count);
@@ -130,6 +146,8 @@ void BuildSpriteLines() {
     const int last = std::min(top + s.height - 1, kPictureHeight - 1);
     for (int line = first; line <= last; line++) s.entries[line][s.count[line]++] = static_cast<uint8_t>(e);
   }
+  if (s.byX)
+    for (int line = 0; line < kPictureHeight; line++) OrderByX(s.entries[line], s.count[line], s.oam);
   s.built = true;
 }
 
@@ -137,9 +155,11 @@ void BuildSpriteLines() {
 int SpritesOnLine(int line, int height, const uint8_t** list) {
   SpriteLines& s = spriteLines;
   const uint8_t* oam = GbMemoryImage + 0xFE00;
-  if (s.height != height || std::memcmp(s.oam, oam, sizeof s.oam) != 0) {
+  const bool byX = !gbCart.cgbMode;
+  if (s.height != height || s.byX != byX || std::memcmp(s.oam, oam, sizeof s.oam) != 0) {
     std::memcpy(s.oam, oam, sizeof s.oam);
     s.height = height;
+    s.byX = byX;
     s.built = false;
   } else if (!s.built) {
     BuildSpriteLines();
@@ -151,6 +171,7 @@ int SpritesOnLine(int line, int height, const uint8_t** list) {
   int n = 0;
   for (int e = 39; e >= 0; e--)
     if (SpriteOnLine(oam + 4 * e, line, height)) s.scanned[n++] = static_cast<uint8_t>(e);
+  if (byX) OrderByX(s.scanned, n, oam);
   *list = s.scanned;
   return n;
 }
@@ -241,11 +262,26 @@ void FillRgb15ToHost() {
 
 void GbRenderLine() {
   const GbLcdRegs& lcd = gbLcd;
-  if (lcd.ly == 0) windowLineCounter = 0;
+  if (lcd.ly == 0) {
+    windowLineCounter = 0;
+    windowTriggered = false;
+  }
+  // The window can start in a frame only from a line where LY equals WY
+  // while it is enabled; a later WY does not undo that.
+  if ((lcd.lcdc & 0x20) && lcd.ly == lcd.wy) windowTriggered = true;
   if (SkipThisFrame()) return;
 
   int fine = lcd.scx & 7;
-  bool window = (lcd.lcdc & 0x20) && lcd.wxMinus7 < kPictureWidth && lcd.wy <= lcd.ly;
+  // A monochrome game with LCDC bit 0 clear shows neither background nor
+  // window: the line is colour 0 under the sprites.
+  if (!gbCart.cgbMode && !(lcd.lcdc & 0x01)) {
+    std::memset(lineBuffer, 0, kLineBufferBytes);
+    if (lcd.lcdc & 0x02) DrawSprites(fine);
+    RefreshPalettes();
+    OutputLine(fine);
+    return;
+  }
+  bool window = windowTriggered && (lcd.lcdc & 0x20) && lcd.wxMinus7 < kPictureWidth;
 
   // Background: only the whole tiles that cover what lies left of the window.
   int y = (lcd.scy + lcd.ly) & 0xFF;

@@ -14,6 +14,8 @@ constexpr uint8_t kSpriteFlag = 0x20;
 // Lines drawn by the window in this frame; its tile row comes from this,
 // not from LY.
 extern int32_t windowLineCounter;
+// Whether LY has equalled WY with the window enabled on a line of this frame.
+extern bool windowTriggered;
 
 // Fills rgb15ToHost: 15-bit colour word (bit 15 ignored) -> RGB565, green's
 // lowest bit 0.

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "gameboy/gb_clock.h"
 #include "gameboy/gb_io.h"
 #include "host/rom_loader.h"
 #include "platform/blocks.h"
@@ -161,10 +162,21 @@ void GbReadCartHeader() {
   else if (type >= 0x19 && type <= 0x1E) gbCart.mbcType = 5;
   else gbCart.mbcType = 0;
 
-  for (int page = 10; page < 12; ++page) {
-    pageHandlers[page] = gbCart.rtcPresent ? GbPageHandlers{ClockRamRead, ClockRamWrite}
-                                           : GbPageHandlers{CartRamRead, CartRamWrite};
+  GbPageHandlers ram{CartRamRead, CartRamWrite};
+  if (gbCart.rtcPresent) ram = {ClockRamRead, ClockRamWrite};
+  if (gbCart.mbcType == 2) ram = {Mbc2RamRead, Mbc2RamWrite};
+  for (int page = 10; page < 12; ++page) pageHandlers[page] = ram;
+  if (gbCart.rtcPresent) GbClockStart();
+}
+
+void GbMapLowRomBank(int32_t bank) {
+  gbCart.lowRomBank = bank;
+  uint8_t* base = GbMemoryImage;
+  if (bank != 0) {
+    const bool inFile = static_cast<int64_t>(bank + 1) * kBankBytes <= gbCart.romImageBytes;
+    base = inFile ? GbRomImage + static_cast<size_t>(bank) * kBankBytes : romPadBank;
   }
+  for (int page = 0; page < 4; ++page) pageBase[page] = base;
 }
 
 void GbMapRomBank(int32_t bank) {
@@ -195,7 +207,7 @@ namespace {
 
 // Every page from the selected banks, which are already in range.
 void MapEveryPage() {
-  for (int page = 0; page < 4; ++page) pageBase[page] = GbMemoryImage;
+  GbMapLowRomBank(gbCart.lowRomBank);
   GbMapRomBank(gbCart.romBank);
   GbMapVramBank();
   GbMapRamBank(gbCart.ramBank);
@@ -210,6 +222,9 @@ void MapEveryPage() {
 void GbMapReset() {
   gbCart.romBank = 1;
   gbCart.ramBank = 0;
+  gbCart.mbc1Bank = 1;
+  gbCart.mbc1High = 0;
+  gbCart.lowRomBank = 0;
   gbCart.ramEnabled = 1;
   wramBank = 1;
   vramBankOffset = 0;
@@ -219,6 +234,11 @@ void GbMapReset() {
 void GbRestoreMapping() {
   gbCart.romBank &= gbCart.romBankMask;
   if (gbCart.romBank < 0) gbCart.romBank = 1;
+  gbCart.mbc1Bank &= 0x1F;
+  if (gbCart.mbc1Bank == 0) gbCart.mbc1Bank = 1;
+  gbCart.mbc1High &= 3;
+  gbCart.lowRomBank =
+      gbCart.mbcType == 1 && gbCart.bankingMode ? (gbCart.mbc1High << 5) & gbCart.romBankMask : 0;
   gbCart.ramBank &= GbClockRegisterSelected() ? 0x0F : gbCart.ramBankMask;
   wramBank &= 7;
   if (wramBank == 0) wramBank = 1;

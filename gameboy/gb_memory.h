@@ -68,10 +68,10 @@ struct GbCartState {
   int32_t ramEnabled = 1;
   int32_t bankingMode = 1;    // MBC1 and kind 6; kept across resets
   uint8_t comboBank = 0;      // kind 6 combined bank register; kept across resets
+  uint8_t mbc1Bank = 1;       // MBC1's five-bit register (0x2000-0x3FFF), 0 taken as 1
+  uint8_t mbc1High = 0;       // MBC1's two-bit register (0x4000-0x5FFF)
+  int32_t lowRomBank = 0;     // the bank shown at 0x0000-0x3FFF (MBC1 mode 1 may move it)
   uint8_t rtcLatch = 0;       // last byte written to 0x6000-0x7FFF with a clock
-  uint8_t rtcSeconds = 0;     // the host's UTC time as last latched
-  uint8_t rtcMinutes = 0;
-  uint8_t rtcHours = 0;
   uint8_t* romBankBase = nullptr;  // pageBase of pages 4-7
   uint8_t* ramBankBase = nullptr;  // pageBase of pages 10-11
   int32_t romImageBytes = 0;  // length of GbRomImage as mapped: the file padded with 0xFF
@@ -100,6 +100,9 @@ void GbRestoreMapping();
 // when the file ends before it.
 void GbMapRomBank(int32_t bank);
 void GbMapRamBank(int32_t bank);
+// Maps ROM bank `bank` (already masked) at 0x0000-0x3FFF: bank 0 is the
+// image's copy.
+void GbMapLowRomBank(int32_t bank);
 // Pages 8-9 from vramBankOffset, page 13 from wramBank (gb_io.h).
 void GbMapVramBank();
 void GbMapWramBank();
@@ -115,6 +118,8 @@ uint8_t CartRamRead(uint16_t addr);
 void CartRamWrite(uint16_t addr, uint8_t value);
 uint8_t ClockRamRead(uint16_t addr);
 void ClockRamWrite(uint16_t addr, uint8_t value);
+uint8_t Mbc2RamRead(uint16_t addr);
+void Mbc2RamWrite(uint16_t addr, uint8_t value);
 
 // n bytes; whole 32-bit words when both addresses are multiples of 4.
 void CopyBytes(uint8_t* dst, const uint8_t* src, size_t n);

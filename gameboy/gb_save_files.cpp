@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "gameboy/gb_clock.h"
 #include "host/app_state.h"
 #include "host/crc32.h"
 #include "host/notices.h"
@@ -80,7 +81,7 @@ bool GbCartHasBattery(uint8_t cartridgeType) {
 size_t GbBatteryRamBytes(uint8_t cartridgeType, uint8_t ramSizeCode) {
   constexpr size_t kCartRamBytes = 0x20000;
   if (!GbCartHasBattery(cartridgeType)) return 0;
-  if (cartridgeType == 0x06) return 0x2000;  // MBC2: built-in RAM, no size in the header
+  if (cartridgeType == 0x06) return 0x200;  // MBC2: built-in RAM, no size in the header
   switch (ramSizeCode) {
     case 0: return 0;
     case 1: return 0x800;
@@ -104,4 +105,26 @@ bool GbLoadBatteryRam(const std::string& path, uint8_t* ram, size_t ramBytes) {
 
 bool GbSaveBatteryRam(const std::string& path, const uint8_t* ram, size_t ramBytes) {
   return WriteSaveFile(path, ram, ramBytes);
+}
+
+bool GbLoadBatteryFile(const std::string& path, uint8_t* ram, size_t ramBytes, bool clock) {
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(path, &bytes)) return false;
+  // Files of earlier versions may be longer (MBC2's were 8 KB): their first
+  // bytes are the RAM.
+  const size_t n = bytes.size() < ramBytes ? bytes.size() : ramBytes;
+  for (size_t i = 0; i < n; i++) ram[i] = bytes[i];
+  const size_t trailer = bytes.size() - n;
+  if (clock && n == ramBytes && (trailer == kGbClockTrailerBytes || trailer == kGbClockShortTrailerBytes))
+    GbClockFromTrailer(bytes.data() + ramBytes, trailer);
+  return true;
+}
+
+bool GbSaveBatteryFile(const std::string& path, const uint8_t* ram, size_t ramBytes, bool clock) {
+  std::vector<uint8_t> bytes(ram, ram + ramBytes);
+  if (clock) {
+    bytes.resize(ramBytes + kGbClockTrailerBytes);
+    GbClockToTrailer(bytes.data() + ramBytes);
+  }
+  return GbSaveBatteryRam(path, bytes.data(), bytes.size());
 }

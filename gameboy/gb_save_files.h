@@ -24,7 +24,7 @@ void GbTakeOverTitleSaves(const std::string& titleStem, const std::string& stem)
 // Cartridge types (header byte 0x147) whose RAM is kept by a battery.
 bool GbCartHasBattery(uint8_t cartridgeType);
 // Bytes of battery RAM that the cartridge keeps: 0 without a battery, the
-// header's RAM size (byte 0x149) otherwise, 8 KB for MBC2's built-in RAM, at
+// header's RAM size (byte 0x149) otherwise, 512 for MBC2's built-in RAM, at
 // most the 128 KB of cartridge RAM the machine has.
 size_t GbBatteryRamBytes(uint8_t cartridgeType, uint8_t ramSizeCode);
 
@@ -35,3 +35,9 @@ std::string GbBatteryPath(const std::string& stem);
 bool GbLoadBatteryRam(const std::string& path, uint8_t* ram, size_t ramBytes);
 // False when it could not be written (reported; the previous file stays).
 bool GbSaveBatteryRam(const std::string& path, const uint8_t* ram, size_t ramBytes);
+
+// The whole battery file: the RAM, and after it, for a cartridge with a
+// clock, the clock trailer (gb_clock.h). A file without a trailer (or of
+// another length) loads its RAM and leaves the clock as it is.
+bool GbLoadBatteryFile(const std::string& path, uint8_t* ram, size_t ramBytes, bool clock);
+bool GbSaveBatteryFile(const std::string& path, const uint8_t* ram, size_t ramBytes, bool clock);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "gameboy/gb_clock.h"
 #include "gameboy/gb_cpu.h"
 #include "gameboy/gb_io.h"
 #include "gameboy/gb_memory.h"
@@ -22,6 +23,37 @@ constexpr size_t kImageHighPage = 0x2D000;
 
 void PutCpu(uint8_t* at) { GbCpuStateToBytes(at); }
 void GetCpu(const uint8_t* at) { GbCpuStateFromBytes(at); }
+
+// The clock's host-time base, 64 bits as two words, low first.
+void PutClockBase(uint8_t* at) {
+  const uint64_t base = static_cast<uint64_t>(gbClock.baseMs);
+  PutStored32(at, static_cast<uint32_t>(base));
+  PutStored32(at + 4, static_cast<uint32_t>(base >> 32));
+}
+void GetClockBase(const uint8_t* at) {
+  gbClock.baseMs = static_cast<int64_t>(GetStored32(at) | static_cast<uint64_t>(GetStored32(at + 4)) << 32);
+}
+
+// A marker word at 420 says the cartridge fields are there; older files
+// have 0 in those bytes.
+constexpr size_t kCartFieldsMarkerOffset = 420;
+constexpr uint32_t kCartFieldsMarker = 0x31545243;  // "CRT1"
+
+void PutCartFields(uint8_t* header) {
+  PutStored32(header + kCartFieldsMarkerOffset, kCartFieldsMarker);
+  PutStoredFields(GbStateCartFields(), header);
+}
+
+void GetCartFields(const uint8_t* header) {
+  if (GetStored32(header + kCartFieldsMarkerOffset) == kCartFieldsMarker) {
+    GetStoredFields(GbStateCartFields(), header);
+    return;
+  }
+  // An older file: MBC1's registers as far as the bank number shows them;
+  // the clock runs on as it is.
+  gbCart.mbc1Bank = static_cast<uint8_t>(gbCart.romBank & 0x1F);
+  gbCart.mbc1High = static_cast<uint8_t>((gbCart.romBank >> 5) & 3);
+}
 
 
 void GatherImage(uint8_t* image) {
@@ -70,8 +102,9 @@ void RebuildPaletteHost() {
 
 }  // namespace
 
-// The 512-byte header; bytes 418-511 are reserved (written 0, ignored when
-// read). 8-bit registers sit zero-extended in 32-bit words.
+// The 512-byte header; bytes 418-419 are reserved (written 0, ignored when
+// read), 420-511 hold the cartridge fields below. 8-bit registers sit
+// zero-extended in 32-bit words.
 std::vector<StoredField> GbStateHeaderFields() {
   GbSoundRegs& s = gbSound;
   GbSoundGenerator& g = gbSoundGen;
@@ -110,9 +143,29 @@ std::vector<StoredField> GbStateHeaderFields() {
   };
 }
 
+// MBC1's two bank registers and, on a cartridge with one, the MBC3 clock:
+// after the marker word at 420, in bytes the first layout left unused.
+std::vector<StoredField> GbStateCartFields() {
+  std::vector<StoredField> fields = {WordField(424, &gbCart.mbc1Bank), WordField(428, &gbCart.mbc1High)};
+  if (!gbCart.rtcPresent) return fields;
+  GbClockRegs& run = gbClock.running;
+  GbClockRegs& latched = gbClock.latched;
+  fields.insert(fields.end(), {
+      WordField(432, &gbCart.rtcLatch),
+      WordField(436, &run.seconds),         WordField(440, &run.minutes),
+      WordField(444, &run.hours),           WordField(448, &run.dayLow),
+      WordField(452, &run.dayHigh),         WordField(456, &latched.seconds),
+      WordField(460, &latched.minutes),     WordField(464, &latched.hours),
+      WordField(468, &latched.dayLow),      WordField(472, &latched.dayHigh),
+      BlockField(476, 8, PutClockBase, GetClockBase),
+  });
+  return fields;
+}
+
 void GbBuildState(std::vector<uint8_t>* file) {
   file->assign(kGbStateHeaderBytes, 0);
   PutStoredFields(GbStateHeaderFields(), file->data());
+  PutCartFields(file->data());
   std::vector<uint8_t> image(kGbStateImageBytes);
   GatherImage(image.data());
   EncodeZeroRuns(image.data(), image.size(), file);
@@ -124,6 +177,7 @@ StateFault GbRestoreState(const uint8_t* file, size_t length) {
   const StateFault fault = CheckStateFile(file, length, kGbStateHeaderBytes, kGbStateImageBytes, &payload);
   if (fault != StateFault::None) return fault;
   GetStoredFields(GbStateHeaderFields(), file);
+  GetCartFields(file);
   RangeRestoredValues();
   RebuildPaletteHost();
   GbRestoreMapping();

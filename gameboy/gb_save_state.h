@@ -13,9 +13,12 @@
 constexpr size_t kGbStateHeaderBytes = 512;
 constexpr size_t kGbStateImageBytes = 0x2E000;
 
-// The header's layout (bytes 418-511 reserved): the one table that both the
-// writer and the reader walk, over the running machine's fields.
+// The header's layout (bytes 418-419 reserved): the one table that both the
+// writer and the reader walk, over the running machine's fields; and the
+// cartridge's fields from 424 on, which a marker word at 420 announces (a
+// file without it leaves them as they are).
 std::vector<StoredField> GbStateHeaderFields();
+std::vector<StoredField> GbStateCartFields();
 
 // The running machine as a state file's bytes, and back. A file that
 // CheckStateFile refuses is not restored (the fault returned, nothing

@@ -142,18 +142,25 @@ TEST_F(Alu, IncAndDecOverEveryValueKeepCarry) {
 // the high digit judged on the corrected value, subtracted after a
 // subtraction (N) and added otherwise; a correction that runs below zero wraps
 // in sixteen bits.
+// The console's decimal adjust, by the size of its correction: after an
+// addition 0x06 for a half carry or a low digit past 9 and 0x60 (with carry)
+// for a carry or A past 0x99, both judged on A as it was; after a
+// subtraction 0x06 for H and 0x60 for C, taken away, C kept.
 Expect DaaRule(unsigned a, uint8_t fin) {
   const bool n = fin & N, h = fin & H, c = fin & C;
-  int t = static_cast<int>(a);
-  bool carry = false;
-  const int sign = n ? -1 : 1;
-  if ((a & 0xF) > 9 || h) t = (t + sign * 6) & 0xFFFF;
-  if (t > 0x9F || c) {
-    t = (t + sign * 0x60) & 0xFFFF;
-    carry = true;
+  unsigned correction = 0;
+  bool carry = c;
+  if (n) {
+    correction = (h ? 0x06 : 0) + (c ? 0x60 : 0);
+  } else {
+    if (h || (a & 0x0F) > 9) correction += 0x06;
+    if (c || a > 0x99) {
+      correction += 0x60;
+      carry = true;
+    }
   }
-  const uint8_t res = static_cast<uint8_t>(t);
-  return {res, static_cast<uint8_t>((fin & N) | (fin & 0x0F) | (carry ? C : 0) | (res == 0 ? Z : 0))};
+  const uint8_t res = static_cast<uint8_t>(n ? a - correction : a + correction);
+  return {res, static_cast<uint8_t>((n ? N : 0) | (carry ? C : 0) | (res == 0 ? Z : 0))};
 }
 
 TEST_F(Alu, DaaOverEveryAccumulatorAndFlagCombination) {
@@ -206,7 +213,11 @@ TEST_F(Alu, DaaCasesOfTheConsole) {
   } cases[] = {
       {0x9A, 0x00, 0x00, Z | C},       // 0x9A -> 0x00 with carry
       {0x0F, N | H, 0x09, N},          // after a subtraction with half borrow
-      {0x00, N | H, 0x9A, N | C},      // the low correction wraps: 0x60 taken as well
+      {0x00, N | H, 0xFA, N},          // only H decides: no 0x60, C stays clear
+      {0x00, N | C, 0xA0, N | C},      // C kept after a subtraction
+      {0x9A, N, 0x9A, N},              // A alone never adjusts after a subtraction
+      {0x99, H, 0x9F, 0x00},           // 0x99 is not past 0x99: no carry
+      {0xFF, 0x00, 0x65, C},           // both corrections judged on A as it was
       {0x45, 0x00, 0x45, 0x00},
   };
   GbMemoryImage[0x130] = 0x27;

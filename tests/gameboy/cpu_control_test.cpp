@@ -59,7 +59,8 @@ TEST_F(Control, DispatchCases) {
       {0x02, 0x03, 1, 0, 0x0048, 0x01, 0x1234},
       {0x1F, 0x10, 1, 0, 0x0060, 0x00, 0x1234},
       {0x04, 0x04, 0, 0, 0x1234, 0x04, 0},        // ime clear and running: nothing
-      {0x08, 0x08, 0, 1, 0x0058, 0x00, 0x1235},   // halted wakes even with ime clear
+      {0x08, 0x08, 0, 1, 0x1235, 0x08, 0},        // halted, ime clear: wakes past HALT, IF kept
+      {0x08, 0x08, 1, 1, 0x0058, 0x00, 0x1235},   // halted, ime set: wakes into the handler
   };
   ASSERT_TRUE(Boot(Cart()));
   for (const Case& c : cases) {
@@ -72,6 +73,9 @@ TEST_F(Control, DispatchCases) {
     const uint16_t pc = GbDispatchInterrupt(0x1234);
     EXPECT_EQ(pc, c.wantPc) << int(c.ie) << " " << int(c.iflags);
     EXPECT_EQ(interruptFlags, c.wantIf);
+    if (pc != 0x1234) {
+      EXPECT_EQ(gbCpu.halted, 0);
+    }
     if (c.wantPushed) {
       EXPECT_EQ(gbCpu.sp, 0xCFFE);
       EXPECT_EQ(GbReadWord(0xCFFE), c.wantPushed);
@@ -90,24 +94,80 @@ Cart VectorCart() {
   return cart;
 }
 
-TEST_F(Control, HaltWithImeClearWakesOnAnEnabledRequest) {
+TEST_F(Control, HaltWithImeClearWakesOnAnEnabledRequestWithoutTheHandler) {
   ASSERT_TRUE(Boot(VectorCart()));
-  Lay(0xC000, {0x76, 0x3C});
+  Lay(0xC000, {0x76, 0x3C, 0x18, 0xFE});  // HALT; INC A; JR to itself
   gbCpu.pc = 0xC000;
   gbCpu.sp = 0xD000;
   interruptEnable = 0x01;
+  const uint8_t a = gbCpu.a;
   GbCpuRun(456);
   EXPECT_EQ(gbCpu.pc, 0xC000);
   EXPECT_EQ(gbCpu.halted, 1);
   GbCpuRun(456);  // nothing requested: still waiting
   EXPECT_EQ(gbCpu.pc, 0xC000);
   EXPECT_EQ(gbCpu.halted, 1);
-  interruptFlags = 0x01;
+  interruptFlags = 0x04;  // requested but not enabled: still waiting
   GbCpuRun(456);
-  EXPECT_EQ(gbCpu.pc, 0x0040);  // and halted on the vector's HALT
-  EXPECT_EQ(StackTop(), 0xC001);
-  EXPECT_EQ(interruptFlags, 0);
+  EXPECT_EQ(gbCpu.halted, 1);
+  interruptFlags = 0x05;
+  GbCpuRun(456);
+  EXPECT_EQ(gbCpu.halted, 0);
+  EXPECT_EQ(gbCpu.pc, 0xC002);  // went on after the HALT, now spinning
+  EXPECT_EQ(gbCpu.a, static_cast<uint8_t>(a + 1));
+  EXPECT_EQ(gbCpu.sp, 0xD000);  // no handler was called
+  EXPECT_EQ(interruptFlags, 0x05);
   EXPECT_EQ(gbCpu.ime, 0);
+}
+
+// HALT run while an enabled interrupt is already requested: the code at
+// 0xC000 requests the VBlank interrupt through IF, then HALT at 0xC004.
+TEST_F(Control, HaltWithAnInterruptAlreadyPending) {
+  struct Case {
+    const char* name;
+    uint8_t ime, ie;
+    std::vector<uint8_t> afterHalt;
+    uint16_t wantPc;
+    uint8_t wantA, wantB, wantD, wantHalted;
+  } cases[] = {
+      // The byte after HALT is read twice: INC B runs twice.
+      {"ime 0: INC B twice", 0, 0x01, {0x04, 0x18, 0xFE}, 0xC006, 0x01, 0x02, 0x00, 0},
+      // LD A,n takes its own opcode as the operand; the operand runs as INC D.
+      {"ime 0: LD A,n reads its opcode as operand", 0, 0x01, {0x3E, 0x14, 0x18, 0xFE}, 0xC007, 0x3E, 0x00, 0x01, 0},
+      // A second HALT after the first: the processor keeps spinning there.
+      {"ime 0: HALT HALT spins", 0, 0x01, {0x76, 0x04}, 0xC004, 0x01, 0x00, 0x00, 0},
+      // Not enabled: an ordinary HALT.
+      {"ime 0: request not enabled", 0, 0x02, {0x04}, 0xC004, 0x01, 0x00, 0x00, 1},
+      // ime 1: it halts and the next slice takes the interrupt, as before.
+      {"ime 1: halts", 1, 0x01, {0x04}, 0xC004, 0x01, 0x00, 0x00, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Boot(VectorCart()));
+    std::vector<uint8_t> code = {0x3E, 0x01, 0xE0, 0x0F, 0x76};  // LD A,1; LDH (IF),A; HALT
+    code.insert(code.end(), c.afterHalt.begin(), c.afterHalt.end());
+    Lay(0xC000, code);
+    gbCpu.pc = 0xC000;
+    gbCpu.sp = 0xD000;
+    gbCpu.b = gbCpu.d = 0;
+    gbCpu.ime = c.ime;
+    interruptEnable = c.ie;
+    interruptFlags = 0;
+    GbCpuRun(100);
+    EXPECT_EQ(gbCpu.pc, c.wantPc);
+    EXPECT_EQ(gbCpu.a, c.wantA);
+    EXPECT_EQ(gbCpu.b, c.wantB);
+    EXPECT_EQ(gbCpu.d, c.wantD);
+    EXPECT_EQ(gbCpu.halted, c.wantHalted);
+    EXPECT_EQ(interruptFlags, 0x01);
+    EXPECT_EQ(gbCpu.sp, 0xD000);
+    if (c.ime) {
+      GbCpuRun(456);
+      EXPECT_EQ(gbCpu.pc, 0x0040);
+      EXPECT_EQ(StackTop(), 0xC005);
+      EXPECT_EQ(interruptFlags, 0);
+    }
+  }
 }
 
 TEST_F(Control, EiTakesAPendingInterruptBeforeTheNextInstruction) {
@@ -266,6 +326,7 @@ TEST_F(Control, StopWithoutTheSwitchWaitsAndResumesAfterItsOperand) {
   EXPECT_EQ(gbCpu.pc, 0xC000);
   EXPECT_EQ(gbCpu.halted, 1);
   EXPECT_EQ(speedFactor, 1);
+  gbCpu.ime = 1;
   interruptEnable = interruptFlags = 0x10;
   GbCpuRun(456);
   EXPECT_EQ(gbCpu.pc, 0x0060);

@@ -91,18 +91,20 @@ TEST_F(Instructions, TableOfSingleInstructions) {
        [] { EXPECT_EQ(gbCpu.pc, 0xC001); EXPECT_EQ(gbCpu.sp, 0xCFFE); }},
       {"RST 28", {0xEF}, [] { gbCpu.sp = 0xD000; },
        [] { EXPECT_EQ(gbCpu.pc, 0x0028); EXPECT_EQ(GbReadWord(0xCFFE), 0xC001); }},
-      {"PUSH AF stores the low nibble as 0xE", {0xF5}, [] { gbCpu.sp = 0xD000; gbCpu.a = 0x12; gbCpu.f = 0x80; },
-       [] { EXPECT_EQ(GbReadByte(0xCFFE), 0x8E); EXPECT_EQ(GbReadByte(0xCFFF), 0x12); }},
+      {"PUSH AF pushes F with its low nibble 0", {0xF5}, [] { gbCpu.sp = 0xD000; gbCpu.a = 0x12; gbCpu.f = 0xB0; },
+       [] { EXPECT_EQ(GbReadByte(0xCFFE), 0xB0); EXPECT_EQ(GbReadByte(0xCFFF), 0x12); }},
+      {"PUSH AF then POP BC", {0xF5, 0xC1}, [] { gbCpu.sp = 0xD000; gbCpu.a = 0x34; gbCpu.f = Z | C; },
+       [] { EXPECT_EQ(Bc(), 0x3490); EXPECT_EQ(gbCpu.sp, 0xD000); }, 20},
       {"POP AF clears the low nibble", {0xF1}, [] { gbCpu.sp = 0xCFFE; GbWriteWord(0xCFFE, 0x12FF); },
        [] { EXPECT_EQ(gbCpu.a, 0x12); EXPECT_EQ(gbCpu.f, 0xF0); }},
       {"PUSH BC then POP DE", {0xC5, 0xD1}, [] { gbCpu.sp = 0xD000; gbCpu.b = 0xAB; gbCpu.c = 0xCD; },
        [] { EXPECT_EQ(De(), 0xABCD); EXPECT_EQ(gbCpu.sp, 0xD000); }, 20},
       {"EX (SP),HL", {0xE3}, [] { gbCpu.sp = 0xCFFE; GbWriteWord(0xCFFE, 0x5566); SetHl(0x7788); },
        [] { EXPECT_EQ(Hl(), 0x5566); EXPECT_EQ(GbReadWord(0xCFFE), 0x7788); }},
-      {"ADD SP,e keeps flags", {0xE8, 0xFE}, [] { gbCpu.sp = 0x0001; gbCpu.f = Z | N; },
-       [] { EXPECT_EQ(gbCpu.sp, 0xFFFF); EXPECT_EQ(gbCpu.f, Z | N); }},
-      {"LD HL,SP+e keeps flags", {0xF8, 0x80}, [] { gbCpu.sp = 0xD000; gbCpu.f = H | C; },
-       [] { EXPECT_EQ(Hl(), 0xCF80); EXPECT_EQ(gbCpu.f, H | C); }},
+      {"ADD SP,e clears Z and N", {0xE8, 0xFE}, [] { gbCpu.sp = 0x0001; gbCpu.f = Z | N; },
+       [] { EXPECT_EQ(gbCpu.sp, 0xFFFF); EXPECT_EQ(gbCpu.f, 0); }},
+      {"LD HL,SP+e leaves SP", {0xF8, 0x80}, [] { gbCpu.sp = 0xD000; gbCpu.f = H | C; },
+       [] { EXPECT_EQ(Hl(), 0xCF80); EXPECT_EQ(gbCpu.sp, 0xD000); EXPECT_EQ(gbCpu.f, 0); }},
       {"LD SP,HL", {0xF9}, [] { SetHl(0xC800); }, [] { EXPECT_EQ(gbCpu.sp, 0xC800); }},
       {"LD (nn),A", {0xEA, 0x10, 0xD0}, [] { gbCpu.a = 0x3C; }, [] { EXPECT_EQ(GbReadByte(0xD010), 0x3C); }},
       {"LD A,(nn)", {0xFA, 0x80, 0xFF}, [] { GbWriteByte(0xFF80, 0x99); }, [] { EXPECT_EQ(gbCpu.a, 0x99); }},
@@ -118,6 +120,36 @@ TEST_F(Instructions, TableOfSingleInstructions) {
     c.before();
     RunAt(c.code, c.budget);
     c.check();
+  }
+}
+
+// ADD SP,e and LD HL,SP+e: the sum is SP plus the signed offset; H and C
+// are the carries out of bits 3 and 7 when the offset byte is added, unsigned,
+// to SP's low byte; Z and N are 0.
+TEST_F(Instructions, StackPointerPlusOffsetFlags) {
+  struct SpCase {
+    uint16_t sp;
+    uint8_t offset;
+    uint16_t sum;
+    uint8_t flags;
+  } cases[] = {
+      {0x0000, 0x01, 0x0001, 0},      {0x000F, 0x01, 0x0010, H},      {0x00F0, 0x10, 0x0100, C},
+      {0x00FF, 0x01, 0x0100, H | C},  {0xFFFF, 0x01, 0x0000, H | C},  {0x0001, 0xFF, 0x0000, H | C},
+      {0x1000, 0xFF, 0x0FFF, 0},      {0xD00F, 0x80, 0xCF8F, 0},      {0xD088, 0x88, 0xD010, H | C},
+      {0xC0F8, 0x7F, 0xC177, H | C},  {0xC008, 0xF8, 0xC000, H | C},  {0x8000, 0x00, 0x8000, 0},
+  };
+  for (const SpCase& c : cases) {
+    for (uint8_t opcode : {0xE8, 0xF8}) {
+      SCOPED_TRACE(testing::Message() << std::hex << "op " << int(opcode) << " SP " << c.sp << " e " << int(c.offset));
+      ResetMachine();
+      gbCpu.sp = c.sp;
+      SetHl(0x5555);
+      gbCpu.f = Z | N | H | C;
+      RunAt({opcode, c.offset});
+      EXPECT_EQ(opcode == 0xE8 ? gbCpu.sp : Hl(), c.sum);
+      EXPECT_EQ(opcode == 0xE8 ? Hl() : gbCpu.sp, opcode == 0xE8 ? 0x5555 : c.sp);
+      EXPECT_EQ(gbCpu.f, c.flags);
+    }
   }
 }
 

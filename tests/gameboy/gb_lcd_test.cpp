@@ -213,6 +213,124 @@ TEST_F(LcdTest, LowerEntryLiesOnTop) {
   EXPECT_EQ(Index(58, 12), 32 + 8 + 2);  // only entry 7
 }
 
+// Which of two overlapping sprites is on top: in a monochrome game the one
+// with the smaller X, of equal X the lower entry; in a colour game the lower
+// entry. Each line is drawn twice: once from the look through OAM, once
+// from the lists made when OAM has stayed the same.
+TEST_F(LcdTest, OverlappingSpritesByModeOnTheLine) {
+  struct Placed {
+    int entry, x;
+    uint8_t tile;  // 9 draws colour 1, 10 colour 2, 11 colour 3
+  };
+  struct Case {
+    const char* name;
+    uint8_t cgbFlag;
+    std::vector<Placed> sprites;
+    int column, colour;  // colour of the sprite on top at that column
+  } cases[] = {
+      {"mono: smaller X on top of a lower entry", 0x00, {{3, 54, 9}, {7, 50, 10}}, 55, 2},
+      {"mono: same X, lower entry on top", 0x00, {{7, 50, 10}, {3, 50, 9}}, 52, 1},
+      {"mono: entry 39 left of entry 0", 0x00, {{0, 60, 9}, {39, 57, 11}}, 62, 3},
+      {"mono: three deep, smallest X wins", 0x00, {{1, 52, 9}, {2, 51, 10}, {30, 50, 11}}, 57, 3},
+      {"mono: where only the right one lies it shows", 0x00, {{3, 54, 9}, {7, 50, 10}}, 59, 1},
+      {"colour: lower entry on top of a smaller X", 0x80, {{3, 54, 9}, {7, 50, 10}}, 55, 1},
+      {"colour: entry 0 over entry 39", 0x80, {{0, 60, 9}, {39, 57, 11}}, 62, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartIdle(c.cgbFlag);
+    SolidTile(9, 1);
+    SolidTile(10, 2);
+    SolidTile(11, 3);
+    gbLcd.lcdc = 0x93;
+    for (const Placed& p : c.sprites) Sprite(p.entry, p.x, 20, p.tile, 0x00);
+    for (int pass = 0; pass < 3; pass++) {
+      Render(22);
+      EXPECT_EQ(Index(c.column, 22), 32 + c.colour) << "pass " << pass;
+    }
+    End();
+  }
+}
+
+// LCDC bit 0 clear: a monochrome game shows colour 0 for the background and
+// the window, with the sprites drawn over it (also those behind the
+// background); a colour game keeps both and only loses their priority.
+TEST_F(LcdTest, LcdcBitZeroByMode) {
+  struct Case {
+    const char* name;
+    uint8_t cgbFlag;
+    uint8_t spriteAttributes;
+    int background, window, sprite;  // index bytes at columns 10, 100 and the sprite's 40
+  } cases[] = {
+      {"mono: blank under a plain sprite", 0x00, 0x00, 0, 0, 32 + 3},
+      {"mono: blank under a sprite behind the background", 0x00, 0x80, 0, 0, 32 + 3},
+      {"colour: background and window stay", 0x80, 0x80, 1, (5 << 2) | 2, 32 + 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartIdle(c.cgbFlag);
+    SolidTile(1, 1);
+    FillMap(0x1800, 1, 0x00);
+    SolidTile(2, 2);
+    FillMap(0x1C00, 2, 0x05);
+    SolidTile(9, 3);
+    Sprite(0, 40, 30, 9, c.spriteAttributes);
+    gbLcd.wxMinus7 = 80;
+    gbLcd.wy = 0;
+    gbLcd.lcdc = 0x80 | 0x40 | 0x20 | 0x10 | 0x02;  // window, sprites; bit 0 clear
+    for (int ly = 0; ly <= 30; ly++) Render(ly);
+    EXPECT_EQ(Index(10, 30), c.background);
+    EXPECT_EQ(Index(100, 30), c.window);
+    EXPECT_EQ(Index(40, 30), c.sprite);
+    // Set again, the monochrome game shows both once more.
+    gbLcd.lcdc |= 0x01;
+    Render(31);
+    EXPECT_EQ(Index(10, 31), 1);
+    EXPECT_EQ(Index(100, 31), (5 << 2) | 2);
+    End();
+  }
+}
+
+// The window starts only from a line where LY equals WY with the window
+// enabled; afterwards WY no longer matters in that frame.
+TEST_F(LcdTest, WindowStartsOnlyWhereLyMeetsWy) {
+  struct Case {
+    const char* name;
+    int initialWy;
+    int changeAt, newWy;     // WY written before line changeAt
+    int enableFrom;          // the window bit is set from this line on
+    int checkLine;
+    bool shown;
+  } cases[] = {
+      {"WY lowered below LY later: no window", 100, 50, 40, 0, 60, false},
+      {"WY raised above LY after it met LY: still shown", 20, 30, 200, 0, 40, true},
+      {"WY met while the window was off: no window", 20, 144, 0, 25, 40, false},
+      {"enabled on the WY line itself", 20, 144, 0, 20, 40, true},
+      {"WY written to the current line: shown from there", 100, 50, 50, 0, 60, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartIdle();
+    SolidTile(1, 1);
+    FillMap(0x1800, 1, 0x00);
+    SolidTile(2, 2);
+    FillMap(0x1C00, 2, 0x05);
+    gbLcd.wxMinus7 = 0;
+    gbLcd.wy = static_cast<uint8_t>(c.initialWy);
+    for (int ly = 0; ly <= c.checkLine; ly++) {
+      if (ly == c.changeAt) gbLcd.wy = static_cast<uint8_t>(c.newWy);
+      gbLcd.lcdc = static_cast<uint8_t>(0x91 | 0x40 | (ly >= c.enableFrom ? 0x20 : 0));
+      Render(ly);
+    }
+    EXPECT_EQ(Index(30, c.checkLine), c.shown ? (5 << 2) | 2 : 1);
+    // A new frame starts without the window until LY meets WY again.
+    gbLcd.wy = 10;
+    Render(0);
+    EXPECT_EQ(Index(30, 0), 1);
+    End();
+  }
+}
+
 struct PriorityCase {
   const char* name;
   bool lcdcBit0;

@@ -75,7 +75,7 @@ TEST(GbSaveStem, TitleAndImageCrcNameTheFiles) {
 TEST(GbBattery, CartridgeTypesAndSizes) {
   struct Case { uint8_t type, ramCode; size_t bytes; } cases[] = {
       {0x03, 0x02, 0x2000},  {0x03, 0x03, 0x8000}, {0x1B, 0x04, 0x20000}, {0x1E, 0x05, 0x10000},
-      {0x13, 0x01, 0x800},   {0x06, 0x00, 0x2000}, {0x10, 0x03, 0x8000},  {0x0F, 0x00, 0},
+      {0x13, 0x01, 0x800},   {0x06, 0x00, 0x200},  {0x10, 0x03, 0x8000},  {0x0F, 0x00, 0},
       {0x09, 0x02, 0x2000},  {0x0D, 0x03, 0x8000}, {0xFF, 0x02, 0x2000},  {0x01, 0x03, 0},
       {0x02, 0x03, 0},       {0x05, 0x00, 0},      {0x1A, 0x04, 0},       {0x03, 0x09, 0x20000},
   };
@@ -121,14 +121,32 @@ TEST_F(BatteryTest, BatteryRamIsWrittenAtTheEndAndReadBackAtTheStart) {
   EXPECT_EQ(cartRam[0], 0x5A);
 }
 
-TEST_F(BatteryTest, Mbc2KeepsEightKilobytes) {
+TEST_F(BatteryTest, Mbc2KeepsItsFiveHundredAndTwelveHalfBytes) {
   ASSERT_TRUE(Start(RamCartridge(0x06, 0x00, 0x21)));
   RunFrames(1);
   End();
   std::vector<uint8_t> bytes;
   ASSERT_TRUE(ReadWholeFile(folder + "/" + gameName + ".sav", &bytes));
-  EXPECT_EQ(bytes.size(), 0x2000u);
-  EXPECT_EQ(bytes[0x1FFF], 0x21);
+  ASSERT_EQ(bytes.size(), 0x200u);
+  EXPECT_EQ(bytes[0], 0xF1);      // 0xA000; stored as read, high nibble 1
+  EXPECT_EQ(bytes[0x1FF], 0xF1);  // 0xBFFF is 0xA1FF repeated
+  EXPECT_EQ(bytes[1], 0x00);
+}
+
+TEST_F(BatteryTest, Mbc2LoadsTheFirstHalfKilobyteOfAnEightKilobyteFile) {
+  std::vector<uint8_t> old(0x2000);
+  for (size_t i = 0; i < old.size(); i++) old[i] = static_cast<uint8_t>(i * 7 + 1);
+  const GbCartridge cart = RamCartridge(0x06, 0x00, 0);
+  ASSERT_TRUE(WriteFileAtomically(folder + "/" + SaveStemOf("SAVER", cart.image) + ".sav", old.data(), old.size()));
+  ASSERT_TRUE(Start(cart));
+  for (uint16_t i = 0; i < 0x200; i++) {
+    ASSERT_EQ(GbReadByte(static_cast<uint16_t>(0xA000 + i)), 0xF0 | (old[i] & 0x0F)) << i;
+    ASSERT_EQ(GbReadByte(static_cast<uint16_t>(0xBE00 + i)), 0xF0 | (old[i] & 0x0F)) << i;
+  }
+  End();
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(ReadWholeFile(folder + "/" + gameName + ".sav", &bytes));
+  EXPECT_EQ(bytes.size(), 0x200u);  // written back in the new length
 }
 
 TEST_F(BatteryTest, WithoutABatteryNothingIsKept) {

@@ -200,7 +200,14 @@ TEST_F(SaveStateTest, HeaderLayoutPutsFieldsWhereTheFileFormatSays) {
   EXPECT_EQ(HeaderWord(file, 136), 0x01020304u);
   EXPECT_EQ(file[392 + 20], 0x21);
   EXPECT_EQ(file[392 + 21], 0x43);
-  for (size_t i = 418; i < 512; i++) EXPECT_EQ(file[i], 0) << i;
+  // The cartridge fields after the first layout's: the marker, MBC1's two
+  // registers; nothing of a clock on a cartridge without one.
+  EXPECT_EQ(file[418], 0);
+  EXPECT_EQ(file[419], 0);
+  EXPECT_EQ(HeaderWord(file, 420), 0x31545243u);
+  EXPECT_EQ(HeaderWord(file, 424), 1u);
+  EXPECT_EQ(HeaderWord(file, 428), 0u);
+  for (size_t i = 432; i < 512; i++) EXPECT_EQ(file[i], 0) << i;
 }
 
 TEST_F(SaveStateTest, LoadTakesOnlyTheLowByteOfEightBitFields) {

@@ -41,7 +41,8 @@ TEST_F(Io, DivCountsFromItsLastWrite) {
   struct Case {
     int advance;
     uint8_t div;
-  } cases[] = {{1, 0xFF}, {256, 0xFF}, {257, 0xFE}, {512, 0xFE}, {513, 0xFD}, {0xFFFF - 0x1234 + 0x10, 0x12}};
+  } cases[] = {{1, 0x00},   {255, 0x00},  {256, 0x01}, {257, 0x01},
+               {511, 0x01}, {512, 0x02},  {0xFF00, 0xFF}, {0x10000 + 0x300, 0x03}};
   for (const Case& c : cases) {
     gbTimer.cycleCounter = static_cast<uint16_t>(0x1234 + c.advance);
     EXPECT_EQ(Read(0xFF04), c.div) << c.advance;
@@ -437,7 +438,7 @@ TEST_F(Io, SoundRegisterValues) {
     gbSound.ch1SweepCount = gbSound.ch1EnvelopeCount = 99;
     Write(c.addr, c.v);
     EXPECT_EQ(gbSound.*c.field, c.want) << std::hex << c.addr << " " << int(c.v);
-    EXPECT_EQ(Read(c.addr), c.v);  // the image keeps every byte
+    EXPECT_EQ(GbMemoryImage[c.addr], c.v);  // the image keeps every byte
   }
   Write(0xFF10, 0x20);
   EXPECT_EQ(gbSound.ch1SweepCount, 0);
@@ -497,11 +498,84 @@ TEST_F(Io, Nr52ReportsTheSoundingChannels) {
   Write(0xFF26, 0xF1);
   gbSound.ch1On = 1;
   gbSound.ch3On = 5;  // any non-zero value sounds
-  EXPECT_EQ(Read(0xFF26), 0x85);
+  EXPECT_EQ(Read(0xFF26), 0xF5);
   gbSound.ch1On = gbSound.ch3On = 0;
   gbSound.ch2On = gbSound.ch4On = 1;
+  EXPECT_EQ(Read(0xFF26), 0xFA);
+  Write(0xFF26, 0x00);  // off: the channels stop
+  EXPECT_EQ(Read(0xFF26), 0x70);
+}
+
+// The bits of each sound register that read as 1 on the console whatever
+// was written (unused and write-only bits, unused registers).
+TEST_F(Io, SoundRegistersReadBackOnlyTheirReadableBits) {
+  struct Case {
+    uint16_t addr;
+    uint8_t ones;
+  } cases[] = {
+      {0xFF10, 0x80}, {0xFF11, 0x3F}, {0xFF12, 0x00}, {0xFF13, 0xFF}, {0xFF14, 0xBF}, {0xFF15, 0xFF},
+      {0xFF16, 0x3F}, {0xFF17, 0x00}, {0xFF18, 0xFF}, {0xFF19, 0xBF}, {0xFF1A, 0x7F}, {0xFF1B, 0xFF},
+      {0xFF1C, 0x9F}, {0xFF1D, 0xFF}, {0xFF1E, 0xBF}, {0xFF1F, 0xFF}, {0xFF20, 0xFF}, {0xFF21, 0x00},
+      {0xFF22, 0x00}, {0xFF23, 0xBF}, {0xFF24, 0x00}, {0xFF25, 0x00}, {0xFF27, 0xFF}, {0xFF28, 0xFF},
+      {0xFF29, 0xFF}, {0xFF2A, 0xFF}, {0xFF2B, 0xFF}, {0xFF2C, 0xFF}, {0xFF2D, 0xFF}, {0xFF2E, 0xFF},
+      {0xFF2F, 0xFF},
+  };
+  Write(0xFF26, 0x80);
+  for (const Case& c : cases) {
+    for (uint8_t v : {0x00, 0xFF, 0x5A, 0xA5}) {
+      Write(c.addr, v);
+      EXPECT_EQ(Read(c.addr), static_cast<uint8_t>(v | c.ones)) << std::hex << c.addr << " " << int(v);
+    }
+  }
+  // NR52: bit 7 as written, 4-6 always 1; writes do not reach bits 0-3.
+  gbSound = GbSoundRegs{};
+  Write(0xFF26, 0x8F);
+  EXPECT_EQ(Read(0xFF26), 0xF0);
+}
+
+TEST_F(Io, SoundOffClearsTheRegistersAndIgnoresTheirWrites) {
+  Write(0xFF26, 0x80);
+  for (uint16_t addr = 0xFF10; addr <= 0xFF25; ++addr) Write(addr, 0xFF);
+  Write(0xFF12, 0xF3);
+  Write(0xFF30, 0x12);
   Write(0xFF26, 0x00);
-  EXPECT_EQ(Read(0xFF26), 0x0A);
+  // Every register reads as if 0 had been written.
+  EXPECT_EQ(Read(0xFF10), 0x80);
+  EXPECT_EQ(Read(0xFF11), 0x3F);
+  EXPECT_EQ(Read(0xFF12), 0x00);
+  EXPECT_EQ(Read(0xFF17), 0x00);
+  EXPECT_EQ(Read(0xFF1A), 0x7F);
+  EXPECT_EQ(Read(0xFF1C), 0x9F);
+  EXPECT_EQ(Read(0xFF21), 0x00);
+  EXPECT_EQ(Read(0xFF22), 0x00);
+  EXPECT_EQ(Read(0xFF24), 0x00);
+  EXPECT_EQ(Read(0xFF25), 0x00);
+  EXPECT_EQ(gbSound.ch1Volume, 0);
+  // Writes are dropped while it is off; wave RAM still takes them.
+  Write(0xFF12, 0xF3);
+  Write(0xFF24, 0x77);
+  Write(0xFF25, 0xFF);
+  Write(0xFF31, 0x34);
+  EXPECT_EQ(Read(0xFF12), 0x00);
+  EXPECT_EQ(Read(0xFF24), 0x00);
+  EXPECT_EQ(Read(0xFF25), 0x00);
+  EXPECT_EQ(gbSound.ch1Volume, 0);
+  EXPECT_EQ(Read(0xFF30), 0x12);
+  EXPECT_EQ(Read(0xFF31), 0x34);
+  // On again, they take writes.
+  Write(0xFF26, 0x80);
+  Write(0xFF12, 0xF3);
+  Write(0xFF24, 0x77);
+  EXPECT_EQ(Read(0xFF12), 0xF3);
+  EXPECT_EQ(Read(0xFF24), 0x77);
+  EXPECT_EQ(gbSound.ch1Volume, 15);
+}
+
+TEST_F(Io, WaveRamReadsBackWhatWasWrittenWhileChannelThreeIsOff) {
+  Write(0xFF26, 0x80);
+  Write(0xFF1A, 0x00);
+  for (int i = 0; i < 16; ++i) Write(static_cast<uint16_t>(0xFF30 + i), static_cast<uint8_t>(0x11 * i + 3));
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(Read(static_cast<uint16_t>(0xFF30 + i)), static_cast<uint8_t>(0x11 * i + 3)) << i;
 }
 
 TEST_F(Io, WaveEventsRecordTheLineAndTheWrite) {

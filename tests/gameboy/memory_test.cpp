@@ -2,7 +2,6 @@
 // the bank controllers, cartridge RAM and clock, and images that are short
 // or name banks the file does not have.
 #include <cstring>
-#include <ctime>
 #include <vector>
 
 #include "cpu_harness.h"
@@ -145,9 +144,7 @@ TEST_F(Memory, ControllerRegisterWrites) {
       {"MBC1 0x20 keeps low bits 0 -> 1", 0x01, 4, 0x80000, 1, {{0x2000, 0x20}}, 1, 0},
       {"MBC1 upper bits in mode 0", 0x01, 5, 0x100000, 1, {{0x6000, 0}, {0x4000, 1}, {0x2000, 0x05}}, 0x25, 0},
       {"MBC1 upper bits masked", 0x01, 4, 0x80000, 1, {{0x6000, 0}, {0x4000, 1}, {0x2000, 0x05}}, 0x05, 0},
-      {"MBC1 mode 1 selects RAM", 0x01, 5, 0x100000, 1, {{0x4000, 2}, {0x2000, 0x05}}, 0x05, 2},
-      {"MBC2 low four bits", 0x05, 3, 0x40000, 1, {{0x2000, 0x13}}, 3, 0},
-      {"MBC2 0 -> 1", 0x05, 3, 0x40000, 1, {{0x2000, 0x03}, {0x2000, 0x10}}, 1, 0},
+      {"MBC1 mode 1: the two bits select RAM and bits 5-6", 0x01, 6, 0x200000, 1, {{0x4000, 2}, {0x2000, 0x05}}, 0x45, 2},
       {"MBC3 seven bits", 0x11, 6, 0x200000, 1, {{0x2000, 0x85}}, 5, 0},
       {"MBC3 0 -> 1 and RAM bank", 0x13, 6, 0x200000, 1, {{0x2000, 0x00}, {0x4000, 0x06}}, 1, 2},
       {"MBC5 bank 0", 0x19, 3, 0x40000, 1, {{0x2000, 0x00}}, 0, 0},
@@ -172,6 +169,76 @@ TEST_F(Memory, ControllerRegisterWrites) {
     cartRam[c.ramBank * 0x2000 + 0x10] = 0x77;
     EXPECT_EQ(GbReadByte(0xA010), 0x77);
   }
+}
+
+// MBC1's two registers: the bank at 0x4000 always takes the two-bit one as
+// bits 5-6; in mode 1 it also picks the bank at 0x0000 and the RAM bank.
+TEST_F(Memory, Mbc1BanksInBothModes) {
+  struct Case {
+    const char* name;
+    uint8_t romCode;
+    size_t bytes;
+    std::vector<Write> writes;
+    int highBank, lowBank, ramBank;
+  } cases[] = {
+      {"mode 0, 2 MB", 6, 0x200000, {{0x6000, 0}, {0x4000, 2}, {0x2000, 3}}, 0x43, 0, 0},
+      {"mode 1, 2 MB", 6, 0x200000, {{0x6000, 1}, {0x4000, 2}, {0x2000, 3}}, 0x43, 0x40, 2},
+      {"mode 1, 1 MB", 5, 0x100000, {{0x6000, 1}, {0x4000, 3}, {0x2000, 1}}, 0x21, 0x20, 3},
+      {"mode 1, 512 KB: bits 5-6 masked away", 4, 0x80000, {{0x6000, 1}, {0x4000, 2}, {0x2000, 3}}, 0x03, 0, 2},
+      {"mode 1 then 0: bank 0 and RAM bank 0 again", 6, 0x200000,
+       {{0x6000, 1}, {0x4000, 1}, {0x2000, 4}, {0x6000, 0}}, 0x24, 0, 0},
+      {"bits 5-6 written before the bank number", 6, 0x200000, {{0x6000, 0}, {0x4000, 3}, {0x2000, 0}}, 0x61, 0, 0},
+      {"masked after 0 -> 1: bank 0x10 of 256 KB is bank 0", 3, 0x40000, {{0x2000, 0x10}}, 0, 0, 0},
+      {"five bits only", 6, 0x200000, {{0x6000, 0}, {0x2000, 0xE7}}, 0x07, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Boot(MarkedCart(c.bytes, 0x03, c.romCode)));
+    for (const Write& w : c.writes) GbWriteByte(w.addr, w.value);
+    EXPECT_EQ(MappedBank(), c.highBank);
+    EXPECT_EQ(GbReadByte(0x0000) | GbReadByte(0x0001) << 8, c.lowBank);
+    EXPECT_EQ(GbReadByte(0x3FFF), static_cast<uint8_t>(c.lowBank));
+    EXPECT_EQ(gbCart.ramBank, c.ramBank);
+    cartRam[c.ramBank * 0x2000 + 0x20] = 0x66;
+    EXPECT_EQ(GbReadByte(0xA020), 0x66);
+  }
+}
+
+// MBC2: address bit 8 picks the register; the RAM is 512 half-bytes.
+TEST_F(Memory, Mbc2RegistersAndHalfByteRam) {
+  struct Case {
+    const char* name;
+    std::vector<Write> writes;
+    int romBank, ramEnabled;
+  } cases[] = {
+      {"bank at 0x2100, four bits", {{0x2100, 0x13}}, 3, 1},
+      {"bank anywhere with bit 8 set", {{0x0100, 0x05}}, 5, 1},
+      {"bank 0 -> 1", {{0x3F00, 0x03}, {0x3100, 0x10}}, 1, 1},
+      {"RAM disabled with bit 8 clear", {{0x2000, 0x00}}, 1, 0},
+      {"RAM enabled by 0x0A in the low nibble", {{0x0000, 0x00}, {0x3EFF, 0xFA}}, 1, 1},
+      {"0x4000-0x7FFF changes nothing", {{0x4100, 0x07}, {0x6000, 0x00}}, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Boot(MarkedCart(0x40000, 0x06, 3, 0)));
+    for (const Write& w : c.writes) GbWriteByte(w.addr, w.value);
+    EXPECT_EQ(MappedBank(), c.romBank);
+    EXPECT_EQ(gbCart.ramEnabled, c.ramEnabled);
+  }
+  ASSERT_TRUE(Boot(MarkedCart(0x40000, 0x06, 3, 0)));
+  GbWriteByte(0xA000, 0x3C);
+  GbWriteByte(0xA1FF, 0x05);
+  EXPECT_EQ(GbReadByte(0xA000), 0xFC);  // the low four bits, the high nibble 1
+  EXPECT_EQ(GbReadByte(0xA200), 0xFC);  // repeated every 512 bytes
+  EXPECT_EQ(GbReadByte(0xBE00), 0xFC);
+  EXPECT_EQ(GbReadByte(0xBFFF), 0xF5);
+  GbWriteByte(0xB001, 0x0E);            // lands on 0xA001
+  EXPECT_EQ(GbReadByte(0xA001), 0xFE);
+  GbWriteByte(0x0000, 0x00);
+  EXPECT_EQ(GbReadByte(0xA000), 0xFF);  // disabled
+  GbWriteByte(0xA000, 0x01);
+  GbWriteByte(0x0000, 0x0A);
+  EXPECT_EQ(GbReadByte(0xA000), 0xFC);  // the write while disabled was dropped
 }
 
 TEST_F(Memory, RemapHappensOnlyWhenTheSelectionChanges) {
@@ -204,7 +271,7 @@ TEST_F(Memory, DisabledCartridgeRamReadsFFAndDropsWrites) {
     bool canDisable;
   } cases[] = {
       {"MBC1", 0x03, true}, {"MBC3", 0x13, true}, {"MBC5", 0x1B, true},
-      {"MBC2", 0x06, false}, {"kind 6", 0x0D, false}, {"none", 0x00, false},
+      {"kind 6", 0x0D, false}, {"none", 0x00, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -218,54 +285,6 @@ TEST_F(Memory, DisabledCartridgeRamReadsFFAndDropsWrites) {
     EXPECT_EQ(GbReadByte(0xA000), 0x12);
     EXPECT_EQ(GbReadByte(0xBFFF), c.canDisable ? 0x00 : 0x34);
   }
-}
-
-TEST_F(Memory, ClockRegistersLatchTheHostTimeOnZeroThenOne) {
-  ASSERT_TRUE(Boot(Cart(0x40000, 0x10, 3, 3)));  // MBC3 with clock, 32 KB RAM
-  GbWriteByte(0x0000, 0x0A);
-  GbWriteByte(0x4000, 0x08);
-  EXPECT_EQ(gbCart.ramBank, 8);  // a clock register is kept although above the mask
-  const std::time_t before = std::time(nullptr);
-  GbWriteByte(0x6000, 0x00);
-  GbWriteByte(0x6000, 0x01);
-  const std::time_t after = std::time(nullptr);
-  std::tm utc{};
-  bool matched = false;
-  for (std::time_t t = before; t <= after; ++t) {
-    gmtime_r(&t, &utc);
-    GbWriteByte(0x4000, 0x08);
-    const bool sec = GbReadByte(0xA000) == utc.tm_sec;
-    GbWriteByte(0x4000, 0x09);
-    const bool min = GbReadByte(0xA000) == utc.tm_min;
-    GbWriteByte(0x4000, 0x0A);
-    const bool hour = GbReadByte(0xA123) == utc.tm_hour;
-    matched = matched || (sec && min && hour);
-  }
-  EXPECT_TRUE(matched);
-  struct Reg {
-    uint8_t bank, value;
-  } others[] = {{0x0B, 0x00}, {0x0C, 0x00}, {0x0D, 0xFF}, {0x04, 0xFF}};
-  for (const Reg& r : others) {
-    GbWriteByte(0x4000, r.bank);
-    EXPECT_EQ(GbReadByte(0xA000), r.value) << int(r.bank);
-  }
-  // Writing 1 again without a 0 first does not latch.
-  gbCart.rtcSeconds = 99;
-  GbWriteByte(0x6000, 0x01);
-  EXPECT_EQ(gbCart.rtcSeconds, 99);
-  GbWriteByte(0x6000, 0x00);
-  GbWriteByte(0x6000, 0x01);
-  EXPECT_LT(gbCart.rtcSeconds, 61);
-  // Clock registers ignore writes; RAM banks take them; disabled reads FF.
-  GbWriteByte(0x4000, 0x08);
-  GbWriteByte(0xA000, 0x55);
-  EXPECT_NE(cartRam[8 * 0x2000], 0x55);
-  GbWriteByte(0x4000, 0x02);
-  GbWriteByte(0xA001, 0x66);
-  EXPECT_EQ(cartRam[2 * 0x2000 + 1], 0x66);
-  EXPECT_EQ(GbReadByte(0xA001), 0x66);
-  GbWriteByte(0x0000, 0x00);
-  EXPECT_EQ(GbReadByte(0xA001), 0xFF);
 }
 
 TEST_F(Memory, ShortImagesArePaddedWithFFAndKeepTheirLength) {
