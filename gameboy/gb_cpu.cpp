@@ -164,9 +164,8 @@ void GbCpuRun(int32_t cycles) {
   SetFetchBase(r, r.pc);
 
   while (r.budget > 0) {
-    uint8_t op = FetchByte(r, r.pc);
+    const uint8_t op = FetchByte(r, r.pc);
     r.pc = static_cast<uint16_t>(r.pc + 1);
-  execute:
     r.budget -= GbCycleTable[op];
     switch (op) {
       case 0x00: break;  // NOP
@@ -295,17 +294,9 @@ void GbCpuRun(int32_t cycles) {
       case 0x75: GbWriteByte(Hl(r), r.l); break;
       case 0x77: GbWriteByte(Hl(r), r.a); break;
       case 0x76:  // HALT: wait on the opcode; the rest of the slice is dropped
-        if (!gbCpu.ime && (interruptEnable & interruptFlags & 0x1F) != 0) {
-          // Interrupts off and one already pending: the console does not
-          // halt, and the byte after HALT is read without pc moving past it,
-          // so it is read twice. A second HALT there would repeat this for
-          // ever; the processor then spins on the first one.
-          op = FetchByte(r, r.pc);
-          if (op == 0x76) {
-            r.pc = static_cast<uint16_t>(r.pc - 1);
-            break;
-          }
-          goto execute;
+        if (!gbCpu.ime && (interruptEnable & interruptFlags & 0x1F) != 0) [[unlikely]] {
+          HaltBug(r);
+          break;
         }
         r.pc = static_cast<uint16_t>(r.pc - 1);
         gbCpu.halted = 1;

@@ -135,6 +135,24 @@ GB_ALWAYS_INLINE void RetCond(Regs& r, bool taken) {
   }
 }
 
+// HALT with interrupts off while an enabled one is already requested: the
+// console does not halt, and the byte after HALT is read without pc moving
+// past it, so it is read twice. The same comes from running on from the HALT
+// byte's own address with that one byte read as the one after it: the
+// fetches go through a copy of the next four bytes with the first doubled.
+// (A second HALT there repeats this: the processor spins on the first one.)
+inline uint8_t haltBugBytes[4];
+
+GB_ALWAYS_INLINE void HaltBug(Regs& r) {
+  const uint16_t next = r.pc;
+  r.pc = static_cast<uint16_t>(next - 1);
+  haltBugBytes[0] = PeekCodeByte(r, next);
+  for (int i = 1; i < 4; i++) haltBugBytes[i] = PeekCodeByte(r, static_cast<uint16_t>(next + i - 1));
+  r.fetchBase = haltBugBytes - r.pc;
+  r.fetchStart = r.pc;
+  r.fetchLength = 4;
+}
+
 // The dispatch points inside a slice (after EI, after an IE write through
 // the 0xFF00 page instructions).
 GB_ALWAYS_INLINE void DispatchInSlice(Regs& r) {

@@ -8,7 +8,9 @@
 
 #include "gameboy/gb_clock.h"
 #include "gameboy/gb_save_state.h"
+#include "host/app_state.h"
 #include "host/save_files.h"
+#include "tests/support/golden_files.h"
 #include "tests/gameboy/cpu_harness.h"
 #include "tests/gameboy/gb_machine_harness.h"
 
@@ -254,7 +256,7 @@ class ClockFiles : public GbMachineTest {
     return bytes;
   }
 
-  static uint32_t Word(const std::vector<uint8_t>& b, size_t at) {
+  static uint64_t Word(const std::vector<uint8_t>& b, size_t at) {
     return static_cast<uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16) | static_cast<uint32_t>(b[at + 3]) << 24;
   }
 
@@ -354,6 +356,98 @@ TEST_F(ClockFiles, SaveStatesKeepTheClockAndOlderStatesLoadWithout) {
   SetClock({1, 2, 3, 4, false, false});
   ASSERT_EQ(GbRestoreState(state.data(), state.size()), StateFault::None);
   EXPECT_EQ(ReadClock(), (Time{1, 2, 3, 4, false, false}));
+}
+
+// The golden clock files: a run on the host clock above of a cartridge that
+// sets its clock, latches it and writes its RAM, then ends five seconds
+// later. Its battery file (RAM and trailer) and slot file are compared with
+// the committed ones, and those load back with the clock where the layouts
+// put it.
+GbCartridge GoldenClockCartridge() {
+  GbCartridgeSpec spec;
+  spec.title = "CLOCKGOLD";
+  spec.cartType = 0x10;  // MBC3, clock, RAM, battery
+  spec.ramSizeCode = 0x02;
+  spec.romSizeCode = 1;
+  spec.banks = 4;
+  GbCartridge cart(spec);
+  GbCode code;
+  code.Di().LdA(0x0A).LdTo(0x0000);
+  auto clockRegister = [&](uint8_t reg, uint8_t v) { code.LdA(reg).LdTo(0x4000).LdA(v).LdTo(0xA000); };
+  clockRegister(0x0C, 0x40);  // halted while set
+  clockRegister(0x08, 12);
+  clockRegister(0x09, 34);
+  clockRegister(0x0A, 5);
+  clockRegister(0x0B, 0x2C);
+  clockRegister(0x0C, 0x01);  // day 300, running
+  code.LdA(0x00).LdTo(0x6000).LdA(0x01).LdTo(0x6000);  // latch
+  code.LdA(0x00).LdTo(0x4000);                         // RAM bank 0
+  for (char c : std::string("Tavrix clock")) code.LdA(static_cast<uint8_t>(c)).LdHlIncA();
+  code.Spin();
+  // HL starts at 0x014D: point it at the RAM first.
+  GbCode start;
+  start.LdHl(0xA000);
+  start.bytes.insert(start.bytes.end(), code.bytes.begin(), code.bytes.end());
+  cart.Place(start);
+  return cart;
+}
+
+std::string GoldenClockNote(const std::string& what) {
+  return what + " of GoldenClockCartridge (tests/gameboy/clock_test.cpp), run in the test's machine for 10 frames " +
+         "on a host clock held at 2026-12-24 13:45:30.250 UTC, then ended 5 seconds later (as Quit Game does).\n" +
+         "Made by GbGoldenClockTest in tests/gameboy/clock_test.cpp; scripts/update_golden.sh makes it again.\n";
+}
+
+using GbGoldenClockTest = ClockFiles;
+
+TEST_F(GbGoldenClockTest, ClockRunWritesItsGoldenBatteryAndSlotFiles) {
+  ASSERT_TRUE(Start(GoldenClockCartridge()));
+  RunFrames(10);
+  fakeNow += 5 * kSecond;
+  End();
+  const std::string stem = SaveStemOf("CLOCKGOLD", GoldenClockCartridge().image);
+  std::vector<uint8_t> battery, state;
+  ASSERT_TRUE(ReadWholeFile(folder + "/" + stem + ".sav", &battery));
+  ASSERT_TRUE(ReadWholeFile(SaveStatePath(stem, 0), &state));
+  test_support::ExpectGoldenFile("gb_clock.sav", battery, GoldenClockNote("Battery file (8 KB of RAM, then the clock trailer)"));
+  test_support::ExpectGoldenFile("gb_clock.sv0", state, GoldenClockNote("Slot file"));
+}
+
+TEST_F(GbGoldenClockTest, GoldenClockFilesLoadTheClockFromTheirOffsets) {
+  const std::vector<uint8_t> battery = test_support::ReadGolden("gb_clock.sav");
+  const std::vector<uint8_t> state = test_support::ReadGolden("gb_clock.sv0");
+  ASSERT_EQ(battery.size(), 0x2000u + 48u);
+  ASSERT_GE(state.size(), 512u);
+  // What the files hold, from the cartridge's program and the clock above:
+  // 05:34:12 of day 300 latched; in the battery file 05:34:17 running at the
+  // save, in the state the running registers as of their host-time base,
+  // the moment the seconds were written.
+  const uint32_t running[5] = {17, 34, 5, 0x2C, 0x01}, latched[5] = {12, 34, 5, 0x2C, 0x01};
+  for (int i = 0; i < 5; i++) {
+    EXPECT_EQ(Word(battery, 0x2000 + 4 * i), running[i]) << "running " << i;
+    EXPECT_EQ(Word(battery, 0x2014 + 4 * i), latched[i]) << "latched " << i;
+    EXPECT_EQ(Word(state, 436 + 4 * i), latched[i]) << "state running " << i;
+    EXPECT_EQ(Word(state, 456 + 4 * i), latched[i]) << "state latched " << i;
+  }
+  const int64_t savedAt = (kChristmasEve + 5 * kSecond) / kSecond;
+  EXPECT_EQ(Word(battery, 0x2028) | static_cast<uint64_t>(Word(battery, 0x202C)) << 32, static_cast<uint64_t>(savedAt));
+  EXPECT_EQ(Word(state, 420), 0x31545243u);  // "CRT1"
+  EXPECT_EQ(Word(state, 432), 1u);           // the latch register's last byte
+  EXPECT_EQ(Word(state, 476) | static_cast<uint64_t>(Word(state, 480)) << 32, static_cast<uint64_t>(kChristmasEve));
+  EXPECT_EQ(std::string(battery.begin(), battery.begin() + 12), "Tavrix clock");
+
+  // Loaded a day after the save: the battery file's clock, then the state's.
+  const std::string stem = SaveStemOf("CLOCKGOLD", GoldenClockCartridge().image);
+  ASSERT_TRUE(WriteFileAtomically(folder + "/" + stem + ".sav", battery.data(), battery.size()));
+  fakeNow = kChristmasEve + 5 * kSecond + kDay;
+  ASSERT_TRUE(Start(GoldenClockCartridge()));
+  EXPECT_EQ(std::string(cartRam, cartRam + 12), "Tavrix clock");
+  EXPECT_EQ(gbClock.latched.seconds, 12);
+  Latch();
+  EXPECT_EQ(LatchedTime(), (Time{17, 34, 5, 301, false, false}));
+  ASSERT_EQ(GbRestoreState(state.data(), state.size()), StateFault::None);
+  EXPECT_EQ(LatchedTime(), (Time{12, 34, 5, 300, false, false}));
+  EXPECT_EQ(ReadClock(), (Time{17, 34, 5, 301, false, false}));
 }
 
 }  // namespace

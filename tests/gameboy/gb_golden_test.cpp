@@ -201,7 +201,19 @@ const GoldenState kStates[] = {
     // Written before state files ended with a check.
     {"gb_busy.v1.sv0", false, "gb_busy.sv0"},
     {"gbc_busy.v1.sv0", true, "gbc_busy.sv0"},
+    // Written with the check, before the cartridge fields at 420.
+    {"gb_busy.v2.sv0", false, "gb_busy.sv0"},
+    {"gbc_busy.v2.sv0", true, "gbc_busy.sv0"},
 };
+
+// The cartridge fields in the header's bytes from 420 on, in files that have
+// the marker word "CRT1" there (the clock's fields are checked with the
+// clock's own golden files, tests/gameboy/clock_test.cpp).
+const Field kCartFields[] = {
+    {424, "mbc1Bank", [] { return uint32_t(gbCart.mbc1Bank); }},
+    {428, "mbc1High", [] { return uint32_t(gbCart.mbc1High); }},
+};
+constexpr uint32_t kCartFieldsMarker = 'C' | 'R' << 8 | 'T' << 16 | '1' << 24;
 
 using GbGoldenStateTest = GbMachineTest;
 
@@ -216,6 +228,13 @@ TEST_F(GbGoldenStateTest, SlotFilesLoadEveryFieldFromItsOffset) {
 
     for (const Field& f : kHeaderWords) EXPECT_EQ(f.value(), Word(file, f.offset)) << f.name << " at " << f.offset;
     for (const Field& f : kCpuBytes) EXPECT_EQ(f.value(), file[392 + f.offset]) << "processor " << f.name;
+    if (Word(file, 420) == kCartFieldsMarker) {
+      for (const Field& f : kCartFields) EXPECT_EQ(f.value(), Word(file, f.offset)) << f.name << " at " << f.offset;
+    } else {
+      // An older file: MBC1's registers as the bank number shows them.
+      EXPECT_EQ(gbCart.mbc1Bank, Word(file, 40) & 0x1F);
+      EXPECT_EQ(gbCart.mbc1High, (Word(file, 40) >> 5) & 3);
+    }
     EXPECT_EQ(gbCpu.sp, file[392 + 16] | file[392 + 17] << 8) << "processor sp";
     EXPECT_EQ(gbCpu.pc, file[392 + 20] | file[392 + 21] << 8) << "processor pc";
     EXPECT_TRUE(std::equal(file.begin() + 232, file.begin() + 264, gbSoundGen.waveSamples)) << "waveSamples";
