@@ -53,7 +53,7 @@ std::string HelpDocumentPath() {
 bool PlatformInit(const PlatformOptions& options) {
   platformBackend = options.backend;
   UseVirtualClock(options.virtualClock);
-  if (!options.wavPath.empty() && !WavCaptureStart(options.wavPath)) return false;
+  if (!options.wavPath.empty()) WavCaptureStart(options.wavPath);
   if (options.backend == PlatformBackend::Headless) return true;
   return SdlWindowOpen(options);
 }

@@ -25,8 +25,13 @@ struct PlatformOptions {
 };
 
 // Brings the chosen backend up (window, audio subsystem) or returns false
-// (no window could be opened, or the WAV file could not be created).
+// (no window could be opened). A WAV file that cannot be created leaves the
+// run without it, and WavCaptureError says why.
 bool PlatformInit(const PlatformOptions& options);
+// Why the --wav file is not whole (it could not be created, or a write
+// failed: a full disk, /dev/full); empty while it is. Final after
+// PlatformShutdown.
+std::string WavCaptureError();
 void PlatformShutdown();
 
 // Main window: title and the one message box of the game path. The text

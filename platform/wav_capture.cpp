@@ -2,7 +2,9 @@
 // RIFF file of 8-bit unsigned PCM. The header is brought up to date whenever
 // the device closes, so the file is whole after every game run.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/backend.h"
@@ -13,6 +15,11 @@ FILE* wavFile = nullptr;
 int wavRate = 44100;
 int wavChannels = 0;       // fixed by the first device opened
 uint32_t wavDataBytes = 0;
+// Why the file is not whole (the first failure), or empty.
+std::string wavError;
+void NoteFailure() {
+  if (wavError.empty()) wavError = std::strerror(errno ? errno : EIO);
+}
 // RIFF sizes are 32-bit; stop before the counts would wrap.
 constexpr uint32_t kMaxDataBytes = 0xFFFFFFFFu - 64;
 
@@ -40,21 +47,25 @@ void WriteHeader() {
   std::copy_n("data", 4, header + 36);
   Put32(header + 40, wavDataBytes);
   long end = std::ftell(wavFile);
-  std::fseek(wavFile, 0, SEEK_SET);
-  std::fwrite(header, 1, sizeof header, wavFile);
-  std::fseek(wavFile, end < 44 ? 44 : end, SEEK_SET);
+  if (std::fseek(wavFile, 0, SEEK_SET) != 0 || std::fwrite(header, 1, sizeof header, wavFile) != sizeof header)
+    NoteFailure();
+  if (std::fseek(wavFile, end < 44 ? 44 : end, SEEK_SET) != 0) NoteFailure();
 }
 
 }  // namespace
 
 bool WavCaptureStart(const std::string& path) {
   WavCaptureEnd();
+  wavError.clear();
   wavFile = std::fopen(path.c_str(), "wb");
-  if (!wavFile) return false;
+  if (!wavFile) {
+    NoteFailure();
+    return false;
+  }
   wavChannels = 0;
   wavDataBytes = 0;
   WriteHeader();
-  return std::ferror(wavFile) == 0;
+  return wavError.empty();
 }
 
 void WavCaptureFormat(int rate, int channels) {
@@ -86,7 +97,9 @@ void WavCaptureAppend(const uint8_t* data, uint32_t length, int channels) {
     if (wavDataBytes + produced > kMaxDataBytes) return;
     // The header counts what reached the file, so a full disk leaves a
     // shorter but well-formed file.
-    wavDataBytes += static_cast<uint32_t>(std::fwrite(converted, 1, produced, wavFile));
+    const size_t written = std::fwrite(converted, 1, produced, wavFile);
+    if (written < produced) NoteFailure();
+    wavDataBytes += static_cast<uint32_t>(written);
     data += used;
     length -= used;
   }
@@ -95,12 +108,15 @@ void WavCaptureAppend(const uint8_t* data, uint32_t length, int channels) {
 void WavCaptureFlush() {
   if (!wavFile) return;
   WriteHeader();
-  std::fflush(wavFile);
+  if (std::fflush(wavFile) != 0) NoteFailure();
 }
 
 void WavCaptureEnd() {
   if (!wavFile) return;
   WriteHeader();
-  std::fclose(wavFile);
+  if (std::fflush(wavFile) != 0 || std::ferror(wavFile)) NoteFailure();
+  if (std::fclose(wavFile) != 0) NoteFailure();
   wavFile = nullptr;
 }
+
+std::string WavCaptureError() { return wavError; }

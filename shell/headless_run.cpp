@@ -1,12 +1,16 @@
 #include "shell/headless_run.h"
 
+#include <fcntl.h>
 #include <stb_image_write.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "host/app_state.h"
@@ -15,6 +19,7 @@
 #include "host/frame_pacing.h"
 #include "host/launch.h"
 #include "host/rom_loader.h"
+#include "host/save_files.h"
 #include "platform/display.h"
 #include "platform/folders.h"
 #include "platform/platform.h"
@@ -97,14 +102,63 @@ bool CapturePicture(PictureShot* shot) {
   return true;
 }
 
-bool WritePng(const std::string& path, const PictureShot& shot) {
-  if (shot.width == 0 || shot.height == 0) return false;
-  return stbi_write_png(path.c_str(), shot.width, shot.height, 3, shot.rgb.data(), shot.width * 3) != 0;
+bool WritePng(const std::string& path, const PictureShot& shot, std::string* reason) {
+  std::string ignored;
+  if (!reason) reason = &ignored;
+  if (shot.width == 0 || shot.height == 0) {
+    *reason = "no picture to write";
+    return false;
+  }
+  // Encoded in memory, then written with every write checked: stb's own
+  // file writer does not see a full disk.
+  std::vector<uint8_t> png;
+  auto append = [](void* context, void* data, int size) {
+    auto* bytes = static_cast<std::vector<uint8_t>*>(context);
+    bytes->insert(bytes->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+  };
+  if (!stbi_write_png_to_func(append, &png, shot.width, shot.height, 3, shot.rgb.data(), shot.width * 3)) {
+    *reason = "the picture could not be encoded";
+    return false;
+  }
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    *reason = std::strerror(errno);
+    return false;
+  }
+  int failure = 0;
+  for (size_t done = 0; !failure && done < png.size();) {
+    const ssize_t n = write(fd, png.data() + done, png.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) failure = n < 0 ? errno : ENOSPC;
+    else done += static_cast<size_t>(n);
+  }
+  if (close(fd) != 0 && !failure) failure = errno;
+  if (failure) *reason = std::strerror(failure);
+  return failure == 0;
 }
 
-bool WritePictureScreenshot(const std::string& path) {
+bool WritePictureScreenshot(const std::string& path, std::string* reason) {
   PictureShot shot;
-  return CapturePicture(&shot) && WritePng(path, shot);
+  if (!CapturePicture(&shot)) {
+    *reason = "no picture to write";
+    return false;
+  }
+  return WritePng(path, shot, reason);
+}
+
+int OutputStatus(int status, const std::string& wavPath, const std::string& screenshotPath, bool screenshotFailed,
+                 const std::string& screenshotReason) {
+  bool lost = SaveFailureCount() > 0;  // each was told as it failed
+  if (screenshotFailed) {
+    std::fprintf(stderr, "tavrix: cannot write the screenshot %s: %s\n", screenshotPath.c_str(),
+                 screenshotReason.c_str());
+    lost = true;
+  }
+  if (!wavPath.empty() && !WavCaptureError().empty()) {
+    std::fprintf(stderr, "tavrix: cannot write the WAV file %s: %s\n", wavPath.c_str(), WavCaptureError().c_str());
+    lost = true;
+  }
+  return status == 0 && lost ? kStatusOutputLost : status;
 }
 
 void PrintRunStats(int32_t frames, double seconds) {
@@ -132,10 +186,7 @@ int RunHeadless(const Options& options) {
   PlatformOptions platform;
   platform.backend = PlatformBackend::Headless;
   platform.wavPath = options.wavPath;
-  if (!PlatformInit(platform)) {
-    std::fprintf(stderr, "tavrix: cannot write the WAV file %s\n", options.wavPath.c_str());
-    return 1;
-  }
+  PlatformInit(platform);  // a WAV file that cannot be made is told at the end
   if (!OpenCommandLineCaptures(options)) {
     PlatformShutdown();
     return 1;
@@ -148,6 +199,8 @@ int RunHeadless(const Options& options) {
 
   std::string path = options.demo ? DemoCartridgePath() : options.romPath;
   int status = 1;
+  bool screenshotFailed = false;
+  std::string screenshotReason;
   if (path.empty()) {
     std::fprintf(stderr, "tavrix: the demo cartridge could not be written\n");
   } else {
@@ -176,14 +229,12 @@ int RunHeadless(const Options& options) {
       ShowErrorMessage("Unable to load game ROM image " + path + ": not a game image (.gg, .sms, .gb, .gbc or .zip)",
                        "Tavrix");
     status = romLoaded ? 0 : 1;
-    if (romLoaded && !options.screenshotPath.empty() && !WritePictureScreenshot(options.screenshotPath)) {
-      std::fprintf(stderr, "tavrix: cannot write the screenshot %s\n", options.screenshotPath.c_str());
-      status = 1;
-    }
+    screenshotFailed = romLoaded && !options.screenshotPath.empty() &&
+                       !WritePictureScreenshot(options.screenshotPath, &screenshotReason);
     if (options.stats) PrintRunStats(ScriptedFrames(), seconds);
   }
   CloseCaptures();
-  PlatformShutdown();
+  PlatformShutdown();  // the WAV file's last writes
   std::fflush(stdout);
-  return status;
+  return OutputStatus(status, options.wavPath, options.screenshotPath, screenshotFailed, screenshotReason);
 }

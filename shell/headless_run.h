@@ -9,8 +9,13 @@
 
 #include "shell/options.h"
 
+// Exit statuses: 0 the game ran, 1 the image could not be loaded, 2 a usage
+// error, 3 the game ran but a file it had to write (state, battery file,
+// WAV, screenshot) could not be written.
+constexpr int kStatusOutputLost = 3;
+
 // Runs the game of a headless command line to its end; returns the exit
-// status (0 ran, 1 not loaded or an output could not be written).
+// status.
 int RunHeadless(const Options& options);
 
 // Installs the frame hook that counts frames, holds the --press buttons in
@@ -34,9 +39,16 @@ struct PictureShot {
 };
 // False when the picture area is empty.
 bool CapturePicture(PictureShot* shot);
-bool WritePng(const std::string& path, const PictureShot& shot);
+// Writes the PNG; false with the system's reason in *reason (a full disk,
+// a folder of that name, ...).
+bool WritePng(const std::string& path, const PictureShot& shot, std::string* reason = nullptr);
 // Captures the picture area and writes it as a PNG.
-bool WritePictureScreenshot(const std::string& path);
+bool WritePictureScreenshot(const std::string& path, std::string* reason);
+// The exit status once a run's outputs are written: `status` (0 or 1), or 3
+// when the game ran but a state, battery, WAV or screenshot file was lost;
+// each such loss not yet told is written to standard error.
+int OutputStatus(int status, const std::string& wavPath, const std::string& screenshotPath, bool screenshotFailed,
+                 const std::string& screenshotReason);
 
 // The --stats line: frames=N seconds=S fps=F.
 void PrintRunStats(int32_t frames, double seconds);

@@ -129,13 +129,9 @@ void OnGameEnded(double seconds) {
 }
 
 // --screenshot and --stats at exit, as the headless runner writes them.
-// False when the screenshot cannot be written.
-bool WriteExitOutputs() {
-  bool written = true;
-  if (outputs.havePicture && !WritePng(outputs.options.screenshotPath, outputs.lastPicture)) {
-    std::fprintf(stderr, "tavrix: cannot write the screenshot %s\n", outputs.options.screenshotPath.c_str());
-    written = false;
-  }
+// False with the reason when the screenshot cannot be written.
+bool WriteExitOutputs(std::string* reason) {
+  bool written = !outputs.havePicture || WritePng(outputs.options.screenshotPath, outputs.lastPicture, reason);
   if (outputs.options.stats) PrintRunStats(ScriptedFrames(), outputs.gameSeconds);
   std::fflush(stdout);
   return written;
@@ -210,7 +206,8 @@ int RunMainWindow(const Options& options) {
   gameEndedHook = nullptr;
   frameHook = nullptr;
   int status = static_cast<int>(exitCode);
-  if (!WriteExitOutputs()) status = 1;
+  std::string screenshotReason;
+  const bool screenshotFailed = !WriteExitOutputs(&screenshotReason);
   SetOverlayDrawer(nullptr);
   SetPresentedAreaChooser(nullptr);
   WindowPlacement placement;
@@ -219,5 +216,5 @@ int RunMainWindow(const Options& options) {
   StoreCurrentDir(currentPath);
   PlatformShutdown();
   ReleaseSingleInstance();
-  return status;
+  return OutputStatus(status, options.wavPath, options.screenshotPath, screenshotFailed, screenshotReason);
 }

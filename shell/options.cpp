@@ -39,7 +39,9 @@ const char kUsage[] =
     "  --help                  print this text\n"
     "\n"
     "Exit status: 0 when the game ran; 1 when the image could not be loaded;\n"
-    "2 for a usage error.\n";
+    "2 for a usage error; 3 when the game ran but an output was lost: a state,\n"
+    "battery, --wav or --screenshot file could not be written (the reason is\n"
+    "on standard error).\n";
 
 // A whole non-negative decimal number that fits in 31 bits.
 bool ParseCount(const std::string& text, int32_t* value) {

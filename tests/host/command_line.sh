@@ -27,6 +27,7 @@ expect() {
 }
 
 expect 0 out "usage: tavrix [options] [ROM]" -- --help
+expect 0 out "3 when the game ran but an output was lost" -- --help
 expect 0 out "--debug-console FILE" -- --stereo --help
 expect 2 err "usage: tavrix [options] [ROM]" -- --no-such-option
 expect 2 err "--headless needs a ROM image or --demo" -- --headless
@@ -64,7 +65,24 @@ size=$(stat -c %s "$work/sound.wav")
 riff=$(od -An -tu4 -j4 -N4 "$work/sound.wav" | tr -d ' ')
 [ "$riff" -eq $((size - 8)) ] || fail "RIFF size $riff for a file of $size bytes"
 [ -d "$work/data/tavrix/SAVED_GAMES" ] || fail "the save folder was not created"
-expect 1 err "cannot write" -- --headless --demo --frames 1 --screenshot "$work/no/such/folder/shot.png"
+# An output that cannot be written whole: the game ran, exit status 3, the
+# reason on standard error.
+mkdir -p "$work/a-folder"
+expect 3 err "cannot write the screenshot $work/no/such/folder/shot.png: No such file or directory" -- \
+  --headless --demo --frames 1 --screenshot "$work/no/such/folder/shot.png"
+expect 3 err "cannot write the screenshot /dev/full: No space left on device" -- \
+  --headless --demo --frames 1 --screenshot /dev/full
+expect 3 err "cannot write the screenshot $work/a-folder: Is a directory" -- \
+  --headless --demo --frames 1 --screenshot "$work/a-folder"
+expect 3 err "cannot write the WAV file /dev/full: No space left on device" -- --headless --demo --frames 30 --wav /dev/full
+expect 3 err "cannot write the WAV file $work/a-folder: Is a directory" -- --headless --demo --frames 1 --wav "$work/a-folder"
+# A state that cannot be written: a folder where the demo's slot file goes.
+state=$(find "$work/data/tavrix/SAVED_GAMES" -name '*.sv0' | head -1)
+[ -n "$state" ] || fail "no state of the demo to stand a folder in for"
+rm -f "$state" && mkdir "$state"
+expect 3 err "Cannot write $state: Is a directory" -- --headless --demo --frames 1
+rmdir "$state"
+expect 0 out "" -- --headless --demo --frames 1
 
 # Every frame's block reaches the WAV file: L bytes a frame, mono and stereo.
 for case in "1 744" "2 1484"; do

@@ -104,11 +104,30 @@ TEST_F(WaveOutTest, HeldBuffersStayBusyUntilFinishedAndResetReturnsThemAll) {
   WaveOutHoldBuffers(false);
 }
 
-TEST_F(WaveOutTest, UnwritableWavFileFailsTheStart) {
+TEST_F(WaveOutTest, UnwritableWavFileIsToldWithItsReason) {
+  struct Case {
+    std::string path;
+    const char* reason;
+  } cases[] = {
+      {folder + "/no/such/folder/out.wav", "No such file or directory"},
+      {folder, "Is a directory"},
+      {"/dev/full", "No space left on device"},  // the header's write reaches it at shutdown
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    PlatformOptions options;
+    options.backend = PlatformBackend::Headless;
+    options.wavPath = c.path;
+    EXPECT_TRUE(PlatformInit(options)) << "the run goes on without the file";
+    PlatformShutdown();
+    EXPECT_EQ(WavCaptureError(), c.reason);
+  }
   PlatformOptions options;
   options.backend = PlatformBackend::Headless;
-  options.wavPath = folder + "/no/such/folder/out.wav";
-  EXPECT_FALSE(PlatformInit(options));
+  options.wavPath = folder + "/fine.wav";
+  ASSERT_TRUE(PlatformInit(options));
+  PlatformShutdown();
+  EXPECT_EQ(WavCaptureError(), "");
 }
 
 }  // namespace
