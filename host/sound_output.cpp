@@ -1,8 +1,11 @@
 // Sound output: frames of samples carried from block 0 of SoundBuffer into a
 // ring of 16 wave-out buffers, always in ring order. A frame whose buffer is
-// still playing waits for the second hand-off, then is dropped.
+// still playing, or that would queue more than the latency allows, waits for
+// the second hand-off, then is dropped.
 #include "host/sound_output.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "host/app_state.h"
@@ -13,6 +16,12 @@ uint8_t* SoundBuffer = nullptr;
 int32_t soundBlockLength = 0;
 int32_t pendingBytes = 0;
 int32_t nextHeader = 0;
+int32_t soundBlockSamples = 0;
+int32_t soundQueueLow = 0;
+int32_t soundQueueTarget = 0;
+int32_t soundQueueLimit = 0;
+int32_t soundRate = kSoundSampleRate;
+uint32_t soundDroppedBlocks = 0;
 
 namespace {
 
@@ -22,6 +31,33 @@ WaveBuffer headers[kRingBuffers];
 // if the useSound setting changed in between (the device would otherwise
 // keep playing from a freed SoundBuffer).
 bool deviceInUse = false;
+int32_t openChannels = 1;
+
+// The queue right after each hand-off to a playing device (the device's
+// buffer included), in samples.
+struct QueueStats {
+  int64_t handOffs = 0;
+  int64_t sum = 0;
+  int32_t least = 0;
+  int32_t most = 0;
+} queueStats;
+
+void NoteQueue(int32_t samples) {
+  if (queueStats.handOffs == 0 || samples < queueStats.least) queueStats.least = samples;
+  if (queueStats.handOffs == 0 || samples > queueStats.most) queueStats.most = samples;
+  queueStats.handOffs++;
+  queueStats.sum += samples;
+}
+
+// The queue levels for a block and the device's pulls: a frame's block plus
+// one pull must be there after each hand-off (the device takes a whole pull
+// at once), half a block more absorbs the frames' uneven ends, and the limit
+// keeps the latency.
+void SetQueueLevels() {
+  soundQueueLow = soundBlockSamples + WaveOutPullSamples();
+  soundQueueTarget = soundQueueLow + soundBlockSamples / 2;
+  soundQueueLimit = std::max(soundRate * kSoundMaxLatencyMs / 1000, soundQueueTarget + soundBlockSamples / 2);
+}
 
 }  // namespace
 
@@ -33,8 +69,12 @@ int32_t SoundBlockLength(int rate, int framesPerSecond, int channels) {
 void SoundOpen(int rate, int framesPerSecond, int channels) {
   if (SoundBuffer) SoundClose();  // a second open starts afresh
   soundBlockLength = SoundBlockLength(rate, framesPerSecond, channels);
+  soundBlockSamples = soundBlockLength / channels;
+  soundRate = rate;
+  openChannels = channels;
   deviceInUse = settings.useSound != 0;
-  if (deviceInUse) WaveOutOpen(rate, channels);  // the result is not checked
+  if (deviceInUse) WaveOutOpen(rate, channels);  // without a device the game runs silent
+  SetQueueLevels();
   SoundBuffer = static_cast<uint8_t*>(AllocBlock(static_cast<size_t>(17 * soundBlockLength)));
   pendingBytes = 0;
   nextHeader = 0;
@@ -52,20 +92,30 @@ void SoundOpen(int rate, int framesPerSecond, int channels) {
   }
 }
 
+int32_t SoundQueuedSamples() {
+  if (!settings.useSound || !SoundBuffer || !deviceInUse) return -1;
+  int32_t bytes = WaveOutQueuedBytes();
+  return bytes < 0 ? -1 : bytes / openChannels;
+}
+
 void SoundHandOff(bool force) {
   if (!settings.useSound || !SoundBuffer || !deviceInUse) {
     pendingBytes = 0;
     return;
   }
   if (pendingBytes == 0) return;
+  int32_t queued = SoundQueuedSamples();  // before the done flag: a virtual device catches up here
+  bool room = queued < 0 || queued + soundBlockSamples <= soundQueueLimit;
   WaveBuffer& header = headers[nextHeader];
-  if (header.done.load(std::memory_order_acquire)) {
+  if (room && header.done.load(std::memory_order_acquire)) {
     std::memcpy(header.data, SoundBuffer, static_cast<size_t>(soundBlockLength));
     WaveOutWrite(&header);
     nextHeader = (nextHeader + 1) & 15;
     pendingBytes = 0;
+    if (queued >= 0) NoteQueue(queued + soundBlockSamples);
   } else if (force) {
-    pendingBytes = 0;  // the ring is busy: this frame's samples are dropped
+    pendingBytes = 0;  // no room: this frame's samples are dropped
+    soundDroppedBlocks++;
   }
 }
 
@@ -79,4 +129,14 @@ void SoundClose() {
   FreeBlock(SoundBuffer);
   SoundBuffer = nullptr;
   pendingBytes = 0;
+}
+
+std::string SoundStatsLine() {
+  if (queueStats.handOffs == 0) return "";
+  auto ms = [](double samples) { return 1000.0 * samples / soundRate; };
+  char line[160];
+  std::snprintf(line, sizeof line, "sound queue_ms=%.1f/%.1f/%.1f dropped=%u underruns=%u", ms(queueStats.least),
+                ms(static_cast<double>(queueStats.sum) / static_cast<double>(queueStats.handOffs)),
+                ms(queueStats.most), soundDroppedBlocks + WaveOutStaleBuffers(), WaveOutUnderruns());
+  return line;
 }

@@ -1,17 +1,49 @@
 // Sound output: the producers write a frame of 8-bit unsigned samples into
 // block 0 of SoundBuffer at pendingBytes; the hand-off carries it into the
-// wave-out ring of 16 buffers, or drops it when the ring is busy.
+// wave-out ring of 16 buffers, or drops it when the ring is busy. Only a few
+// blocks are kept queued ahead of the device (the frame pacing holds the
+// queue near soundQueueTarget), so the sound is heard soon after its frame.
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+constexpr int kSoundSampleRate = 44100;
+// The most sound queued ahead of the player, device buffer included.
+constexpr int kSoundMaxLatencyMs = 60;
 
 extern uint8_t* SoundBuffer;     // 17 blocks of soundBlockLength bytes, or nullptr when closed
 extern int32_t soundBlockLength; // L: 744 mono, 1484 stereo at 44100 Hz and 60 frames
 extern int32_t pendingBytes;     // bytes in block 0 not yet handed over
 extern int32_t nextHeader;       // the ring buffer filled next, 0..15
 
+// The open output, in samples per channel: a block (744 mono, 742 stereo),
+// and the queue levels ahead of the player. Below soundQueueLow after a
+// hand-off the device would run dry before the next frame's block; the
+// pacing aims at soundQueueTarget; a block that would take the queue past
+// soundQueueLimit finds the ring busy.
+extern int32_t soundBlockSamples;
+extern int32_t soundQueueLow;
+extern int32_t soundQueueTarget;
+extern int32_t soundQueueLimit;
+extern int32_t soundRate;
+// Blocks dropped by the second hand-off over the whole run.
+extern uint32_t soundDroppedBlocks;
+
 // L for a rate, frame rate and channel count.
 int32_t SoundBlockLength(int rate, int framesPerSecond, int channels);
 void SoundOpen(int rate, int framesPerSecond, int channels);
 void SoundHandOff(bool force);
 void SoundClose();
+
+// Samples per channel queued ahead of the player (the device's own buffer
+// included), or -1 when no device plays this game's sound (sound off,
+// closed, no device).
+int32_t SoundQueuedSamples();
+
+// For --stats: "sound queue_ms=MIN/AVG/MAX dropped=N underruns=M": the queue
+// (device buffer included) right after each block handed to a playing
+// device, the blocks never played (dropped by the hand-off, or left behind
+// by a device that started late) and the times the device ran dry; empty
+// when no device played.
+std::string SoundStatsLine();

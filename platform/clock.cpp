@@ -1,21 +1,29 @@
 #include "platform/clock.h"
 
-#include <chrono>
-#include <thread>
+#include <time.h>
+
+#include <cerrno>
+#include <cmath>
 
 namespace {
 
 bool virtualClockOn = false;
 // Starts away from zero so that code comparing tick counts is exercised with
 // values it would meet after a long uptime too.
-uint32_t virtualNow = 1000000;
+double virtualNow = 1000000;
+
+timespec RealNow() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now;
+}
 
 }  // namespace
 
 uint32_t TickCount() {
-  if (virtualClockOn) return virtualNow;
-  auto since = std::chrono::steady_clock::now().time_since_epoch();
-  return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+  if (virtualClockOn) return static_cast<uint32_t>(virtualNow);
+  timespec now = RealNow();
+  return static_cast<uint32_t>(static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000);
 }
 
 void SleepMs(uint32_t milliseconds) {
@@ -23,9 +31,31 @@ void SleepMs(uint32_t milliseconds) {
     virtualNow += milliseconds;
     return;
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  SleepUntil(ClockMs() + milliseconds);
+}
+
+double ClockMs() {
+  if (virtualClockOn) return virtualNow;
+  timespec now = RealNow();
+  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+void SleepUntil(double deadline) {
+  if (virtualClockOn) {
+    if (deadline > virtualNow) virtualNow = deadline;
+    return;
+  }
+  // An absolute wake-up time: however late this call comes, it ends at the
+  // deadline and no rounding piles up from one frame to the next.
+  double seconds = std::floor(deadline / 1000.0);
+  timespec until{};
+  until.tv_sec = static_cast<time_t>(seconds);
+  until.tv_nsec = static_cast<long>((deadline - seconds * 1000.0) * 1e6);
+  if (until.tv_nsec > 999999999) until.tv_nsec = 999999999;
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+  }
 }
 
 void UseVirtualClock(bool on) { virtualClockOn = on; }
 
-void AdvanceVirtualClock(uint32_t milliseconds) { virtualNow += milliseconds; }
+void AdvanceVirtualClock(double milliseconds) { virtualNow += milliseconds; }

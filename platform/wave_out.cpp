@@ -1,57 +1,111 @@
 // The wave-out stand-in. SDL backend: the audio callback plays the queued
 // buffers in order and sets each one's done flag once its last byte has gone
-// out. Headless backend: a written buffer is done at once (unless a test
-// holds the buffers busy). Both feed the --wav capture.
+// out. Headless backend: a written buffer is done at once, unless a test
+// holds the buffers busy or plays them on a virtual device. Both feed the
+// --wav capture.
 #include "platform/wave_out.h"
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "platform/backend.h"
+#include "platform/clock.h"
 
 namespace {
 
 // More than the sound output's 16, so a full ring always fits.
 constexpr int kQueueSlots = 64;
+// The device's own buffer: small, since every sample in it is heard late.
+constexpr int kDevicePullSamples = 512;
+// Playing starts (and starts again after running dry) with this many
+// buffers queued, so that the next one comes before these run out.
+constexpr int kStartBuffers = 2;
+constexpr uint8_t kSilence = 0x80;
 
 struct PlayQueue {
   WaveBuffer* slots[kQueueSlots];
   int first = 0;
   int count = 0;
   uint32_t playedOfFirst = 0;  // bytes of the first buffer already played
+  int64_t queuedBytes = 0;     // written and not yet taken by the device
+  bool playing = false;        // started, and not run dry since
+  double lastPullAt = 0;       // clock time of the device's last pull
+  int lastPullBytes = 0;       // and its size
 };
 
 PlayQueue playQueue;  // guarded by the audio device lock in the SDL backend
 SDL_AudioDeviceID device = 0;
+int32_t devicePullSamples = 0;
 bool waveOpen = false;
 int openChannels = 1;
+double bytesPerMs = 44.1;  // the device plays this many bytes a millisecond
 bool holdBuffers = false;
+bool deviceFailed = false;  // this run found no device: do not ask again
+// Over the whole run, under the lock.
+uint32_t underruns = 0;
+uint32_t staleBuffers = 0;
+
+struct VirtualDevice {
+  double samplesPerMs = 0;  // 0: off
+  int pullSamples = 0;
+  double nextPull = 0;  // clock time of the next pull
+  std::vector<uint8_t> scratch;
+} virtualDevice;
+
+bool VirtualDeviceOn() { return virtualDevice.samplesPerMs > 0; }
+// A device takes the samples at its own pace (SDL's, or the virtual one).
+bool DevicePulls() { return device || (waveOpen && VirtualDeviceOn()); }
+
+void PopFirst() {
+  WaveBuffer* buffer = playQueue.slots[playQueue.first];
+  playQueue.queuedBytes -= buffer->length - playQueue.playedOfFirst;
+  buffer->done.store(true, std::memory_order_release);
+  playQueue.first = (playQueue.first + 1) % kQueueSlots;
+  playQueue.count--;
+  playQueue.playedOfFirst = 0;
+}
 
 void Push(WaveBuffer* buffer) {
   if (playQueue.count == kQueueSlots) {  // cannot happen with a ring of 16
     buffer->done.store(true, std::memory_order_release);
     return;
   }
+  // A device that has not started yet (some servers take a second or two)
+  // keeps only the newest start level, so that it starts with fresh sound.
+  while (DevicePulls() && !playQueue.playing && playQueue.count >= kStartBuffers) {
+    PopFirst();
+    staleBuffers++;
+  }
   playQueue.slots[(playQueue.first + playQueue.count) % kQueueSlots] = buffer;
   playQueue.count++;
-}
-
-void PopFinished() {
-  playQueue.slots[playQueue.first]->done.store(true, std::memory_order_release);
-  playQueue.first = (playQueue.first + 1) % kQueueSlots;
-  playQueue.count--;
-  playQueue.playedOfFirst = 0;
+  playQueue.queuedBytes += buffer->length;
 }
 
 void MarkAllDone() {
-  while (playQueue.count) PopFinished();
+  while (playQueue.count) PopFirst();
+  playQueue.playing = false;
 }
 
-void SDLCALL AudioCallback(void*, Uint8* stream, int length) {
+// One pull of the device at clock time `at`: `length` bytes from the queue;
+// silence before the start and after running dry.
+void PlayInto(uint8_t* stream, int length, double at) {
+  playQueue.lastPullAt = at;
+  playQueue.lastPullBytes = length;
+  if (!playQueue.playing) {
+    if (playQueue.count < kStartBuffers) {
+      std::memset(stream, kSilence, static_cast<size_t>(length));
+      return;
+    }
+    playQueue.playing = true;
+  }
   while (length > 0) {
     if (!playQueue.count) {
-      std::memset(stream, 0x80, static_cast<size_t>(length));  // 8-bit silence
+      std::memset(stream, kSilence, static_cast<size_t>(length));
+      playQueue.playing = false;
+      underruns++;
       return;
     }
     WaveBuffer* buffer = playQueue.slots[playQueue.first];
@@ -61,15 +115,53 @@ void SDLCALL AudioCallback(void*, Uint8* stream, int length) {
     stream += take;
     length -= static_cast<int>(take);
     playQueue.playedOfFirst += take;
-    if (playQueue.playedOfFirst >= buffer->length) PopFinished();
+    playQueue.queuedBytes -= take;
+    if (playQueue.playedOfFirst >= buffer->length) PopFirst();
+  }
+}
+
+void SDLCALL AudioCallback(void*, Uint8* stream, int length) { PlayInto(stream, length, ClockMs()); }
+
+// The virtual device makes the pulls that fell due since it was last asked:
+// nothing else changes the queue in between, so this is exact.
+void CatchUpVirtualDevice() {
+  if (!waveOpen || !VirtualDeviceOn()) return;
+  double now = ClockMs();
+  int bytes = virtualDevice.pullSamples * openChannels;
+  virtualDevice.scratch.resize(static_cast<size_t>(bytes));
+  while (virtualDevice.nextPull <= now) {
+    PlayInto(virtualDevice.scratch.data(), bytes, virtualDevice.nextPull);
+    virtualDevice.nextPull += virtualDevice.pullSamples / virtualDevice.samplesPerMs;
   }
 }
 
 void Lock() {
   if (device) SDL_LockAudioDevice(device);
+  CatchUpVirtualDevice();
 }
 void Unlock() {
   if (device) SDL_UnlockAudioDevice(device);
+}
+
+bool OpenSdlDevice(int rate, int channels) {
+  if (deviceFailed) return false;
+  SDL_AudioSpec wanted{};
+  wanted.freq = rate;
+  wanted.format = AUDIO_U8;
+  wanted.channels = static_cast<Uint8>(channels);
+  wanted.samples = kDevicePullSamples;
+  wanted.callback = AudioCallback;
+  SDL_AudioSpec obtained{};
+  if (SDL_WasInit(SDL_INIT_AUDIO) || SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
+    device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);  // SDL converts when it must
+  if (!device) {
+    deviceFailed = true;
+    std::fprintf(stderr, "tavrix: no sound (the game runs silent): %s\n", SDL_GetError());
+    return false;
+  }
+  devicePullSamples = obtained.samples;
+  SDL_PauseAudioDevice(device, 0);
+  return true;
 }
 
 }  // namespace
@@ -78,21 +170,18 @@ bool WaveOutOpen(int rate, int channels) {
   WaveOutClose();
   waveOpen = true;
   openChannels = channels;
+  bytesPerMs = rate * channels / 1000.0;
   playQueue = PlayQueue{};
+  devicePullSamples = 0;
   WavCaptureFormat(rate, channels);
-  if (platformBackend == PlatformBackend::Headless) return true;
-  if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-  SDL_AudioSpec wanted{};
-  wanted.freq = rate;
-  wanted.format = AUDIO_U8;
-  wanted.channels = static_cast<Uint8>(channels);
-  wanted.samples = 512;
-  wanted.callback = AudioCallback;
-  SDL_AudioSpec obtained{};
-  device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);  // SDL converts when it must
-  if (!device) return false;
-  SDL_PauseAudioDevice(device, 0);
-  return true;
+  if (platformBackend == PlatformBackend::Headless) {
+    if (VirtualDeviceOn()) {
+      devicePullSamples = virtualDevice.pullSamples;
+      virtualDevice.nextPull = ClockMs();
+    }
+    return true;
+  }
+  return OpenSdlDevice(rate, channels);
 }
 
 void WaveOutPrepare(WaveBuffer* buffer) { buffer->prepared = true; }
@@ -106,12 +195,10 @@ void WaveOutWrite(WaveBuffer* buffer) {
   }
   if (waveOpen) WavCaptureAppend(buffer->data, buffer->length, openChannels);
   buffer->done.store(false, std::memory_order_release);
-  if (device) {
+  if (waveOpen && (DevicePulls() || holdBuffers)) {
     Lock();
     Push(buffer);
     Unlock();
-  } else if (waveOpen && holdBuffers) {
-    Push(buffer);  // "playing" until the test finishes it
   } else {
     // Headless, or no device could be opened: the samples go nowhere.
     buffer->done.store(true, std::memory_order_release);
@@ -129,24 +216,64 @@ void WaveOutClose() {
   WaveOutReset();
   if (device) SDL_CloseAudioDevice(device);
   device = 0;
+  devicePullSamples = 0;
   waveOpen = false;
   WavCaptureFlush();
+}
+
+int32_t WaveOutQueuedBytes() {
+  if (!waveOpen || !(DevicePulls() || holdBuffers)) return -1;
+  Lock();
+  // The device's last pull is still playing out of its own buffer.
+  double inDevice = playQueue.lastPullBytes - (ClockMs() - playQueue.lastPullAt) * bytesPerMs;
+  int64_t ahead = playQueue.queuedBytes + (inDevice > 0 ? static_cast<int64_t>(inDevice) : 0);
+  Unlock();
+  return static_cast<int32_t>(ahead);
+}
+
+int32_t WaveOutPullSamples() { return waveOpen ? devicePullSamples : 0; }
+
+uint32_t WaveOutUnderruns() {
+  Lock();
+  uint32_t count = underruns;
+  Unlock();
+  return count;
+}
+
+uint32_t WaveOutStaleBuffers() {
+  Lock();
+  uint32_t count = staleBuffers;
+  Unlock();
+  return count;
 }
 
 void WaveOutShutdown() {
   WaveOutClose();
   holdBuffers = false;
+  deviceFailed = false;
 }
 
 void WaveOutHoldBuffers(bool hold) { holdBuffers = hold; }
 
 bool WaveOutFinishQueued(int position) {
-  if (device || position < 0 || position >= playQueue.count) return false;
+  if (DevicePulls() || position < 0 || position >= playQueue.count) return false;
+  if (position == 0) {
+    PopFirst();
+    return true;
+  }
   int slot = (playQueue.first + position) % kQueueSlots;
-  playQueue.slots[slot]->done.store(true, std::memory_order_release);
+  WaveBuffer* finished = playQueue.slots[slot];
+  finished->done.store(true, std::memory_order_release);
+  playQueue.queuedBytes -= finished->length;
   for (int i = position; i > 0; i--)  // close the gap from the front
     playQueue.slots[(playQueue.first + i) % kQueueSlots] = playQueue.slots[(playQueue.first + i - 1) % kQueueSlots];
   playQueue.first = (playQueue.first + 1) % kQueueSlots;
   playQueue.count--;
   return true;
+}
+
+void WaveOutUseVirtualDevice(double samplesPerSecond, int pullSamples) {
+  virtualDevice.samplesPerMs = samplesPerSecond / 1000.0;
+  virtualDevice.pullSamples = pullSamples > 0 ? pullSamples : 1;
+  virtualDevice.nextPull = ClockMs();
 }

@@ -1,6 +1,6 @@
 // The wave-out stand-in: buffers queued in ring order and played by the audio
 // callback, each with a done flag the callback sets when it has been played.
-// The program only polls the flag.
+// The program polls the flags and the number of bytes still queued.
 #pragma once
 
 #include <atomic>
@@ -14,19 +14,41 @@ struct WaveBuffer {
 };
 
 // 8-bit unsigned PCM at `rate` with 1 or 2 channels. Returns false when no
-// device could be opened (then writes are silently lost).
+// device could be opened: writes are then lost (and still captured by --wav).
+// The first failure of a run is told on standard error in one line with the
+// audio library's reason; later opens in the same run do not try again.
 bool WaveOutOpen(int rate, int channels);
 void WaveOutPrepare(WaveBuffer* buffer);
 void WaveOutUnprepare(WaveBuffer* buffer);
 // Queues the buffer; its done flag is cleared now and set once played. With
 // PlatformOptions::wavPath set its bytes are also appended to that file.
+// The device starts playing once two buffers are queued, and after running
+// dry it waits for two again, so one late buffer makes one gap. Until it
+// starts it keeps only the newest two (a server may take a while to start).
 void WaveOutWrite(WaveBuffer* buffer);
 // Stops playback and marks every queued buffer done.
 void WaveOutReset();
 void WaveOutClose();
 
-// Headless test hooks: while held, written buffers stay busy (done clear)
+// Bytes ahead of the player: written and not yet taken by the device, plus
+// what is left of the device's last pull as it plays out at the rate (its
+// own buffer). -1 when no device plays them (none open, none could be
+// opened, or headless).
+int32_t WaveOutQueuedBytes();
+// Samples per channel that the device takes at each pull (its own buffer);
+// 0 without a device.
+int32_t WaveOutPullSamples();
+// Over the whole run: times the playing device found the queue empty, and
+// buffers left unplayed because newer ones came before the device started.
+uint32_t WaveOutUnderruns();
+uint32_t WaveOutStaleBuffers();
+
+// Headless test hooks. While held, written buffers stay busy (done clear)
 // until WaveOutFinishQueued marks one played: position 0 is the oldest still
 // busy, higher positions finish out of turn. False when there is none there.
 void WaveOutHoldBuffers(bool hold);
 bool WaveOutFinishQueued(int position);
+// A device driven by the (virtual) clock: from each open on it pulls
+// `pullSamples` samples per channel every pullSamples / samplesPerSecond,
+// through the same code as the audio callback. samplesPerSecond 0: off.
+void WaveOutUseVirtualDevice(double samplesPerSecond, int pullSamples);

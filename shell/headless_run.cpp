@@ -20,6 +20,7 @@
 #include "host/launch.h"
 #include "host/rom_loader.h"
 #include "host/save_files.h"
+#include "host/sound_output.h"
 #include "platform/display.h"
 #include "platform/folders.h"
 #include "platform/platform.h"
@@ -163,6 +164,8 @@ int OutputStatus(int status, const std::string& wavPath, const std::string& scre
 
 void PrintRunStats(int32_t frames, double seconds) {
   std::printf("frames=%d seconds=%.3f fps=%.1f\n", frames, seconds, seconds > 0 ? frames / seconds : 0.0);
+  std::string sound = SoundStatsLine();
+  if (!sound.empty()) std::printf("%s\n", sound.c_str());
 }
 
 bool OpenCommandLineCaptures(const Options& options) {

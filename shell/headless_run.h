@@ -50,7 +50,8 @@ bool WritePictureScreenshot(const std::string& path, std::string* reason);
 int OutputStatus(int status, const std::string& wavPath, const std::string& screenshotPath, bool screenshotFailed,
                  const std::string& screenshotReason);
 
-// The --stats line: frames=N seconds=S fps=F.
+// The --stats line: frames=N seconds=S fps=F, then the sound line of
+// SoundStatsLine when a device played.
 void PrintRunStats(int32_t frames, double seconds);
 
 // Opens the --serial and --debug-console captures; false with a message on

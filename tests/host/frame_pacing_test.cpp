@@ -31,61 +31,58 @@ class FramePacingTest : public ::testing::Test {
     quitRequested = false;
     frameHook = nullptr;
   }
-  int32_t Now() { return static_cast<int32_t>(TickCount()); }
 };
 
-TEST_F(FramePacingTest, FiveMillisecondFramesSleepTheRestAndStartSixteenApart) {
+// Without a sound device (the headless tests have none) the clock keeps
+// the period of a 744-sample block at 44,100 per second.
+constexpr double kPeriod = 1000.0 * 744 / 44100;
+
+TEST_F(FramePacingTest, FiveMillisecondFramesSleepTheRestAndStartOnePeriodApart) {
   PacingStart(60);
-  EXPECT_EQ(framePeriod, 16);
-  std::vector<int32_t> starts;
+  EXPECT_DOUBLE_EQ(framePeriod, kPeriod);
+  std::vector<double> starts;
   for (int frame = 0; frame < 8; frame++) {
-    starts.push_back(Now());
+    starts.push_back(ClockMs());
     AdvanceVirtualClock(5);  // the frame's emulation
-    int32_t before = Now();
+    double before = ClockMs();
     FrameWait();
-    int32_t slept = Now() - before;
-    EXPECT_GE(slept, 10) << frame;
-    EXPECT_LE(slept, 11) << frame;
+    EXPECT_NEAR(ClockMs() - before, kPeriod - 5, 1e-6) << frame;
   }
-  // The first wait ends 1 ms early; from then on the schedule holds.
-  for (size_t i = 2; i < starts.size(); i++) EXPECT_EQ(starts[i] - starts[i - 1], 16) << i;
+  for (size_t i = 1; i < starts.size(); i++) EXPECT_NEAR(starts[i] - starts[i - 1], kPeriod, 1e-6) << i;
 }
 
 TEST_F(FramePacingTest, LateFrameRestartsTheScheduleFromNow) {
   PacingStart(60);
-  AdvanceVirtualClock(16 + 40);
-  int32_t before = Now();
+  AdvanceVirtualClock(kPeriod + 40);
+  double before = ClockMs();
   FrameWait();
-  EXPECT_EQ(Now(), before) << "a late frame does not sleep";
-  EXPECT_EQ(frameDeadline, before + 16);
+  EXPECT_EQ(ClockMs(), before) << "a late frame does not sleep";
+  EXPECT_DOUBLE_EQ(frameDeadline, before + kPeriod);
 }
 
-TEST_F(FramePacingTest, NoSleepWhenLessThanTwoMillisecondsAhead) {
-  struct Case {
-    int32_t ahead;
-    int32_t sleeps;
-  } cases[] = {{0, 0}, {1, 0}, {2, 1}, {16, 15}};
-  for (const Case& c : cases) {
+// The wait ends at the deadline itself, however little is left: the sleep
+// has a finer grain than a millisecond, so nothing is rounded away.
+TEST_F(FramePacingTest, WaitEndsAtTheDeadline) {
+  for (double ahead : {0.0, 0.25, 1.5, 16.0}) {
     PacingStart(60);
-    frameDeadline = Now() + c.ahead;
-    int32_t before = Now();
-    int32_t deadline = frameDeadline;
+    frameDeadline = ClockMs() + ahead;
+    double deadline = frameDeadline;
     FrameWait();
-    EXPECT_EQ(Now() - before, c.sleeps) << c.ahead;
-    EXPECT_EQ(frameDeadline, deadline + 16) << c.ahead;
+    EXPECT_DOUBLE_EQ(ClockMs(), deadline) << ahead;
+    EXPECT_DOUBLE_EQ(frameDeadline, deadline + kPeriod) << ahead;
   }
 }
 
 TEST_F(FramePacingTest, ThrottleOffLeavesTheDeadlineAlone) {
   settings.throttle = 0;
   PacingStart(60);
-  int32_t deadline = frameDeadline;
-  int32_t before = Now();
+  double deadline = frameDeadline;
+  double before = ClockMs();
   for (int frame = 0; frame < 5; frame++) FrameWait();
   AdvanceVirtualClock(100);
   FrameWait();
   EXPECT_EQ(frameDeadline, deadline);
-  EXPECT_EQ(Now(), before + 100);
+  EXPECT_EQ(ClockMs(), before + 100);
 }
 
 std::vector<Message> seen;
@@ -135,8 +132,8 @@ TEST_F(FramePacingTest, PauseHoldsUntilResumedAndTheNextFrameStartsAtOnce) {
   EXPECT_EQ(dialogMessages, 3) << "the wait ended at the resume, not before or after";
   EXPECT_FALSE(paused);
   EXPECT_FALSE(quitRequested);
-  int32_t resumed = Now();
-  EXPECT_EQ(frameDeadline, resumed + 16) << "restart: deadline = now, then one period";
+  double resumed = ClockMs();
+  EXPECT_DOUBLE_EQ(frameDeadline, resumed + kPeriod) << "restart: deadline = now, then one period";
 }
 
 TEST_F(FramePacingTest, PauseWithNothingToResumeItEndsTheGame) {

@@ -51,6 +51,8 @@ TEST_F(SoundOutputTest, BlockLengthAndBufferSize) {
   }
 }
 
+// The held "device" finishes buffers out of turn, so that ring buffers 0
+// and 1 stay busy while the queue stays short.
 TEST_F(SoundOutputTest, RingIsFilledInOrderAndABusyRingKeepsThenDropsTheBlock) {
   SoundOpen(44100, 60, 1);
   for (int frame = 0; frame < 16; frame++) {
@@ -60,9 +62,12 @@ TEST_F(SoundOutputTest, RingIsFilledInOrderAndABusyRingKeepsThenDropsTheBlock) {
     EXPECT_EQ(nextHeader, (frame + 1) & 15);
     EXPECT_EQ(RingByte(frame), frame + 1);
     EXPECT_EQ(RingByte(frame, soundBlockLength - 1), frame + 1);
+    if (frame >= 2) {
+      ASSERT_TRUE(WaveOutFinishQueued(2));
+    }
   }
 
-  // All 16 still playing: the first hand-off keeps the block...
+  // Ring buffer 0 still playing: the first hand-off keeps the block...
   Produce(17);
   SoundHandOff(false);
   EXPECT_EQ(pendingBytes, soundBlockLength);
@@ -74,7 +79,8 @@ TEST_F(SoundOutputTest, RingIsFilledInOrderAndABusyRingKeepsThenDropsTheBlock) {
   EXPECT_EQ(RingByte(0), 17);
   EXPECT_EQ(nextHeader, 1);
 
-  // Still all busy at the second hand-off: the block is dropped.
+  // Ring buffer 1 still busy at the second hand-off: the block is dropped.
+  uint32_t dropped = soundDroppedBlocks;
   Produce(18);
   SoundHandOff(false);
   EXPECT_EQ(pendingBytes, soundBlockLength);
@@ -82,15 +88,49 @@ TEST_F(SoundOutputTest, RingIsFilledInOrderAndABusyRingKeepsThenDropsTheBlock) {
   EXPECT_EQ(pendingBytes, 0);
   EXPECT_EQ(nextHeader, 1);
   EXPECT_EQ(RingByte(1), 2);
+  EXPECT_EQ(soundDroppedBlocks, dropped + 1);
 
-  // A later buffer that is free is not used out of turn.
-  ASSERT_TRUE(WaveOutFinishQueued(4));  // ring buffer 5
+  // A later buffer that is free (2) is not used out of turn.
   Produce(19);
   SoundHandOff(false);
   SoundHandOff(true);
   EXPECT_EQ(nextHeader, 1);
-  EXPECT_EQ(RingByte(5), 6);
+  EXPECT_EQ(RingByte(2), 3);
   EXPECT_EQ(RingByte(1), 2);
+  EXPECT_EQ(soundDroppedBlocks, dropped + 2);
+}
+
+// However free the ring, no more than 60 ms of sound is queued ahead of the
+// player: a block that would go past it waits for the second hand-off, then
+// is dropped (as when throttle is off and frames come faster than the device
+// plays them).
+TEST_F(SoundOutputTest, TheQueueHoldsAtMostSixtyMilliseconds) {
+  for (int channels : {1, 2}) {
+    SCOPED_TRACE(channels);
+    SoundOpen(44100, 60, channels);
+    EXPECT_EQ(soundBlockSamples, channels == 1 ? 744 : 742);
+    EXPECT_EQ(soundQueueLimit, 2646);
+    for (int frame = 0; frame < 3; frame++) {
+      Produce(1);
+      SoundHandOff(true);
+      ASSERT_EQ(pendingBytes, 0) << frame;
+    }
+    EXPECT_EQ(SoundQueuedSamples(), 3 * soundBlockSamples);
+    uint32_t dropped = soundDroppedBlocks;
+    Produce(2);
+    SoundHandOff(false);
+    EXPECT_EQ(pendingBytes, soundBlockLength) << "a fourth block would be more than 60 ms";
+    SoundHandOff(true);
+    EXPECT_EQ(soundDroppedBlocks, dropped + 1);
+    EXPECT_EQ(nextHeader, 3);
+    ASSERT_TRUE(WaveOutFinishQueued(0));
+    Produce(3);
+    SoundHandOff(false);
+    EXPECT_EQ(pendingBytes, 0);
+    EXPECT_EQ(RingByte(3), 3);
+    SoundClose();
+    EXPECT_EQ(SoundQueuedSamples(), -1);
+  }
 }
 
 TEST_F(SoundOutputTest, NothingPendingWritesNothing) {
@@ -111,6 +151,7 @@ TEST_F(SoundOutputTest, SoundOffAllocatesButNeverWrites) {
   EXPECT_EQ(nextHeader, 0);
   EXPECT_FALSE(WaveOutFinishQueued(0));
   EXPECT_EQ(RingByte(0), 0);
+  EXPECT_EQ(SoundQueuedSamples(), -1) << "the pacing keeps time by the clock";
 }
 
 TEST_F(SoundOutputTest, ClosedOutputClearsPendingAndReopenStartsWithAnEmptyRing) {
@@ -127,10 +168,12 @@ TEST_F(SoundOutputTest, ClosedOutputClearsPendingAndReopenStartsWithAnEmptyRing)
   EXPECT_FALSE(WaveOutFinishQueued(0));
   SoundOpen(44100, 60, 1);
   EXPECT_EQ(nextHeader, 0);
+  EXPECT_EQ(SoundQueuedSamples(), 0);
   for (int frame = 0; frame < 16; frame++) {
     Produce(2);
     SoundHandOff(true);
     ASSERT_EQ(pendingBytes, 0);
+    ASSERT_TRUE(WaveOutFinishQueued(0));
   }
   EXPECT_EQ(nextHeader, 0);
 }

@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# The windowed program through a real sound server: a PulseAudio of the
+# test's own (own runtime folder, a null sink) plays the demo cartridge's
+# tone while button A is held, parec records the sink's monitor, and the
+# recording must hold the tone without a gap or a phase jump (a dropped or
+# repeated block). --stats must report the throttled rate of one frame per
+# 744 samples (59.27 frames a second) within 1%.
+# Run as: xvfb-run -a bash sound_pulse.sh path/to/tavrix
+# TAVRIX_TONE_SECONDS lengthens the tone (20 by default).
+set -u
+
+tavrix=$(realpath "${1:?usage: sound_pulse.sh path/to/tavrix}")
+here=$(cd "$(dirname "$0")" && pwd)
+tone_seconds=${TAVRIX_TONE_SECONDS:-20}
+
+if [ -z "${DISPLAY:-}" ]; then
+  echo "sound_pulse.sh: no X display (xvfb-run is missing?); skipping"
+  exit 0
+fi
+for tool in pulseaudio pactl parec python3; do
+  command -v "$tool" > /dev/null || { echo "sound_pulse.sh: FAIL: $tool is missing (run scripts/setup.sh)" >&2; exit 1; }
+done
+
+work=$(mktemp -d /tmp/tavrixsoundXXXXXX)
+pulse_pid=""
+keeper_pid=""
+record_pid=""
+tavrix_pid=""
+stop() {
+  local pid=$1
+  [ -n "$pid" ] || return 0
+  kill "$pid" 2> /dev/null
+  wait "$pid" 2> /dev/null
+}
+cleanup() {
+  stop "$tavrix_pid"
+  stop "$record_pid"
+  stop "$keeper_pid"
+  stop "$pulse_pid"
+  if [ "${KEEP_E2E:-}" = "" ]; then rm -rf "$work"; else echo "sound_pulse.sh: kept $work"; fi
+}
+trap cleanup EXIT
+
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+# Every PulseAudio client of this test talks to this test's server alone,
+# and none may start another one.
+socket="$XDG_RUNTIME_DIR/pulse.sock"
+export PULSE_RUNTIME_PATH="$XDG_RUNTIME_DIR/pulse" PULSE_STATE_PATH="$work/pulse-state"
+export PULSE_SERVER="unix:$socket" PULSE_CLIENTCONFIG="$work/client.conf" PULSE_COOKIE="$work/cookie"
+echo "autospawn = no" > "$PULSE_CLIENTCONFIG"
+export SDL_AUDIODRIVER=pulseaudio
+
+fail() {
+  echo "sound_pulse.sh: FAIL: $*" >&2
+  for log in "$work"/*.log; do [ -f "$log" ] && tail -n 20 "$log" | sed "s/^/  $(basename "$log"): /" >&2; done
+  exit 1
+}
+
+wait_for() {
+  local seconds=$1
+  shift
+  local deadline=$((SECONDS + seconds))
+  while ! "$@"; do
+    [ $SECONDS -ge $deadline ] && return 1
+    sleep 0.2
+  done
+}
+
+# The server runs in the foreground as this test's child, without the
+# system's configuration (-n): a local socket and a mono 44,100 Hz null sink,
+# the format the program plays, so nothing is resampled. Run by root (as CI
+# does) it only warns that it is meant for users.
+env -u DISPLAY pulseaudio -n --daemonize=no --use-pid-file=no --exit-idle-time=-1 --disallow-exit \
+  --disallow-module-loading=no --log-target=stderr --log-level=notice \
+  -L "module-native-protocol-unix socket=$socket auth-anonymous=1" \
+  -L "module-null-sink sink_name=tavrix_test format=s16le rate=44100 channels=1" \
+  > "$work/pulse.log" 2>&1 &
+pulse_pid=$!
+wait_for 30 pactl info > /dev/null 2>&1 || fail "PulseAudio did not come up"
+kill -0 "$pulse_pid" 2> /dev/null || fail "PulseAudio ended"
+
+# A null sink with nothing to play renders in blocks of two seconds, and a
+# new stream waits for the block to end; a sound card's sink starts at once.
+# A stream of silence keeps this one at a short latency, as a card would be.
+pacat --playback --latency-msec=10 --raw --format=s16le --rate=44100 --channels=1 /dev/zero > "$work/keeper.log" 2>&1 &
+keeper_pid=$!
+sink_is_quick() {
+  local latency
+  latency=$(pactl list sinks 2> /dev/null | sed -n 's/^[[:space:]]*Latency: \([0-9]*\) usec.*/\1/p' | head -1)
+  [ -n "$latency" ] && [ "$latency" -lt 100000 ]
+}
+wait_for 30 sink_is_quick || fail "the null sink kept its long latency"
+
+parec --device=tavrix_test.monitor --rate=44100 --channels=1 --format=s16le --raw > "$work/tone.raw" 2> "$work/parec.log" &
+record_pid=$!
+
+# A held from one second in, for the tone's length plus a margin; the game
+# ends (and the program with it) a second after the release.
+first=60
+last=$((first + (tone_seconds * 5927 + 99) / 100 + 30))
+frames=$((last + 60))
+timeout $((tone_seconds + 90)) "$tavrix" --demo --press "$first-$last:a" --frames "$frames" --stats \
+  > "$work/tavrix.out" 2> "$work/tavrix.log" &
+tavrix_pid=$!
+# The server's own latency for the program's stream, halfway through.
+sleep $((tone_seconds / 2 + 2))
+pactl list sink-inputs 2> /dev/null | grep -E "Latency" | sed 's/^[[:space:]]*/sound_pulse.sh: server /'
+wait "$tavrix_pid"
+status=$?
+tavrix_pid=""
+[ $status -eq 0 ] || fail "the program ended with status $status"
+sleep 0.5  # the end of the tone through the server
+stop "$record_pid"
+record_pid=""
+
+cat "$work/tavrix.out"
+stats=$(grep -E "^frames=" "$work/tavrix.out") || fail "no --stats line"
+fps=${stats##*fps=}
+python3 -c "import sys; fps = float(sys.argv[1]); sys.exit(0 if abs(fps - 59.27) <= 0.5927 else 1)" "$fps" ||
+  fail "the throttled rate is $fps frames a second, not 59.27 within 1%"
+grep -qE "^sound queue_ms=.* dropped=0 underruns=0$" "$work/tavrix.out" ||
+  fail "the sound line reports drops or underruns: $(grep '^sound' "$work/tavrix.out" || echo none)"
+python3 "$here/tone_check.py" "$work/tone.raw" "$tone_seconds" || fail "the recorded tone is broken"
+echo "sound_pulse.sh: passed ($fps frames a second, tone whole)"

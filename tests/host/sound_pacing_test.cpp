@@ -1,0 +1,182 @@
+// The frame pacing held by a sound device that plays 44,100 samples a
+// second on the virtual clock (no real time passes): ten simulated minutes
+// of frames handing over their blocks as the frame loops do.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+#include "host/app_state.h"
+#include "host/frame_pacing.h"
+#include "host/sound_output.h"
+#include "platform/clock.h"
+#include "platform/messages.h"
+#include "platform/wave_out.h"
+
+namespace {
+
+constexpr double kMinutes = 10;
+constexpr int kDevicePull = 512;  // what SDL's device takes at a time on PulseAudio
+constexpr double kMonoPeriodMs = 1000.0 * 744 / 44100;
+constexpr int32_t kLatencyLimitSamples = 44100 * 60 / 1000;
+
+struct RunFigures {
+  int frames = 0;
+  int lateFrames = 0;
+  uint32_t dropped = 0;
+  uint32_t underrunsOutsideLateFrames = 0;
+  int32_t mostQueued = 0;  // samples ahead of the player right after a hand-off
+  double meanPeriodMs = 0;
+  int lateFramesNotRestarted = 0;    // a late frame that did not restart the schedule from now
+  int lateFramesMadeUp = 0;          // a second frame after a late one that did not wait
+};
+
+class SoundPacingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UseVirtualClock(true);
+    ClearAppMessages();
+    settings = Settings{};
+    paused = false;
+    gameRunning = true;
+    quitRequested = false;
+    frameHook = nullptr;
+  }
+  void TearDown() override {
+    SoundClose();
+    WaveOutUseVirtualDevice(0, 0);
+    UseVirtualClock(false);
+    gameRunning = false;
+    settings = Settings{};
+  }
+
+  // Frames whose emulation takes frameMs(n) until `minutes` have passed on
+  // a device playing `deviceRate` samples a second of the host's clock.
+  RunFigures Play(double deviceRate, int channels, const std::function<double(int)>& frameMs,
+                  int devicePull = kDevicePull) {
+    WaveOutUseVirtualDevice(deviceRate, devicePull);
+    SoundOpen(44100, 60, channels);
+    PacingStart(60);
+    uint32_t dropped = soundDroppedBlocks + WaveOutStaleBuffers();
+    uint32_t underruns = WaveOutUnderruns();
+    RunFigures run;
+    double start = ClockMs(), end = start + kMinutes * 60000;
+    int sinceLate = -1;  // frames since the last late one
+    while (ClockMs() < end) {
+      double took = frameMs(run.frames);
+      AdvanceVirtualClock(took);
+      std::memset(SoundBuffer, 0x80, static_cast<size_t>(soundBlockLength));
+      pendingBytes = soundBlockLength;
+      SoundHandOff(false);
+      run.mostQueued = std::max(run.mostQueued, SoundQueuedSamples());
+      uint32_t underrunsNow = WaveOutUnderruns();
+      bool late = ClockMs() > frameDeadline;
+      if (!late && underrunsNow != underruns) run.underrunsOutsideLateFrames++;
+      underruns = underrunsNow;
+      double before = ClockMs();
+      FrameWait();
+      SoundHandOff(true);
+      bool slept = ClockMs() > before;
+      if (late) {
+        run.lateFrames++;
+        if (slept || frameDeadline != before + framePeriod) run.lateFramesNotRestarted++;
+        sinceLate = 0;
+      } else if (sinceLate >= 0 && ++sinceLate == 2) {
+        // One frame may follow a late one at once (the device starts again
+        // with two blocks); the next keeps the period.
+        if (!slept) run.lateFramesMadeUp++;
+        sinceLate = -1;
+      }
+      run.frames++;
+    }
+    run.meanPeriodMs = (ClockMs() - start) / run.frames;
+    run.dropped = soundDroppedBlocks + WaveOutStaleBuffers() - dropped;
+    SoundClose();
+    return run;
+  }
+};
+
+// Frames of steady length on a device that keeps time with the host, or runs
+// half a percent fast or slow: no block dropped, the device never runs dry,
+// the queue stays within 60 ms and the frames follow the device.
+TEST_F(SoundPacingTest, SteadyFramesNeverDropOrRunDryAndFollowTheDevice) {
+  struct Case {
+    double frameMs;
+    double clockRatio;  // device samples a second / 44,100
+    int channels;
+    int devicePull;
+  } cases[] = {{2, 1.0, 1, 512},    {2, 1.005, 1, 512},  {2, 0.995, 1, 512}, {12, 1.0, 1, 512},
+               {12, 1.005, 1, 512}, {12, 0.995, 1, 512}, {2, 1.0, 2, 512},   {12, 0.995, 2, 512},
+               {2, 1.005, 1, 256},  {12, 0.995, 2, 256}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.frameMs << " ms frames, device clock x" << c.clockRatio << ", "
+                                      << c.channels << " channels, pulls of " << c.devicePull);
+    uint32_t underrunsBefore = WaveOutUnderruns();
+    RunFigures run = Play(44100 * c.clockRatio, c.channels, [&](int) { return c.frameMs; }, c.devicePull);
+    EXPECT_EQ(run.dropped, 0u);
+    EXPECT_EQ(WaveOutUnderruns() - underrunsBefore, 0u);
+    EXPECT_EQ(run.lateFrames, 0);
+    EXPECT_LE(run.mostQueued, kLatencyLimitSamples);
+    // One frame per block as the device plays it: 744 samples mono, 742
+    // sample pairs stereo.
+    double blockMs = 1000.0 * (c.channels == 1 ? 744 : 742) / 44100;
+    EXPECT_NEAR(run.meanPeriodMs, blockMs / c.clockRatio, blockMs * 0.0005);
+    EXPECT_GT(run.frames, 35000);
+  }
+}
+
+// Frames of 2 to 8 ms with a 40 ms one now and then: a late frame restarts
+// the schedule from now and is not made up; the device may run dry during a
+// late frame only, and nothing is ever dropped or queued past 60 ms.
+TEST_F(SoundPacingTest, LateFramesOnlyRestartTheSchedule) {
+  for (double clockRatio : {1.0, 1.005, 0.995}) {
+    SCOPED_TRACE(::testing::Message() << "device clock x" << clockRatio);
+    uint32_t seed = 12345;
+    auto frameMs = [&](int frame) {
+      seed = seed * 1103515245 + 12345;
+      if (frame % 211 == 100) return 40.0;
+      return 2.0 + (seed >> 16) % 61 / 10.0;
+    };
+    uint32_t underrunsBefore = WaveOutUnderruns();
+    RunFigures run = Play(44100 * clockRatio, 1, frameMs);
+    EXPECT_GT(run.lateFrames, 150);
+    EXPECT_EQ(run.lateFramesNotRestarted, 0);
+    EXPECT_EQ(run.lateFramesMadeUp, 0);
+    EXPECT_EQ(run.underrunsOutsideLateFrames, 0u);
+    EXPECT_LE(WaveOutUnderruns() - underrunsBefore, static_cast<uint32_t>(run.lateFrames));
+    EXPECT_EQ(run.dropped, 0u);
+    EXPECT_LE(run.mostQueued, kLatencyLimitSamples);
+  }
+}
+
+// Without a device the clock alone keeps the period: 16.87 ms, neither
+// rounded to 16 or 17 nor drifting, over 10,000 frames.
+TEST_F(SoundPacingTest, WithoutSoundTheClockKeepsTheSamePeriod) {
+  struct Case {
+    bool useSound;
+    bool virtualDevice;
+  } cases[] = {{false, true}, {true, false}};  // sound off; sound on but no device plays
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "useSound " << c.useSound << ", device " << c.virtualDevice);
+    settings.useSound = c.useSound;
+    WaveOutUseVirtualDevice(c.virtualDevice ? 44100 : 0, kDevicePull);
+    SoundOpen(44100, 60, 1);
+    PacingStart(60);
+    EXPECT_EQ(SoundQueuedSamples(), -1);
+    double start = ClockMs();
+    for (int frame = 0; frame < 10000; frame++) {
+      AdvanceVirtualClock(1 + frame % 7);
+      if (SoundBuffer) pendingBytes = soundBlockLength;
+      SoundHandOff(false);
+      FrameWait();
+      SoundHandOff(true);
+    }
+    double mean = (ClockMs() - start) / 10000;
+    EXPECT_NEAR(mean, kMonoPeriodMs, 0.0001);
+    EXPECT_NEAR(mean, 16.87, 0.005);
+    SoundClose();
+  }
+}
+
+}  // namespace
