@@ -21,6 +21,10 @@ enum VirtualKey : uint32_t {
   VkF3 = 0x72,  // "Off-Hook"
 };
 
+// True when some key of the keyboard produces this virtual code (the SDL
+// map's letters, digits and keys by position).
+bool KeyCodeIsProduced(uint32_t code);
+
 // True while the key with this virtual code is held down.
 bool AsyncKeyDown(uint32_t virtualKey);
 // Headless and tests: sets the state that AsyncKeyDown reports.

@@ -9,6 +9,8 @@ struct KeyCodePair {
 
 // Keys by physical position, for everything that is not a letter or digit
 // (and for letters and digits on layouts whose keycodes are not ASCII).
+// The Super keys (0x5B, 0x5C) are left out: the desktop keeps them for its
+// launcher and shortcuts, so no console button can rely on them.
 const KeyCodePair kScancodeKeys[] = {
     {SDL_SCANCODE_BACKSPACE, 0x08}, {SDL_SCANCODE_TAB, 0x09},        {SDL_SCANCODE_KP_CLEAR, 0x0C},
     {SDL_SCANCODE_RETURN, 0x0D},    {SDL_SCANCODE_KP_ENTER, 0x0D},   {SDL_SCANCODE_LSHIFT, 0x10},
@@ -18,8 +20,8 @@ const KeyCodePair kScancodeKeys[] = {
     {SDL_SCANCODE_PAGEUP, 0x21},    {SDL_SCANCODE_PAGEDOWN, 0x22},   {SDL_SCANCODE_END, 0x23},
     {SDL_SCANCODE_HOME, 0x24},      {SDL_SCANCODE_LEFT, 0x25},       {SDL_SCANCODE_UP, 0x26},
     {SDL_SCANCODE_RIGHT, 0x27},     {SDL_SCANCODE_DOWN, 0x28},       {SDL_SCANCODE_PRINTSCREEN, 0x2C},
-    {SDL_SCANCODE_INSERT, 0x2D},    {SDL_SCANCODE_DELETE, 0x2E},     {SDL_SCANCODE_LGUI, 0x5B},
-    {SDL_SCANCODE_RGUI, 0x5C},      {SDL_SCANCODE_APPLICATION, 0x5D}, {SDL_SCANCODE_KP_0, 0x60},
+    {SDL_SCANCODE_INSERT, 0x2D},    {SDL_SCANCODE_DELETE, 0x2E},     {SDL_SCANCODE_APPLICATION, 0x5D},
+    {SDL_SCANCODE_KP_0, 0x60},
     {SDL_SCANCODE_KP_1, 0x61},      {SDL_SCANCODE_KP_2, 0x62},       {SDL_SCANCODE_KP_3, 0x63},
     {SDL_SCANCODE_KP_4, 0x64},      {SDL_SCANCODE_KP_5, 0x65},       {SDL_SCANCODE_KP_6, 0x66},
     {SDL_SCANCODE_KP_7, 0x67},      {SDL_SCANCODE_KP_8, 0x68},       {SDL_SCANCODE_KP_9, 0x69},
@@ -48,4 +50,11 @@ uint32_t VirtualKeyFromSdl(SDL_Keycode keycode, SDL_Scancode scancode) {
   for (const KeyCodePair& pair : kScancodeKeys)
     if (pair.scancode == scancode) return pair.virtualKey;
   return 0;
+}
+
+bool KeyCodeIsProduced(uint32_t code) {
+  if ((code >= 0x41 && code <= 0x5A) || (code >= 0x30 && code <= 0x39)) return true;
+  for (const KeyCodePair& pair : kScancodeKeys)
+    if (pair.virtualKey == code) return true;
+  return false;
 }

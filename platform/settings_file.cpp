@@ -3,12 +3,13 @@
 // newline and carriage return so that any folder name survives a round trip.
 #include "platform/settings_file.h"
 
-#include <strings.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/folders.h"
@@ -19,20 +20,32 @@ struct Value {
   std::string name;
   std::string text;
 };
+// In the file's order, with an index by the name in lower case: a file of
+// any length is read and looked up in time linear in its size.
 std::vector<Value> values;
+std::unordered_map<std::string, size_t> valueIndex;
+
+std::string Folded(const std::string& name) {
+  std::string folded = name;
+  for (char& c : folded)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return folded;
+}
 
 Value* Find(const std::string& name) {
-  for (Value& value : values)
-    if (strcasecmp(value.name.c_str(), name.c_str()) == 0) return &value;
-  return nullptr;
+  auto found = valueIndex.find(Folded(name));
+  return found == valueIndex.end() ? nullptr : &values[found->second];
 }
 
 void Store(const std::string& name, const std::string& text) {
-  if (Value* value = Find(name)) {
-    value->text = text;
-  } else {
-    values.push_back(Value{name, text});
-  }
+  auto [at, added] = valueIndex.try_emplace(Folded(name), values.size());
+  if (added) values.push_back(Value{name, text});
+  else values[at->second].text = text;
+}
+
+void ClearValues() {
+  values.clear();
+  valueIndex.clear();
 }
 
 std::string Escape(const std::string& text) {
@@ -69,27 +82,25 @@ std::string Unescape(const std::string& text) {
 }  // namespace
 
 bool SettingsFileLoad(const std::string& path) {
-  values.clear();
+  ClearValues();
   FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return errno == ENOENT;
-  std::string line;
-  bool ok = true;
-  for (;;) {
-    int c = std::fgetc(file);
-    if (c == EOF || c == '\n') {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      size_t equals = line.find('=');
-      // Lines without a name (comments, blanks, junk) are skipped.
-      if (equals != std::string::npos && equals > 0 && line[0] != '#' && line[0] != ';')
-        Store(line.substr(0, equals), Unescape(line.substr(equals + 1)));
-      line.clear();
-      if (c == EOF) break;
-    } else {
-      line += static_cast<char>(c);
-    }
-  }
-  if (std::ferror(file)) ok = false;
+  std::string contents;
+  char chunk[65536];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) contents.append(chunk, n);
+  const bool ok = !std::ferror(file);
   std::fclose(file);
+  for (size_t start = 0; start < contents.size();) {
+    size_t end = contents.find('\n', start);
+    if (end == std::string::npos) end = contents.size();
+    std::string_view line(contents.data() + start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const size_t equals = line.find('=');
+    // Lines without a name (comments, blanks, junk) are skipped.
+    if (equals != std::string_view::npos && equals > 0 && line[0] != '#' && line[0] != ';')
+      Store(std::string(line.substr(0, equals)), Unescape(std::string(line.substr(equals + 1))));
+    start = end + 1;
+  }
   return ok;
 }
 
@@ -111,7 +122,7 @@ bool SettingsFileSave(const std::string& path) {
   return ok;
 }
 
-void SettingsFileClear() { values.clear(); }
+void SettingsFileClear() { ClearValues(); }
 
 bool ReadDwordValue(const std::string& name, uint32_t* value) {
   const Value* found = Find(name);

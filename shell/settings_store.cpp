@@ -5,8 +5,10 @@
 
 #include "host/launch.h"
 #include "platform/folders.h"
+#include "platform/keys.h"
 #include "platform/platform.h"
 #include "platform/settings_file.h"
+#include "shell/key_names.h"
 #include "shell/options.h"
 
 namespace {
@@ -42,6 +44,10 @@ void EnsureLoaded() {
 
 std::string KeyValueName(int index) { return "key" + std::to_string(index); }
 
+// A key of this keyboard, or one of the handheld's named keys that stored
+// bindings may hold (the key-name table).
+bool StoredKeyIsUsable(uint32_t code) { return KeyCodeIsProduced(code) || KeyName(code) != nullptr; }
+
 void SaveFile() {
   if (!MakeFolders(ConfigFolder()) || !SettingsFileSave(SettingsFilePath())) {
     std::fprintf(stderr, "tavrix: cannot write %s\n", SettingsFilePath().c_str());
@@ -58,8 +64,10 @@ void LoadSettings() {
   EnsureLoaded();
   for (int i = 0; keyBindings[i].name; i++) {
     uint32_t value;
-    if (ReadDwordValue(KeyValueName(i), &value)) {
-      // Only the low byte is the key; the field's upper bytes stay.
+    // Only the low byte is the key; the field's upper bytes stay. A code no
+    // key produces (0, 0xFF, a hand-edited value) would leave the function
+    // without a key: the binding keeps its default.
+    if (ReadDwordValue(KeyValueName(i), &value) && StoredKeyIsUsable(value & 0xFF)) {
       keyBindings[i].key = (keyBindings[i].key & ~0xFFu) | (value & 0xFF);
     }
   }

@@ -89,6 +89,24 @@ TEST_F(SettingsFileTest, HandWrittenFilesAreReadLeniently) {
   EXPECT_EQ(text, "C:\\games\\") << "a backslash that is no escape stays";
 }
 
+TEST_F(SettingsFileTest, ManyValuesKeepTheirOrderAndALaterSpellingReplacesTheValueInPlace) {
+  std::string text;
+  for (int i = 0; i < 20000; i++) text += "Value" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+  text += "VALUE7=70\n";
+  WriteRaw(text);
+  ASSERT_TRUE(SettingsFileLoad(path));
+  for (int i : {0, 7, 12345, 19999}) {
+    uint32_t value = 0;
+    ASSERT_TRUE(ReadDwordValue("value" + std::to_string(i), &value)) << i;
+    EXPECT_EQ(value, i == 7 ? 70u : static_cast<uint32_t>(i));
+  }
+  ASSERT_TRUE(SettingsFileSave(path));
+  const std::string saved = ReadRaw();
+  EXPECT_EQ(saved.find("Value0=0\nValue1=1\n"), 0u);
+  EXPECT_NE(saved.find("\nValue6=6\nValue7=70\nValue8=8\n"), std::string::npos) << "replaced where it stood";
+  EXPECT_EQ(saved.find("VALUE7"), std::string::npos);
+}
+
 TEST_F(SettingsFileTest, MissingFileIsAnEmptyKeyAndAFailedSaveKeepsTheOldFile) {
   WriteDwordValue("Stale", 1);
   EXPECT_TRUE(SettingsFileLoad(folder + "/none.ini"));

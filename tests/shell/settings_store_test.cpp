@@ -65,6 +65,33 @@ TEST_F(SettingsStoreTest, StoredBindingGivesItsLowByteAndKeepsTheFieldsUpperByte
   EXPECT_EQ(settings.throttle, 1u) << "a missing value keeps its default";
 }
 
+TEST_F(SettingsStoreTest, StoredKeyCodesThatNoKeyProducesLeaveTheDefault) {
+  struct Case {
+    const char* stored;
+    uint32_t key;  // the Up binding's field after the load
+  } cases[] = {
+      {"0", 0x262626},           // no key
+      {"255", 0x262626},         // 0xFF: no key
+      {"91", 0x262626},          // 0x5B: the left Super key, the desktop's
+      {"94", 0x262626},          // 0x5E: between the keys the keyboard has
+      {"256", 0x262626},         // past one byte, nothing in the low byte
+      {"511", 0x262626},         // past one byte, 0xFF in the low byte
+      {"4294967295", 0x262626},  // every bit set
+      {"65", 0x262641},          // A
+      {"4161", 0x262641},        // 0x1041: A in the low byte, whatever the upper bytes hold
+      {"37", 0x262625},          // cursor left
+      {"196", 0x2626C4},         // the handheld's Home key, named in the key list
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    ResetKeyBindings();
+    WriteSettingsText(std::string("key0=") + c.stored + "\nkey1=0\n");
+    LoadSettings();
+    EXPECT_EQ(keyBindings[BindUp].key, c.key);
+    EXPECT_EQ(keyBindings[BindDown].key, 0x282828u) << "a binding stored as 0 keeps its default";
+  }
+}
+
 TEST_F(SettingsStoreTest, SaveWritesEveryBindingsWholeFieldAndTheFiveSwitches) {
   WriteSettingsText("CurrentDir=/roms/\n");
   LoadSettings();
