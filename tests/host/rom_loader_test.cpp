@@ -50,7 +50,7 @@ class RomLoaderTest : public ::testing::Test {
   std::string WritePlain(const std::string& name, const std::vector<uint8_t>& bytes) {
     std::string path = folder + name;
     FILE* file = std::fopen(path.c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::fclose(file);
     return path;
   }
