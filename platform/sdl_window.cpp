@@ -123,6 +123,13 @@ bool SdlWindowOpen(const PlatformOptions& options) {
   windowExposed = false;
   window = SDL_CreateWindow("Tavrix", x, y, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
   if (!window) return false;
+  // A window manager places the frame where the window asked to be; once it
+  // has framed the window, the move puts the window itself there, as its
+  // place was read.
+  if (!sizedForPicture) {
+    SDL_PumpEvents();
+    SDL_SetWindowPosition(window, x, y);
+  }
   glContext = SDL_GL_CreateContext(window);
   if (!glContext) {
     SDL_DestroyWindow(window);

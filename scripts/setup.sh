@@ -14,6 +14,9 @@ packages=(
   x11-apps python3 fonts-dejavu-core
   # the sound test's own sound server and its recorder
   pulseaudio pulseaudio-utils
+  # the desktop test: a window manager for full screen, the dropped file's
+  # sender (Xlib), the pictures folder
+  openbox libx11-dev xdg-user-dirs
 )
 
 missing=()

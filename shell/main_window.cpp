@@ -1,5 +1,6 @@
 #include "shell/main_window.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -39,19 +40,22 @@ constexpr int kGameBoyWidth = 160, kGameBoyHeight = 144;
 // the whole display's height.
 constexpr int kMinimumWidth = 256, kMinimumHeight = kDisplayHeight;
 
-// The current notice, one line along the bottom of the picture on a dark band.
+// The current notice along the bottom of the picture on a dark band, wrapped
+// where it is wider than the picture (a long path).
 void DrawNotice() {
   const std::string text = CurrentNotice(TickCount());
   if (text.empty()) return;
   const DisplayRect shown = PresentedWindowRect();
   const float pad = ImGui::GetFontSize() / 3;
-  const ImVec2 size = ImGui::CalcTextSize(text.c_str());
+  const float wrap = std::max(static_cast<float>(shown.width) - 4 * pad, ImGui::GetFontSize());
+  const ImVec2 size = ImGui::CalcTextSize(text.c_str(), nullptr, false, wrap);
   const float left = static_cast<float>(shown.x) + pad;
   const float bottom = static_cast<float>(shown.y + shown.height) - pad;
   ImDrawList* draw = ImGui::GetForegroundDrawList();
   draw->AddRectFilled(ImVec2(left, bottom - size.y - 2 * pad), ImVec2(left + size.x + 2 * pad, bottom),
                       IM_COL32(0, 0, 0, 200), pad);
-  draw->AddText(ImVec2(left + pad, bottom - size.y - pad), IM_COL32(255, 255, 255, 255), text.c_str());
+  draw->AddText(ImGui::GetFont(), ImGui::GetFontSize(), ImVec2(left + pad, bottom - size.y - pad),
+                IM_COL32(255, 255, 255, 255), text.c_str(), nullptr, wrap);
 }
 
 void DrawShellOverlay() {

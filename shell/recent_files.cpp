@@ -25,6 +25,11 @@ void RememberRecentFile(const std::string& path) {
   StoreRecentFiles();
 }
 
+void ForgetRecentFile(const std::string& path) {
+  recentFiles.erase(std::remove(recentFiles.begin(), recentFiles.end(), path), recentFiles.end());
+  StoreRecentFiles();
+}
+
 std::string RecentFileLabel(const std::string& path) {
   return std::filesystem::path(path).filename().string();
 }

@@ -20,6 +20,9 @@ void StoreRecentFiles();
 // A game has been opened: it goes first in the list, which is stored.
 void RememberRecentFile(const std::string& path);
 
+// A game that did not load: out of the list, which is stored.
+void ForgetRecentFile(const std::string& path);
+
 // Opens entry `index` as File > Open does. An entry whose file has gone is
 // removed, with an on-screen notice; false then.
 bool OpenRecentFile(int index);

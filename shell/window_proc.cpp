@@ -92,11 +92,14 @@ void StartGame() {
     // The machine is chosen again from the path: a Master System image
     // leaves isGameGear clear once loaded, and Enter plays it again.
     if (!ChooseRomImage(currentPath)) break;
+    // Listed in File > Recent from its start; one that fails to load goes.
+    const std::string path = currentPath;
+    RememberRecentFile(path);
     const auto started = std::chrono::steady_clock::now();
-    LaunchGame(currentPath);
+    LaunchGame(path);
     EndFastForward();
     SetWindowTitle("Tavrix");
-    if (romLoaded) RememberRecentFile(gameImagePath);
+    if (!romLoaded) ForgetRecentFile(path);
     if (gameEndedHook) gameEndedHook(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
   } while (launchPending && !exitRequested);
   launchPending = false;
