@@ -51,8 +51,7 @@ inline void RunFrames(int frames) {
     const int channels = 1 + (frame & 1);
     PsgRenderFrame(psgState, sound, channels == 2 ? 1484 : 744, ggStereo, channels, psgWriteLog);
     frameCount++;
-    PadBits = static_cast<uint32_t>(frame * 37);
-    UpdatePadPorts();
+    UpdatePadPorts(static_cast<uint32_t>(frame * 37));
   }
 }
 

@@ -1,7 +1,9 @@
 #include "gameboy/gb_frame_loop.h"
 
 #include <cstring>
+#include <vector>
 
+#include "gameboy/gb_core.h"
 #include "gameboy/gb_cpu.h"
 #include "gameboy/gb_io.h"
 #include "gameboy/gb_lcd.h"
@@ -14,24 +16,14 @@
 #include "host/frame_pacing.h"
 #include "host/launch.h"
 #include "host/rom_loader.h"
+#include "host/save_files.h"
 #include "host/sound_output.h"
-#include "platform/display.h"
 
 namespace {
 
 constexpr int kLinesPerFrame = 155;
 constexpr int kSampleRate = 44100;
 constexpr int kFramesPerSecond = 60;
-
-// Header bytes read by the machine.
-constexpr int kCartTypeOffset = 0x147;
-constexpr int kRamSizeOffset = 0x149;
-
-// Battery RAM of this cartridge (0 without a battery) and its file, which a
-// clock cartridge keeps even without RAM.
-size_t batteryBytes = 0;
-bool batteryFile = false;
-std::string batteryPath;
 
 inline void RequestStat() { interruptFlags |= 0x02; }
 inline void RequestVBlank() { interruptFlags |= 0x01; }
@@ -87,11 +79,12 @@ void LcdOffLine() {
 
 void SoundStep() {
   if (frameLineCount != 0 && frameLineCount != 77) return;
-  if (!SoundBuffer) return;
-  int32_t half = soundBlockLength / 2;
-  if (pendingBytes < 0 || pendingBytes > soundBlockLength - half) return;
-  GbSoundHalfFrame(SoundBuffer + pendingBytes, soundBlockLength / (2 * gbOutputChannels));
-  pendingBytes += half;
+  GbSampleBlock& block = gbSamples;
+  if (!block.data) return;
+  int32_t half = block.bytes / 2;
+  if (block.filled < 0 || block.filled > block.bytes - half) return;
+  GbSoundHalfFrame(block.data + block.filled, block.bytes / (2 * gbOutputChannels));
+  block.filled += half;
 }
 
 void ClearSoundState() {
@@ -146,15 +139,14 @@ void GbReset() {
   std::memset(wramBanks, 0, kGbWramBytes);
   std::memset(vramBanks, 0, kGbVramBytes);
   // A battery keeps the game's own saves through Reset Game.
-  if (batteryBytes == 0) std::memset(cartRam, 0, kGbCartRamBytes);
+  if (gbBatteryBytes == 0) std::memset(cartRam, 0, kGbCartRamBytes);
 
   GbCpuReset();
   interruptFlags = 0;
   interruptEnable = 0;
 }
 
-void GbUpdatePad() {
-  uint32_t pad = PadBits;
+void GbUpdatePad(uint32_t pad) {
   auto pressed = [pad](uint32_t mask) { return (pad & mask) != 0; };
   constexpr uint32_t kUp = 0x01, kDown = 0x02, kLeft = 0x04, kRight = 0x08;
   constexpr uint32_t kA = 0x10, kB = 0x20, kSelect = 0x40, kStart = 0x80;
@@ -195,75 +187,41 @@ std::string GbHeaderTitle(const uint8_t* image, size_t imageBytes) {
 }
 
 bool GbStartGame(const std::string& path) {
-  batteryBytes = 0;
-  batteryFile = false;
-  if (!GbAllocBlocks()) return false;
-  BuildNoiseTables();
-  FillRgb15ToHost();
-  if (LoadGameBoyRom(path) != 0) {  // the loader has shown the message
-    GbFreeBlocks();
-    return false;
-  }
-  if (!GbSetUpMemoryMap()) {
-    GbFreeBlocks();
-    return false;
-  }
+  if (LoadGameBoyRom(path) != 0) return false;  // the loader has shown the message
+  const size_t imageBytes = gbRomSize > 0 ? static_cast<size_t>(gbRomSize) : 0;
+  const std::string stem = GbSaveStem(GbRomImage, imageBytes);
+  GbTakeOverTitleSaves(GbTitleStem(GbRomImage, imageBytes), stem);
+  std::vector<uint8_t> battery;
+  ReadWholeFile(GbBatteryPath(stem), &battery);
+  const std::string title = GbHeaderTitle(GbRomImage, imageBytes);
+  if (!GbCoreStart(GbRomImage, gbRomSize, title, stem, battery.data(), battery.size())) return false;
   gameRunning = true;
   romLoaded = true;
-
-  // The picture sits centred on the handheld's 176 x 220 display.
-  pictureArea = PictureArea{8, 38, 160, 144};
-  SetDisplaySize(kDisplayWidth, kDisplayHeight);
-  ReadDisplayGeometry();
-  AcquireFrameBuffer();
-
-  size_t imageBytes = gbRomSize > 0 ? static_cast<size_t>(gbRomSize) : 0;
-  SetGameName(GbSaveStem(GbRomImage, imageBytes));
-  GbTakeOverTitleSaves(GbTitleStem(GbRomImage, imageBytes), gameName);
-  ShowGameTitle(GbHeaderTitle(GbRomImage, imageBytes));
-  GbReadCartHeader();
-  const uint8_t cartType = GbMemoryImage[kCartTypeOffset];
-  batteryBytes = GbBatteryRamBytes(cartType, GbMemoryImage[kRamSizeOffset]);
-  batteryFile = batteryBytes > 0 || (gbCart.rtcPresent && GbCartHasBattery(cartType));
-  batteryPath = GbBatteryPath(gameName);
-
-  GbReset();
-  if (batteryFile) GbLoadBatteryFile(batteryPath, cartRam, batteryBytes, gbCart.rtcPresent);
   if (settings.autoLoad) GbLoadState(0);
 
   gbOutputChannels = settings.stereo ? 2 : 1;
   SoundOpen(kSampleRate, kFramesPerSecond, gbOutputChannels);
   PadBits = 0;
   quitRequested = false;
-  padRows[3] = 0xFF;
-  GbUpdatePad();  // no button reads as pressed before the first frame wait
   frameCount = 0;
   PacingStart(kFramesPerSecond);
-  waveLogCount = 0;
   return true;
 }
 
 void GbRunFrame() {
-  frameLineCount = 0;
-  for (int line = 0; line < kLinesPerFrame; line++) GbLineStep();
-  if (SoundBuffer) {
-    GbWaveFrame(SoundBuffer, soundBlockLength / gbOutputChannels);
-  } else {
-    GbWaveFrame(nullptr, 0);  // no output: the log is still replayed and emptied
-  }
+  GbCoreRunFrame(PadBits, SoundBuffer, soundBlockLength, gbOutputChannels);
+  if (SoundBuffer) pendingBytes = soundBlockLength;
   SoundHandOff(false);
   FrameWait();
   SoundHandOff(true);
-  GbUpdatePad();
 }
 
 void GbEndGame() {
   GbSaveState(0);
-  if (batteryFile) GbSaveBatteryFile(batteryPath, cartRam, batteryBytes, gbCart.rtcPresent);
+  std::vector<uint8_t> battery(GbCoreBatteryBytes());
+  if (GbCoreReadBattery(battery.data())) GbSaveBatteryRam(GbBatteryPath(gameName), battery.data(), battery.size());
   SoundClose();
-  GbFreeBlocks();
-  batteryBytes = 0;
-  batteryFile = false;
+  GbCoreEnd();
 }
 
 void GbRunGame(const std::string& path) {

@@ -12,12 +12,12 @@ void GbRunGame(const std::string& path);
 // Power-on state; also the Reset Game command between frames. Battery-backed
 // cartridge RAM is kept.
 void GbReset();
-// Rebuilds joypad rows 0-2 from PadBits.
-void GbUpdatePad();
 // The cartridge's title as the window shows it: the printable ASCII of the
 // header's title bytes (0x134-0x143) up to the first other byte, trailing
 // blanks dropped; "" when there is none.
 std::string GbHeaderTitle(const uint8_t* image, size_t imageBytes);
+// Rebuilds joypad rows 0-2 from the console buttons held (PadBits order).
+void GbUpdatePad(uint32_t pad);
 
 // The parts of GbRunGame, for tests and tools that drive frames themselves.
 // GbStartGame returns false (with everything freed) when the image did not

@@ -107,24 +107,32 @@ bool GbSaveBatteryRam(const std::string& path, const uint8_t* ram, size_t ramByt
   return WriteSaveFile(path, ram, ramBytes);
 }
 
+size_t GbBatteryFileBytes(size_t ramBytes, bool clock) { return ramBytes + (clock ? kGbClockTrailerBytes : 0); }
+
+void GbBatteryFromBytes(const uint8_t* bytes, size_t length, uint8_t* ram, size_t ramBytes, bool clock) {
+  // Files of earlier versions may be longer (MBC2's were 8 KB): their first
+  // bytes are the RAM.
+  const size_t n = length < ramBytes ? length : ramBytes;
+  for (size_t i = 0; i < n; i++) ram[i] = bytes[i];
+  const size_t trailer = length - n;
+  if (clock && n == ramBytes && (trailer == kGbClockTrailerBytes || trailer == kGbClockShortTrailerBytes))
+    GbClockFromTrailer(bytes + ramBytes, trailer);
+}
+
+void GbBatteryToBytes(const uint8_t* ram, size_t ramBytes, bool clock, uint8_t* bytes) {
+  for (size_t i = 0; i < ramBytes; i++) bytes[i] = ram[i];
+  if (clock) GbClockToTrailer(bytes + ramBytes);
+}
+
 bool GbLoadBatteryFile(const std::string& path, uint8_t* ram, size_t ramBytes, bool clock) {
   std::vector<uint8_t> bytes;
   if (!ReadWholeFile(path, &bytes)) return false;
-  // Files of earlier versions may be longer (MBC2's were 8 KB): their first
-  // bytes are the RAM.
-  const size_t n = bytes.size() < ramBytes ? bytes.size() : ramBytes;
-  for (size_t i = 0; i < n; i++) ram[i] = bytes[i];
-  const size_t trailer = bytes.size() - n;
-  if (clock && n == ramBytes && (trailer == kGbClockTrailerBytes || trailer == kGbClockShortTrailerBytes))
-    GbClockFromTrailer(bytes.data() + ramBytes, trailer);
+  GbBatteryFromBytes(bytes.data(), bytes.size(), ram, ramBytes, clock);
   return true;
 }
 
 bool GbSaveBatteryFile(const std::string& path, const uint8_t* ram, size_t ramBytes, bool clock) {
-  std::vector<uint8_t> bytes(ram, ram + ramBytes);
-  if (clock) {
-    bytes.resize(ramBytes + kGbClockTrailerBytes);
-    GbClockToTrailer(bytes.data() + ramBytes);
-  }
+  std::vector<uint8_t> bytes(GbBatteryFileBytes(ramBytes, clock));
+  GbBatteryToBytes(ram, ramBytes, clock, bytes.data());
   return GbSaveBatteryRam(path, bytes.data(), bytes.size());
 }

@@ -40,4 +40,9 @@ bool GbSaveBatteryRam(const std::string& path, const uint8_t* ram, size_t ramByt
 // clock, the clock trailer (gb_clock.h). A file without a trailer (or of
 // another length) loads its RAM and leaves the clock as it is.
 bool GbLoadBatteryFile(const std::string& path, uint8_t* ram, size_t ramBytes, bool clock);
+// The same as bytes: the file's length, and its contents to and from RAM
+// and the clock.
+size_t GbBatteryFileBytes(size_t ramBytes, bool clock);
+void GbBatteryFromBytes(const uint8_t* bytes, size_t length, uint8_t* ram, size_t ramBytes, bool clock);
+void GbBatteryToBytes(const uint8_t* ram, size_t ramBytes, bool clock, uint8_t* bytes);
 bool GbSaveBatteryFile(const std::string& path, const uint8_t* ram, size_t ramBytes, bool clock);

@@ -8,20 +8,30 @@
 #include "sega/machine.h"
 #include "sega/memory.h"
 
-std::string BatteryRamPath() { return saveFolder + segaSaveStem + ".sav"; }
+std::string BatteryRamPath(const std::string& stem) { return saveFolder + stem + ".sav"; }
+std::string BatteryRamPath() { return BatteryRamPath(segaSaveStem); }
+
+bool BatteryRamToBytes(uint8_t* file) {
+  if (!cartRamEverMapped) return false;
+  std::memcpy(file, SmsMemory + kCartRamBank0, kCartRamBytes);
+  std::memcpy(file + kCartRamBytes, SmsMemory + kCartRamBank1, kCartRamBytes);
+  return true;
+}
+
+void BatteryRamFromBytes(const uint8_t* file, size_t length) {
+  if (length > kBatteryFileBytes) length = kBatteryFileBytes;
+  const size_t bank0 = length < kCartRamBytes ? length : kCartRamBytes;
+  if (bank0 > 0) std::memcpy(SmsMemory + kCartRamBank0, file, bank0);
+  if (length > kCartRamBytes) std::memcpy(SmsMemory + kCartRamBank1, file + kCartRamBytes, length - kCartRamBytes);
+}
 
 void LoadBatteryRam() {
   std::vector<uint8_t> file;
-  if (!ReadFileStart(BatteryRamPath(), kBatteryFileBytes, &file) || file.empty()) return;
-  const size_t bank0 = file.size() < kCartRamBytes ? file.size() : kCartRamBytes;
-  std::memcpy(SmsMemory + kCartRamBank0, file.data(), bank0);
-  if (file.size() > kCartRamBytes) std::memcpy(SmsMemory + kCartRamBank1, file.data() + kCartRamBytes, file.size() - kCartRamBytes);
+  if (!ReadFileStart(BatteryRamPath(), kBatteryFileBytes, &file)) return;
+  BatteryRamFromBytes(file.data(), file.size());
 }
 
 void SaveBatteryRam() {
-  if (!cartRamEverMapped) return;
   uint8_t file[kBatteryFileBytes];
-  std::memcpy(file, SmsMemory + kCartRamBank0, kCartRamBytes);
-  std::memcpy(file + kCartRamBytes, SmsMemory + kCartRamBank1, kCartRamBytes);
-  WriteSaveFile(BatteryRamPath(), file, sizeof file);
+  if (BatteryRamToBytes(file)) WriteSaveFile(BatteryRamPath(), file, sizeof file);
 }

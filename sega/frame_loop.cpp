@@ -1,16 +1,17 @@
 #include "sega/frame_loop.h"
 
+#include <vector>
+
 #include "host/app_state.h"
 #include "host/display_output.h"
 #include "host/frame_pacing.h"
 #include "host/launch.h"
 #include "host/rom_loader.h"
+#include "host/save_files.h"
 #include "host/sound_output.h"
-#include "platform/display.h"
 #include "sega/battery_ram.h"
+#include "sega/core.h"
 #include "sega/machine.h"
-#include "sega/ports.h"
-#include "sega/psg.h"
 #include "sega/save_state.h"
 #include "sega/titles.h"
 
@@ -19,68 +20,54 @@ int sampleChannels = 1;
 
 namespace {
 
-// The Master System display: the whole 256 x 192 picture from row 0.
-constexpr int kMasterSystemDisplayWidth = 256;
-constexpr int kMasterSystemDisplayHeight = 192;
-
-void ShowPicture() {
-  if (isGameGear) {
-    SetDisplaySize(kDisplayWidth, kDisplayHeight);
-    pictureArea = PictureArea{8, 38, 160, 144};
-  } else {
-    SetDisplaySize(kMasterSystemDisplayWidth, kMasterSystemDisplayHeight);
-    pictureArea = PictureArea{0, 0, kMasterSystemDisplayWidth, kMasterSystemDisplayHeight};
+// The frame, and its samples in the channel count of the output as it is
+// open now: a resumed game reopens it with the stereo setting of that moment.
+void RunFrame(uint32_t pad) {
+  uint8_t* samples = nullptr;
+  if (SoundBuffer && settings.useSound) {
+    sampleChannels = soundBlockLength == SoundBlockLength(kSampleRate, kFramesPerSecond, 2) ? 2 : 1;
+    samples = SoundBuffer + pendingBytes;
   }
-  ReadDisplayGeometry();
-  AcquireFrameBuffer();
-  const DisplayProperties display = GetDisplayProperties();
-  FillDisplayRect(0, 0, display.width, display.height, 0x0000);
-}
-
-// The frame's samples, from the sound writes logged during it, in the
-// channel count of the output as it is open now: a resumed game reopens it
-// with the stereo setting of that moment.
-void FrameSound() {
-  if (!SoundBuffer || !settings.useSound) return;
-  sampleChannels = soundBlockLength == SoundBlockLength(kSampleRate, kFramesPerSecond, 2) ? 2 : 1;
-  PsgRenderFrame(psgState, SoundBuffer + pendingBytes, soundBlockLength, ggStereo, sampleChannels, psgWriteLog);
-  pendingBytes = soundBlockLength;
+  SegaCoreRunFrame(pad, samples, soundBlockLength, sampleChannels);
+  if (samples) pendingBytes = soundBlockLength;
 }
 
 }  // namespace
 
 void RunSegaGame(const std::string& romPath) {
-  if (!SegaMachineAllocate()) return;
   BuildCrcTable();
   romSize = LoadSegaRom(romPath);
-  if (romSize > 0 && RomImage) {
-    romLoaded = true;
-    gameRunning = true;
-    SegaPrepareGame();
-    ShowPicture();
-    ResetSegaMachine();
-    LoadBatteryRam();
-    if (settings.autoLoad) LoadSegaState(0);
-    sampleChannels = settings.stereo ? 2 : 1;
-    SoundOpen(kSampleRate, kFramesPerSecond, sampleChannels);
-    PadBits = 0;
-    pauseButtonHeld = false;
-    quitRequested = false;
-    frameCount = 0;
-    PacingStart(kFramesPerSecond);
-    while (!quitRequested) {
-      SegaEmulateFrame();
-      FrameSound();
-      frameCount++;
-      SoundHandOff(false);
-      FrameWait();
-      SoundHandOff(true);
-      UpdatePadPorts();
-      if (segaFrameHook) segaFrameHook();
-    }
-    SaveSegaState(0);
-    SaveBatteryRam();
-    SoundClose();
+  if (romSize <= 0 || !RomImage) return;
+  const uint32_t crc = ComputeRomCrc(RomImage, static_cast<size_t>(romSize));
+  const std::string stem = SegaSaveStem(crc);
+  std::vector<uint8_t> battery;
+  ReadFileStart(BatteryRamPath(stem), kBatteryFileBytes, &battery);
+  const char* title = LookUpTitle(crc);
+  if (!SegaCoreStart(RomImage, romSize, title ? title : "", stem, battery.data(), battery.size())) return;
+  romLoaded = true;
+  gameRunning = true;
+  if (settings.autoLoad) LoadSegaState(0);
+  sampleChannels = settings.stereo ? 2 : 1;
+  SoundOpen(kSampleRate, kFramesPerSecond, sampleChannels);
+  PadBits = 0;
+  pauseButtonHeld = false;
+  quitRequested = false;
+  frameCount = 0;
+  PacingStart(kFramesPerSecond);
+  // The buttons as they stood after the frame wait: a hook's change to
+  // PadBits reaches the pads one frame later.
+  uint32_t pad = 0;
+  while (!quitRequested) {
+    RunFrame(pad);
+    frameCount++;
+    SoundHandOff(false);
+    FrameWait();
+    SoundHandOff(true);
+    pad = PadBits;
+    if (segaFrameHook) segaFrameHook();
   }
-  SegaMachineFree();
+  SaveSegaState(0);
+  SaveBatteryRam();
+  SoundClose();
+  SegaCoreEnd();
 }

@@ -87,7 +87,7 @@ void SegaMachineFree() {
   }
 }
 
-void SegaPrepareGame() {
+void SegaPrepareGame(const std::string& title, const std::string& saveStem) {
   romCrc = ComputeRomCrc(RomImage, static_cast<size_t>(romSize));
   romBankCount = romSize / 16384;
   romBankMask = romBankCount - 1;
@@ -98,15 +98,20 @@ void SegaPrepareGame() {
   }
   BuildRgbTable(isGameGear);
   SetGameName(SegaGameName(romCrc));
-  const char* title = LookUpTitle(romCrc);
-  ShowGameTitle(title ? title : "");
-  segaSaveStem = SegaSaveStem(romCrc);
+  ShowGameTitle(title);
+  segaSaveStem = saveStem;
   if (!previousPortRead) {
     previousPortRead = z80PortRead;
     previousPortWrite = z80PortWrite;
   }
   z80PortRead = SmsPortRead;
   z80PortWrite = SmsPortWrite;
+}
+
+void SegaPrepareGame() {
+  const uint32_t crc = ComputeRomCrc(RomImage, static_cast<size_t>(romSize));
+  const char* title = LookUpTitle(crc);
+  SegaPrepareGame(title ? title : "", SegaSaveStem(crc));
 }
 
 void SegaEmulateFrame() {

@@ -27,6 +27,8 @@ void ResetSegaMachine();
 bool SegaMachineAllocate();  // the machine's blocks, zero-filled
 void SegaMachineFree();      // every block, RomImage included
 // With RomImage and romSize set: CRC, banks, geometry and colours for
-// isGameGear, the game's name and save stem, the port handlers.
+// isGameGear, the game's name and save stem as given, the port handlers.
+void SegaPrepareGame(const std::string& title, const std::string& saveStem);
+// The same with the name and stem that the image's CRC gives.
 void SegaPrepareGame();
 void SegaEmulateFrame();     // the 262 lines of one frame

@@ -4,7 +4,6 @@
 
 #include "host/app_state.h"
 #include "host/capture.h"
-#include "host/launch.h"
 #include "sega/machine.h"
 #include "sega/psg.h"
 #include "sega/vdp.h"
@@ -112,10 +111,10 @@ void SmsPortWrite(uint8_t port, uint8_t value, int32_t cyclesToGo) {
   }
 }
 
-void UpdatePadPorts() {
-  padPortA = static_cast<uint8_t>(~(PadBits & 0x3F));
-  ggPort0 = (PadBits & 0x80) ? 0x40 : 0xC0;
-  const bool pause = !isGameGear && (PadBits & 0x80);
+void UpdatePadPorts(uint32_t pad) {
+  padPortA = static_cast<uint8_t>(~(pad & 0x3F));
+  ggPort0 = (pad & 0x80) ? 0x40 : 0xC0;
+  const bool pause = !isGameGear && (pad & 0x80);
   if (pause && !pauseButtonHeld) InterruptRequest |= kNmiRequest;
   pauseButtonHeld = pause;
 }

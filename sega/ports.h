@@ -33,9 +33,10 @@ void SmsPortWrite(uint8_t port, uint8_t value, int32_t cyclesToGo);
 // Pause button. Cleared when a game starts.
 extern bool pauseButtonHeld;
 
-// Pad port values from PadBits; once after every frame. On the Master System
-// a press of Pause (not holding it) requests the non-maskable interrupt.
-void UpdatePadPorts();
+// Pad port values from the console buttons held (PadBits order); once
+// before every frame. On the Master System a press of Pause (not holding
+// it) requests the non-maskable interrupt.
+void UpdatePadPorts(uint32_t pad);
 
 // The partner's parallel lines as they arrive (7 bits).
 uint8_t Cross(uint8_t value);

@@ -2,6 +2,7 @@
 // joypad rows, frame counting, the title and slot 0 at the end of a run.
 #include <vector>
 
+#include "gameboy/gb_core.h"
 #include "gameboy/gb_save_files.h"
 #include "host/launch.h"
 #include "tests/gameboy/gb_machine_harness.h"
@@ -169,8 +170,7 @@ TEST_F(FrameLoopTest, PadRowsFromPadBits) {
   };
   for (const PadCase& c : cases) {
     SCOPED_TRACE(c.padBits);
-    PadBits = c.padBits;
-    GbUpdatePad();
+    GbUpdatePad(c.padBits);
     EXPECT_EQ(padRows[0], c.both);
     EXPECT_EQ(padRows[1], c.buttons);
     EXPECT_EQ(padRows[2], c.directions);
@@ -283,16 +283,17 @@ TEST_F(FrameLoopTest, HalfFramesLandAtTheirOffsets) {
     ASSERT_EQ(soundBlockLength, c.block);
     HighPageWrite(0xFF26, 0x00);  // sound off: the half frames write silence
     std::memset(SoundBuffer, 0xAA, static_cast<size_t>(soundBlockLength) + 1);
-    pendingBytes = 0;
+    gbSamples = GbSampleBlock{SoundBuffer, soundBlockLength, 0};
     frameLineCount = 0;
     GbLineStep();
-    EXPECT_EQ(pendingBytes, c.firstHalf);
+    EXPECT_EQ(gbSamples.filled, c.firstHalf);
     EXPECT_EQ(SoundBuffer[c.firstHalf - 1], 0);
     EXPECT_EQ(SoundBuffer[c.firstHalf], 0xAA);
     for (int line = 1; line <= 77; line++) GbLineStep();
-    EXPECT_EQ(pendingBytes, 2 * c.firstHalf);
+    EXPECT_EQ(gbSamples.filled, 2 * c.firstHalf);
     EXPECT_EQ(SoundBuffer[2 * c.firstHalf - 1], 0);
-    EXPECT_EQ(SoundBuffer[c.block], 0xAA);  // nothing beyond block 0
+    EXPECT_EQ(SoundBuffer[c.block], 0xAA);  // nothing beyond the block
+    gbSamples = GbSampleBlock{};
     End();
   }
 }

@@ -196,6 +196,18 @@ TEST_F(FrameLoopTest, PadsReachTheGameAfterTheFrameWait) {
   atFrame = nullptr;
 }
 
+// The pads are set before every frame, the first included: a game resumed
+// from its slot never sees, in its first frame, the buttons that the game
+// before it left held.
+TEST_F(FrameLoopTest, FirstFrameSeesNoButtonsLeftByTheGameBefore) {
+  const std::string path = WriteImage("count.gg", CountingImage());
+  atFrame = [](int) { PadBits = 0xBF; };  // everything the pads carry, held to the end
+  EXPECT_EQ(Run(path, 4, kPad), 0xC0);
+  atFrame = nullptr;
+  settings.autoLoad = 1;  // the frame interrupt runs from the first frame
+  EXPECT_EQ(Run(path, 1, kPad), 0xFF);
+}
+
 TEST_F(FrameLoopTest, SoundFollowsTheOutputReopenedInStereo) {
   const std::string path = WriteImage("scene.gg", sega_programs::SceneImage(true, false));
   bool stereoFrame = false;

@@ -39,13 +39,11 @@ TEST_F(PortsTest, PadPortsFollowPadBits) {
       {0xFF, 0xC0, 0x40},
   };
   for (const Case& c : cases) {
-    PadBits = c.padBits;
-    UpdatePadPorts();
+    UpdatePadPorts(c.padBits);
     EXPECT_EQ(SmsPortRead(0xDC), c.portA) << c.padBits;
     EXPECT_EQ(SmsPortRead(0xC0), c.portA) << c.padBits;
     EXPECT_EQ(SmsPortRead(0x00), c.port0) << c.padBits;
   }
-  PadBits = 0;
 }
 
 TEST_F(PortsTest, IoControlReadsBackThroughPortDD) {

@@ -1,0 +1,53 @@
+// The Game Boy and Game Boy Color as every front end drives them: a game
+// started from its image, run one frame at a time, its state and battery RAM
+// handed over as bytes. The desktop program's frame loop, the headless runs
+// and the libretro core all go through these functions alone.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Starts the game in `image`, a block from AllocBlock that the machine owns
+// from now on (also when the start fails). `title` is the name the window
+// shows (GbHeaderTitle) and `saveStem` the stem of its save files
+// (GbSaveStem); the battery
+// bytes are the battery file as read (may be empty). False when the
+// machine's blocks cannot be had.
+bool GbCoreStart(uint8_t* image, int32_t imageBytes, const std::string& title, const std::string& saveStem,
+                 const uint8_t* battery, size_t batteryBytes);
+// Power-on state; battery-backed cartridge RAM is kept (Reset Game).
+void GbCoreReset();
+// One frame: the joypad shows `pad` (PadBits order), the picture goes into
+// display memory, and when `samples` is given the frame's 8-bit samples
+// (`sampleBytes` bytes, `channels` 1 or 2 interleaved) are written there.
+void GbCoreRunFrame(uint32_t pad, uint8_t* samples, int32_t sampleBytes, int channels);
+// The state as the slot files hold it, and back; a refused state leaves the
+// machine as it was (false).
+void GbCoreSaveState(std::vector<uint8_t>* state);
+bool GbCoreLoadState(const uint8_t* state, size_t bytes);
+// The battery file's bytes (GbCoreBatteryBytes of them, 0 for a cartridge
+// without a battery): the RAM, and for a clock cartridge the clock trailer
+// after it (gb_save_files.h); false when the cartridge keeps nothing.
+size_t GbCoreBatteryBytes();
+bool GbCoreReadBattery(uint8_t* battery);
+// Battery bytes as a file holds them; a short one fills only its own length,
+// and the clock is set only from a whole trailer after the whole RAM.
+void GbCoreWriteBattery(const uint8_t* battery, size_t bytes);
+// Gives back every block of the game.
+void GbCoreEnd();
+
+// Bytes of battery RAM the running cartridge keeps (0: none), and whether it
+// keeps a battery file (also a clock cartridge without RAM).
+extern size_t gbBatteryBytes;
+extern bool gbBatteryFile;
+
+// Where the running frame's samples go: GbLineStep writes the half frames
+// at `filled`, which each one moves on.
+struct GbSampleBlock {
+  uint8_t* data = nullptr;  // nullptr: no samples this frame
+  int32_t bytes = 0;
+  int32_t filled = 0;
+};
+extern GbSampleBlock gbSamples;
