@@ -12,6 +12,7 @@
 #include "sega/battery_ram.h"
 #include "sega/core.h"
 #include "sega/machine.h"
+#include "sega/ports.h"
 #include "sega/save_state.h"
 #include "sega/titles.h"
 

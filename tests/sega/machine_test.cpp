@@ -161,15 +161,13 @@ TEST_F(MachineTest, MasterSystemPauseButtonRaisesOneNmiPerPress) {
     const uint32_t held[] = {0, 1, 1, 1, 0, 1, 0, 0};
     const int pressesSoFar[] = {0, 1, 1, 1, 1, 2, 2, 2};
     for (size_t frame = 0; frame < std::size(held); frame++) {
-      PadBits = held[frame] ? 0x80 : 0;
-      UpdatePadPorts();  // as the frame loop does between frames
+      UpdatePadPorts(held[frame] ? 0x80 : 0);  // as the frame loop does between frames
       SegaEmulateFrame();
       EXPECT_EQ(SmsMemory[kCounter], gameGear ? 0 : pressesSoFar[frame]) << "frame " << frame;
       if (gameGear) {
         EXPECT_EQ(SmsMemory[kRecord] & 0x80, held[frame] ? 0 : 0x80) << "frame " << frame;
       }
     }
-    PadBits = 0;
     SegaMachineFree();
   }
 }
