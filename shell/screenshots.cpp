@@ -64,8 +64,13 @@ void TakeScreenshot() {
   std::error_code error;
   for (int n = 2; std::filesystem::exists(path, error); n++)
     path = folder + name.substr(0, name.size() - 4) + "-" + std::to_string(n) + ".png";
-  if (!MakeFolders(folder) || !WritePng(path, shot)) {
-    ReportFailure("Cannot write the screenshot " + path);
+  if (!MakeFolders(folder)) {
+    ReportFailure("Cannot write the screenshot " + path + ": the folder " + folder + " cannot be made");
+    return;
+  }
+  std::string reason;
+  if (!WritePng(path, shot, &reason)) {
+    ReportFailure("Cannot write the screenshot " + path + ": " + reason);
     return;
   }
   ShowNotice("Screenshot: " + path);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/launch.h"
+#include "host/notices.h"
 #include "platform/folders.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
@@ -48,10 +49,11 @@ std::string KeyValueName(int index) { return "key" + std::to_string(index); }
 // bindings may hold (the key-name table).
 bool StoredKeyIsUsable(uint32_t code) { return KeyCodeIsProduced(code) || KeyName(code) != nullptr; }
 
+// A settings file that cannot be written is told on screen and on standard
+// error, as every file the player keeps.
 void SaveFile() {
-  if (!MakeFolders(ConfigFolder()) || !SettingsFileSave(SettingsFilePath())) {
-    std::fprintf(stderr, "tavrix: cannot write %s\n", SettingsFilePath().c_str());
-  }
+  if (!MakeFolders(ConfigFolder()) || !SettingsFileSave(SettingsFilePath()))
+    ReportFailure("Cannot write the settings file " + SettingsFilePath());
 }
 
 std::string RecentValueName(int index) { return "Recent" + std::to_string(index); }
@@ -88,9 +90,7 @@ void SaveSettings() {
     WriteDwordValue(s.name, value);
     storedSettings.*s.field = value;
   }
-  if (!MakeFolders(ConfigFolder()) || !SettingsFileSave(SettingsFilePath())) {
-    std::fprintf(stderr, "tavrix: cannot write %s\n", SettingsFilePath().c_str());
-  }
+  SaveFile();
 }
 
 void ClearSettingsOverrides() {
@@ -128,9 +128,7 @@ std::string LoadCurrentDir() {
 void StoreCurrentDir(const std::string& path) {
   EnsureLoaded();
   WriteStringValue("CurrentDir", path);
-  if (!MakeFolders(ConfigFolder()) || !SettingsFileSave(SettingsFilePath())) {
-    std::fprintf(stderr, "tavrix: cannot write %s\n", SettingsFilePath().c_str());
-  }
+  SaveFile();
 }
 
 bool LoadWindowPlacement(WindowPlacement* placement) {

@@ -30,6 +30,12 @@ expect 0 out "usage: tavrix [options] [ROM]" -- --help
 expect 0 out "3 when the game ran but an output was lost" -- --help
 expect 0 out "--debug-console FILE" -- --stereo --help
 expect 2 err "usage: tavrix [options] [ROM]" -- --no-such-option
+expect 0 out "--fullscreen" -- --help
+"$tavrix" --version > "$work/out" 2> "$work/err" || fail "--version failed"
+grep -qxE "tavrix [0-9]+\.[0-9]+\.[0-9]+" "$work/out" || fail "--version printed: $(cat "$work/out")"
+expect 2 err "--scale wants a whole number from 1 to 16" -- --scale 0
+expect 2 err "--scale wants a whole number from 1 to 16" -- --scale 17
+expect 2 err "--scale" -- --scale
 expect 2 err "--headless needs a ROM image or --demo" -- --headless
 expect 2 err "--frames" -- --headless --demo --frames
 expect 2 err "--frames" -- --headless --demo --frames 0

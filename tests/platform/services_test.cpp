@@ -1,14 +1,17 @@
-// The small services: clock, folders, blocks, key state and key mapping.
+// The small services: clock, folders, blocks, key state and key mapping,
+// the help viewer.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/blocks.h"
 #include "platform/clock.h"
 #include "platform/folders.h"
 #include "platform/keys.h"
+#include "platform/platform.h"
 #include "platform/sdl_keys.h"
 #include "support/environment_guard.h"
 
@@ -94,6 +97,39 @@ TEST(KeysTest, SdlKeysMapOntoTheHandheldsCodes) {
       {SDLK_VOLUMEUP, SDL_SCANCODE_VOLUMEUP, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(VirtualKeyFromSdl(c.keycode, c.scancode), c.virtualKey) << c.keycode;
+}
+
+}  // namespace
+
+namespace {
+
+// The help viewer: a stand-in xdg-open on PATH that ends as told, or none.
+TEST(HelpTest, OpeningTheHelpFailsWhenTheViewerIsMissingOrFails) {
+  ASSERT_FALSE(HelpDocumentPath().empty()) << "the README is found from the build tree";
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("tavrix-help-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  test_support::EnvironmentGuard path("PATH");
+  const struct {
+    const char* what;
+    const char* script;  // nullptr: no xdg-open at all
+    bool opened;
+  } cases[] = {
+      {"no xdg-open", nullptr, false},
+      {"xdg-open fails", "#!/bin/sh\nexit 3\n", false},
+      {"xdg-open hands the file on", "#!/bin/sh\nexit 0\n", true},
+      {"xdg-open stays with the viewer", "#!/bin/sh\nexec /bin/sleep 2\n", true},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(folder / "xdg-open");
+    if (c.script) {
+      std::ofstream(folder / "xdg-open") << c.script;
+      std::filesystem::permissions(folder / "xdg-open", std::filesystem::perms::owner_all);
+    }
+    setenv("PATH", folder.c_str(), 1);
+    EXPECT_EQ(OpenHelpDocument(), c.opened) << c.what;
+  }
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

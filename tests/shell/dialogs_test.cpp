@@ -1,5 +1,9 @@
 
 #include "shell/about_dialog.h"
+
+#include <algorithm>
+
+#include "shell/options.h"
 #include "shell/commands.h"
 #include "shell/key_definitions.h"
 #include "shell/key_names.h"
@@ -93,6 +97,17 @@ bool LooksLikeBuiltText(const std::string& text) {
     if (!fits) return false;
   }
   return text[11] == ' ' || (text[11] >= '1' && text[11] <= '3');
+}
+
+TEST_F(DialogsTest, AboutShowsTheVersionAndHelpSaysWhereTheReadmeIs) {
+  EXPECT_EQ(VersionText(), std::string("Version ") + ProgramVersion());
+  const std::string version = ProgramVersion();
+  ASSERT_EQ(std::count(version.begin(), version.end(), '.'), 2) << version;
+  EXPECT_NE(HelpDialogText("/opt/tavrix/README.md").find("\n/opt/tavrix/README.md\n"), std::string::npos);
+  EXPECT_NE(HelpDialogText("").find("README.md"), std::string::npos);
+  Keys({VkReturn});
+  RunHelpDialog("/opt/tavrix/README.md");  // Enter closes it
+  EXPECT_FALSE(DialogRunning());
 }
 
 TEST_F(DialogsTest, AboutShowsBuiltWithTheCompileDate) {
