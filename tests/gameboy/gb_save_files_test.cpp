@@ -235,6 +235,25 @@ TEST_F(BatteryTest, FilesUnderTheTitleAloneAreTakenOverOnce) {
   EXPECT_TRUE(Exists("SAVER.sav"));
 }
 
+TEST_F(BatteryTest, StateAndBatteryFilesThatCannotBeWrittenAreToldAndTheFoldersStay) {
+  const GbCartridge cart = RamCartridge(0x03, 0x02, 0x5A);
+  const std::string stem = SaveStemOf("SAVER", cart.image);
+  // Folders where the game's two files go: neither can be replaced.
+  for (const char* ending : {".sv0", ".sav"}) std::filesystem::create_directory(folder + "/" + stem + ending);
+  ASSERT_TRUE(Start(cart));
+  RunFrames(1);
+  const int failures = SaveFailureCount();
+  testing::internal::CaptureStderr();
+  End();
+  const std::string error = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(SaveFailureCount(), failures + 2);
+  for (const char* ending : {".sv0", ".sav"}) {
+    const std::string path = folder + "/" + stem + ending;
+    EXPECT_NE(error.find("Cannot write " + path + ": Is a directory"), std::string::npos) << error;
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+  }
+}
+
 TEST_F(BatteryTest, UntitledImagesGetSaveFilesOfTheirOwn) {
   GbCartridgeSpec spec;
   spec.title = "";
