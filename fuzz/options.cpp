@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error;
   bool ok = ParseOptions(static_cast<int>(arguments.size()), argv.data(), &options, &error);
   if (!ok && error.empty()) std::abort();  // a usage error always says why
-  if (ok && !options.help) {
+  if (ok && !options.help && !options.version) {
     if (options.headless && options.romPath.empty() && !options.demo) std::abort();
     if (options.demo && !options.romPath.empty()) std::abort();
     if (options.frames == 0 || options.frames < -1) std::abort();
