@@ -283,6 +283,22 @@ TEST_F(SaveFilesTest, RefusedStateFilesAreToldAndKeptAside) {
     ASSERT_TRUE(ReadWholeFile(path + ".damaged", &kept));
     EXPECT_EQ(kept, c.file);
   }
+  // A gigabyte named like a state (sparse: no disk) is judged from its start.
+  const std::string gigabyte = folder + "/gigabyte.sv0";
+  {
+    FILE* sparse = std::fopen(gigabyte.c_str(), "wb");
+    ASSERT_NE(sparse, nullptr);
+    ASSERT_EQ(ftruncate(fileno(sparse), off_t{1} << 30), 0);
+    std::fclose(sparse);
+    std::vector<uint8_t> read;
+    size_t payload = 0;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(ReadStateFile(gigabyte, kHeader, kImage, &read, &payload));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("longer than any state"), std::string::npos);
+    EXPECT_LE(read.capacity(), LargestStateFile(kHeader, kImage) + 1) << "read past the largest state";
+    EXPECT_TRUE(std::filesystem::exists(gigabyte + ".damaged"));
+  }
+
   // No file: nothing to tell.
   ClearNotice();
   std::vector<uint8_t> file;
