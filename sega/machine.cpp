@@ -61,7 +61,7 @@ bool SegaMachineAllocate() {
     SegaMachineFree();
     return false;
   }
-  PsgSetup(psgState, kZ80ClockHz, kSampleRate);
+  PsgSetup(psgState, kPsgClockHz, kSampleRate);
   psgWriteLog->frameLength = kFrameCycles;
   return true;
 }

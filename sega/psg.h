@@ -1,29 +1,44 @@
 // The programmable sound generator: three square-wave tones and a noise
 // channel. Writes made during a frame are logged with cycle stamps and
-// replayed while the frame's samples are generated after it.
+// replayed, at the times their stamps give, while the frame's samples are
+// made after it.
+//
+// Each channel runs as the chip's counters do: a tone's output flips every
+// `period` ticks of clock / 16 (3579545 / (32 period) Hz), the noise register
+// shifts every 32, 64 or 128 ticks, or once per tone 2 period. Times are
+// kept exactly, in units of 1 / sampleRate of a clock cycle: one output
+// sample is `clock` units, one tick 16 x sampleRate units.
+//
+// The output is band-limited and centred: silence is 128, and a channel at
+// attenuation 0 swings 32 steps either side of it (the noise 16).
 #pragma once
 
 #include <cstdint>
 
-constexpr int kPsgStateBytes = 68;  // the saved layout
+constexpr int kPsgClockHz = 3579545;  // the console's Z80 clock drives the chip
+constexpr int kPsgStateBytes = 68;    // the saved layout
 constexpr int kPsgLogEntries = 16384;
 
+// The chip's registers and counters. The layout of the state files keeps
+// the phase-accumulator form of older builds (see PsgStateToBytes); the
+// counters' exact waits are derived from it when a state is loaded.
 struct PsgState {
   uint8_t latchedRegister;  // 0-7
   uint8_t periodLow[3];     // tone period, low 4 bits
   uint8_t periodHigh[3];    // tone period, high 6 bits
   uint8_t noiseControl;     // the whole latch byte last written to register 6
-  uint8_t toneAmplitude[3];
-  uint8_t noiseAmplitude;   // half the volume table value
-  int32_t toneStep[3];      // phase increment per sample
+  uint8_t attenuation[4];   // tones 0-2 and noise: 2 dB a step, 15 off
+  int32_t toneStep[3];      // the file's phase steps: stepNumerator / period
   int32_t noiseStep;
-  uint32_t tonePhase[3];    // the output is high while bit 14 is set
-  uint32_t noisePhase;
-  int32_t stepNumerator;    // K: step = K / period
+  uint32_t tonePhase[3];    // bit 14 the tone's output; bits 0-13 how far its wait has run, of 16384
+  uint32_t noisePhase;      // bits 0-13 how far the wait for the next shift has run
+  int32_t stepNumerator;    // K of the file's phase steps
   uint32_t noiseShift;
   uint32_t noiseOutput;     // 0 or 1
   uint32_t noiseFeedback;   // 0x14002 white, 0x8000 periodic
   uint32_t clock;           // chip clock in Hz
+  uint32_t toneWait[3];     // time until the tone's output next flips
+  uint32_t noiseWait;       // time until the noise register next shifts
 };
 
 // Sound-register writes of one frame with the cycles of the frame still to
@@ -39,12 +54,24 @@ extern PsgState* psgState;        // owned by the frame loop during a run
 extern PsgWriteLog* psgWriteLog;  // owned by the frame loop during a run
 extern uint8_t ggStereo;          // Game Gear port 6: bits 0-3 first channel, 4-7 second
 
+// Sets the chip up for a game run; the output starts silent.
 void PsgSetup(PsgState* state, int clock, int sampleRate);
 void PsgWriteRegister(PsgState* state, uint8_t value);
+// Writes length bytes of 8-bit samples, silence 128: one byte per sample
+// with one channel, pairs with two.
 void PsgRenderFrame(PsgState* state, uint8_t* output, int length, uint8_t stereo, int channels,
                     PsgWriteLog* log);
 void PsgLogWrite(PsgWriteLog* log, uint32_t stamp, uint8_t value);
 
-// The 68-byte layout of the state files, little-endian.
+// Amplitude of a tone at an attenuation, in 1/256 of an output step; the
+// noise sounds at half of it.
+int32_t PsgAmplitude(int attenuation);
+
+// The 68-byte layout of the state files, little-endian: byte 0 the latched
+// register, 1-6 the periods, 7 the noise control, 9-11 and 12 the
+// attenuations as the amplitude codes 63, 56, 51, 46, 41, 36, 30, 25, 20,
+// 15, 10, 5, 3, 2, 1, 0 (the noise's halved), 16-28 the phase steps, 32-44
+// the phases, 48 stepNumerator, 52-64 the noise register, its output and
+// feedback, the clock.
 void PsgStateToBytes(const PsgState& state, uint8_t* bytes);
 void PsgStateFromBytes(PsgState* state, const uint8_t* bytes);

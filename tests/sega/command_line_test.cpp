@@ -52,10 +52,11 @@ TEST_F(CommandLineTest, GameGearImageShowsItsPictureAndPlaysItsTones) {
 
   const std::vector<uint8_t> samples = Samples();
   ASSERT_GT(samples.size(), 600u * 700);
-  // Two tones at attenuations 2 and 6: levels 0, 30, 51 and 81 above silence.
+  // Two tones at attenuations 2 and 6, 20.2 and 8.0 steps either side of
+  // the silence at 128: their sums and differences.
   int levels[256] = {};
   for (uint8_t s : samples) levels[s]++;
-  for (int level : {0, 30, 51, 81}) EXPECT_GT(levels[level], 1000) << level;
+  for (int level : {128 - 28, 128 - 12, 128 + 12, 128 + 28}) EXPECT_GT(levels[level], 1000) << level;
   EXPECT_EQ(ReadBytes(folder + "console.txt"), std::vector<uint8_t>({'T', 'a', 'v', 'r', 'i', 'x', '\n'}));
   // The state of the run was saved under the image's own stem.
   bool saved = false;

@@ -224,7 +224,7 @@ TEST_F(FrameLoopTest, SoundFollowsTheOutputReopenedInStereo) {
       int sounding = 0;
       for (int i = 0; i < soundBlockLength; i += 2) {
         ASSERT_EQ(SoundBuffer[i], SoundBuffer[i + 1]) << i;  // both sides enabled
-        sounding += SoundBuffer[i] != 0;
+        sounding += SoundBuffer[i] != 128;  // silence is 128
       }
       EXPECT_GT(sounding, 100);
     }

@@ -160,7 +160,9 @@ const Field kZ80Halves[] = {
     {48, "altDE", [] { return uint32_t(z80.altDE); }}, {52, "altHL", [] { return uint32_t(z80.altHL); }},
 };
 
-// PsgState's 68 bytes at 228.
+// PsgState's 68 bytes at 228; the attenuations are kept as the layout's
+// amplitude codes, the noise's halved.
+constexpr uint8_t kAmplitudeCodes[16] = {63, 56, 51, 46, 41, 36, 30, 25, 20, 15, 10, 5, 3, 2, 1, 0};
 const Field kPsgBytes[] = {
     {0, "latchedRegister", [] { return uint32_t(psgState->latchedRegister); }},
     {1, "tone 0 period low", [] { return uint32_t(psgState->periodLow[0]); }},
@@ -170,10 +172,10 @@ const Field kPsgBytes[] = {
     {5, "tone 2 period low", [] { return uint32_t(psgState->periodLow[2]); }},
     {6, "tone 2 period high", [] { return uint32_t(psgState->periodHigh[2]); }},
     {7, "noiseControl", [] { return uint32_t(psgState->noiseControl); }},
-    {9, "tone 0 amplitude", [] { return uint32_t(psgState->toneAmplitude[0]); }},
-    {10, "tone 1 amplitude", [] { return uint32_t(psgState->toneAmplitude[1]); }},
-    {11, "tone 2 amplitude", [] { return uint32_t(psgState->toneAmplitude[2]); }},
-    {12, "noise amplitude", [] { return uint32_t(psgState->noiseAmplitude); }},
+    {9, "tone 0 amplitude", [] { return uint32_t(kAmplitudeCodes[psgState->attenuation[0]]); }},
+    {10, "tone 1 amplitude", [] { return uint32_t(kAmplitudeCodes[psgState->attenuation[1]]); }},
+    {11, "tone 2 amplitude", [] { return uint32_t(kAmplitudeCodes[psgState->attenuation[2]]); }},
+    {12, "noise amplitude", [] { return uint32_t(kAmplitudeCodes[psgState->attenuation[3]] >> 1); }},
 };
 const Field kPsgWords[] = {
     {16, "tone 0 step", [] { return uint32_t(psgState->toneStep[0]); }},
@@ -201,9 +203,13 @@ struct GoldenState {
 const GoldenState kStates[] = {
     {"gg_scene.sv0", true, "gg_scene.sv0"},
     {"sms_scene.sv0", false, "sms_scene.sv0"},
-    // Written before state files ended with a check.
-    {"gg_scene.v1.sv0", true, "gg_scene.sv0"},
-    {"sms_scene.v1.sv0", false, "sms_scene.sv0"},
+    // Written before the sound generator ran on the chip's clock: the same
+    // layout, another run's sound generator state.
+    {"gg_scene.v2.sv0", true, "gg_scene.v2.sv0"},
+    {"sms_scene.v2.sv0", false, "sms_scene.v2.sv0"},
+    // Written before state files ended with a check; the same state as v2.
+    {"gg_scene.v1.sv0", true, "gg_scene.v2.sv0"},
+    {"sms_scene.v1.sv0", false, "sms_scene.v2.sv0"},
 };
 
 class GoldenStateTest : public SegaMachineTest {

@@ -1,16 +1,28 @@
+// The sound generator: register writes, the chip's pitch and attenuation,
+// band-limited output centred on 128, the replay of logged writes, and the
+// saved layout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "host/band_limited_steps.h"
 #include "sega/psg.h"
+#include "tests/support/sound_analysis.h"
 
 namespace {
+
+using namespace sound_analysis;
+
+// Frequency of a tone of period n on the chip.
+double ChipFrequency(int period) { return kPsgClockHz / (32.0 * period); }
 
 class PsgTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    PsgSetup(&state, 3580000, 44100);
+    PsgSetup(&state, kPsgClockHz, 44100);
     log = new PsgWriteLog{};
     log->frameLength = 59736;
   }
@@ -19,159 +31,262 @@ class PsgTest : public ::testing::Test {
   void Write(std::initializer_list<uint8_t> bytes) {
     for (uint8_t b : bytes) PsgWriteRegister(&state, b);
   }
-  std::vector<uint8_t> Frame(int length, uint8_t stereo, int channels) {
+  std::vector<uint8_t> Frame(int length = 744, uint8_t stereo = 0xFF, int channels = 1) {
     std::vector<uint8_t> out(length, 0xAA);
     PsgRenderFrame(&state, out.data(), length, stereo, channels, log);
+    log->count = 0;
     return out;
   }
-  // Every tone and the noise silent.
-  void SilenceAll() { Write({0x9F, 0xBF, 0xDF, 0xFF}); }
+  std::vector<uint8_t> Frames(int frames, int length = 744, uint8_t stereo = 0xFF, int channels = 1) {
+    std::vector<uint8_t> all;
+    for (int f = 0; f < frames; f++) {
+      const std::vector<uint8_t> one = Frame(length, stereo, channels);
+      all.insert(all.end(), one.begin(), one.end());
+    }
+    return all;
+  }
+  // Tone 0 alone at attenuation 0 with period n (latch, then data byte).
+  void Tone(int period, int attenuation = 0) {
+    Write({0x9F, 0xBF, 0xDF, 0xFF});
+    Write({static_cast<uint8_t>(0x80 | (period & 0x0F)), static_cast<uint8_t>(period >> 4),
+           static_cast<uint8_t>(0x90 | attenuation)});
+  }
 
   PsgState state;
   PsgWriteLog* log;
 };
 
-TEST_F(PsgTest, SetupAndTheStepRule) {
-  EXPECT_EQ(state.stepNumerator, 82711);
+TEST_F(PsgTest, RegisterWrites) {
   EXPECT_EQ(state.noiseShift, 1u);
-  EXPECT_EQ(state.clock, 3580000u);
+  EXPECT_EQ(state.clock, static_cast<uint32_t>(kPsgClockHz));
+  EXPECT_EQ(state.stepNumerator, 82701);  // the file's K for this clock
+  for (int c = 0; c < 4; c++) EXPECT_EQ(state.attenuation[c], 15) << c;  // silent from the start
 
-  Write({0x80, 0x0F});  // period 0x0F0 = 240
-  EXPECT_EQ(state.toneStep[0], 344);
-  Write({0x8F});        // low bits now 15, step not yet recomputed
+  Write({0x80, 0x0F});  // tone 0, period 0x0F0
+  EXPECT_EQ(state.periodLow[0], 0);
+  EXPECT_EQ(state.periodHigh[0], 0x0F);
+  EXPECT_EQ(state.toneStep[0], 82701 / 240);
+  Write({0x8F});        // a latch byte alone sets the low bits, and the period
   EXPECT_EQ(state.periodLow[0], 15);
-  EXPECT_EQ(state.toneStep[0], 344);
-  Write({0x0F});        // period 255
-  EXPECT_EQ(state.toneStep[0], 324);
-
-  Write({0xAE, 0x0F});  // tone 1, period 254: 437 Hz
-  EXPECT_EQ(state.toneStep[1], 325);
-  Write({0xC1, 0x00});  // tone 2, period 1: held high
-  EXPECT_EQ(state.toneStep[2], 0);
-  EXPECT_EQ(state.tonePhase[2], 0x4000u);
-  // A data byte after a latch of an attenuation or the noise is ignored.
-  Write({0x90, 0x3F});
-  EXPECT_EQ(state.toneStep[0], 324);
-  EXPECT_EQ(state.toneAmplitude[0], 63);
-}
-
-TEST_F(PsgTest, PeriodZeroHoldsTheAmplitudeAndAttenuationSilences) {
-  SilenceAll();
-  Write({0x80, 0x00, 0x90});  // tone 0: period 0, attenuation 0
-  for (uint8_t sample : Frame(744, 0xFF, 1)) ASSERT_EQ(sample, 63);
-  Write({0x9F});
-  for (uint8_t sample : Frame(744, 0xFF, 1)) ASSERT_EQ(sample, 0);
-  Write({0x94});  // attenuation 4 -> 41
-  for (uint8_t sample : Frame(744, 0xFF, 1)) ASSERT_EQ(sample, 41);
-}
-
-TEST_F(PsgTest, SquareWaveHasItsFrequency) {
-  SilenceAll();
-  Write({0x8E, 0x0F, 0x90});  // period 254
-  int rising = 0;
-  uint8_t last = 0;
-  std::vector<uint8_t> samples;
-  for (int frame = 0; frame < 60; frame++) {
-    for (uint8_t s : Frame(744, 0xFF, 1)) {
-      if (s && !last) rising++;
-      last = s;
-      samples.push_back(s);
-    }
-  }
-  // 44640 samples at 44100 x 325 / 32768 Hz.
-  EXPECT_NEAR(rising, 44640.0 * 325 / 32768, 1.5);
-  for (uint8_t s : samples) ASSERT_TRUE(s == 0 || s == 63);
-}
-
-TEST_F(PsgTest, NoiseControlAndItsStepAtTheNextFrame) {
-  SilenceAll();
+  EXPECT_EQ(state.latchedRegister, 0);
+  EXPECT_EQ(state.toneStep[0], 82701 / 255);
+  Write({0x3F});        // data: the high bits of the latched tone
+  EXPECT_EQ(state.periodHigh[0], 0x3F);
+  Write({0xAE, 0x0F, 0xC1, 0x00});
+  EXPECT_EQ(state.periodLow[1] + 16 * state.periodHigh[1], 254);
+  EXPECT_EQ(state.periodLow[2] + 16 * state.periodHigh[2], 1);
+  // Attenuations, and data bytes after them are ignored.
+  Write({0x94, 0x3F, 0xB7, 0xDF, 0xF2});
+  EXPECT_EQ(state.attenuation[0], 4);
+  EXPECT_EQ(state.attenuation[1], 7);
+  EXPECT_EQ(state.attenuation[2], 15);
+  EXPECT_EQ(state.attenuation[3], 2);
+  EXPECT_EQ(state.periodHigh[0], 0x3F);
+  // Noise control restarts the register.
   Write({0xE4});
   EXPECT_EQ(state.noiseControl, 0xE4);
   EXPECT_EQ(state.noiseFeedback, 0x14002u);
   EXPECT_EQ(state.noiseShift, 0x0F35u);
-  EXPECT_EQ(state.noiseStep, 0);
-  Frame(744, 0xFF, 1);
-  EXPECT_EQ(state.noiseStep, 161);
+  Write({0xE1});
+  EXPECT_EQ(state.noiseFeedback, 0x8000u);
+}
+
+TEST_F(PsgTest, SilenceIs128AndAFullSquareSwingsEvenlyAroundIt) {
+  struct Case {
+    int length, channels;
+  } cases[] = {{744, 1}, {1484, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.channels);
+    PsgSetup(&state, kPsgClockHz, 44100);
+    for (uint8_t sample : Frame(c.length, 0xFF, c.channels)) ASSERT_EQ(sample, 128);
+    Tone(254);
+    Frame(c.length, 0xFF, c.channels);  // past the onset
+    const std::vector<uint8_t> out = Frame(c.length, 0xFF, c.channels);
+    for (int side = 0; side < c.channels; side++) {
+      const std::vector<double> x = Centred(out, c.channels, side);
+      const double high = *std::max_element(x.begin(), x.end()), low = *std::min_element(x.begin(), x.end());
+      EXPECT_NEAR(high, -low, 1) << side;
+      // 32 steps, and up to a ninth of the swing more where the band limit rings.
+      EXPECT_GE(high, 32) << side;
+      EXPECT_LE(high, 32 + 64 / 9 + 1) << side;
+    }
+    // Silenced again: back to exactly 128 once the change has passed.
+    Write({0x9F});
+    Frame(c.length, 0xFF, c.channels);
+    for (uint8_t sample : Frame(c.length, 0xFF, c.channels)) ASSERT_EQ(sample, 128);
+  }
+}
+
+// Every period the output can carry, measured from the samples: within a
+// cent of the chip's 3579545 / (32 n) Hz.
+TEST_F(PsgTest, EveryAudiblePeriodHasTheChipsFrequency) {
+  double worst = 0;
+  int worstPeriod = 0;
+  for (int period = 6; period <= 1023; period++) {
+    Tone(period);
+    Frame();  // the half wave of the period before
+    const std::vector<double> x = Centred(Frames(period > 300 ? 4 : 2));
+    const double cents = Cents(Frequency(x, kStepTaps), ChipFrequency(period));
+    if (std::fabs(cents) > std::fabs(worst)) worst = cents, worstPeriod = period;
+  }
+  EXPECT_LT(std::fabs(worst), 1.0) << "period " << worstPeriod;
+}
+
+TEST_F(PsgTest, PitchHoldsOverAMinute) {
+  for (int period : {7, 254, 1023}) {
+    SCOPED_TRACE(period);
+    PsgSetup(&state, kPsgClockHz, 44100);
+    Tone(period);
+    const std::vector<double> x = Centred(Frames(3600));
+    EXPECT_LT(std::fabs(Cents(Frequency(x, kStepTaps), ChipFrequency(period))), 0.01);
+    // The last second alone: no drift between the start and the end.
+    EXPECT_LT(std::fabs(Cents(Frequency(x, x.size() - 44100), ChipFrequency(period))), 0.1);
+  }
+}
+
+TEST_F(PsgTest, PeriodsZeroAndOneHoldTheOutputHighAndShortOnesAreAboveTheBand) {
+  struct Case {
+    int period;
+    int level;  // above 128 once settled
+  } cases[] = {{0, 32}, {1, 32}, {2, 0}, {5, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.period);
+    PsgSetup(&state, kPsgClockHz, 44100);
+    Tone(c.period);
+    Frame();
+    for (uint8_t sample : Frame()) ASSERT_EQ(sample, 128 + c.level);
+  }
+}
+
+// Each step 2 dB down, 15 silent: the level of a low square wave (its RMS
+// is its amplitude) against 32 x 10^(-k/10) output steps.
+TEST_F(PsgTest, AttenuationStepsTwoDecibels) {
+  const double full = 32;
+  for (int k = 0; k < 16; k++) {
+    SCOPED_TRACE(k);
+    PsgSetup(&state, kPsgClockHz, 44100);
+    Tone(1000, k);
+    Frame();
+    const double level = Rms(Centred(Frames(4)));
+    if (k == 15) {
+      EXPECT_EQ(level, 0);
+      continue;
+    }
+    const double expected = full * std::pow(10, -k / 10.0);
+    EXPECT_NEAR(level, expected, 0.6);  // half an output step either way
+    if (expected >= 10) {
+      EXPECT_NEAR(Decibels(level / full), -2.0 * k, 0.5);
+    }
+  }
+  // The noise sounds at half the tones' amplitude.
+  PsgSetup(&state, kPsgClockHz, 44100);
+  Write({0xE4, 0xF0});
+  Frame();
+  EXPECT_NEAR(Rms(Centred(Frames(10))), full / 2, 1.5);
+}
+
+// A tone's period changed by a latch byte alone sounds from the next flip
+// of its output on, without waiting for a data byte.
+TEST_F(PsgTest, ALatchByteAloneChangesThePitchAtOnce) {
+  Tone(254);
+  Frame();
+  std::vector<double> before = Centred(Frames(3));
+  PsgLogWrite(log, 59736 / 2, 0x82);  // period 242 from sample 372 on
+  const std::vector<double> x = Centred(Frame());
+  // The old half wave that is running ends first (at most 114 samples).
+  before.insert(before.end(), x.begin(), x.begin() + 372);
+  std::vector<double> after(x.begin() + 372 + 114 + kStepTaps, x.end());
+  const std::vector<double> later = Centred(Frames(2));
+  after.insert(after.end(), later.begin(), later.end());
+  EXPECT_LT(std::fabs(Cents(Frequency(before, kStepTaps), ChipFrequency(254))), 1);
+  EXPECT_LT(std::fabs(Cents(Frequency(after), ChipFrequency(242))), 1);
+}
+
+TEST_F(PsgTest, NoiseShiftsAtTheChipsRates) {
+  // Rates 0-2 shift every 32, 64 and 128 ticks; rate 3 once per tone 2
+  // period. Periodic noise with one bit set toggles its output once per
+  // 16 shifts.
   struct Case {
     uint8_t control;
-    int32_t step;
-    uint32_t feedback;
-  };
-  Write({0xC5, 0x10});  // tone 2 period 0x105 = 261 -> step 316
-  const Case cases[] = {{0xE0, 161, 0x8000}, {0xE1, 80, 0x8000}, {0xE6, 40, 0x14002}, {0xE7, 632, 0x14002}};
+    double shiftsPerSecond;
+  } cases[] = {{0xE0, kPsgClockHz / 512.0}, {0xE1, kPsgClockHz / 1024.0}, {0xE2, kPsgClockHz / 2048.0},
+               {0xE3, kPsgClockHz / (32.0 * 100)}};
   for (const Case& c : cases) {
-    Write({c.control});
-    Frame(744, 0xFF, 1);
-    EXPECT_EQ(state.noiseStep, c.step) << int(c.control);
-    EXPECT_EQ(state.noiseFeedback, c.feedback);
+    SCOPED_TRACE(int(c.control));
+    PsgSetup(&state, kPsgClockHz, 44100);
+    Write({0xC4, 0x06, 0xDF});  // tone 2 period 100, silent
+    Write({c.control, 0xF0});
+    state.noiseShift = 0x8000;  // one bit round the periodic register
+    Frame();
+    const std::vector<double> x = Centred(Frames(30));
+    // The output toggles every 16 shifts: a square of shifts / 32 Hz.
+    EXPECT_LT(std::fabs(Cents(Frequency(x, kStepTaps), c.shiftsPerSecond / 32)), 2);
   }
-  // The noise sounds at half the volume table, and 0xFF silences it.
-  Write({0xE4, 0xF0});
-  EXPECT_EQ(state.noiseAmplitude, 31);
-  bool sounded = false;
-  for (uint8_t s : Frame(744, 0xFF, 1)) {
-    ASSERT_TRUE(s == 0 || s == 31);
-    sounded |= s == 31;
-  }
-  EXPECT_TRUE(sounded);
-  Write({0xFF});
-  for (uint8_t s : Frame(744, 0xFF, 1)) ASSERT_EQ(s, 0);
 }
 
 TEST_F(PsgTest, StereoRegisterPicksTheChannelsOfEachSide) {
-  SilenceAll();
-  Write({0x80, 0x00, 0x90});  // tone 0 constant 63
+  Write({0x9F, 0xBF, 0xDF, 0xFF});
+  Write({0x80, 0x00, 0x90});  // tone 0 held high: 128 + 32
+  Frame(1484, 0x0F, 2);
   const std::vector<uint8_t> stereo = Frame(1484, 0x0F, 2);
   for (size_t i = 0; i < stereo.size(); i += 2) {
-    ASSERT_EQ(stereo[i], 63);
-    ASSERT_EQ(stereo[i + 1], 0);
+    ASSERT_EQ(stereo[i], 160);
+    ASSERT_EQ(stereo[i + 1], 128);
   }
+  Frame(1484, 0x10, 2);
   const std::vector<uint8_t> right = Frame(1484, 0x10, 2);
-  EXPECT_EQ(right[0], 0);
-  EXPECT_EQ(right[1], 63);
+  EXPECT_EQ(right[0], 128);
+  EXPECT_EQ(right[1], 160);
   // Mono: a channel sounds when either side enables it.
-  for (uint8_t s : Frame(744, 0x0F, 1)) ASSERT_EQ(s, 63);
-  for (uint8_t s : Frame(744, 0x10, 1)) ASSERT_EQ(s, 63);
-  for (uint8_t s : Frame(744, 0xEE, 1)) ASSERT_EQ(s, 0);
+  Frame(744, 0x0F, 1);
+  for (uint8_t s : Frame(744, 0x0F, 1)) ASSERT_EQ(s, 160);
+  for (uint8_t s : Frame(744, 0x10, 1)) ASSERT_EQ(s, 160);
+  Frame(744, 0xEE, 1);
+  for (uint8_t s : Frame(744, 0xEE, 1)) ASSERT_EQ(s, 128);
 }
 
-TEST_F(PsgTest, LoggedWritesAreReplayedAtTheirStamps) {
-  SilenceAll();
-  Write({0x80, 0x00});  // tone 0 held high, still silent
+TEST_F(PsgTest, LoggedWritesTakeEffectAtTheirStamps) {
+  Write({0x9F, 0xBF, 0xDF, 0xFF, 0x80, 0x00});  // tone 0 held high, still silent
   struct Case {
-    uint32_t stamp;     // frame cycles still to run
-    int firstLoud;      // first sample that carries the tone
-  };
-  const Case cases[] = {
-      {59736 - 10, 0},    // within the first 256 cycles: before the first sample
-      {59736 / 2, 371},   // the middle of the frame
-      {100, 741},         // within the last 256 cycles: in the last samples
-  };
+    uint32_t stamp;  // frame cycles still to run
+  } cases[] = {{59736 - 10}, {59736 / 2}, {59736 / 3}, {100}};
   for (const Case& c : cases) {
-    SilenceAll();
-    log->count = 0;
+    SCOPED_TRACE(c.stamp);
+    Write({0x9F});
+    Frame();
+    Frame();
     PsgLogWrite(log, c.stamp, 0x90);
-    const std::vector<uint8_t> samples = Frame(744, 0xFF, 1);
-    int first = -1;
-    for (int i = 0; i < 744 && first < 0; i++) {
-      if (samples[i]) first = i;
-    }
-    EXPECT_NEAR(first, c.firstLoud, 1) << c.stamp;
-    EXPECT_EQ(samples[743], 63);
+    std::vector<uint8_t> out = Frame();
+    const std::vector<uint8_t> next = Frame();
+    out.insert(out.end(), next.begin(), next.end());
+    // The step is half-way up half the kernel's width after the write's
+    // place among the frame's 744 samples.
+    const double at = (59736.0 - c.stamp) * 744 / 59736 + kStepTaps / 2.0;
+    int halfway = 0;
+    while (out[halfway] < 144) halfway++;
+    EXPECT_NEAR(halfway, at, 1);
+    EXPECT_EQ(out.back(), 160);
   }
-  // Writes in log order: a later one in the same sample wins.
-  SilenceAll();
-  log->count = 0;
+  // Writes in log order: a later one at the same time wins.
+  Write({0x9F});
+  Frame();
   PsgLogWrite(log, 59000, 0x90);
   PsgLogWrite(log, 59000, 0x9F);
-  for (uint8_t s : Frame(744, 0xFF, 1)) ASSERT_EQ(s, 0);
+  for (uint8_t s : Frames(2)) ASSERT_EQ(s, 128);
+}
+
+TEST_F(PsgTest, HighSquareWaveIsBandLimited) {
+  Tone(28);  // 3995 Hz
+  Frame();
+  const std::vector<double> x = Centred(Frames(45));
+  const Aliasing aliasing = SquareAliasing(x, ChipFrequency(28));
+  EXPECT_LT(aliasing.total, -40);
+  EXPECT_LT(aliasing.largest, -50);
 }
 
 TEST_F(PsgTest, StateBytesKeepTheirOffsets) {
-  Write({0x83, 0x21, 0xA5, 0x02, 0xC7, 0x01, 0xE5, 0x93, 0xB1, 0xD2, 0xF4});
-  state.tonePhase[1] = 0x89ABCDEF;
-  state.noisePhase = 0x11223344;
-  state.noiseOutput = 1;
+  Write({0x83, 0x21, 0xA5, 0x02, 0xC7, 0x01, 0xE5, 0x93, 0xB1, 0xD2, 0xFD});
+  Frames(3);
   uint8_t bytes[kPsgStateBytes];
   PsgStateToBytes(state, bytes);
   EXPECT_EQ(bytes[0], 7);  // register 7 latched last
@@ -183,26 +298,65 @@ TEST_F(PsgTest, StateBytesKeepTheirOffsets) {
   EXPECT_EQ(bytes[6], 1);
   EXPECT_EQ(bytes[7], 0xE5);
   EXPECT_EQ(bytes[8], 0);
-  EXPECT_EQ(bytes[9], 46);
+  EXPECT_EQ(bytes[9], 46);   // the amplitude codes of attenuations 3, 1, 2
   EXPECT_EQ(bytes[10], 56);
   EXPECT_EQ(bytes[11], 51);
-  EXPECT_EQ(bytes[12], 41 >> 1);
-  uint32_t step0;
+  EXPECT_EQ(bytes[12], 1);   // 13: 2, halved
+  uint32_t step0, k;
   std::memcpy(&step0, bytes + 16, 4);
-  EXPECT_EQ(step0, 82711u / (3 + 16 * 0x21));
-  const uint8_t phase1[4] = {0xEF, 0xCD, 0xAB, 0x89};
-  EXPECT_EQ(std::memcmp(bytes + 36, phase1, 4), 0);
-  const uint8_t k[4] = {0x17, 0x43, 0x01, 0x00};  // 82711
-  EXPECT_EQ(std::memcmp(bytes + 48, k, 4), 0);
+  std::memcpy(&k, bytes + 48, 4);
+  EXPECT_EQ(k, 82701u);
+  EXPECT_EQ(step0, 82701u / (3 + 16 * 0x21));
   const uint8_t feedback[4] = {0x02, 0x40, 0x01, 0x00};
   EXPECT_EQ(std::memcmp(bytes + 60, feedback, 4), 0);
 
+  // Loaded and saved again: the same bytes; the waits come back from the
+  // phases to within one part in 16384 of a half wave.
   PsgState copy;
   std::memset(&copy, 0x5A, sizeof copy);
   PsgStateFromBytes(&copy, bytes);
   uint8_t again[kPsgStateBytes];
   PsgStateToBytes(copy, again);
   EXPECT_EQ(std::memcmp(bytes, again, kPsgStateBytes), 0);
+  const double halfWave = (3 + 16 * 0x21) * 16.0 * 44100;
+  EXPECT_NEAR(copy.toneWait[0], state.toneWait[0], halfWave / 16384 + 1);
+  EXPECT_EQ(copy.tonePhase[0] & 0x4000, state.tonePhase[0] & 0x4000);
+  // Every attenuation comes back, but for the noise's 12 and 14, which share
+  // their codes with 13 and 15.
+  for (int a = 0; a < 16; a++) {
+    state.attenuation[0] = state.attenuation[3] = static_cast<uint8_t>(a);
+    PsgStateToBytes(state, bytes);
+    PsgStateFromBytes(&copy, bytes);
+    EXPECT_EQ(copy.attenuation[0], a);
+    EXPECT_EQ(copy.attenuation[3], a == 12 || a == 14 ? a + 1 : a);
+  }
+}
+
+// A state file written by an older build, whose phases ran on as
+// accumulators, plays on at its pitch and level.
+TEST_F(PsgTest, OlderStateBytesPlay) {
+  uint8_t bytes[kPsgStateBytes] = {};
+  bytes[1] = 0x0E, bytes[2] = 0x0F;  // tone 0 period 254
+  bytes[9] = 63, bytes[10] = 0, bytes[11] = 0, bytes[12] = 0;
+  const uint8_t step[4] = {0x45, 0x01, 0x00, 0x00}, phase[4] = {0x00, 0x4F, 0x12, 0x00};
+  std::memcpy(bytes + 16, step, 4);
+  std::memcpy(bytes + 32, phase, 4);
+  const uint8_t k[4] = {0x17, 0x43, 0x01, 0x00}, shift[4] = {0x01, 0, 0, 0};
+  const uint8_t feedback[4] = {0x00, 0x80, 0, 0}, clock[4] = {0x60, 0xA0, 0x36, 0x00};  // 3580000
+  std::memcpy(bytes + 48, k, 4);
+  std::memcpy(bytes + 52, shift, 4);
+  std::memcpy(bytes + 60, feedback, 4);
+  std::memcpy(bytes + 64, clock, 4);
+  PsgStateFromBytes(&state, bytes);
+  EXPECT_EQ(state.attenuation[0], 0);
+  EXPECT_EQ(state.attenuation[1], 15);
+  EXPECT_EQ(state.attenuation[3], 15);
+  // Bits 0-13 of the phase, 0xF00 of 16384, say how far the half wave has run.
+  EXPECT_NEAR(state.toneWait[0], (16384 - 0xF00) / 16384.0 * 254 * 16 * 44100, 1);
+  Frame();
+  const std::vector<double> x = Centred(Frames(4));
+  EXPECT_LT(std::fabs(Cents(Frequency(x), 3580000 / (32.0 * 254))), 1);
+  EXPECT_NEAR(Rms(x), 32, 1.5);
 }
 
 }  // namespace

@@ -133,8 +133,8 @@ TEST_F(SaveStateTest, EmptyStateIs768Bytes) {
   EXPECT_EQ(Field(file, 100), 0xFFu);           // stereo
   EXPECT_EQ(file[172], 0x40);                   // F after reset
   EXPECT_EQ(Field(file, 172 + 24), 0xFF00u);    // SP
-  EXPECT_EQ(Field(file, 228 + 48), 82711u);     // K
-  EXPECT_EQ(Field(file, 228 + 64), 3580000u);   // PSG clock
+  EXPECT_EQ(Field(file, 228 + 48), 82701u);     // K
+  EXPECT_EQ(Field(file, 228 + 64), 3579545u);   // PSG clock
 }
 
 TEST_F(SaveStateTest, SaveThenLoadReproducesEveryFieldAndMemory) {

@@ -1,0 +1,47 @@
+// Sound built from changes of level (square waves, noise, wave tables),
+// rendered without aliasing: every change is spread over kStepTaps output
+// samples by a band-limited kernel picked by where the change falls between
+// two samples, and the output is the running sum of the spread changes.
+// Integer arithmetic throughout, and each kernel sums to exactly one unit,
+// so a level once reached is held exactly and nothing drifts.
+#pragma once
+
+#include <cstdint>
+
+constexpr int kStepTaps = 16;      // output samples one change is spread over
+constexpr int kStepPhases = 128;   // positions of a change between two samples
+constexpr int kStepUnitBits = 14;  // every kernel sums to 1 << kStepUnitBits
+constexpr int kStepBufferSamples = 4096;
+
+// The kernels, kStepPhases rows of kStepTaps taps.
+extern const int16_t (&stepKernel)[kStepPhases][kStepTaps];
+
+// One output side: changes still being spread, and the running sum.
+struct StepBuffer {
+  uint32_t spread[kStepBufferSamples + kStepTaps];  // sums wrap as 32-bit words
+  uint32_t sum;                                     // the level after the last sample read
+};
+
+// A change of level by `delta` at sample `index` + `phase` / kStepPhases
+// (0 <= index < kStepBufferSamples). The kernel is centred half its width
+// later: the change is fully in the output from sample index + kStepTaps on.
+inline void AddStep(StepBuffer* buffer, int32_t index, int32_t phase, int32_t delta) {
+  const int16_t* kernel = stepKernel[phase];
+  uint32_t* out = buffer->spread + index + 1;
+  for (int k = 0; k < kStepTaps; k++) out[k] += static_cast<uint32_t>(delta * kernel[k]);
+}
+
+// The level at sample `index` of the block, in units of a delta
+// << kStepUnitBits; the samples of a block are read in order.
+inline int32_t ReadStep(StepBuffer* buffer, int32_t index) {
+  buffer->sum += buffer->spread[index];
+  buffer->spread[index] = 0;
+  return static_cast<int32_t>(buffer->sum);
+}
+
+// After the n samples of a block have been read: the changes that spill
+// past its end move to the start of the next block.
+void EndStepBlock(StepBuffer* buffer, int32_t n);
+
+// Silence: nothing spread, level 0.
+void ClearStepBuffer(StepBuffer* buffer);
