@@ -40,6 +40,7 @@ bool GbCoreStart(uint8_t* image, int32_t imageBytes, const std::string& title, c
     return false;
   }
   BuildNoiseTables();
+  GbSoundOutputStart();
   FillRgb15ToHost();
   if (!GbSetUpMemoryMap()) {
     GbFreeBlocks();

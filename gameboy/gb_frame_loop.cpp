@@ -209,6 +209,9 @@ bool GbStartGame(const std::string& path) {
 }
 
 void GbRunFrame() {
+  // The channel count of the output as it is open now: a resumed game
+  // reopens it with the stereo setting of that moment.
+  if (SoundBuffer) gbOutputChannels = soundBlockLength == SoundBlockLength(kSampleRate, kFramesPerSecond, 2) ? 2 : 1;
   GbCoreRunFrame(PadBits, SoundBuffer, soundBlockLength, gbOutputChannels);
   if (SoundBuffer) pendingBytes = soundBlockLength;
   SoundHandOff(false);

@@ -5,6 +5,7 @@
 
 #include "gameboy/gb_io.h"
 #include "gameboy/gb_memory.h"
+#include "host/band_limited_steps.h"
 
 GbSoundGenerator gbSoundGen;
 int32_t gbOutputChannels = 1;
@@ -24,10 +25,27 @@ constexpr uint8_t kDutyLevels[4][8] = {
 // 744 samples span 157 lines, 742 span 156.
 constexpr uint32_t kLinesPerSample = 13831;
 
-// The accumulators A (routed by NR51's low nibble) and B (high nibble).
-constexpr int32_t kMaxSamples = 4096;
-uint8_t accumulatorA[kMaxSamples];
-uint8_t accumulatorB[kMaxSamples];
+constexpr int32_t kMaxSamples = kStepBufferSamples;
+
+// Each channel's digital level 0-15 goes through the same converter range:
+// a channel adds 2 x level - its full swing, in half steps from -15 to 15,
+// so a square wave of volume v swings v either side of silence. The sides
+// A (routed by NR51's low nibble) and B (high nibble) are rendered as
+// band-limited steps, channels 1, 2 and 4 together in half-frame blocks,
+// channel 3 apart over the whole frame; NR50 scales them as they are read.
+StepBuffer squareSides[2];
+StepBuffer waveSides[2];
+
+// What a channel adds to each side now.
+struct Shown {
+  int32_t side[2];
+};
+Shown shownChannel[4];
+
+// Steps of a side's level to an output byte: 128 + level x vol / 4 in
+// stereo, the two sides' average in mono.
+constexpr int kStereoShift = kStepUnitBits + 2;
+constexpr int kMonoShift = kStepUnitBits + 3;
 
 // Counters may come from a save state with any value: the arithmetic on
 // them wraps as 32-bit words instead of overflowing.
@@ -37,9 +55,37 @@ inline int32_t PhaseStep(int32_t frequency) {
   return static_cast<int32_t>(kGbPhaseStepNumerator / (2048 - static_cast<int64_t>(frequency)));
 }
 
-inline uint8_t ChannelLevel(int32_t volume, int32_t level) {
-  return static_cast<uint8_t>((static_cast<int64_t>(volume) * level) >> 4);
+// The kernel phase of a point a fraction `part` / `whole` into a sample.
+inline int32_t KernelPhase(uint32_t part, uint32_t whole) {
+  return static_cast<int32_t>((static_cast<uint64_t>(part) * kStepPhases) / whole);
 }
+
+// Channel `c` on sides `buffers` now adds `level` to each routed side, from
+// sample `index` + `phase` / kStepPhases on.
+inline void ShowLevel(StepBuffer* buffers, int c, int32_t levelA, int32_t levelB, int32_t index, int32_t phase) {
+  Shown& shown = shownChannel[c];
+  if (levelA != shown.side[0]) AddStep(&buffers[0], index, phase, levelA - shown.side[0]), shown.side[0] = levelA;
+  if (levelB != shown.side[1]) AddStep(&buffers[1], index, phase, levelB - shown.side[1]), shown.side[1] = levelB;
+}
+
+// A channel's level changing on the sides it is routed to.
+struct Routed {
+  StepBuffer* buffers;
+  int c;
+  bool toA, toB;
+  int32_t level;
+
+  // The level at the start of a block: the sides take it up at once.
+  void Start(int32_t value) {
+    level = value;
+    ShowLevel(buffers, c, toA ? value : 0, toB ? value : 0, 0, 0);
+  }
+  void Show(int32_t value, int32_t index, int32_t phase) {
+    if (value == level) return;
+    level = value;
+    ShowLevel(buffers, c, toA ? value : 0, toB ? value : 0, index, phase);
+  }
+};
 
 // The register byte at 0xFF00 + offset.
 inline uint8_t IoByte(int offset) { return GbMemoryImage[0xFF00 + offset]; }
@@ -61,7 +107,8 @@ inline bool EnvelopeStep(int32_t* count, int32_t rate, int32_t* volume, int32_t 
   return true;
 }
 
-inline void AddTo(uint8_t* accumulator, uint8_t value) { *accumulator = static_cast<uint8_t>(*accumulator + value); }
+// A volume from a loaded state may be anything; the converter takes 0-15.
+inline int32_t DigitalLevel(int32_t volume) { return std::clamp(volume, 0, 15); }
 
 struct SquareChannel {
   int32_t* length;
@@ -78,34 +125,46 @@ struct SquareChannel {
   bool sweep;                // channel 1
 };
 
-void RunSquareChannel(const SquareChannel& ch, int32_t n, uint8_t nr51) {
+// The square channel's level: its volume above or below silence as its
+// duty step is high or low; nothing at 2040 and above.
+inline int32_t SquareLevel(const uint8_t* duty, uint32_t phase, int32_t volume, int32_t frequency) {
+  if (frequency >= 2040) return 0;
+  return duty[(phase >> 20) & 7] ? volume : -volume;
+}
+
+void RunSquareChannel(const SquareChannel& ch, int c, int32_t n, uint8_t nr51) {
   int32_t lengthStep = LengthStep(ch.lengthRegister, ch.length);
   int32_t direction = (ch.envelopeRegister & 0x08) ? 1 : -1;
   const uint8_t* duty = kDutyLevels[ch.dutyRegister >> 6];
   if ((nr51 & (ch.routeA | ch.routeB)) && *ch.frequency < 2048 && n > 0) {
-    // Worked on in locals: the byte stores into the accumulators could
+    // Worked on in locals: the stores into the step buffers could
     // otherwise alias every counter.
-    int32_t length = *ch.length, volume = *ch.volume, envelopeCount = *ch.envelopeCount;
+    int32_t length = *ch.length, volume = DigitalLevel(*ch.volume), envelopeCount = *ch.envelopeCount;
     int32_t frequency = *ch.frequency, sweepCount = gbSound.ch1SweepCount;
     const int32_t envelopeRate = *ch.envelopeRate, sweepRate = ch.sweep ? gbSound.ch1SweepRate : 0;
     uint32_t phase = *ch.phase;
-    int32_t step = PhaseStep(frequency);
+    uint32_t step = static_cast<uint32_t>(PhaseStep(frequency));
     uint8_t nr10 = IoByte(0x10);
-    bool toA = nr51 & ch.routeA, toB = nr51 & ch.routeB;
+    Routed out{squareSides, c, (nr51 & ch.routeA) != 0, (nr51 & ch.routeB) != 0, 0};
+    out.Start(SquareLevel(duty, phase, volume, frequency));
     // The samples before the length counter runs out (it counts down one
     // per sample while enabled), so the loop needs no test for it.
     const int32_t samples =
         lengthStep ? static_cast<int32_t>(std::min<uint32_t>(static_cast<uint32_t>(n), static_cast<uint32_t>(length))) : n;
-    // A duty step is 0 or kLevelHigh: the high level is worked out once per volume.
-    uint8_t high = ChannelLevel(volume, kLevelHigh);
     for (int32_t i = 0; i < samples; i++) {
       if (frequency < 2040) {
-        uint8_t v = duty[(phase >> 20) & 7] ? high : 0;
-        phase += static_cast<uint32_t>(step);
-        if (toA) AddTo(&accumulatorA[i], v);
-        if (toB) AddTo(&accumulatorB[i], v);
+        // Sample i plays the phase before the step; each duty boundary the
+        // step crosses is a change part-way to sample i + 1.
+        const uint32_t next = phase + step;
+        if ((next >> 20) != (phase >> 20)) {
+          for (uint32_t boundary = (phase | 0xFFFFF) + 1; boundary - phase <= step; boundary += 1u << 20) {
+            const int32_t value = duty[(boundary >> 20) & 7] ? volume : -volume;
+            if (value != out.level) out.Show(value, i, KernelPhase(boundary - phase - 1, step));
+          }
+        }
+        phase = next;
       }
-      if (EnvelopeStep(&envelopeCount, envelopeRate, &volume, direction)) high = ChannelLevel(volume, kLevelHigh);
+      bool changed = EnvelopeStep(&envelopeCount, envelopeRate, &volume, direction);
       if (sweepRate != 0) {
         sweepCount = Wrap32(static_cast<int64_t>(sweepCount) + sweepRate);
         if (sweepCount > 65536) {
@@ -116,16 +175,22 @@ void RunSquareChannel(const SquareChannel& ch, int32_t n, uint8_t nr51) {
           if (frequency < 0) frequency = Wrap32(static_cast<int64_t>(frequency) + d);
           // Above 2047 the old step stands for the rest of the block; the
           // channel falls silent from the next block on.
-          if (frequency <= 2047) step = PhaseStep(frequency);
+          if (frequency <= 2047) step = static_cast<uint32_t>(PhaseStep(frequency));
+          changed = true;
         }
       }
+      if (changed) out.Show(SquareLevel(duty, phase, volume, frequency), i + 1, 0);
     }
+    // A spent length counter silences the channel from there on.
+    if (samples < n) out.Show(0, samples, 0);
     *ch.length = Wrap32(static_cast<int64_t>(length) - static_cast<int64_t>(lengthStep) * samples);
     *ch.volume = volume;
     *ch.envelopeCount = envelopeCount;
     *ch.frequency = frequency;
     *ch.phase = phase;
     if (ch.sweep) gbSound.ch1SweepCount = sweepCount;
+  } else {
+    ShowLevel(squareSides, c, 0, 0, 0, 0);
   }
   *ch.on = (*ch.length != 0 && *ch.volume != 0) ? 1 : 0;
 }
@@ -139,31 +204,54 @@ void RunNoiseChannel(int32_t n, uint8_t nr51) {
   int32_t direction = (IoByte(0x21) & 0x08) ? 1 : -1;
   if ((nr51 & 0x88) && n > 0) {
     // As for the square channels: locals, the sample count up to the end
-    // of the length counter, and the high level (the tables hold 0 or
-    // kLevelHigh) once per volume step.
-    int32_t volume = s.ch4Volume, envelopeCount = s.ch4EnvelopeCount, phase = gbSoundGen.ch4Phase;
-    const int32_t step = s.ch4NoiseStep, envelopeRate = s.ch4EnvelopeRate;
-    const bool toA = nr51 & 0x08, toB = nr51 & 0x80;
+    // of the length counter, each table step crossed a change part-way.
+    int32_t volume = DigitalLevel(s.ch4Volume), envelopeCount = s.ch4EnvelopeCount;
+    uint32_t phase = static_cast<uint32_t>(gbSoundGen.ch4Phase);
+    const uint32_t step = static_cast<uint32_t>(s.ch4NoiseStep);
+    const int32_t envelopeRate = s.ch4EnvelopeRate;
     const int32_t samples =
         lengthStep ? static_cast<int32_t>(std::min<uint32_t>(static_cast<uint32_t>(n), static_cast<uint32_t>(s.ch4Length)))
                    : n;
-    uint8_t high = ChannelLevel(volume, kLevelHigh);
+    // The table index is the phase shifted arithmetically.
+    auto high = [&](uint32_t at) { return table[(static_cast<int32_t>(at) >> 19) & mask] != 0; };
+    Routed out{squareSides, 3, (nr51 & 0x08) != 0, (nr51 & 0x80) != 0, 0};
+    out.Start(high(phase) ? volume : -volume);
+    // A step from a loaded state may be any size: beyond 32 table steps a
+    // sample the changes are taken at the samples.
+    const bool between = step <= (1u << 24);
     for (int32_t i = 0; i < samples; i++) {
-      uint8_t v = table[(phase >> 19) & mask] ? high : 0;
-      phase = Wrap32(static_cast<int64_t>(phase) + step);
-      if (toA) AddTo(&accumulatorA[i], v);
-      if (toB) AddTo(&accumulatorB[i], v);
-      if (EnvelopeStep(&envelopeCount, envelopeRate, &volume, direction)) high = ChannelLevel(volume, kLevelHigh);
+      const uint32_t next = phase + step;
+      if (!between) {
+        out.Show(high(next) ? volume : -volume, i + 1, 0);
+      } else if ((next >> 19) != (phase >> 19)) {
+        for (uint32_t boundary = (phase | 0x7FFFF) + 1; boundary - phase <= step; boundary += 1u << 19) {
+          const int32_t value = high(boundary) ? volume : -volume;
+          if (value != out.level) out.Show(value, i, KernelPhase(boundary - phase - 1, step));
+        }
+      }
+      phase = next;
+      if (EnvelopeStep(&envelopeCount, envelopeRate, &volume, direction)) out.Show(high(phase) ? volume : -volume, i + 1, 0);
     }
+    if (samples < n) out.Show(0, samples, 0);
     s.ch4Length = Wrap32(static_cast<int64_t>(s.ch4Length) - static_cast<int64_t>(lengthStep) * samples);
     s.ch4Volume = volume;
     s.ch4EnvelopeCount = envelopeCount;
-    gbSoundGen.ch4Phase = phase;
+    gbSoundGen.ch4Phase = static_cast<int32_t>(phase);
+  } else {
+    ShowLevel(squareSides, 3, 0, 0, 0, 0);
   }
   s.ch4On = (s.ch4Length != 0 && s.ch4Volume != 0) ? 1 : 0;
 }
 
-inline uint8_t Saturate(int32_t value) { return static_cast<uint8_t>(value > 255 ? 255 : value); }
+// A side's level >> shift, rounded; as an output byte, 128 + that,
+// saturating at 0 and 255.
+inline int32_t Scaled(int32_t level, int shift) { return (level + (1 << (shift - 1))) >> shift; }
+inline uint8_t OutputByte(int32_t level, int shift) {
+  return static_cast<uint8_t>(std::clamp(128 + Scaled(level, shift), 0, 255));
+}
+inline uint8_t AddSaturating(uint8_t byte, int32_t value) {
+  return static_cast<uint8_t>(std::clamp(byte + value, 0, 255));
+}
 
 // Applies one wave log record; true when it was a trigger.
 bool ApplyWaveEvent(const WaveEvent& event) {
@@ -199,37 +287,42 @@ void BuildNoiseTables() {
   }
 }
 
+void GbSoundOutputStart() {
+  for (StepBuffer& side : squareSides) ClearStepBuffer(&side);
+  for (StepBuffer& side : waveSides) ClearStepBuffer(&side);
+  std::memset(shownChannel, 0, sizeof shownChannel);
+}
+
 void GbSoundHalfFrame(uint8_t* destination, int32_t n) {
   GbSoundRegs& s = gbSound;
   n = std::clamp<int32_t>(n, 0, kMaxSamples);
   int32_t channels = gbOutputChannels == 2 ? 2 : 1;
-  if (!(IoByte(0x26) & 0x80)) {
-    s.ch1On = s.ch2On = s.ch3On = s.ch4On = 0;
-    std::memset(destination, 0, static_cast<size_t>(n) * channels);
-    return;
-  }
-  std::memset(accumulatorA, 0, static_cast<size_t>(n));
-  std::memset(accumulatorB, 0, static_cast<size_t>(n));
-  uint8_t nr51 = IoByte(0x25);
-
-  RunSquareChannel({&s.ch1Length, &s.ch1Volume, &s.ch1EnvelopeRate, &s.ch1EnvelopeCount, &s.ch1Frequency,
-                    &gbSoundGen.ch1Phase, &s.ch1On, IoByte(0x14), IoByte(0x12), IoByte(0x11), 0x01, 0x10, true},
-                   n, nr51);
-  RunSquareChannel({&s.ch2Length, &s.ch2Volume, &s.ch2EnvelopeRate, &s.ch2EnvelopeCount, &s.ch2Frequency,
-                    &gbSoundGen.ch2Phase, &s.ch2On, IoByte(0x19), IoByte(0x17), IoByte(0x16), 0x02, 0x20, false},
-                   n, nr51);
-  RunNoiseChannel(n, nr51);
-
   uint8_t nr50 = IoByte(0x24);
-  int32_t volA = nr50 & 7;
-  int32_t volB = (nr50 >> 4) & 7;
-  if (channels == 2) {
-    for (int32_t i = 0; i < n; i++) {
-      destination[2 * i] = static_cast<uint8_t>((accumulatorA[i] * volA) >> 3);
-      destination[2 * i + 1] = static_cast<uint8_t>((accumulatorB[i] * volB) >> 3);
-    }
+  if (!(IoByte(0x26) & 0x80)) {
+    // Everything falls silent: the levels still sounding step down to 128.
+    s.ch1On = s.ch2On = s.ch3On = s.ch4On = 0;
+    for (int c : {0, 1, 3}) ShowLevel(squareSides, c, 0, 0, 0, 0);
   } else {
-    for (int32_t i = 0; i < n; i++) destination[i] = Saturate((accumulatorB[i] * volB + accumulatorA[i] * volA) >> 4);
+    uint8_t nr51 = IoByte(0x25);
+    RunSquareChannel({&s.ch1Length, &s.ch1Volume, &s.ch1EnvelopeRate, &s.ch1EnvelopeCount, &s.ch1Frequency,
+                      &gbSoundGen.ch1Phase, &s.ch1On, IoByte(0x14), IoByte(0x12), IoByte(0x11), 0x01, 0x10, true},
+                     0, n, nr51);
+    RunSquareChannel({&s.ch2Length, &s.ch2Volume, &s.ch2EnvelopeRate, &s.ch2EnvelopeCount, &s.ch2Frequency,
+                      &gbSoundGen.ch2Phase, &s.ch2On, IoByte(0x19), IoByte(0x17), IoByte(0x16), 0x02, 0x20, false},
+                     1, n, nr51);
+    RunNoiseChannel(n, nr51);
+  }
+
+  const int32_t volA = nr50 & 7;
+  const int32_t volB = (nr50 >> 4) & 7;
+  if (channels == 2) {
+    ReadSteps(&squareSides[0], &squareSides[1], n, [=](int32_t i, int32_t a, int32_t b) {
+      destination[2 * i] = OutputByte(a * volA, kStereoShift);
+      destination[2 * i + 1] = OutputByte(b * volB, kStereoShift);
+    });
+  } else {
+    ReadSteps(&squareSides[0], &squareSides[1], n,
+              [=](int32_t i, int32_t a, int32_t b) { destination[i] = OutputByte(a * volA + b * volB, kMonoShift); });
   }
 }
 
@@ -237,33 +330,39 @@ void GbWaveFrame(uint8_t* destination, int32_t n) {
   GbSoundRegs& s = gbSound;
   GbSoundGenerator& g = gbSoundGen;
   n = std::clamp<int32_t>(n, 0, kMaxSamples);
+  if (!destination) n = 0;
   int32_t count = std::clamp<int32_t>(waveLogCount, 0, kWaveLogCapacity);
   int32_t r = 0;
-  if (!(IoByte(0x26) & 0x80)) {
-    for (; r < count; r++) ApplyWaveEvent(waveLog[r]);
-    waveLogCount = 0;
-    s.ch3On = 0;
-    return;
-  }
-  int32_t level = (IoByte(0x1C) >> 5) & 3;
-  bool mute = level == 0;
-  int32_t shift = mute ? 0 : level - 1;
-  int32_t lengthStep = LengthStep(IoByte(0x1E), &s.ch3Length);
   uint8_t nr51 = IoByte(0x25);
   uint8_t nr50 = IoByte(0x24);
   int32_t volA = nr50 & 7;
   int32_t volB = (nr50 >> 4) & 7;
+  int32_t level = (IoByte(0x1C) >> 5) & 3;
+  bool mute = level == 0;
+  const bool soundOn = IoByte(0x26) & 0x80;
+  // The length counter's step, and a spent counter without length given 1,
+  // whenever the sound is on, whether or not the channel plays this frame.
+  const int32_t lengthStep = soundOn ? LengthStep(IoByte(0x1E), &s.ch3Length) : 0;
 
-  if (s.ch3Frequency < 2044 && n > 0) {
-    int32_t step = PhaseStep(s.ch3Frequency);
-    std::memset(accumulatorA, 0, static_cast<size_t>(n));
-    std::memset(accumulatorB, 0, static_cast<size_t>(n));
+  if (soundOn && s.ch3Frequency < 2044 && n > 0) {
+    int32_t shift = mute ? 0 : level - 1;
+    // The wave samples' levels: 2 x sample - the full swing at this shift,
+    // worked out again whenever records have been applied.
+    int32_t levels[32];
+    auto takeLevels = [&] {
+      for (int k = 0; k < 32; k++) levels[k] = mute ? 0 : 2 * (g.waveSamples[k] >> shift) - (15 >> shift);
+    };
+    takeLevels();
+    const uint32_t step = static_cast<uint32_t>(PhaseStep(s.ch3Frequency));
     uint32_t line = 0;
     // The channel's counters in locals; the records change them, so they
     // are handed over around each run of records.
     int32_t length = s.ch3Length;
     uint32_t phase = g.ch3Phase, lineClock = g.waveLineClock;
     bool hold = g.ch3Hold, enabled = g.ch3Enabled;
+    Routed out{waveSides, 2, (nr51 & 0x04) != 0, (nr51 & 0x40) != 0, 0};
+    out.Start(0);  // and up to the first sample's level at once
+    bool fresh = true;
     for (int32_t i = 0; i < n; i++) {
       // Only the first record of a run is timed: a run of wave RAM writes
       // ending in a trigger takes effect together when its first write is due.
@@ -279,6 +378,8 @@ void GbWaveFrame(uint8_t* destination, int32_t n) {
         length = s.ch3Length;
         phase = g.ch3Phase;
         enabled = g.ch3Enabled;
+        takeLevels();
+        fresh = true;
       }
       lineClock += kLinesPerSample;
       if (lineClock >= 65536) {
@@ -292,29 +393,50 @@ void GbWaveFrame(uint8_t* destination, int32_t n) {
           p = 0;
           hold = false;
         }
-        phase += static_cast<uint32_t>(step);
-        uint8_t sample = mute ? 0 : static_cast<uint8_t>(g.waveSamples[p] >> shift);
-        if (nr51 & 0x04) accumulatorA[i] = sample;
-        if (nr51 & 0x40) accumulatorB[i] = sample;
+        // The level so far is the last change's, unless records came in or
+        // the channel has just started to play.
+        if (fresh) out.Show(levels[p], i, 0), fresh = false;
+        // Each wave sample the step reaches is a change part-way to the
+        // next output sample; past the 32nd the next sample starts over.
+        const uint32_t next = phase + step;
+        if ((next >> 19) != (phase >> 19)) {
+          for (uint32_t boundary = (phase | 0x7FFFF) + 1; boundary - phase <= step; boundary += 1u << 19) {
+            const uint32_t q = (boundary >> 19) & 0x3F;
+            out.Show(levels[q > 31 ? 0 : q], i, KernelPhase(boundary - phase - 1, step));
+            if (q > 31) break;
+          }
+        }
+        phase = next;
         length = Wrap32(static_cast<int64_t>(length) - lengthStep);
+      } else {
+        out.Show(0, i, 0);
+        fresh = true;
       }
     }
     s.ch3Length = length;
     g.ch3Phase = phase;
     g.waveLineClock = lineClock;
     g.ch3Hold = hold;
-    // Loud passages saturate at 255 rather than wrapping round into noise.
-    if (gbOutputChannels == 2) {
-      for (int32_t i = 0; i < n; i++) {
-        destination[2 * i] = Saturate(destination[2 * i] + accumulatorA[i] * volA);
-        destination[2 * i + 1] = Saturate(destination[2 * i + 1] + accumulatorB[i] * volB);
-      }
-    } else {
-      for (int32_t i = 0; i < n; i++)
-        destination[i] = Saturate(destination[i] + ((accumulatorA[i] * volA + accumulatorB[i] * volB) >> 1));
-    }
+  } else {
+    ShowLevel(waveSides, 2, 0, 0, 0, 0);
   }
-  s.ch3On = ((IoByte(0x1A) & 0x80) && s.ch3Length != 0 && !mute) ? 1 : 0;
+  if (!soundOn) {
+    s.ch3On = 0;
+  } else {
+    s.ch3On = ((IoByte(0x1A) & 0x80) && s.ch3Length != 0 && !mute) ? 1 : 0;
+  }
   for (; r < count; r++) ApplyWaveEvent(waveLog[r]);
   waveLogCount = 0;
+
+  // Added to the frame's samples; loud passages saturate rather than wrap.
+  if (gbOutputChannels == 2) {
+    ReadSteps(&waveSides[0], &waveSides[1], n, [=](int32_t i, int32_t a, int32_t b) {
+      destination[2 * i] = AddSaturating(destination[2 * i], Scaled(a * volA, kStereoShift));
+      destination[2 * i + 1] = AddSaturating(destination[2 * i + 1], Scaled(b * volB, kStereoShift));
+    });
+  } else {
+    ReadSteps(&waveSides[0], &waveSides[1], n, [=](int32_t i, int32_t a, int32_t b) {
+      destination[i] = AddSaturating(destination[i], Scaled(a * volA + b * volB, kMonoShift));
+    });
+  }
 }

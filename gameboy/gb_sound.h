@@ -19,7 +19,8 @@ struct GbSoundGenerator {
 };
 extern GbSoundGenerator gbSoundGen;
 
-// Output channels of this game run: 2 when stereo was on at game start.
+// Channels of the sound output: 2 when it is open in stereo. The frame loop
+// follows the output as it is open now (a resume may reopen it otherwise).
 extern int32_t gbOutputChannels;
 
 // Phase step per output sample of an 11-bit frequency register value.
@@ -29,6 +30,10 @@ constexpr int32_t kGbPhaseStepNumerator = 24932352;
 // and 15-bit noise registers).
 void BuildNoiseTables();
 
+// Silence at the start of a game run. The samples are 8-bit, silence 128;
+// each channel swings its level 0-15 either side of it (a square wave of
+// volume 15 by 26 steps with NR50 at 7), band-limited.
+void GbSoundOutputStart();
 // Writes n samples of channels 1, 2 and 4 (n bytes mono, 2n stereo).
 void GbSoundHalfFrame(uint8_t* destination, int32_t n);
 // Adds channel 3 to the n samples at the destination and empties the log.

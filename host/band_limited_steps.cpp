@@ -59,8 +59,13 @@ const Kernels kernels;
 const int16_t (&stepKernel)[kStepPhases][kStepTaps] = kernels.taps;
 
 void EndStepBlock(StepBuffer* buffer, int32_t n) {
-  std::memmove(buffer->spread, buffer->spread + n, kStepTaps * sizeof buffer->spread[0]);
-  std::memset(buffer->spread + kStepTaps, 0, static_cast<size_t>(n) * sizeof buffer->spread[0]);
+  // A change at sample n reaches n + kStepTaps: that many and one spill
+  // over. The samples read are clear already; what the tail leaves behind
+  // is cleared here.
+  constexpr int32_t kTail = kStepTaps + 1;
+  std::memmove(buffer->spread, buffer->spread + n, kTail * sizeof buffer->spread[0]);
+  const int32_t from = n > kTail ? n : kTail;
+  std::memset(buffer->spread + from, 0, static_cast<size_t>(n + kTail - from) * sizeof buffer->spread[0]);
 }
 
 void ClearStepBuffer(StepBuffer* buffer) { std::memset(buffer, 0, sizeof *buffer); }

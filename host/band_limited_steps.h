@@ -18,12 +18,12 @@ extern const int16_t (&stepKernel)[kStepPhases][kStepTaps];
 
 // One output side: changes still being spread, and the running sum.
 struct StepBuffer {
-  uint32_t spread[kStepBufferSamples + kStepTaps];  // sums wrap as 32-bit words
+  uint32_t spread[kStepBufferSamples + kStepTaps + 1];  // sums wrap as 32-bit words
   uint32_t sum;                                     // the level after the last sample read
 };
 
 // A change of level by `delta` at sample `index` + `phase` / kStepPhases
-// (0 <= index < kStepBufferSamples). The kernel is centred half its width
+// (0 <= index <= kStepBufferSamples). The kernel is centred half its width
 // later: the change is fully in the output from sample index + kStepTaps on.
 inline void AddStep(StepBuffer* buffer, int32_t index, int32_t phase, int32_t delta) {
   const int16_t* kernel = stepKernel[phase];
@@ -31,17 +31,39 @@ inline void AddStep(StepBuffer* buffer, int32_t index, int32_t phase, int32_t de
   for (int k = 0; k < kStepTaps; k++) out[k] += static_cast<uint32_t>(delta * kernel[k]);
 }
 
-// The level at sample `index` of the block, in units of a delta
-// << kStepUnitBits; the samples of a block are read in order.
-inline int32_t ReadStep(StepBuffer* buffer, int32_t index) {
-  buffer->sum += buffer->spread[index];
-  buffer->spread[index] = 0;
-  return static_cast<int32_t>(buffer->sum);
+// After the n samples of a block have been read (and cleared): the
+// changes that spill past its end move to the start of the next block.
+void EndStepBlock(StepBuffer* buffer, int32_t n);
+
+// Reads the n samples of a block in order, calling f(i, level) with the
+// level at sample i in units of a delta << kStepUnitBits, and ends the block.
+template <class F>
+inline void ReadSteps(StepBuffer* buffer, int32_t n, F f) {
+  uint32_t sum = buffer->sum;
+  for (int32_t i = 0; i < n; i++) {
+    sum += buffer->spread[i];
+    buffer->spread[i] = 0;
+    f(i, static_cast<int32_t>(sum));
+  }
+  buffer->sum = sum;
+  EndStepBlock(buffer, n);
 }
 
-// After the n samples of a block have been read: the changes that spill
-// past its end move to the start of the next block.
-void EndStepBlock(StepBuffer* buffer, int32_t n);
+// The same over two sides at once: f(i, first, second).
+template <class F>
+inline void ReadSteps(StepBuffer* first, StepBuffer* second, int32_t n, F f) {
+  uint32_t a = first->sum, b = second->sum;
+  for (int32_t i = 0; i < n; i++) {
+    a += first->spread[i];
+    b += second->spread[i];
+    first->spread[i] = second->spread[i] = 0;
+    f(i, static_cast<int32_t>(a), static_cast<int32_t>(b));
+  }
+  first->sum = a;
+  second->sum = b;
+  EndStepBlock(first, n);
+  EndStepBlock(second, n);
+}
 
 // Silence: nothing spread, level 0.
 void ClearStepBuffer(StepBuffer* buffer);

@@ -326,7 +326,6 @@ void PsgRenderFrame(PsgState* state, uint8_t* output, int length, uint8_t stereo
   };
 
   When now{0, 0};
-  int o = 0;
   for (int32_t blockStart = 0; blockStart < samples; blockStart += kStepBufferSamples - kStepTaps) {
     const int32_t blockEnd = std::min(samples, blockStart + kStepBufferSamples - kStepTaps);
     frame.blockStart = blockStart;
@@ -344,11 +343,15 @@ void PsgRenderFrame(PsgState* state, uint8_t* output, int length, uint8_t stereo
     now = end;
 
     const int32_t n = blockEnd - blockStart;
-    for (int32_t i = 0; i < n; i++, o += stride) {
-      output[o] = OutputByte(ReadStep(&sides[0], i));
-      if (twoSides) output[o + 1] = OutputByte(ReadStep(&sides[1], i));
+    uint8_t* out = output + static_cast<size_t>(blockStart) * stride;
+    if (twoSides) {
+      ReadSteps(&sides[0], &sides[1], n, [out](int32_t i, int32_t first, int32_t second) {
+        out[2 * i] = OutputByte(first);
+        out[2 * i + 1] = OutputByte(second);
+      });
+    } else {
+      ReadSteps(&sides[0], n, [out, stride](int32_t i, int32_t level) { out[i * stride] = OutputByte(level); });
     }
-    for (int side = 0; side < frame.sideCount; side++) EndStepBlock(&sides[side], n);
   }
   // Writes stamped past the end still take effect, at the frame's end.
   for (; next < count; next++) PsgWriteRegister(state, log->bytes[next]);

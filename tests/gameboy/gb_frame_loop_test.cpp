@@ -287,11 +287,11 @@ TEST_F(FrameLoopTest, HalfFramesLandAtTheirOffsets) {
     frameLineCount = 0;
     GbLineStep();
     EXPECT_EQ(gbSamples.filled, c.firstHalf);
-    EXPECT_EQ(SoundBuffer[c.firstHalf - 1], 0);
+    EXPECT_EQ(SoundBuffer[c.firstHalf - 1], 128);  // silence
     EXPECT_EQ(SoundBuffer[c.firstHalf], 0xAA);
     for (int line = 1; line <= 77; line++) GbLineStep();
     EXPECT_EQ(gbSamples.filled, 2 * c.firstHalf);
-    EXPECT_EQ(SoundBuffer[2 * c.firstHalf - 1], 0);
+    EXPECT_EQ(SoundBuffer[2 * c.firstHalf - 1], 128);
     EXPECT_EQ(SoundBuffer[c.block], 0xAA);  // nothing beyond the block
     gbSamples = GbSampleBlock{};
     End();

@@ -1,11 +1,18 @@
 // The sound unit: the square, wave and noise channels over half-frame and
-// whole-frame blocks, their timing per output sample, the wave log replay
-// and the mixes.
+// whole-frame blocks, their timing per output sample, the wave log replay,
+// the mixes centred on 128 with the four channels weighed alike, and the
+// band limit.
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
+#include "host/band_limited_steps.h"
 #include "tests/gameboy/gb_machine_harness.h"
+#include "tests/support/sound_analysis.h"
 
 namespace {
+
+using namespace sound_analysis;
 
 class SoundTest : public GbMachineTest {
  protected:
@@ -48,51 +55,56 @@ class SoundTest : public GbMachineTest {
   static int32_t Step(int f) { return 24932352 / (2048 - f); }
 };
 
-// Full volume (15 x 63 >> 4 = 59) on both sides through NR50 0x77, mono.
-constexpr int kFullSquareMono = (59 * 7 + 59 * 7) >> 4;
-constexpr int kFullWaveMono = (15 * 7 + 15 * 7) >> 1;
+// A channel at level 15 adds 15 half steps either side of 128 on each side
+// it is routed to, scaled by NR50 / 4: 26 steps at 7 (26.25), in stereo and
+// in mono alike.
+constexpr int kHigh = 128 + 26, kLow = 128 - 26;
+// A change shows half-way half the band limit's width later.
+constexpr int kDelay = kStepTaps / 2;
+constexpr int kSettled = kStepTaps;  // samples after which a change is fully in
 
 TEST_F(SoundTest, ChannelOneIsSilentAfterResetUntilItsFrequencyIsWritten) {
   StartIdle();
   Write(0xFF25, 0x11);
   Write(0xFF11, 0x80);
   Write(0xFF12, 0xF0);
-  for (uint8_t sample : HalfFrame(372)) ASSERT_EQ(sample, 0);
+  for (uint8_t sample : HalfFrame(372)) ASSERT_EQ(sample, 128);
   EXPECT_EQ(gbSound.ch1On, 1);  // counted as on: length and volume are set
   Write(0xFF13, 0x00);
   std::vector<uint8_t> out = HalfFrame(372);
-  EXPECT_EQ(out[0], kFullSquareMono);
+  EXPECT_EQ(out[kSettled], kHigh);
 }
 
 TEST_F(SoundTest, DutyRowTwoAtFrequency1024Is128HzStartingHigh) {
   StartIdle();
   SquareTone(0x80, 1024);
-  int rising = 0, highSamples = 0;
-  uint8_t last = 0;
+  std::vector<uint8_t> all;
   for (int block = 0; block < 44100 / 372 + 1; block++) {
-    for (uint8_t sample : HalfFrame(372)) {
-      if (rising + highSamples == 0) {
-        EXPECT_EQ(sample, kFullSquareMono);  // the first half is high
-      }
-      ASSERT_TRUE(sample == 0 || sample == kFullSquareMono);
-      if (sample && !last) rising++;
-      highSamples += sample != 0;
-      last = sample;
-      if (block * 372 + 372 > 44100) break;
-    }
+    const std::vector<uint8_t> out = HalfFrame(372);
+    all.insert(all.end(), out.begin(), out.end());
   }
-  EXPECT_NEAR(rising, 128, 1);
+  all.resize(44100);
+  EXPECT_EQ(all[kSettled], kHigh);  // the first half is high
+  int highSamples = 0, flat = 0;
+  for (uint8_t sample : all) {
+    highSamples += sample > 128;
+    flat += sample == kHigh || sample == kLow;
+  }
+  EXPECT_NEAR(Frequency(Centred(all), kSettled), 44100.0 * Step(1024) / (8 << 20), 0.01);
   EXPECT_NEAR(highSamples, 44100 / 2, 200);
+  EXPECT_GT(flat, 44100 * 9 / 10);  // the band limit only rounds the edges
 }
 
 TEST_F(SoundTest, FirstHalfPeriodLengthFollowsThePhaseStep) {
   StartIdle();
   SquareTone(0x80, 1024);
   std::vector<uint8_t> out = HalfFrame(372);
-  // High while the duty step (phase >> 20) is 0-3.
-  int32_t lastHigh = ((4 << 20) - 1) / Step(1024);
-  EXPECT_EQ(out[lastHigh], kFullSquareMono);
-  EXPECT_EQ(out[lastHigh + 1], 0);
+  // High until the phase reaches duty step 4, 4 x 2^20 / step samples in;
+  // the band-limited edge passes 128 half its width after that.
+  const double edge = (4.0 * (1 << 20)) / Step(1024) + kDelay;
+  int first = kSettled;
+  while (out[first] >= 128) first++;
+  EXPECT_NEAR(first, edge, 1);
 }
 
 struct SweepCase {
@@ -128,8 +140,9 @@ TEST_F(SoundTest, SweepPastTheTopSilencesTheChannelFromTheNextBlock) {
   Write(0xFF10, 0x10);
   std::vector<uint8_t> first = HalfFrame(372);
   EXPECT_EQ(gbSound.ch1Frequency, 3000);
-  EXPECT_NE(first[0], 0);
-  for (uint8_t sample : HalfFrame(372)) ASSERT_EQ(sample, 0);
+  EXPECT_EQ(first[kSettled], kHigh);
+  std::vector<uint8_t> next = HalfFrame(372);
+  for (size_t i = kSettled; i < next.size(); i++) ASSERT_EQ(next[i], 128) << i;
 }
 
 TEST_F(SoundTest, EnvelopeStepOneChangesTheVolumeAbout690SamplesApart) {
@@ -157,15 +170,15 @@ TEST_F(SoundTest, LengthCounterStopsTheChannel) {
   SquareTone(0x3F, 0);  // length 1 x 172 samples
   Write(0xFF14, 0xC0);  // length enabled, trigger
   std::vector<uint8_t> out = HalfFrame(372);
-  EXPECT_NE(out[0], 0);
-  for (int i = 172; i < 372; i++) ASSERT_EQ(out[i], 0) << i;
+  EXPECT_NE(out[kSettled], 128);
+  for (int i = 172 + kSettled; i < 372; i++) ASSERT_EQ(out[i], 128) << i;
   EXPECT_EQ(gbSound.ch1Length, 0);
   EXPECT_EQ(gbSound.ch1On, 0);
 }
 
 // Channels 2 and 4 end on their length counters as channel 1 does: sound
-// up to sample 171 of the block, exact silence from 172 on, and both the
-// counter and the on flag at 0.
+// up to sample 171 of the block, exact silence once the band-limited end
+// has passed, and both the counter and the on flag at 0.
 TEST_F(SoundTest, LengthCountersStopChannelsTwoAndFour) {
   struct Case {
     const char* name;
@@ -189,9 +202,9 @@ TEST_F(SoundTest, LengthCountersStopChannelsTwoAndFour) {
     Write(c.triggerReg, 0xC0);  // length enabled, trigger
     std::vector<uint8_t> out = HalfFrame(372);
     int loud = 0;
-    for (int i = 0; i < 172; i++) loud += out[i] != 0;
+    for (int i = 0; i < 172; i++) loud += out[i] != 128;
     EXPECT_GT(loud, 0);
-    for (int i = 172; i < 372; i++) ASSERT_EQ(out[i], 0) << i;
+    for (int i = 172 + kSettled; i < 372; i++) ASSERT_EQ(out[i], 128) << i;
     EXPECT_EQ(gbSound.*c.length, 0);
     EXPECT_EQ(gbSound.*c.on, 0);
   }
@@ -214,7 +227,7 @@ TEST_F(SoundTest, UnroutedChannelsDoNotAdvance) {
   GbSoundRegs before = gbSound;
   uint32_t phase1 = gbSoundGen.ch1Phase;
   for (int block = 0; block < 4; block++)
-    for (uint8_t sample : HalfFrame(372)) ASSERT_EQ(sample, 0);
+    for (uint8_t sample : HalfFrame(372)) ASSERT_EQ(sample, 128);
   EXPECT_EQ(gbSound.ch1Length, before.ch1Length);
   EXPECT_EQ(gbSound.ch1Volume, before.ch1Volume);
   EXPECT_EQ(gbSound.ch1EnvelopeCount, before.ch1EnvelopeCount);
@@ -243,8 +256,8 @@ TEST_F(SoundTest, StereoRoutesAToTheFirstByteAndBToTheSecond) {
     Write(0xFF24, c.nr50);
     std::vector<uint8_t> out = HalfFrame(371);
     ASSERT_EQ(out.size(), 742u);
-    EXPECT_EQ(out[0], c.first ? (59 * 7) >> 3 : 0);
-    EXPECT_EQ(out[1], c.second ? (59 * 7) >> 3 : 0);
+    EXPECT_EQ(out[2 * kSettled], c.first ? kHigh : 128);
+    EXPECT_EQ(out[2 * kSettled + 1], c.second ? kHigh : 128);
     End();
   }
 }
@@ -258,7 +271,7 @@ TEST_F(SoundTest, SoundOffWritesExactlyItsOwnSamplesOfSilence) {
     std::vector<uint8_t> out(2000, 0xAA);
     GbSoundHalfFrame(out.data(), 300);
     size_t written = stereo ? 600 : 300;
-    for (size_t i = 0; i < written; i++) ASSERT_EQ(out[i], 0) << i;
+    for (size_t i = 0; i < written; i++) ASSERT_EQ(out[i], 128) << i;
     EXPECT_EQ(out[written], 0xAA);
     EXPECT_EQ(gbSound.ch1On, 0);
     End();
@@ -290,10 +303,12 @@ TEST_F(SoundTest, NoiseWidthChoosesTheTable) {
   Write(0xFF25, 0x88);
   Write(0xFF21, 0xF0);
   Write(0xFF23, 0x80);
-  Write(0xFF22, 0x08);  // 7-bit register
-  for (uint8_t sample : HalfFrame(372)) ASSERT_EQ(sample, 0);
-  Write(0xFF22, 0x00);  // 15-bit register
-  for (uint8_t sample : HalfFrame(372)) ASSERT_EQ(sample, kFullSquareMono);
+  Write(0xFF22, 0x08);  // 7-bit register: always low
+  HalfFrame(372);
+  for (uint8_t sample : HalfFrame(372)) ASSERT_EQ(sample, kLow);
+  Write(0xFF22, 0x00);  // 15-bit register: always high
+  HalfFrame(372);
+  for (uint8_t sample : HalfFrame(372)) ASSERT_EQ(sample, kHigh);
   EXPECT_EQ(gbSound.ch4On, 1);
 }
 
@@ -303,12 +318,16 @@ TEST_F(SoundTest, WaveRecordAtLine100IsApplied474SamplesIn) {
   frameLineCount = 100;
   for (int i = 0; i < 16; i++) Write(static_cast<uint16_t>(0xFF30 + i), 0xFF);
   ASSERT_EQ(waveLogCount, 16);
-  std::vector<uint8_t> out(744, 0);
+  std::vector<uint8_t> out(744, 128);
   GbWaveFrame(out.data(), 744);
   int due = (100 * 65536 + 13830) / 13831;  // first sample whose line is 100
   EXPECT_EQ(due, 474);
-  for (int i = 0; i < due; i++) ASSERT_EQ(out[i], 0) << i;
-  for (int i = due; i < 744; i++) ASSERT_EQ(out[i], kFullWaveMono) << i;
+  // Samples of 0 (level -15) before it, of 15 after.
+  for (int i = kSettled; i < due; i++) ASSERT_EQ(out[i], kLow) << i;
+  for (int i = due + kSettled; i < 744; i++) ASSERT_EQ(out[i], kHigh) << i;
+  int rise = due;
+  while (out[rise] < 128) rise++;
+  EXPECT_NEAR(rise, due + kDelay, 1);
   EXPECT_EQ(waveLogCount, 0);
 }
 
@@ -318,32 +337,40 @@ TEST_F(SoundTest, WaveWritesAfterATriggerWaitForOnePeriod) {
   Write(0xFF1B, 0x00);  // length reload 44032
   Write(0xFF1E, 0x87);  // trigger
   for (int i = 0; i < 16; i++) Write(static_cast<uint16_t>(0xFF30 + i), 0xFF);
-  std::vector<uint8_t> out(744, 0);
+  std::vector<uint8_t> out(744, 128);
   GbWaveFrame(out.data(), 744);
-  // The old (silent) samples play for one whole period of 32 steps first.
+  // The old samples (0) play for one whole period of 32 steps first.
   int periodEnd = static_cast<int>((32u << 19) / Step(0x700)) + 1;
   int firstNew = periodEnd + 1;
-  for (int i = 0; i < firstNew; i++) ASSERT_EQ(out[i], 0) << i;
-  EXPECT_EQ(out[firstNew], kFullWaveMono);
+  for (int i = kSettled; i < firstNew; i++) ASSERT_EQ(out[i], kLow) << i;
+  int rise = kSettled;
+  while (out[rise] < 128) rise++;
+  EXPECT_NEAR(rise, firstNew + kDelay, 1);
+  EXPECT_EQ(out[firstNew + kSettled], kHigh);
   EXPECT_EQ(gbSound.ch3Length, 44032);  // reloaded by the trigger, no length counting
   EXPECT_EQ(gbSound.ch3On, 0);          // NR30 has not switched it on
 }
 
 TEST_F(SoundTest, WaveAdditionsSaturateInsteadOfWrapping) {
+  struct Case {
+    uint8_t sample, before, after;
+  } cases[] = {{15, 250, 255}, {0, 10, 0}};
   for (bool stereo : {false, true}) {
-    SCOPED_TRACE(stereo ? "stereo" : "mono");
-    StartIdle(stereo);
-    WaveTone(0x700);
-    for (int i = 0; i < 16; i++) gbSoundGen.waveSamples[i] = 15, gbSoundGen.waveSamples[16 + i] = 15;
-    int n = stereo ? 742 : 744;
-    std::vector<uint8_t> out(static_cast<size_t>(n) * gbOutputChannels, 200);
-    GbWaveFrame(out.data(), n);
-    for (uint8_t sample : out) ASSERT_EQ(sample, 255);
-    End();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << (stereo ? "stereo " : "mono ") << int(c.sample));
+      StartIdle(stereo);
+      WaveTone(0x700);
+      for (uint8_t& sample : gbSoundGen.waveSamples) sample = c.sample;
+      int n = stereo ? 742 : 744;
+      std::vector<uint8_t> out(static_cast<size_t>(n) * gbOutputChannels, c.before);
+      GbWaveFrame(out.data(), n);
+      for (size_t i = kSettled * gbOutputChannels; i < out.size(); i++) ASSERT_EQ(out[i], c.after) << i;
+      End();
+    }
   }
 }
 
-TEST_F(SoundTest, AllFourChannelsAtFullVolumeSaturateInTheFrame) {
+TEST_F(SoundTest, AllFourChannelsAtFullVolumeAddAlike) {
   StartIdle();
   SquareTone(0x80, 1024);
   Write(0xFF25, 0xFF);
@@ -360,9 +387,10 @@ TEST_F(SoundTest, AllFourChannelsAtFullVolumeSaturateInTheFrame) {
   std::vector<uint8_t> out(744);
   GbSoundHalfFrame(out.data(), 372);
   GbSoundHalfFrame(out.data() + 372, 372);
-  EXPECT_EQ(out[0], (177 * 7 + 177 * 7) >> 4);  // the three generated channels
+  // Each channel adds the same 26.25 steps: three of them, then the wave.
+  EXPECT_EQ(out[kSettled], 128 + 79);
   GbWaveFrame(out.data(), 744);
-  EXPECT_EQ(out[0], 255);  // 154 + 105 would wrap to 3
+  EXPECT_EQ(out[kSettled], 128 + 79 + 26);
 }
 
 TEST_F(SoundTest, SoundOffStillReplaysTheLogButAddsNothing) {
@@ -392,16 +420,138 @@ TEST_F(SoundTest, HighWaveFrequencyAddsNothingButAppliesTheRecords) {
 }
 
 TEST_F(SoundTest, WaveLevelShiftsFollowNr32) {
-  struct Case { uint8_t nr32; int sample; } cases[] = {{0x00, 0}, {0x20, 12}, {0x40, 6}, {0x60, 3}};
+  // Sample 12 shifted, against the middle of the range left at that shift:
+  // 2 x 12 - 15, 2 x 6 - 7, 2 x 3 - 3 half steps; x 14 / 8 in mono.
+  struct Case { uint8_t nr32; int level; } cases[] = {{0x00, 0}, {0x20, 16}, {0x40, 9}, {0x60, 5}};
   for (const auto& c : cases) {
     SCOPED_TRACE(int(c.nr32));
     StartIdle();
     WaveTone(0x700);
     Write(0xFF1C, c.nr32);
     for (uint8_t& s : gbSoundGen.waveSamples) s = 12;
-    std::vector<uint8_t> out(744, 0);
+    std::vector<uint8_t> out(744, 128);
     GbWaveFrame(out.data(), 744);
-    EXPECT_EQ(out[10], (c.sample * 7 * 2) >> 1);
+    EXPECT_EQ(out[kSettled], 128 + c.level);
+    End();
+  }
+}
+
+// A cartridge whose program makes the register writes given, in order, and
+// then spins: the sound of the whole machine, frame by frame.
+GbCartridge SoundCartridge(std::initializer_list<std::pair<uint8_t, uint8_t>> writes) {
+  GbCartridge cart(GbCartridgeSpec{});
+  GbCode code;
+  code.Di();
+  for (const auto& [reg, value] : writes) code.Io(reg, value);
+  code.Spin();
+  cart.Place(code);
+  return cart;
+}
+
+// Channel 1, duty 50 %, volume 15, frequency f, on both sides.
+GbCartridge PulseCartridge(int f) {
+  return SoundCartridge({{0x26, 0x80}, {0x24, 0x77}, {0x25, 0x11}, {0x10, 0x00}, {0x11, 0x80}, {0x12, 0xF0},
+                         {0x13, static_cast<uint8_t>(f)}, {0x14, static_cast<uint8_t>(0x80 | (f >> 8))}});
+}
+
+// Channel 3 at full level playing a square in wave RAM (16 samples of 15,
+// 16 of 0) at frequency f, on both sides: the same pitch as PulseCartridge(f).
+GbCartridge WaveCartridge(int f) {
+  std::initializer_list<std::pair<uint8_t, uint8_t>> writes = {
+      {0x26, 0x80}, {0x24, 0x77}, {0x25, 0x44}, {0x1A, 0x00}, {0x30, 0xFF}, {0x31, 0xFF}, {0x32, 0xFF},
+      {0x33, 0xFF}, {0x34, 0xFF}, {0x35, 0xFF}, {0x36, 0xFF}, {0x37, 0xFF}, {0x38, 0x00}, {0x39, 0x00},
+      {0x3A, 0x00}, {0x3B, 0x00}, {0x3C, 0x00}, {0x3D, 0x00}, {0x3E, 0x00}, {0x3F, 0x00}, {0x1A, 0x80},
+      {0x1C, 0x20}, {0x1D, static_cast<uint8_t>(f)}, {0x1E, static_cast<uint8_t>(0x80 | (f >> 8))}};
+  return SoundCartridge(writes);
+}
+
+class MachineSoundTest : public SoundTest {
+ protected:
+  // The blocks of `frames` frames as the frame loop hands them over.
+  std::vector<uint8_t> Frames(int frames) {
+    std::vector<uint8_t> all;
+    for (int f = 0; f < frames; f++) {
+      GbRunFrame();
+      all.insert(all.end(), SoundBuffer, SoundBuffer + soundBlockLength);
+    }
+    return all;
+  }
+};
+
+TEST_F(MachineSoundTest, SilenceIs128AndAFullSquareSwingsEvenlyAroundIt) {
+  for (bool stereo : {false, true}) {
+    SCOPED_TRACE(stereo ? "stereo" : "mono");
+    settings.stereo = stereo;
+    ASSERT_TRUE(Start(SoundCartridge({{0x26, 0x80}, {0x24, 0x77}, {0x25, 0xFF}})));
+    for (uint8_t sample : Frames(3)) ASSERT_EQ(sample, 128);
+    End();
+
+    ASSERT_TRUE(Start(PulseCartridge(1024)));  // 128 Hz
+    const std::vector<uint8_t> out = Frames(20);
+    for (int side = 0; side < gbOutputChannels; side++) {
+      const std::vector<double> x = Centred(out, gbOutputChannels, side);
+      const std::vector<double> tone(x.begin() + 744, x.end());
+      const double high = *std::max_element(tone.begin(), tone.end());
+      const double low = *std::min_element(tone.begin(), tone.end());
+      EXPECT_NEAR(high, -low, 1) << side;
+      int above = 0, below = 0;
+      for (double v : tone) above += v == kHigh - 128, below += v == kLow - 128;
+      EXPECT_NEAR(above, below, 350) << side;  // within half a wave in 19 frames
+      EXPECT_GT(above + below, static_cast<int>(tone.size()) * 9 / 10) << side;
+    }
+    End();
+  }
+}
+
+// All four channels come through the same range: the wave channel at full
+// level playing a square is as loud as channel 1 at volume 15.
+TEST_F(MachineSoundTest, WaveAtFullLevelIsAsLoudAsAPulseAtVolume15) {
+  ASSERT_TRUE(Start(PulseCartridge(1792)));  // 512 Hz
+  const std::vector<double> pulse = Centred(Frames(10));
+  End();
+  ASSERT_TRUE(Start(WaveCartridge(1792 + 128)));  // the wave's 32 steps: 512 Hz too
+  const std::vector<double> wave = Centred(Frames(10));
+  // From the second frame on: the trigger in the first leaves channel 3 a
+  // spent length until the next frame.
+  const size_t from = 744 + kSettled;
+  const double pulseLevel = Rms(pulse, from), waveLevel = Rms(wave, from);
+  EXPECT_GT(pulseLevel, 20);
+  EXPECT_LT(std::fabs(Decibels(waveLevel / pulseLevel)), 1.0) << waveLevel << " against " << pulseLevel;
+  EXPECT_NEAR(Frequency(wave, from), Frequency(pulse, from), 0.5);
+}
+
+TEST_F(MachineSoundTest, HighSquareWaveIsBandLimited) {
+  ASSERT_TRUE(Start(PulseCartridge(2015)));  // 3972 Hz
+  const std::vector<uint8_t> out = Frames(46);
+  const std::vector<double> x = Centred(std::vector<uint8_t>(out.begin() + 744, out.end()));
+  const Aliasing aliasing = SquareAliasing(x, 44100.0 * Step(2015) / (8 << 20));
+  EXPECT_LT(aliasing.total, -40);
+  EXPECT_LT(aliasing.largest, -50);
+}
+
+// A pause closes the output and a resume opens it again with the Stereo
+// setting of that moment: the resumed game writes that layout.
+TEST_F(MachineSoundTest, ResumedGameWritesTheLayoutOfTheOutputOpenNow) {
+  struct Case {
+    bool before, after;
+  } cases[] = {{false, true}, {true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.after ? "to stereo" : "to mono");
+    settings.stereo = c.before;
+    ASSERT_TRUE(Start(PulseCartridge(1792)));  // 512 Hz
+    Frames(3);
+    SoundClose();
+    settings.stereo = c.after;
+    SoundOpen(44100, 60, c.after ? 2 : 1);
+    const std::vector<uint8_t> out = Frames(4);
+    EXPECT_EQ(gbOutputChannels, c.after ? 2 : 1);
+    ASSERT_EQ(out.size(), 4u * (c.after ? 1484 : 744));
+    if (c.after) {
+      for (size_t i = 0; i < out.size(); i += 2) ASSERT_EQ(out[i], out[i + 1]) << i;  // pairs: both sides alike
+    }
+    // One sample per sample time: the tone at its pitch, not an octave off.
+    const double hz = Frequency(Centred(out, c.after ? 2 : 1), kSettled);
+    EXPECT_NEAR(hz, 131072.0 / (2048 - 1792), 1);
     End();
   }
 }
