@@ -1,5 +1,7 @@
 #include "shell/main_window.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -36,6 +38,7 @@ constexpr uint32_t kIdleWaitMs = 50;
 // The picture the window opens for the first time: 4x the Game Boy's.
 constexpr int kFirstScale = 4;
 constexpr int kGameBoyWidth = 160, kGameBoyHeight = 144;
+constexpr int kMasterSystemWidth = 256, kMasterSystemHeight = 192;
 // The smallest window shows every picture at 1x: the Master System's width,
 // the whole display's height.
 constexpr int kMinimumWidth = 256, kMinimumHeight = kDisplayHeight;
@@ -72,8 +75,11 @@ void ChooseWindow(const Options& options, PlatformOptions* platform) {
   platform->fullScreen = options.fullScreen;
   WindowPlacement stored;
   if (options.scale > 0) {
-    platform->pictureWidth = kGameBoyWidth * options.scale;
-    platform->pictureHeight = kGameBoyHeight * options.scale;
+    // The picture of the game named, where its name tells the Master System.
+    const std::string& rom = options.romPath;
+    const bool masterSystem = rom.size() > 4 && strcasecmp(rom.c_str() + rom.size() - 4, ".sms") == 0;
+    platform->pictureWidth = (masterSystem ? kMasterSystemWidth : kGameBoyWidth) * options.scale;
+    platform->pictureHeight = (masterSystem ? kMasterSystemHeight : kGameBoyHeight) * options.scale;
   } else if (LoadWindowPlacement(&stored)) {
     platform->windowX = stored.x;
     platform->windowY = stored.y;

@@ -204,6 +204,13 @@ expect_screen paused
 keep_shot paused-keys
 keys 0
 expect_picture "$png" "resumed"
+# A click on "File" does the same.
+xdotool mousemove --window "$window" 20 $((bar / 2)) click 1
+expect_screen menu
+keys Escape
+expect_screen paused
+keys 0
+expect_picture "$png" "resumed after the click"
 
 # 7. Slots: F5 writes slot 1 ("<stem>.sv1" beside the automatic .sv0); the
 # ball moved, F8 brings the saved picture back. F6 chooses slot 9 (round
@@ -235,6 +242,7 @@ wait_for 30 title_is alex || fail "the handed ROM did not start (title: $(xdotoo
 take_screenshot
 [ "$(png_size "$(newest_screenshot)")" = "256x192" ] || fail "alex.sms did not run on the Master System"
 expect_picture "$(newest_screenshot)" "the Master System picture"
+geometry_is "640x$height" || fail "the Master System game changed the window's size to $(geometry)"
 
 # 10. File > Open (in the folder of the last game) lists plain .sms images
 # and starts them on the Master System.

@@ -378,6 +378,37 @@ TEST_F(WindowProcTest, PauseScreenIsBlackWithTheBannerCentred) {
   EXPECT_EQ(BackgroundBitmap().height, 180);
 }
 
+TEST_F(WindowProcTest, PauseScreenNamesThePauseAndExitKeysBelowTheBanner) {
+  const struct {
+    uint32_t pauseKey, exitKey;
+    const char* resume;
+    const char* quit;
+  } cases[] = {
+      {0x30, 0x1B, "0: RESUME", "BACK: QUIT GAME"},
+      {0x50, 0x71, "P: RESUME", "R-MENU: QUIT GAME"},
+  };
+  for (const auto& c : cases) {
+    keyBindings[BindPause].key = c.pauseKey;
+    keyBindings[BindExit].key = c.exitKey;
+    PretendGameRuns();
+    paused = true;
+    Send(MsgPaint);
+    const int below = (220 - 47) / 2 + 47;
+    const struct {
+      int y;
+      const char* text;
+    } lines[] = {{below + 8, c.resume}, {below + 20, c.quit}};
+    for (const auto& line : lines) {
+      std::vector<uint16_t> expected(176 * kGlyphHeight, 0);
+      DrawPixelText(expected.data(), 176, kGlyphHeight, (176 - PixelTextWidth(line.text, 1)) / 2, 0, line.text, 1,
+                    Rgb565(120, 120, 128));
+      for (int y = 0; y < kGlyphHeight; y++)
+        for (int x = 0; x < 176; x++)
+          ASSERT_EQ(DisplayPixel(x, line.y + y), expected[y * 176 + x]) << line.text << " " << x << "," << y;
+    }
+  }
+}
+
 // A frame loop that pumps like FrameWait until the game is quit.
 std::vector<std::string> launched;
 std::vector<std::function<void()>> duringGame;
