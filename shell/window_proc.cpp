@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <filesystem>
 
 #include "host/app_state.h"
 #include "host/display_output.h"
@@ -78,7 +79,9 @@ void EndFastForward() {
 
 // Whether the idle screen has a last game that Enter plays again.
 bool HaveLastGame() {
-  if (currentPath.empty() || currentPath.back() == '/') return false;
+  std::error_code error;
+  if (currentPath.empty() || currentPath.back() == '/' || !std::filesystem::is_regular_file(currentPath, error))
+    return false;
   const bool machine = isGameGear;
   const bool accepted = ChooseRomImage(currentPath);
   isGameGear = machine;
@@ -334,7 +337,7 @@ void MainWindowProc(const Message& m) {
       if (gameRunning && !paused) PauseGame();
       break;
     case MsgSetFocus: break;  // regaining the focus leaves a paused game paused
-    case MsgSize: Invalidate(); break;
+    case MsgSize: break;  // every present scales the display to the window as it is
     case MsgClose:
       quitRequested = true;
       Post(MsgQuit, 0);

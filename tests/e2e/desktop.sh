@@ -6,7 +6,9 @@
 # and load slot files and bring the picture back; F12 writes a PNG equal to
 # the picture; Tab runs faster than 59 frames per second; a dropped file and
 # a second start's ROM open in the first window; plain .sms images open on
-# the Master System from the browser and the command line.
+# the Master System from the browser and the command line, without changing
+# the window's size; "Scale to fit" keeps the aspect ratio; File > Recent
+# keeps the games opened.
 # Run as: xvfb-run -a bash desktop.sh path/to/tavrix (with TAVRIX_XDND_DROP
 # naming the drop sender built beside the tests).
 set -u
@@ -93,13 +95,14 @@ expect_screen() {
     fail "the window never showed the $1 screen (last: $(python3 "$shot" classify "$work/shots/now.xwd" "${2:-160x144}"))"
   }
 }
-# The window shows this PNG's picture where the scaling rule puts it.
+# The window shows this PNG's picture where the scaling rule puts it (by
+# whole multiples, or scaled to fit with a third argument "fit").
 picture_is() {
   take_shot || return 1
-  [ "$(python3 "$shot" picture "$work/shots/now.xwd" "$1")" = "ok" ]
+  [ "$(python3 "$shot" picture "$work/shots/now.xwd" "$1" ${2:-})" = "ok" ]
 }
 expect_picture() {
-  wait_for 30 picture_is "$1" || fail "$2: $(python3 "$shot" picture "$work/shots/now.xwd" "$1")"
+  wait_for 30 picture_is "$1" ${3:-} || fail "$2: $(python3 "$shot" picture "$work/shots/now.xwd" "$1" ${3:-})"
 }
 geometry() { xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}'; }
 geometry_is() { [ "$(geometry)" = "$1" ]; }
@@ -255,6 +258,20 @@ keys Return
 wait_for 30 title_is mark || fail "mark.sms did not start from the browser (title: $(xdotool getwindowname "$window"))"
 take_screenshot
 [ "$(png_size "$(newest_screenshot)")" = "256x192" ] || fail "mark.sms did not run on the Master System"
+
+# Options > Settings > "Scale to fit" (the last box: Up three times from the
+# first, round past Cancel and Done): the Master System picture takes the
+# window's width, 640 x 480, rather than 2x.
+keys F2
+expect_screen menu
+keys Return
+wait_for 30 screen_is dialog || fail "Options > Settings did not open"
+keys Up Up Up space F1
+wait_for 10 grep -qx "ScaleToFit=1" "$settings_file" || fail "Done did not store ScaleToFit=1"
+keys 0
+expect_picture "$(newest_screenshot)" "scaled to fit" fit
+[ "$(python3 "$shot" rect "$work/shots/now.xwd" 256x192 fit)" = "0 $((bar + (height - bar - 480) / 2)) 640 480" ] ||
+  fail "scaled to fit, the picture is at $(python3 "$shot" rect "$work/shots/now.xwd" 256x192 fit)"
 
 # File > Recent lists the games opened, newest first.
 for entry in "Recent0=$work/roms/mark.sms" "Recent1=$work/roms/alex.sms" "Recent2=$work/roms/other.gg"; do

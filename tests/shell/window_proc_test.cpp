@@ -346,6 +346,7 @@ TEST_F(WindowProcTest, IdleScreenOffersPlayAgainOnlyWithALastGame) {
       {"/", "F1 THEN OPEN: PLAY A GAME"},
       {(root / "home").string() + "/", "F1 THEN OPEN: PLAY A GAME"},
       {(root / "notes.txt").string(), "F1 THEN OPEN: PLAY A GAME"},
+      {(root / "gone.gb").string(), "F1 THEN OPEN: PLAY A GAME"},
       {image, "ENTER: PLAY AGAIN"},
   };
   for (const auto& c : cases) {
