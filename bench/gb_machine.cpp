@@ -1,7 +1,9 @@
 // Frames per second of the whole Game Boy machine: the busy fixture
 // cartridge (processor never idle; background, window and 40 sprites on
 // every line; all four sound channels) run through the frame loop with
-// throttle off, sound on and the headless platform. Monochrome and colour.
+// throttle off, sound on and the headless platform, monochrome and colour;
+// and the processor-bound cartridge (a still background, the processor in a
+// loop of ALU, load, stack and CB instructions).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -16,7 +18,7 @@
 
 namespace {
 
-void RunMachine(benchmark::State& state, bool colour) {
+void RunMachine(benchmark::State& state, const GbCartridge& cart, const std::string& name) {
   static bool platformUp = false;
   if (!platformUp) {
     PlatformOptions options;
@@ -34,8 +36,7 @@ void RunMachine(benchmark::State& state, bool colour) {
   settings.throttle = 0;
   settings.frameSkip = 0;
   settings.useSound = 1;
-  GbCartridge cart = BusyCartridge(colour);
-  std::string path = folder + (colour ? "/busy.gbc" : "/busy.gb");
+  std::string path = folder + "/" + name;
   FILE* file = std::fopen(path.c_str(), "wb");
   std::fwrite(cart.image.data(), 1, cart.image.size(), file);
   std::fclose(file);
@@ -50,11 +51,13 @@ void RunMachine(benchmark::State& state, bool colour) {
   std::filesystem::remove_all(folder);
 }
 
-void BM_GameBoyMono(benchmark::State& state) { RunMachine(state, false); }
-void BM_GameBoyColour(benchmark::State& state) { RunMachine(state, true); }
+void BM_GameBoyMono(benchmark::State& state) { RunMachine(state, BusyCartridge(false), "busy.gb"); }
+void BM_GameBoyColour(benchmark::State& state) { RunMachine(state, BusyCartridge(true), "busy.gbc"); }
+void BM_GameBoyCpuBound(benchmark::State& state) { RunMachine(state, CpuBoundCartridge(), "cpu_bound.gb"); }
 
 }  // namespace
 
 BENCHMARK(BM_GameBoyMono)->MinTime(2.0);
 BENCHMARK(BM_GameBoyColour)->MinTime(2.0);
+BENCHMARK(BM_GameBoyCpuBound)->MinTime(2.0);
 BENCHMARK_MAIN();

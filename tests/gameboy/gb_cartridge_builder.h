@@ -220,6 +220,77 @@ inline GbCartridge BusyCartridge(bool colour, bool golden = false) {
   return cart;
 }
 
+// The processor-bound cartridge of the benchmarks: as test programs do, it
+// shows a still background with the LCD on and a VBlank handler that counts
+// frames, and spends all the rest of its time in a loop over 8-bit ALU
+// operations, loads through HL, the stack (PUSH, POP, CALL, RET) and the CB
+// group, over a 256-byte table in work RAM. Nothing it does waits.
+inline GbCartridge CpuBoundCartridge() {
+  GbCartridgeSpec spec;
+  spec.title = "CPU BOUND";
+  GbCartridge cart(spec);
+  constexpr uint16_t kFrames = 0xC100, kSum = 0xC102;
+  // VBlank: count the frame, return with interrupts on.
+  GbCode vblank(0x40);
+  vblank.Raw({0xF5, 0xE5}).LdHl(kFrames).IncHlMem().Raw({0xE1, 0xF1}).Reti();  // PUSH AF, HL ... POP HL, AF
+  cart.Place(vblank);
+
+  GbCode code;
+  code.Di().LdSp(0xDFFE).Io(0x40, 0x00);
+  // Tile 1 a check, the whole map tile 1; the table 0xC000-0xC0FF counts up.
+  code.LdHl(0x8010);
+  for (int i = 0; i < 8; i++) code.LdA(0x55).LdHlIncA().LdA(0xAA).LdHlIncA();
+  code.LdHl(0x9800).LdBc(0x0400);
+  uint16_t fill = code.Here();
+  code.LdA(0x01).LdHlIncA().Raw({0x0B, 0x78, 0xB1}).JrNz(fill);  // DEC BC; LD A,B; OR C
+  code.LdHl(0xC000).LdB(0);
+  uint16_t table = code.Here();
+  code.Raw({0x78, 0x22, 0x04}).JrNz(table);  // LD A,B; LD (HL+),A; INC B
+  code.Io(0x47, 0xE4).Io(0x0F, 0x00).Io(0xFF, 0x01).Io(0x40, 0x91).Ei();
+  code.LdDe(0x1234).LdBc(0x0000).LdHl(0xC000);
+  const uint16_t mix = 0x0300;  // the subroutine below
+  uint16_t loop = code.Here();
+  code.Raw({0x7E,                // LD A,(HL)
+            0x80, 0x89, 0x92,    // ADD A,B; ADC A,C; SUB D
+            0xA3, 0xB4, 0xAD,    // AND E; OR H; XOR L
+            0xBE,                // CP (HL)
+            0x47, 0x4F,          // LD B,A; LD C,A
+            0xC5, 0xD5});        // PUSH BC; PUSH DE
+  code.Call(mix);
+  code.Raw({0xD1, 0xC1,          // POP DE; POP BC
+            0xCB, 0x11,          // RL C
+            0xCB, 0x38,          // SRL B
+            0xCB, 0x33,          // SWAP E
+            0xCB, 0x7A,          // BIT 7,D
+            0xCB, 0xC6,          // SET 0,(HL)
+            0xCB, 0x86,          // RES 0,(HL)
+            0x1C, 0x15,          // INC E; DEC D
+            0x19,                // ADD HL,DE
+            0x2C,                // INC L
+            0x26, 0xC0,          // LD H,0xC0: stay in the table
+            0x77,                // LD (HL),A
+            0x0D});              // DEC C
+  code.JrNz(loop);
+  code.LdFrom(kSum).Raw({0x80}).LdTo(kSum).Jp(loop);  // ADD A,B into the sum now and then
+  cart.Place(code);
+
+  GbCode sub(mix);
+  sub.Raw({0x2F,                 // CPL
+           0xC6, 0x11,           // ADD A,0x11
+           0xCE, 0x07,           // ADC A,7
+           0xD6, 0x03,           // SUB 3
+           0xE6, 0x7F,           // AND 0x7F
+           0xF6, 0x08,           // OR 8
+           0xEE, 0x5A,           // XOR 0x5A
+           0xFE, 0x40,           // CP 0x40
+           0x57,                 // LD D,A
+           0x1F, 0x07,           // RRA; RLCA
+           0x5F});               // LD E,A
+  sub.Ret();
+  cart.Place(sub);
+  return cart;
+}
+
 // "<title>-<CRC>", the stem of a cartridge's save files, worked out here
 // from the image's CRC-32.
 inline std::string SaveStemOf(const std::string& title, const std::vector<uint8_t>& image) {
