@@ -16,19 +16,26 @@ int32_t speedSwitchArmed = 0;
 
 namespace {
 
+// The TIMA steps that fell due since the last catch-up, all at once: k steps
+// of one period each, so that timerNext passes cycleCounter.
 void TimerCatchUp() {
   if (!gbTimer.timerEnabled) return;
-  while (static_cast<int16_t>(static_cast<uint16_t>(gbTimer.cycleCounter - gbTimer.timerNext)) > 0) {
-    gbTimer.tima = static_cast<uint8_t>(gbTimer.tima + 1);
-    if (gbTimer.tima == 0) {
-      gbTimer.tima = gbTimer.tma;
-      interruptFlags |= 0x04;
-    }
-    gbTimer.timerNext = static_cast<uint16_t>(gbTimer.timerNext + gbTimer.timerPeriod);
-    // A period that moves timerNext by nothing (0, or a multiple of 65536
-    // from a damaged state file) would never catch up.
-    if ((gbTimer.timerPeriod & 0xFFFF) == 0) break;
+  const int32_t due = static_cast<int16_t>(static_cast<uint16_t>(gbTimer.cycleCounter - gbTimer.timerNext));
+  if (due <= 0) return;
+  // A period that moves timerNext by nothing (0, or a multiple of 65536
+  // from a damaged state file) takes one step and no more.
+  const uint32_t period = static_cast<uint32_t>(gbTimer.timerPeriod) & 0xFFFF;
+  const uint32_t steps = period == 0 ? 1 : (static_cast<uint32_t>(due) + period - 1) / period;
+  gbTimer.timerNext = static_cast<uint16_t>(gbTimer.timerNext + steps * static_cast<uint32_t>(gbTimer.timerPeriod));
+  const uint32_t tima = gbTimer.tima + steps;
+  if (tima <= 0xFF) {
+    gbTimer.tima = static_cast<uint8_t>(tima);
+    return;
   }
+  // Past the first overflow TIMA starts again from TMA, overflowing every
+  // 256 - TMA steps; each overflow requests the interrupt.
+  gbTimer.tima = static_cast<uint8_t>(gbTimer.tma + (tima - 0x100) % (0x100u - gbTimer.tma));
+  interruptFlags |= 0x04;
 }
 
 // The quick test that most slices fail: GbDispatchInterrupt finds nothing
