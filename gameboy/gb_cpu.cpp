@@ -139,26 +139,44 @@ uint16_t GbDispatchInterrupt(uint16_t pc) {
   return pc;  // not reached: pending has a bit set
 }
 
-// The opcode cases that differ only in their operand codes are spelled out by
-// these macros, so each case reads and writes fixed registers.
-#define GB_LD_ROW(dst)                                                        \
-  case 0x40 + (dst) * 8 + 0: WriteR(r, dst, ReadR(r, 0)); break;              \
-  case 0x40 + (dst) * 8 + 1: WriteR(r, dst, ReadR(r, 1)); break;              \
-  case 0x40 + (dst) * 8 + 2: WriteR(r, dst, ReadR(r, 2)); break;              \
-  case 0x40 + (dst) * 8 + 3: WriteR(r, dst, ReadR(r, 3)); break;              \
-  case 0x40 + (dst) * 8 + 4: WriteR(r, dst, ReadR(r, 4)); break;              \
-  case 0x40 + (dst) * 8 + 5: WriteR(r, dst, ReadR(r, 5)); break;              \
-  case 0x40 + (dst) * 8 + 7: WriteR(r, dst, ReadR(r, 7)); break;
-#define GB_ALU_ROW(op)                                                        \
-  case 0x80 + (op) * 8 + 0: Alu(r, op, r.b); break;                           \
-  case 0x80 + (op) * 8 + 1: Alu(r, op, r.c); break;                           \
-  case 0x80 + (op) * 8 + 2: Alu(r, op, r.d); break;                           \
-  case 0x80 + (op) * 8 + 3: Alu(r, op, r.e); break;                           \
-  case 0x80 + (op) * 8 + 4: Alu(r, op, r.h); break;                           \
-  case 0x80 + (op) * 8 + 5: Alu(r, op, r.l); break;                           \
-  case 0x80 + (op) * 8 + 6: Alu(r, op, GbReadByte(Hl(r))); break;             \
-  case 0x80 + (op) * 8 + 7: Alu(r, op, r.a); break;                           \
-  case 0xC6 + (op) * 8: Alu(r, op, FetchImmediate(r)); break;
+// The code of opcode n starts at label op_n; NEXT ends an instruction.
+#define OP(n) op_##n:
+#define NEXT                               \
+  do {                                     \
+    if (r.budget <= 0) goto done;          \
+    op = FetchByte(r, r.pc);               \
+    r.pc = static_cast<uint16_t>(r.pc + 1); \
+    r.budget -= GbCycleTable[op];          \
+    goto* kOps[op];                        \
+  } while (0)
+#define GB_OP_LABELS(h)                                                                          \
+  &&op_0x##h##0, &&op_0x##h##1, &&op_0x##h##2, &&op_0x##h##3, &&op_0x##h##4, &&op_0x##h##5,       \
+      &&op_0x##h##6, &&op_0x##h##7, &&op_0x##h##8, &&op_0x##h##9, &&op_0x##h##A, &&op_0x##h##B, \
+      &&op_0x##h##C, &&op_0x##h##D, &&op_0x##h##E, &&op_0x##h##F
+
+// The opcodes that differ only in their operand codes are spelled out by
+// these macros, so each reads and writes fixed registers. A row of eight
+// opcodes is the low (0-7) or high (8-F) half of the opcodes 0xh0-0xhF.
+#define GB_LABEL(hi, lo) op_0x##hi##lo:
+#define GB_LD_ONE(hi, lo, dst, src) GB_LABEL(hi, lo) WriteR(r, dst, ReadR(r, src)); NEXT;
+#define GB_LD_ROW_LOW(dst, hi)                                                                         \
+  GB_LD_ONE(hi, 0, dst, 0) GB_LD_ONE(hi, 1, dst, 1) GB_LD_ONE(hi, 2, dst, 2) GB_LD_ONE(hi, 3, dst, 3) \
+  GB_LD_ONE(hi, 4, dst, 4) GB_LD_ONE(hi, 5, dst, 5) GB_LD_ONE(hi, 7, dst, 7)
+#define GB_LD_ROW_HIGH(dst, hi)                                                                        \
+  GB_LD_ONE(hi, 8, dst, 0) GB_LD_ONE(hi, 9, dst, 1) GB_LD_ONE(hi, A, dst, 2) GB_LD_ONE(hi, B, dst, 3) \
+  GB_LD_ONE(hi, C, dst, 4) GB_LD_ONE(hi, D, dst, 5) GB_LD_ONE(hi, F, dst, 7)
+#define GB_LD_ROW(dst, hi, half) GB_LD_ROW_##half(dst, hi)
+#define GB_ALU_ONE(hi, lo, aluOp, value) GB_LABEL(hi, lo) Alu(r, aluOp, value); NEXT;
+#define GB_ALU_ROW_LOW(aluOp, hi)                                                               \
+  GB_ALU_ONE(hi, 0, aluOp, r.b) GB_ALU_ONE(hi, 1, aluOp, r.c) GB_ALU_ONE(hi, 2, aluOp, r.d)        \
+  GB_ALU_ONE(hi, 3, aluOp, r.e) GB_ALU_ONE(hi, 4, aluOp, r.h) GB_ALU_ONE(hi, 5, aluOp, r.l)        \
+  GB_ALU_ONE(hi, 6, aluOp, GbReadByte(Hl(r))) GB_ALU_ONE(hi, 7, aluOp, r.a)
+#define GB_ALU_ROW_HIGH(aluOp, hi)                                                              \
+  GB_ALU_ONE(hi, 8, aluOp, r.b) GB_ALU_ONE(hi, 9, aluOp, r.c) GB_ALU_ONE(hi, A, aluOp, r.d)        \
+  GB_ALU_ONE(hi, B, aluOp, r.e) GB_ALU_ONE(hi, C, aluOp, r.h) GB_ALU_ONE(hi, D, aluOp, r.l)        \
+  GB_ALU_ONE(hi, E, aluOp, GbReadByte(Hl(r))) GB_ALU_ONE(hi, F, aluOp, r.a)
+#define GB_ALU_ROW(aluOp, hi, half, immediate) \
+  GB_ALU_ROW_##half(aluOp, hi) OP(immediate) Alu(r, aluOp, FetchImmediate(r)); NEXT;
 
 void GbCpuRun(int32_t cycles) {
   const int32_t budget = cycles * speedFactor;
@@ -170,245 +188,249 @@ void GbCpuRun(int32_t cycles) {
          budget, nullptr, 0, 0};
   SetFetchBase(r, r.pc);
 
-  while (r.budget > 0) {
-    const uint8_t op = FetchByte(r, r.pc);
-    r.pc = static_cast<uint16_t>(r.pc + 1);
-    r.budget -= GbCycleTable[op];
-    switch (op) {
-      case 0x00: break;  // NOP
-      case 0x01: { const uint16_t v = FetchWord(r, r.pc); r.b = v >> 8; r.c = v & 0xFF; r.pc += 2; break; }
-      case 0x11: { const uint16_t v = FetchWord(r, r.pc); r.d = v >> 8; r.e = v & 0xFF; r.pc += 2; break; }
-      case 0x21: { const uint16_t v = FetchWord(r, r.pc); SetHl(r, v); r.pc += 2; break; }
-      case 0x31: r.sp = FetchWord(r, r.pc); r.pc += 2; break;
-      case 0x02: GbWriteByte(Word(r.b, r.c), r.a); break;
-      case 0x12: GbWriteByte(Word(r.d, r.e), r.a); break;
-      case 0x0A: r.a = GbReadByte(Word(r.b, r.c)); break;
-      case 0x1A: r.a = GbReadByte(Word(r.d, r.e)); break;
-      case 0x22: GbWriteByte(Hl(r), r.a); SetHl(r, Hl(r) + 1); break;
-      case 0x32: GbWriteByte(Hl(r), r.a); SetHl(r, Hl(r) - 1); break;
-      case 0x2A: r.a = GbReadByte(Hl(r)); SetHl(r, Hl(r) + 1); break;
-      case 0x3A: r.a = GbReadByte(Hl(r)); SetHl(r, Hl(r) - 1); break;
-      case 0x03: { const uint16_t v = Word(r.b, r.c) + 1; r.b = v >> 8; r.c = v & 0xFF; break; }
-      case 0x13: { const uint16_t v = Word(r.d, r.e) + 1; r.d = v >> 8; r.e = v & 0xFF; break; }
-      case 0x23: SetHl(r, Hl(r) + 1); break;
-      case 0x33: r.sp = static_cast<uint16_t>(r.sp + 1); break;
-      case 0x0B: { const uint16_t v = Word(r.b, r.c) - 1; r.b = v >> 8; r.c = v & 0xFF; break; }
-      case 0x1B: { const uint16_t v = Word(r.d, r.e) - 1; r.d = v >> 8; r.e = v & 0xFF; break; }
-      case 0x2B: SetHl(r, Hl(r) - 1); break;
-      case 0x3B: r.sp = static_cast<uint16_t>(r.sp - 1); break;
-      case 0x04: r.b = Inc(r, r.b); break;
-      case 0x0C: r.c = Inc(r, r.c); break;
-      case 0x14: r.d = Inc(r, r.d); break;
-      case 0x1C: r.e = Inc(r, r.e); break;
-      case 0x24: r.h = Inc(r, r.h); break;
-      case 0x2C: r.l = Inc(r, r.l); break;
-      case 0x34: GbWriteByte(Hl(r), Inc(r, GbReadByte(Hl(r)))); break;
-      case 0x3C: r.a = Inc(r, r.a); break;
-      case 0x05: r.b = Dec(r, r.b); break;
-      case 0x0D: r.c = Dec(r, r.c); break;
-      case 0x15: r.d = Dec(r, r.d); break;
-      case 0x1D: r.e = Dec(r, r.e); break;
-      case 0x25: r.h = Dec(r, r.h); break;
-      case 0x2D: r.l = Dec(r, r.l); break;
-      case 0x35: GbWriteByte(Hl(r), Dec(r, GbReadByte(Hl(r)))); break;
-      case 0x3D: r.a = Dec(r, r.a); break;
-      case 0x06: r.b = FetchImmediate(r); break;
-      case 0x0E: r.c = FetchImmediate(r); break;
-      case 0x16: r.d = FetchImmediate(r); break;
-      case 0x1E: r.e = FetchImmediate(r); break;
-      case 0x26: r.h = FetchImmediate(r); break;
-      case 0x2E: r.l = FetchImmediate(r); break;
-      case 0x36: { const uint8_t v = FetchImmediate(r); GbWriteByte(Hl(r), v); break; }
-      case 0x3E: r.a = FetchImmediate(r); break;
-      case 0x07: {  // RLCA
-        const bool carry = r.a & 0x80;
-        r.a = static_cast<uint8_t>(r.a << 1 | r.a >> 7);
-        r.f = static_cast<uint8_t>((r.f & 0x0F) | (carry ? kFlagC : 0));
-        break;
-      }
-      case 0x0F: {  // RRCA
-        const bool carry = r.a & 1;
-        r.a = static_cast<uint8_t>(r.a >> 1 | r.a << 7);
-        r.f = static_cast<uint8_t>((r.f & 0x0F) | (carry ? kFlagC : 0));
-        break;
-      }
-      case 0x17: {  // RLA
-        const bool carry = r.a & 0x80;
-        r.a = static_cast<uint8_t>(r.a << 1 | (Flag(r, kFlagC) ? 1 : 0));
-        r.f = static_cast<uint8_t>((r.f & 0x0F) | (carry ? kFlagC : 0));
-        break;
-      }
-      case 0x1F: {  // RRA
-        const bool carry = r.a & 1;
-        r.a = static_cast<uint8_t>(r.a >> 1 | (Flag(r, kFlagC) ? 0x80 : 0));
-        r.f = static_cast<uint8_t>((r.f & 0x0F) | (carry ? kFlagC : 0));
-        break;
-      }
-      case 0x08: GbWriteWord(FetchWord(r, r.pc), r.sp); r.pc += 2; break;  // LD (nn),SP
-      case 0x09: AddHl(r, Word(r.b, r.c)); break;
-      case 0x19: AddHl(r, Word(r.d, r.e)); break;
-      case 0x29: AddHl(r, Hl(r)); break;
-      case 0x39: AddHl(r, r.sp); break;
-      case 0x10:  // STOP
-        if (speedSwitchArmed) {
-          r.pc = static_cast<uint16_t>(r.pc + 1);  // the operand byte
-          speedSwitchArmed = 0;
-          if (speedFactor == 1) {
-            speedFactor = 2;
-            r.budget *= 2;
-          } else {
-            speedFactor = 1;
-            r.budget >>= 1;
-          }
+  // Threaded dispatch: every instruction ends by fetching the next one and
+  // jumping to its code through the table, so each has a jump of its own.
+  static const void* const kOps[256] = {
+      GB_OP_LABELS(0), GB_OP_LABELS(1), GB_OP_LABELS(2), GB_OP_LABELS(3), GB_OP_LABELS(4), GB_OP_LABELS(5),
+      GB_OP_LABELS(6), GB_OP_LABELS(7), GB_OP_LABELS(8), GB_OP_LABELS(9), GB_OP_LABELS(A), GB_OP_LABELS(B),
+      GB_OP_LABELS(C), GB_OP_LABELS(D), GB_OP_LABELS(E), GB_OP_LABELS(F),
+  };
+  uint8_t op;
+  NEXT;
+    OP(0x00) NEXT;  // NOP
+    OP(0x01) { const uint16_t v = FetchWord(r, r.pc); r.b = v >> 8; r.c = v & 0xFF; r.pc += 2; NEXT; }
+    OP(0x11) { const uint16_t v = FetchWord(r, r.pc); r.d = v >> 8; r.e = v & 0xFF; r.pc += 2; NEXT; }
+    OP(0x21) { const uint16_t v = FetchWord(r, r.pc); SetHl(r, v); r.pc += 2; NEXT; }
+    OP(0x31) r.sp = FetchWord(r, r.pc); r.pc += 2; NEXT;
+    OP(0x02) GbWriteByte(Word(r.b, r.c), r.a); NEXT;
+    OP(0x12) GbWriteByte(Word(r.d, r.e), r.a); NEXT;
+    OP(0x0A) r.a = GbReadByte(Word(r.b, r.c)); NEXT;
+    OP(0x1A) r.a = GbReadByte(Word(r.d, r.e)); NEXT;
+    OP(0x22) GbWriteByte(Hl(r), r.a); SetHl(r, Hl(r) + 1); NEXT;
+    OP(0x32) GbWriteByte(Hl(r), r.a); SetHl(r, Hl(r) - 1); NEXT;
+    OP(0x2A) r.a = GbReadByte(Hl(r)); SetHl(r, Hl(r) + 1); NEXT;
+    OP(0x3A) r.a = GbReadByte(Hl(r)); SetHl(r, Hl(r) - 1); NEXT;
+    OP(0x03) { const uint16_t v = Word(r.b, r.c) + 1; r.b = v >> 8; r.c = v & 0xFF; NEXT; }
+    OP(0x13) { const uint16_t v = Word(r.d, r.e) + 1; r.d = v >> 8; r.e = v & 0xFF; NEXT; }
+    OP(0x23) SetHl(r, Hl(r) + 1); NEXT;
+    OP(0x33) r.sp = static_cast<uint16_t>(r.sp + 1); NEXT;
+    OP(0x0B) { const uint16_t v = Word(r.b, r.c) - 1; r.b = v >> 8; r.c = v & 0xFF; NEXT; }
+    OP(0x1B) { const uint16_t v = Word(r.d, r.e) - 1; r.d = v >> 8; r.e = v & 0xFF; NEXT; }
+    OP(0x2B) SetHl(r, Hl(r) - 1); NEXT;
+    OP(0x3B) r.sp = static_cast<uint16_t>(r.sp - 1); NEXT;
+    OP(0x04) r.b = Inc(r, r.b); NEXT;
+    OP(0x0C) r.c = Inc(r, r.c); NEXT;
+    OP(0x14) r.d = Inc(r, r.d); NEXT;
+    OP(0x1C) r.e = Inc(r, r.e); NEXT;
+    OP(0x24) r.h = Inc(r, r.h); NEXT;
+    OP(0x2C) r.l = Inc(r, r.l); NEXT;
+    OP(0x34) GbWriteByte(Hl(r), Inc(r, GbReadByte(Hl(r)))); NEXT;
+    OP(0x3C) r.a = Inc(r, r.a); NEXT;
+    OP(0x05) r.b = Dec(r, r.b); NEXT;
+    OP(0x0D) r.c = Dec(r, r.c); NEXT;
+    OP(0x15) r.d = Dec(r, r.d); NEXT;
+    OP(0x1D) r.e = Dec(r, r.e); NEXT;
+    OP(0x25) r.h = Dec(r, r.h); NEXT;
+    OP(0x2D) r.l = Dec(r, r.l); NEXT;
+    OP(0x35) GbWriteByte(Hl(r), Dec(r, GbReadByte(Hl(r)))); NEXT;
+    OP(0x3D) r.a = Dec(r, r.a); NEXT;
+    OP(0x06) r.b = FetchImmediate(r); NEXT;
+    OP(0x0E) r.c = FetchImmediate(r); NEXT;
+    OP(0x16) r.d = FetchImmediate(r); NEXT;
+    OP(0x1E) r.e = FetchImmediate(r); NEXT;
+    OP(0x26) r.h = FetchImmediate(r); NEXT;
+    OP(0x2E) r.l = FetchImmediate(r); NEXT;
+    OP(0x36) { const uint8_t v = FetchImmediate(r); GbWriteByte(Hl(r), v); NEXT; }
+    OP(0x3E) r.a = FetchImmediate(r); NEXT;
+    OP(0x07) {  // RLCA
+      const bool carry = r.a & 0x80;
+      r.a = static_cast<uint8_t>(r.a << 1 | r.a >> 7);
+      r.f = static_cast<uint8_t>((r.f & 0x0F) | (carry ? kFlagC : 0));
+      NEXT;
+    }
+    OP(0x0F) {  // RRCA
+      const bool carry = r.a & 1;
+      r.a = static_cast<uint8_t>(r.a >> 1 | r.a << 7);
+      r.f = static_cast<uint8_t>((r.f & 0x0F) | (carry ? kFlagC : 0));
+      NEXT;
+    }
+    OP(0x17) {  // RLA
+      const bool carry = r.a & 0x80;
+      r.a = static_cast<uint8_t>(r.a << 1 | (Flag(r, kFlagC) ? 1 : 0));
+      r.f = static_cast<uint8_t>((r.f & 0x0F) | (carry ? kFlagC : 0));
+      NEXT;
+    }
+    OP(0x1F) {  // RRA
+      const bool carry = r.a & 1;
+      r.a = static_cast<uint8_t>(r.a >> 1 | (Flag(r, kFlagC) ? 0x80 : 0));
+      r.f = static_cast<uint8_t>((r.f & 0x0F) | (carry ? kFlagC : 0));
+      NEXT;
+    }
+    OP(0x08) GbWriteWord(FetchWord(r, r.pc), r.sp); r.pc += 2; NEXT;  // LD (nn),SP
+    OP(0x09) AddHl(r, Word(r.b, r.c)); NEXT;
+    OP(0x19) AddHl(r, Word(r.d, r.e)); NEXT;
+    OP(0x29) AddHl(r, Hl(r)); NEXT;
+    OP(0x39) AddHl(r, r.sp); NEXT;
+    OP(0x10)  // STOP
+      if (speedSwitchArmed) {
+        r.pc = static_cast<uint16_t>(r.pc + 1);  // the operand byte
+        speedSwitchArmed = 0;
+        if (speedFactor == 1) {
+          speedFactor = 2;
+          r.budget *= 2;
         } else {
-          r.pc = static_cast<uint16_t>(r.pc - 1);
-          gbCpu.halted = 1;
-          r.budget = 0;
+          speedFactor = 1;
+          r.budget >>= 1;
         }
-        break;
-      case 0x18: {  // JR e: the table's 8 only
-        const int8_t e = static_cast<int8_t>(FetchImmediate(r));
-        r.pc = static_cast<uint16_t>(r.pc + e);
-        break;
-      }
-      case 0x20: JrCond(r, !Flag(r, kFlagZ)); break;
-      case 0x28: JrCond(r, Flag(r, kFlagZ)); break;
-      case 0x30: JrCond(r, !Flag(r, kFlagC)); break;
-      case 0x38: JrCond(r, Flag(r, kFlagC)); break;
-      case 0x27: Daa(r); break;
-      case 0x2F: r.a = static_cast<uint8_t>(~r.a); r.f |= kFlagN | kFlagH; break;
-      case 0x37: r.f = static_cast<uint8_t>((r.f & 0x8F) | kFlagC); break;
-      case 0x3F: r.f = static_cast<uint8_t>((r.f & 0x9F) ^ kFlagC); break;
-      GB_LD_ROW(0)
-      GB_LD_ROW(1)
-      GB_LD_ROW(2)
-      GB_LD_ROW(3)
-      GB_LD_ROW(4)
-      GB_LD_ROW(5)
-      GB_LD_ROW(7)
-      case 0x46: r.b = GbReadByte(Hl(r)); break;
-      case 0x4E: r.c = GbReadByte(Hl(r)); break;
-      case 0x56: r.d = GbReadByte(Hl(r)); break;
-      case 0x5E: r.e = GbReadByte(Hl(r)); break;
-      case 0x66: r.h = GbReadByte(Hl(r)); break;
-      case 0x6E: r.l = GbReadByte(Hl(r)); break;
-      case 0x7E: r.a = GbReadByte(Hl(r)); break;
-      case 0x70: GbWriteByte(Hl(r), r.b); break;
-      case 0x71: GbWriteByte(Hl(r), r.c); break;
-      case 0x72: GbWriteByte(Hl(r), r.d); break;
-      case 0x73: GbWriteByte(Hl(r), r.e); break;
-      case 0x74: GbWriteByte(Hl(r), r.h); break;
-      case 0x75: GbWriteByte(Hl(r), r.l); break;
-      case 0x77: GbWriteByte(Hl(r), r.a); break;
-      case 0x76:  // HALT: wait on the opcode; the rest of the slice is dropped
-        if (!gbCpu.ime && (interruptEnable & interruptFlags & 0x1F) != 0) [[unlikely]] {
-          HaltBug(r);
-          break;
-        }
+      } else {
         r.pc = static_cast<uint16_t>(r.pc - 1);
         gbCpu.halted = 1;
         r.budget = 0;
-        break;
-      GB_ALU_ROW(0)
-      GB_ALU_ROW(1)
-      GB_ALU_ROW(2)
-      GB_ALU_ROW(3)
-      GB_ALU_ROW(4)
-      GB_ALU_ROW(5)
-      GB_ALU_ROW(6)
-      GB_ALU_ROW(7)
-      case 0xC0: RetCond(r, !Flag(r, kFlagZ)); break;
-      case 0xC8: RetCond(r, Flag(r, kFlagZ)); break;
-      case 0xD0: RetCond(r, !Flag(r, kFlagC)); break;
-      case 0xD8: RetCond(r, Flag(r, kFlagC)); break;
-      case 0xC9: Jump(r, Pop(r)); break;
-      case 0xD9: Jump(r, Pop(r)); gbCpu.ime = 1; break;  // RETI: no dispatch until the next point
-      case 0xC1: { const uint16_t v = Pop(r); r.b = v >> 8; r.c = v & 0xFF; break; }
-      case 0xD1: { const uint16_t v = Pop(r); r.d = v >> 8; r.e = v & 0xFF; break; }
-      case 0xE1: SetHl(r, Pop(r)); break;
-      case 0xF1: { const uint16_t v = Pop(r); r.a = v >> 8; r.f = v & 0xF0; break; }
-      case 0xC5: Push(r, Word(r.b, r.c)); break;
-      case 0xD5: Push(r, Word(r.d, r.e)); break;
-      case 0xE5: Push(r, Hl(r)); break;
-      case 0xF5: Push(r, Word(r.a, r.f)); break;
-      case 0xC2:  // JP NZ,nn: a taken jump reads its target through the map
-        if (!Flag(r, kFlagZ)) {
-          Jump(r, GbReadWord(r.pc));
-          r.budget -= 4;
-        } else {
-          r.pc = static_cast<uint16_t>(r.pc + 2);
-        }
-        break;
-      case 0xCA: JpCond(r, Flag(r, kFlagZ)); break;
-      case 0xD2: JpCond(r, !Flag(r, kFlagC)); break;
-      case 0xDA: JpCond(r, Flag(r, kFlagC)); break;
-      case 0xC3: Jump(r, FetchWord(r, r.pc)); break;
-      case 0xC4: CallCond(r, !Flag(r, kFlagZ)); break;
-      case 0xCC: CallCond(r, Flag(r, kFlagZ)); break;
-      case 0xD4: CallCond(r, !Flag(r, kFlagC)); break;
-      case 0xDC: CallCond(r, Flag(r, kFlagC)); break;
-      case 0xCD: {  // CALL nn: the table's 12 only
-        const uint16_t target = FetchWord(r, r.pc);
-        Push(r, static_cast<uint16_t>(r.pc + 2));
-        Jump(r, target);
-        break;
       }
-      case 0xC7: case 0xCF: case 0xD7: case 0xDF:
-      case 0xE7: case 0xEF: case 0xF7: case 0xFF:
-        Push(r, r.pc);
-        Jump(r, op & 0x38);
-        break;
-      case 0xCB: {
-        const uint8_t second = FetchImmediate(r);
-        r.budget -= ExecuteCb(r, second);
-        break;
-      }
-      case 0xE0: {  // LDH (n),A
-        const uint8_t n = FetchImmediate(r);
-        GbWriteByte(static_cast<uint16_t>(0xFF00 | n), r.a);
-        if (n == 0xFF) DispatchInSlice(r);
-        break;
-      }
-      case 0xF0: {  // LDH A,(n)
-        const uint8_t n = FetchImmediate(r);
-        r.a = GbReadByte(static_cast<uint16_t>(0xFF00 | n));
-        if (n == 0x41 && PeekCodeByte(r, r.pc) == 0xE6) {
-          // A loop that only spins on STAT: AND m, then a short JR back that
-          // would be taken. End the slice on the AND.
-          const uint8_t m = PeekCodeByte(r, static_cast<uint16_t>(r.pc + 1));
-          const uint8_t jrOp = PeekCodeByte(r, static_cast<uint16_t>(r.pc + 2));
-          const uint8_t d = PeekCodeByte(r, static_cast<uint16_t>(r.pc + 3));
-          if (d >= 0xF9 && ((jrOp == 0x20 && (r.a & m) != 0) || (jrOp == 0x28 && (r.a & m) == 0))) {
-            r.budget = 0;
-          }
-        }
-        break;
-      }
-      case 0xE2:  // LD (C),A
-        GbWriteByte(static_cast<uint16_t>(0xFF00 | r.c), r.a);
-        if (r.c == 0xFF) DispatchInSlice(r);
-        break;
-      case 0xF2: r.a = GbReadByte(static_cast<uint16_t>(0xFF00 | r.c)); break;
-      case 0xE3: {  // EX (SP),HL
-        const uint16_t v = GbReadWord(r.sp);
-        GbWriteWord(r.sp, Hl(r));
-        SetHl(r, v);
-        break;
-      }
-      case 0xE8: r.sp = SpPlusOffset(r, FetchImmediate(r)); break;  // ADD SP,e
-      case 0xF8: SetHl(r, SpPlusOffset(r, FetchImmediate(r))); break;  // LD HL,SP+e
-      case 0xE9: Jump(r, Hl(r)); break;
-      case 0xF9: r.sp = Hl(r); break;
-      case 0xEA: GbWriteByte(FetchWord(r, r.pc), r.a); r.pc += 2; break;
-      case 0xFA: r.a = GbReadByte(FetchWord(r, r.pc)); r.pc += 2; break;
-      case 0xF3: gbCpu.ime = 0; break;
-      case 0xFB:
-        gbCpu.ime = 1;
-        if (interruptEnable & interruptFlags) DispatchInSlice(r);
-        break;
-      default: break;  // D3 DB DD E4 EB EC ED F4 FC FD: one-byte no-operations
+      NEXT;
+    OP(0x18) {  // JR e: the table's 8 only
+      const int8_t e = static_cast<int8_t>(FetchImmediate(r));
+      r.pc = static_cast<uint16_t>(r.pc + e);
+      NEXT;
     }
-  }
+    OP(0x20) JrCond(r, !Flag(r, kFlagZ)); NEXT;
+    OP(0x28) JrCond(r, Flag(r, kFlagZ)); NEXT;
+    OP(0x30) JrCond(r, !Flag(r, kFlagC)); NEXT;
+    OP(0x38) JrCond(r, Flag(r, kFlagC)); NEXT;
+    OP(0x27) Daa(r); NEXT;
+    OP(0x2F) r.a = static_cast<uint8_t>(~r.a); r.f |= kFlagN | kFlagH; NEXT;
+    OP(0x37) r.f = static_cast<uint8_t>((r.f & 0x8F) | kFlagC); NEXT;
+    OP(0x3F) r.f = static_cast<uint8_t>((r.f & 0x9F) ^ kFlagC); NEXT;
+    GB_LD_ROW(0, 4, LOW)
+    GB_LD_ROW(1, 4, HIGH)
+    GB_LD_ROW(2, 5, LOW)
+    GB_LD_ROW(3, 5, HIGH)
+    GB_LD_ROW(4, 6, LOW)
+    GB_LD_ROW(5, 6, HIGH)
+    GB_LD_ROW(7, 7, HIGH)
+    OP(0x46) r.b = GbReadByte(Hl(r)); NEXT;
+    OP(0x4E) r.c = GbReadByte(Hl(r)); NEXT;
+    OP(0x56) r.d = GbReadByte(Hl(r)); NEXT;
+    OP(0x5E) r.e = GbReadByte(Hl(r)); NEXT;
+    OP(0x66) r.h = GbReadByte(Hl(r)); NEXT;
+    OP(0x6E) r.l = GbReadByte(Hl(r)); NEXT;
+    OP(0x7E) r.a = GbReadByte(Hl(r)); NEXT;
+    OP(0x70) GbWriteByte(Hl(r), r.b); NEXT;
+    OP(0x71) GbWriteByte(Hl(r), r.c); NEXT;
+    OP(0x72) GbWriteByte(Hl(r), r.d); NEXT;
+    OP(0x73) GbWriteByte(Hl(r), r.e); NEXT;
+    OP(0x74) GbWriteByte(Hl(r), r.h); NEXT;
+    OP(0x75) GbWriteByte(Hl(r), r.l); NEXT;
+    OP(0x77) GbWriteByte(Hl(r), r.a); NEXT;
+    OP(0x76)  // HALT: wait on the opcode; the rest of the slice is dropped
+      if (!gbCpu.ime && (interruptEnable & interruptFlags & 0x1F) != 0) [[unlikely]] {
+        HaltBug(r);
+        NEXT;
+      }
+      r.pc = static_cast<uint16_t>(r.pc - 1);
+      gbCpu.halted = 1;
+      r.budget = 0;
+      NEXT;
+    GB_ALU_ROW(0, 8, LOW, 0xC6)
+    GB_ALU_ROW(1, 8, HIGH, 0xCE)
+    GB_ALU_ROW(2, 9, LOW, 0xD6)
+    GB_ALU_ROW(3, 9, HIGH, 0xDE)
+    GB_ALU_ROW(4, A, LOW, 0xE6)
+    GB_ALU_ROW(5, A, HIGH, 0xEE)
+    GB_ALU_ROW(6, B, LOW, 0xF6)
+    GB_ALU_ROW(7, B, HIGH, 0xFE)
+    OP(0xC0) RetCond(r, !Flag(r, kFlagZ)); NEXT;
+    OP(0xC8) RetCond(r, Flag(r, kFlagZ)); NEXT;
+    OP(0xD0) RetCond(r, !Flag(r, kFlagC)); NEXT;
+    OP(0xD8) RetCond(r, Flag(r, kFlagC)); NEXT;
+    OP(0xC9) Jump(r, Pop(r)); NEXT;
+    OP(0xD9) Jump(r, Pop(r)); gbCpu.ime = 1; NEXT;  // RETI: no dispatch until the next point
+    OP(0xC1) { const uint16_t v = Pop(r); r.b = v >> 8; r.c = v & 0xFF; NEXT; }
+    OP(0xD1) { const uint16_t v = Pop(r); r.d = v >> 8; r.e = v & 0xFF; NEXT; }
+    OP(0xE1) SetHl(r, Pop(r)); NEXT;
+    OP(0xF1) { const uint16_t v = Pop(r); r.a = v >> 8; r.f = v & 0xF0; NEXT; }
+    OP(0xC5) Push(r, Word(r.b, r.c)); NEXT;
+    OP(0xD5) Push(r, Word(r.d, r.e)); NEXT;
+    OP(0xE5) Push(r, Hl(r)); NEXT;
+    OP(0xF5) Push(r, Word(r.a, r.f)); NEXT;
+    OP(0xC2)  // JP NZ,nn: a taken jump reads its target through the map
+      if (!Flag(r, kFlagZ)) {
+        Jump(r, GbReadWord(r.pc));
+        r.budget -= 4;
+      } else {
+        r.pc = static_cast<uint16_t>(r.pc + 2);
+      }
+      NEXT;
+    OP(0xCA) JpCond(r, Flag(r, kFlagZ)); NEXT;
+    OP(0xD2) JpCond(r, !Flag(r, kFlagC)); NEXT;
+    OP(0xDA) JpCond(r, Flag(r, kFlagC)); NEXT;
+    OP(0xC3) Jump(r, FetchWord(r, r.pc)); NEXT;
+    OP(0xC4) CallCond(r, !Flag(r, kFlagZ)); NEXT;
+    OP(0xCC) CallCond(r, Flag(r, kFlagZ)); NEXT;
+    OP(0xD4) CallCond(r, !Flag(r, kFlagC)); NEXT;
+    OP(0xDC) CallCond(r, Flag(r, kFlagC)); NEXT;
+    OP(0xCD) {  // CALL nn: the table's 12 only
+      const uint16_t target = FetchWord(r, r.pc);
+      Push(r, static_cast<uint16_t>(r.pc + 2));
+      Jump(r, target);
+      NEXT;
+    }
+    OP(0xC7) OP(0xCF) OP(0xD7) OP(0xDF)
+    OP(0xE7) OP(0xEF) OP(0xF7) OP(0xFF)
+      Push(r, r.pc);
+      Jump(r, op & 0x38);
+      NEXT;
+    OP(0xCB) {
+      const uint8_t second = FetchImmediate(r);
+      r.budget -= ExecuteCb(r, second);
+      NEXT;
+    }
+    OP(0xE0) {  // LDH (n),A
+      const uint8_t n = FetchImmediate(r);
+      GbWriteByte(static_cast<uint16_t>(0xFF00 | n), r.a);
+      if (n == 0xFF) DispatchInSlice(r);
+      NEXT;
+    }
+    OP(0xF0) {  // LDH A,(n)
+      const uint8_t n = FetchImmediate(r);
+      r.a = GbReadByte(static_cast<uint16_t>(0xFF00 | n));
+      if (n == 0x41 && PeekCodeByte(r, r.pc) == 0xE6) {
+        // A loop that only spins on STAT: AND m, then a short JR back that
+        // would be taken. End the slice on the AND.
+        const uint8_t m = PeekCodeByte(r, static_cast<uint16_t>(r.pc + 1));
+        const uint8_t jrOp = PeekCodeByte(r, static_cast<uint16_t>(r.pc + 2));
+        const uint8_t d = PeekCodeByte(r, static_cast<uint16_t>(r.pc + 3));
+        if (d >= 0xF9 && ((jrOp == 0x20 && (r.a & m) != 0) || (jrOp == 0x28 && (r.a & m) == 0))) {
+          r.budget = 0;
+        }
+      }
+      NEXT;
+    }
+    OP(0xE2)  // LD (C),A
+      GbWriteByte(static_cast<uint16_t>(0xFF00 | r.c), r.a);
+      if (r.c == 0xFF) DispatchInSlice(r);
+      NEXT;
+    OP(0xF2) r.a = GbReadByte(static_cast<uint16_t>(0xFF00 | r.c)); NEXT;
+    OP(0xE3) {  // EX (SP),HL
+      const uint16_t v = GbReadWord(r.sp);
+      GbWriteWord(r.sp, Hl(r));
+      SetHl(r, v);
+      NEXT;
+    }
+    OP(0xE8) r.sp = SpPlusOffset(r, FetchImmediate(r)); NEXT;  // ADD SP,e
+    OP(0xF8) SetHl(r, SpPlusOffset(r, FetchImmediate(r))); NEXT;  // LD HL,SP+e
+    OP(0xE9) Jump(r, Hl(r)); NEXT;
+    OP(0xF9) r.sp = Hl(r); NEXT;
+    OP(0xEA) GbWriteByte(FetchWord(r, r.pc), r.a); r.pc += 2; NEXT;
+    OP(0xFA) r.a = GbReadByte(FetchWord(r, r.pc)); r.pc += 2; NEXT;
+    OP(0xF3) gbCpu.ime = 0; NEXT;
+    OP(0xFB)
+      gbCpu.ime = 1;
+      if (interruptEnable & interruptFlags) DispatchInSlice(r);
+      NEXT;
+    OP(0xD3) OP(0xDB) OP(0xDD) OP(0xE4) OP(0xEB) OP(0xEC) OP(0xED) OP(0xF4) OP(0xFC) OP(0xFD) NEXT;  // one-byte no-operations
+
+done:
 
   gbCpu.a = r.a;
   gbCpu.f = r.f;
