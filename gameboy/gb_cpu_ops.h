@@ -46,7 +46,11 @@ GB_ALWAYS_INLINE uint8_t FetchByte(Regs& r, uint16_t addr) {
   return r.fetchBase[addr];
 }
 
+// Both bytes in the cached run take one test; otherwise byte by byte.
 GB_ALWAYS_INLINE uint16_t FetchWord(Regs& r, uint16_t addr) {
+  if (static_cast<uint16_t>(addr - r.fetchStart) < r.fetchLength - 1) {
+    return static_cast<uint16_t>(r.fetchBase[addr] | r.fetchBase[addr + 1] << 8);
+  }
   const uint8_t lo = FetchByte(r, addr);
   return static_cast<uint16_t>(lo | FetchByte(r, static_cast<uint16_t>(addr + 1)) << 8);
 }
