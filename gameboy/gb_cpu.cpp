@@ -3,6 +3,7 @@
 #include "gameboy/gb_cpu.h"
 
 #include "gameboy/gb_cpu_ops.h"
+#include "gameboy/gb_io.h"
 #include "gameboy/gb_memory.h"
 
 using namespace gbcpu;
@@ -393,7 +394,9 @@ void GbCpuRun(int32_t cycles) {
     }
     OP(0xF0) {  // LDH A,(n)
       const uint8_t n = FetchImmediate(r);
-      r.a = GbReadByte(static_cast<uint16_t>(0xFF00 | n));
+      // LY, which games poll most, without the call to the register page's
+      // handler (it gives the same byte).
+      r.a = n == 0x44 ? gbLcd.ly : GbReadByte(static_cast<uint16_t>(0xFF00 | n));
       if (n == 0x41 && PeekCodeByte(r, r.pc) == 0xE6) {
         // A loop that only spins on STAT: AND m, then a short JR back that
         // would be taken. End the slice on the AND.
