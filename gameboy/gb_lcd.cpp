@@ -232,22 +232,33 @@ void RefreshPalettes() {
   RefreshWords(objPaletteDirty, 32);
 }
 
-// Pixels x and x + 1 of the line in one 32-bit store, the left one in the
-// low half.
-inline void StorePair(uint8_t* out, const uint8_t* pixels, int x) {
-  const uint32_t two = paletteHost[pixels[x]] | static_cast<uint32_t>(paletteHost[pixels[x + 1]]) << 16;
-  std::memcpy(out + 2 * x, &two, 4);
+// One pixel of the line: its colour from the index byte.
+inline void StorePixel(uint8_t* out, const uint8_t* pixels, int x) {
+  const uint16_t colour = paletteHost[pixels[x]];
+  std::memcpy(out + 2 * x, &colour, 2);
+}
+
+inline void StoreEight(uint8_t* out, const uint8_t* pixels, int x) {
+  StorePixel(out, pixels, x);
+  StorePixel(out, pixels, x + 1);
+  StorePixel(out, pixels, x + 2);
+  StorePixel(out, pixels, x + 3);
+  StorePixel(out, pixels, x + 4);
+  StorePixel(out, pixels, x + 5);
+  StorePixel(out, pixels, x + 6);
+  StorePixel(out, pixels, x + 7);
 }
 
 void OutputLine(int fine) {
   uint8_t* out = frameBufferBase + PictureLineOffset(gbLcd.ly);
   const uint8_t* pixels = lineBuffer + fine;
-  // Four stores of two pixels per step.
-  for (int x = 0; x < kPictureWidth; x += 8) {
-    StorePair(out, pixels, x);
-    StorePair(out, pixels, x + 2);
-    StorePair(out, pixels, x + 4);
-    StorePair(out, pixels, x + 6);
+  // Thirty-two pixels a step, each a load of its index, of its colour and a
+  // store: fewer instructions than joining pairs into one store.
+  for (int x = 0; x < kPictureWidth; x += 32) {
+    StoreEight(out, pixels, x);
+    StoreEight(out, pixels, x + 8);
+    StoreEight(out, pixels, x + 16);
+    StoreEight(out, pixels, x + 24);
   }
 }
 
