@@ -140,15 +140,17 @@ uint16_t GbDispatchInterrupt(uint16_t pc) {
   return pc;  // not reached: pending has a bit set
 }
 
-// The code of opcode n starts at label op_n; NEXT ends an instruction.
-#define OP(n) op_##n:
-#define NEXT                               \
-  do {                                     \
-    if (r.budget <= 0) goto done;          \
-    op = FetchByte(r, r.pc);               \
-    r.pc = static_cast<uint16_t>(r.pc + 1); \
-    r.budget -= GbCycleTable[op];          \
-    goto* kOps[op];                        \
+// The code of opcode n starts at label op_n, where its cost is charged;
+// NEXT ends an instruction.
+#define OP(n) \
+  op_##n:     \
+  r.budget -= GbCycleTable[n];
+#define NEXT                                \
+  do {                                      \
+    if (r.budget <= 0) goto done;           \
+    const uint8_t next = FetchByte(r, r.pc); \
+    r.pc = static_cast<uint16_t>(r.pc + 1);  \
+    goto* kOps[next];                       \
   } while (0)
 #define GB_OP_LABELS(h)                                                                          \
   &&op_0x##h##0, &&op_0x##h##1, &&op_0x##h##2, &&op_0x##h##3, &&op_0x##h##4, &&op_0x##h##5,       \
@@ -158,7 +160,9 @@ uint16_t GbDispatchInterrupt(uint16_t pc) {
 // The opcodes that differ only in their operand codes are spelled out by
 // these macros, so each reads and writes fixed registers. A row of eight
 // opcodes is the low (0-7) or high (8-F) half of the opcodes 0xh0-0xhF.
-#define GB_LABEL(hi, lo) op_0x##hi##lo:
+#define GB_LABEL(hi, lo) \
+  op_0x##hi##lo:           \
+  r.budget -= GbCycleTable[0x##hi##lo];
 #define GB_LD_ONE(hi, lo, dst, src) GB_LABEL(hi, lo) WriteR(r, dst, ReadR(r, src)); NEXT;
 #define GB_LD_ROW_LOW(dst, hi)                                                                         \
   GB_LD_ONE(hi, 0, dst, 0) GB_LD_ONE(hi, 1, dst, 1) GB_LD_ONE(hi, 2, dst, 2) GB_LD_ONE(hi, 3, dst, 3) \
@@ -176,6 +180,7 @@ uint16_t GbDispatchInterrupt(uint16_t pc) {
   GB_ALU_ONE(hi, 8, aluOp, r.b) GB_ALU_ONE(hi, 9, aluOp, r.c) GB_ALU_ONE(hi, A, aluOp, r.d)        \
   GB_ALU_ONE(hi, B, aluOp, r.e) GB_ALU_ONE(hi, C, aluOp, r.h) GB_ALU_ONE(hi, D, aluOp, r.l)        \
   GB_ALU_ONE(hi, E, aluOp, GbReadByte(Hl(r))) GB_ALU_ONE(hi, F, aluOp, r.a)
+#define GB_RST(n) OP(n) Push(r, r.pc); Jump(r, (n) & 0x38); NEXT;
 #define GB_ALU_ROW(aluOp, hi, half, immediate) \
   GB_ALU_ROW_##half(aluOp, hi) OP(immediate) Alu(r, aluOp, FetchImmediate(r)); NEXT;
 
@@ -196,7 +201,6 @@ void GbCpuRun(int32_t cycles) {
       GB_OP_LABELS(6), GB_OP_LABELS(7), GB_OP_LABELS(8), GB_OP_LABELS(9), GB_OP_LABELS(A), GB_OP_LABELS(B),
       GB_OP_LABELS(C), GB_OP_LABELS(D), GB_OP_LABELS(E), GB_OP_LABELS(F),
   };
-  uint8_t op;
   NEXT;
     OP(0x00) NEXT;  // NOP
     OP(0x01) { const uint16_t v = FetchWord(r, r.pc); r.b = v >> 8; r.c = v & 0xFF; r.pc += 2; NEXT; }
@@ -376,11 +380,8 @@ void GbCpuRun(int32_t cycles) {
       Jump(r, target);
       NEXT;
     }
-    OP(0xC7) OP(0xCF) OP(0xD7) OP(0xDF)
-    OP(0xE7) OP(0xEF) OP(0xF7) OP(0xFF)
-      Push(r, r.pc);
-      Jump(r, op & 0x38);
-      NEXT;
+    GB_RST(0xC7) GB_RST(0xCF) GB_RST(0xD7) GB_RST(0xDF)
+    GB_RST(0xE7) GB_RST(0xEF) GB_RST(0xF7) GB_RST(0xFF)
     OP(0xCB) {
       const uint8_t second = FetchImmediate(r);
       r.budget -= ExecuteCb(r, second);
@@ -431,7 +432,17 @@ void GbCpuRun(int32_t cycles) {
       gbCpu.ime = 1;
       if (interruptEnable & interruptFlags) DispatchInSlice(r);
       NEXT;
-    OP(0xD3) OP(0xDB) OP(0xDD) OP(0xE4) OP(0xEB) OP(0xEC) OP(0xED) OP(0xF4) OP(0xFC) OP(0xFD) NEXT;  // one-byte no-operations
+    // D3 DB DD E4 EB EC ED F4 FC FD: one-byte no-operations
+    OP(0xD3) NEXT;
+    OP(0xDB) NEXT;
+    OP(0xDD) NEXT;
+    OP(0xE4) NEXT;
+    OP(0xEB) NEXT;
+    OP(0xEC) NEXT;
+    OP(0xED) NEXT;
+    OP(0xF4) NEXT;
+    OP(0xFC) NEXT;
+    OP(0xFD) NEXT;
 
 done:
 

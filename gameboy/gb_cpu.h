@@ -57,8 +57,31 @@ extern int32_t speedSwitchArmed;  // KEY1 bit 0 as last written; a STOP then swi
 
 // Processor cycles charged when each opcode byte is fetched (the cost of the
 // branch not taken for conditional instructions). The CB prefix costs 0 here;
-// its second byte costs GbCbCycles.
-extern const uint8_t GbCycleTable[256];
+// its second byte costs GbCbCycles. In the header so that the run loop's
+// code for each opcode has its cost as a constant.
+// Charged exactly as listed, including the entries that differ from the
+// processor's documented timings (LD (nn),SP 4, ADD HL,rr 12, STOP 8, JR e 8,
+// CALL nn 12, POP DE 10, RET cc 16 when not taken).
+inline constexpr uint8_t GbCycleTable[256] = {
+    //  0   1   2   3   4   5   6   7   8   9   A   B   C   D   E   F
+    4,  12, 8,  8,  4,  4,  8,  4,  4,  12, 8,  8,  4,  4,  8,  4,   // 0_
+    8,  12, 8,  8,  4,  4,  8,  4,  8,  12, 8,  8,  4,  4,  8,  4,   // 1_
+    8,  12, 8,  8,  4,  4,  8,  4,  8,  12, 8,  8,  4,  4,  8,  4,   // 2_
+    8,  12, 8,  8,  12, 12, 12, 4,  8,  12, 8,  8,  4,  4,  8,  4,   // 3_
+    4,  4,  4,  4,  4,  4,  8,  4,  4,  4,  4,  4,  4,  4,  8,  4,   // 4_
+    4,  4,  4,  4,  4,  4,  8,  4,  4,  4,  4,  4,  4,  4,  8,  4,   // 5_
+    4,  4,  4,  4,  4,  4,  8,  4,  4,  4,  4,  4,  4,  4,  8,  4,   // 6_
+    8,  8,  8,  8,  8,  8,  4,  8,  4,  4,  4,  4,  4,  4,  8,  4,   // 7_
+    4,  4,  4,  4,  4,  4,  8,  4,  4,  4,  4,  4,  4,  4,  8,  4,   // 8_
+    4,  4,  4,  4,  4,  4,  8,  4,  4,  4,  4,  4,  4,  4,  8,  4,   // 9_
+    4,  4,  4,  4,  4,  4,  8,  4,  4,  4,  4,  4,  4,  4,  8,  4,   // A_
+    4,  4,  4,  4,  4,  4,  8,  4,  4,  4,  4,  4,  4,  4,  8,  4,   // B_
+    16, 12, 12, 16, 12, 16, 8,  16, 16, 16, 12, 0,  12, 12, 8,  16,  // C_
+    16, 10, 12, 16, 12, 16, 8,  16, 16, 16, 12, 16, 12, 12, 8,  16,  // D_
+    12, 12, 8,  12, 12, 16, 8,  16, 16, 4,  16, 12, 12, 12, 8,  16,  // E_
+    12, 12, 8,  4,  12, 16, 8,  16, 12, 8,  16, 4,  12, 12, 8,  16,  // F_
+};
+
 inline int GbCbCycles(uint8_t second) { return (second & 7) == 6 ? 16 : 8; }
 
 extern const std::array<uint8_t, 256> GbIncFlagTable;  // by the 8-bit result of INC
