@@ -294,8 +294,7 @@ void GbCpuRun(int32_t cycles) {
       }
       NEXT;
     OP(0x18) {  // JR e: the table's 8 only
-      const int8_t e = static_cast<int8_t>(FetchImmediate(r));
-      r.pc = static_cast<uint16_t>(r.pc + e);
+      JumpRelative(r, static_cast<int8_t>(FetchImmediate(r)));
       NEXT;
     }
     OP(0x20) JrCond(r, !Flag(r, kFlagZ)); NEXT;

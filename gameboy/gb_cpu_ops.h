@@ -21,34 +21,40 @@ struct Regs {
   // JR) within the run of pages that share one host block, so a bank switch
   // reaches the fetches only at the next load of pc. Leaving that run, where
   // the next page lies elsewhere in host memory, takes the new page's base.
+  //
+  // Fetches only move forward from an address in the run (JR backwards
+  // looks for itself), so one comparison with the run's end finds when it
+  // is left. Address 0xFFFF is never inside a run: pc wraps to 0 only after
+  // a fetch there, which has taken the base anew.
   const uint8_t* fetchBase;
-  uint16_t fetchStart;   // first address of the cached run of pages
-  uint16_t fetchLength;  // its length in bytes
+  uint16_t fetchStart;  // first address of the cached run of pages
+  uint16_t fetchEnd;    // first address past it; 0 where none is cached
 };
 
 // Runs of pages that one host block covers: 0-3 ROM bank 0 in the image,
 // 4-7 the switched ROM bank, 8-9 a video RAM bank, 10-11 a cartridge RAM
-// bank; the others stand alone.
+// bank; the others stand alone. Page 15 (I/O registers, high RAM) is read
+// byte by byte: it has no run.
 inline constexpr uint16_t kRunStart[16] = {0x0000, 0x0000, 0x0000, 0x0000, 0x4000, 0x4000, 0x4000, 0x4000,
                                            0x8000, 0x8000, 0xA000, 0xA000, 0xC000, 0xD000, 0xE000, 0xF000};
-inline constexpr uint16_t kRunLength[16] = {0x4000, 0x4000, 0x4000, 0x4000, 0x4000, 0x4000, 0x4000, 0x4000,
-                                            0x2000, 0x2000, 0x2000, 0x2000, 0x1000, 0x1000, 0x1000, 0x1000};
+inline constexpr uint16_t kRunEnd[16] = {0x4000, 0x4000, 0x4000, 0x4000, 0x8000, 0x8000, 0x8000, 0x8000,
+                                         0xA000, 0xA000, 0xC000, 0xC000, 0xD000, 0xE000, 0xF000, 0x0000};
 
 GB_ALWAYS_INLINE void SetFetchBase(Regs& r, uint16_t pc) {
   const int page = pc >> 12;
   r.fetchBase = pageBase[page];
   r.fetchStart = kRunStart[page];
-  r.fetchLength = kRunLength[page];
+  r.fetchEnd = kRunEnd[page];
 }
 
 GB_ALWAYS_INLINE uint8_t FetchByte(Regs& r, uint16_t addr) {
-  if (static_cast<uint16_t>(addr - r.fetchStart) >= r.fetchLength) SetFetchBase(r, addr);
+  if (addr >= r.fetchEnd) SetFetchBase(r, addr);
   return r.fetchBase[addr];
 }
 
 // Both bytes in the cached run take one test; otherwise byte by byte.
 GB_ALWAYS_INLINE uint16_t FetchWord(Regs& r, uint16_t addr) {
-  if (static_cast<uint16_t>(addr - r.fetchStart) < r.fetchLength - 1) {
+  if (addr + 1 < r.fetchEnd) {
     return static_cast<uint16_t>(r.fetchBase[addr] | r.fetchBase[addr + 1] << 8);
   }
   const uint8_t lo = FetchByte(r, addr);
@@ -57,7 +63,7 @@ GB_ALWAYS_INLINE uint16_t FetchWord(Regs& r, uint16_t addr) {
 
 // A look at code bytes that leaves fetchBase alone (the STAT wait-loop test).
 GB_ALWAYS_INLINE uint8_t PeekCodeByte(const Regs& r, uint16_t addr) {
-  if (static_cast<uint16_t>(addr - r.fetchStart) >= r.fetchLength) return pageBase[addr >> 12][addr];
+  if (addr < r.fetchStart || addr >= r.fetchEnd) return pageBase[addr >> 12][addr];
   return r.fetchBase[addr];
 }
 
@@ -104,10 +110,17 @@ GB_ALWAYS_INLINE uint16_t Word(uint8_t hi, uint8_t lo) { return static_cast<uint
 GB_ALWAYS_INLINE bool Flag(const Regs& r, uint8_t mask) { return (r.f & mask) != 0; }
 
 // The conditional branches; taken, they cost more than the table's entry.
+// JR: a jump back out of the run takes the base of the page it lands on, as
+// the next fetch would.
+GB_ALWAYS_INLINE void JumpRelative(Regs& r, int8_t e) {
+  r.pc = static_cast<uint16_t>(r.pc + e);
+  if (r.pc < r.fetchStart) SetFetchBase(r, r.pc);
+}
+
 GB_ALWAYS_INLINE void JrCond(Regs& r, bool taken) {
   const int8_t e = static_cast<int8_t>(FetchImmediate(r));
   if (taken) {
-    r.pc = static_cast<uint16_t>(r.pc + e);
+    JumpRelative(r, e);
     r.budget -= 4;
   }
 }
@@ -154,7 +167,7 @@ GB_ALWAYS_INLINE void HaltBug(Regs& r) {
   for (int i = 1; i < 4; i++) haltBugBytes[i] = PeekCodeByte(r, static_cast<uint16_t>(next + i - 1));
   r.fetchBase = haltBugBytes - r.pc;
   r.fetchStart = r.pc;
-  r.fetchLength = 4;
+  r.fetchEnd = r.pc < 0xFFFB ? static_cast<uint16_t>(r.pc + 4) : 0xFFFF;  // never over 0xFFFF
 }
 
 // The dispatch points inside a slice (after EI, after an IE write through

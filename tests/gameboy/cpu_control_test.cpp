@@ -455,6 +455,45 @@ TEST_F(Control, FetchFollowsPcAcrossBordersOfSeparateHostBlocks) {
   }
 }
 
+// JR back over the start of the run of pages pc was in: the bytes come from
+// the page it lands on, not from before the run's host block.
+TEST_F(Control, JrBackOutOfARunFetchesFromThePageItLandsOn) {
+  struct Case {
+    const char* name;
+    uint16_t jr;  // JR -18 here, to jr - 16
+  } cases[] = {
+      {"switched bank 2 back into bank 0", 0x4000},
+      {"work RAM bank 1 back into bank 0", 0xD000},
+      {"video RAM back into the switched bank", 0x8000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Cart cart(0x10000, 0x01, 0x01);  // MBC1, 64 KB
+    cart.Put(0x3FF0, {0x3E, 0x5A, 0x76});     // bank 0: LD A,0x5A; HALT
+    cart.Put(0x7FF0, {0x3E, 0x5A, 0x76}, 2);  // bank 2 likewise
+    cart.Put(0x7FF0, {0x3E, 0x11, 0x76}, 1);  // bank 1: what lies before bank 2 in the file
+    cart.Put(0x4000, {0x18, 0xEE}, 2);
+    ASSERT_TRUE(Boot(cart));
+    GbWriteByte(0x2000, 0x02);
+    GbWriteByte(0xCFF0, 0x3E);  // work RAM bank 0 in the image
+    GbWriteByte(0xCFF1, 0x5A);
+    GbWriteByte(0xCFF2, 0x76);
+    wramBanks[0x0FF0] = 0x3E;  // the bytes before bank 1 in its block
+    wramBanks[0x0FF1] = 0x11;
+    wramBanks[0x0FF2] = 0x76;
+    GbWriteByte(0xD000, 0x18);
+    GbWriteByte(0xD001, 0xEE);
+    GbWriteByte(0x8000, 0x18);
+    GbWriteByte(0x8001, 0xEE);
+    gbCpu.a = 0;
+    gbCpu.pc = c.jr;
+    GbCpuRun(456);
+    EXPECT_EQ(gbCpu.a, 0x5A);
+    EXPECT_EQ(gbCpu.pc, static_cast<uint16_t>(c.jr - 16 + 2));
+    EXPECT_EQ(gbCpu.halted, 1);
+  }
+}
+
 TEST_F(Control, FetchWrapsFromTheTopOfTheAddressSpaceToRomBankZero) {
   Cart cart;
   cart.Put(0x0000, {0x76});
