@@ -17,16 +17,20 @@ FrameHook frameHook = nullptr;
 
 namespace {
 
-// The host's clock and the device's drift apart by a fraction of a percent;
-// the period moves by 2% per block of fill away from the target, at most 1%,
-// from the fill smoothed over about 16 frames (one device pull more or less
-// at a hand-off is not a drift).
+// The host's clock and the device's drift apart by a fraction of a percent.
+// The period is nudged by 2% per block of fill away from the target, plus
+// the drift learnt so far (which takes the fill back to the target itself,
+// not just near it), at most 1% in all. The fill is smoothed over about 16
+// frames: one device pull more or less at a hand-off is not a drift.
 constexpr double kNudgePerBlock = 0.02;
+constexpr double kDriftLearning = 0.0005;  // per frame and block of fill away
 constexpr double kMostNudge = 0.01;
+constexpr double kMostDrift = 0.0075;
 constexpr double kFillSmoothing = 1.0 / 16;
 
-double clockPeriod = 0;     // ms per frame without a sound device
-double fillAverage = -1;    // smoothed queue after the hand-off, in samples; -1: none yet
+double clockPeriod = 0;   // ms per frame without a sound device
+double fillAverage = -1;  // smoothed queue as frames start, in samples; -1: none yet
+double clockDrift = 0;    // how much longer the device takes for a block than the host's clock says
 
 // Runs the other windows' messages too (dialogs, the pause screen) until the
 // game is resumed or ended, keeping the overlay drawn meanwhile.
@@ -53,19 +57,13 @@ void HoldWhilePaused() {
   }
 }
 
-// The next frame's period from the sound queued after this frame's
-// hand-off. With a device playing it is the time the device takes for a
-// block, nudged from the fill level; `dueNow` is set when the queue is too
-// short to last until the next block.
-double NextPeriod(int32_t queued, bool* dueNow) {
-  if (queued < 0) {
-    fillAverage = -1;
-    return clockPeriod;
-  }
-  *dueNow = queued < soundQueueLow;
-  fillAverage = fillAverage < 0 ? queued : fillAverage + kFillSmoothing * (queued - fillAverage);
-  double nudge = kNudgePerBlock * (fillAverage - soundQueueTarget) / soundBlockSamples;
-  nudge = std::clamp(nudge, -kMostNudge, kMostNudge);
+// The period of a frame held by the sound device: the time the device
+// takes for a block, nudged from the fill level the frame starts with.
+double HeldPeriod(double fillAtStart) {
+  fillAverage = fillAverage < 0 ? fillAtStart : fillAverage + kFillSmoothing * (fillAtStart - fillAverage);
+  double away = (fillAverage - soundQueueTarget) / soundBlockSamples;
+  clockDrift = std::clamp(clockDrift + kDriftLearning * away, -kMostDrift, kMostDrift);
+  double nudge = std::clamp(clockDrift + kNudgePerBlock * away, -kMostNudge, kMostNudge);
   return 1000.0 * soundBlockSamples / soundRate * (1 + nudge);
 }
 
@@ -76,31 +74,36 @@ void PacingStart(int framesPerSecond) {
   framePeriod = clockPeriod;
   frameDeadline = ClockMs() + framePeriod;
   fillAverage = -1;
+  clockDrift = 0;
 }
 
 void FrameWait() {
-  int32_t queued = SoundQueuedSamples();  // the frame loop has just handed its block over
   PresentDisplay();
   if (frameHook) frameHook();
 
   Message message;
   while (PeekAppMessage(&message, 0, true)) DispatchAppMessage(message);
-  bool held = paused;
   HoldWhilePaused();
 
   if (!settings.throttle) {
     fillAverage = -1;
     return;
   }
-  if (held) queued = SoundQueuedSamples();  // a resumed game has a new, empty queue
-  bool dueNow = false;
-  framePeriod = NextPeriod(queued, &dueNow);
   double now = ClockMs();
-  if (dueNow || frameDeadline < now) {
-    frameDeadline = now;  // late, or the sound needs the next block at once
+  if (frameDeadline < now) frameDeadline = now;  // late: the schedule restarts from now
+  int32_t queued = SoundQueuedSamples();
+  if (queued < 0) {
+    fillAverage = -1;
+    framePeriod = clockPeriod;
   } else {
-    SleepUntil(frameDeadline);
+    // The next frame starts while the queue still holds what the device
+    // plays during it, however long it takes up to a whole period.
+    double samplesPerMs = soundRate / 1000.0;
+    double soundDue = now + (queued - soundQueueLow) / samplesPerMs;
+    if (soundDue < frameDeadline) frameDeadline = std::max(now, soundDue);
+    framePeriod = HeldPeriod(queued - (frameDeadline - now) * samplesPerMs);
   }
+  SleepUntil(frameDeadline);
   frameDeadline += framePeriod;
 }
 

@@ -49,14 +49,14 @@ void NoteQueue(int32_t samples) {
   queueStats.sum += samples;
 }
 
-// The queue levels for a block and the device's pulls: a frame's block plus
-// one pull must be there after each hand-off (the device takes a whole pull
-// at once), half a block more absorbs the frames' uneven ends, and the limit
-// keeps the latency.
+// The queue levels for a block and the device's pulls. As a frame starts the
+// queue must hold what the device plays while the frame runs (a block's
+// time) and one pull more (the device takes a whole pull at once); a little
+// above that is the target, and the limit keeps the latency.
 void SetQueueLevels() {
   soundQueueLow = soundBlockSamples + WaveOutPullSamples();
-  soundQueueTarget = soundQueueLow + soundBlockSamples / 2;
-  soundQueueLimit = std::max(soundRate * kSoundMaxLatencyMs / 1000, soundQueueTarget + soundBlockSamples / 2);
+  soundQueueTarget = soundQueueLow + soundBlockSamples / 8;
+  soundQueueLimit = std::max(soundRate * kSoundMaxLatencyMs / 1000, soundQueueTarget + soundBlockSamples * 3 / 2);
 }
 
 }  // namespace

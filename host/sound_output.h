@@ -18,10 +18,10 @@ extern int32_t pendingBytes;     // bytes in block 0 not yet handed over
 extern int32_t nextHeader;       // the ring buffer filled next, 0..15
 
 // The open output, in samples per channel: a block (744 mono, 742 stereo),
-// and the queue levels ahead of the player. Below soundQueueLow after a
-// hand-off the device would run dry before the next frame's block; the
-// pacing aims at soundQueueTarget; a block that would take the queue past
-// soundQueueLimit finds the ring busy.
+// and the queue levels ahead of the player. A frame must start with at
+// least soundQueueLow queued, so that the device cannot run dry while it
+// runs; the pacing aims at soundQueueTarget; a block that would take the
+// queue past soundQueueLimit finds the ring busy.
 extern int32_t soundBlockSamples;
 extern int32_t soundQueueLow;
 extern int32_t soundQueueTarget;

@@ -6,7 +6,9 @@
 #include "platform/wave_out.h"
 
 #include <SDL.h>
+#include <stdlib.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -19,10 +21,16 @@ namespace {
 // More than the sound output's 16, so a full ring always fits.
 constexpr int kQueueSlots = 64;
 // The device's own buffer: small, since every sample in it is heard late.
-constexpr int kDevicePullSamples = 512;
+constexpr int kDevicePullSamples = 256;
+// Through PulseAudio SDL asks the server to buffer just one pull, which a
+// busy machine misses now and then (a gap in the sound); 15 ms ride over
+// that. A value the user has set stays.
+constexpr const char* kPulseLatencyMs = "15";
 // Playing starts (and starts again after running dry) with this many
 // buffers queued, so that the next one comes before these run out.
 constexpr int kStartBuffers = 2;
+// A device that has pulled nothing for this long is not playing yet.
+constexpr double kStalledMs = 50;
 constexpr uint8_t kSilence = 0x80;
 
 struct PlayQueue {
@@ -52,6 +60,7 @@ struct VirtualDevice {
   double samplesPerMs = 0;  // 0: off
   int pullSamples = 0;
   double nextPull = 0;  // clock time of the next pull
+  double firstPullAfterMs = 0;
   std::vector<uint8_t> scratch;
 } virtualDevice;
 
@@ -73,9 +82,11 @@ void Push(WaveBuffer* buffer) {
     buffer->done.store(true, std::memory_order_release);
     return;
   }
-  // A device that has not started yet (some servers take a second or two)
-  // keeps only the newest start level, so that it starts with fresh sound.
-  while (DevicePulls() && !playQueue.playing && playQueue.count >= kStartBuffers) {
+  // A device that has not started and pulls nothing (some servers take a
+  // second or two) keeps only the newest start level: it starts with fresh
+  // sound.
+  bool stalled = ClockMs() - playQueue.lastPullAt > kStalledMs;
+  while (DevicePulls() && !playQueue.playing && stalled && playQueue.count >= kStartBuffers) {
     PopFirst();
     staleBuffers++;
   }
@@ -152,6 +163,7 @@ bool OpenSdlDevice(int rate, int channels) {
   wanted.samples = kDevicePullSamples;
   wanted.callback = AudioCallback;
   SDL_AudioSpec obtained{};
+  setenv("PULSE_LATENCY_MSEC", kPulseLatencyMs, 0);
   if (SDL_WasInit(SDL_INIT_AUDIO) || SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
     device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);  // SDL converts when it must
   if (!device) {
@@ -172,12 +184,13 @@ bool WaveOutOpen(int rate, int channels) {
   openChannels = channels;
   bytesPerMs = rate * channels / 1000.0;
   playQueue = PlayQueue{};
+  playQueue.lastPullAt = ClockMs();
   devicePullSamples = 0;
   WavCaptureFormat(rate, channels);
   if (platformBackend == PlatformBackend::Headless) {
     if (VirtualDeviceOn()) {
       devicePullSamples = virtualDevice.pullSamples;
-      virtualDevice.nextPull = ClockMs();
+      virtualDevice.nextPull = ClockMs() + virtualDevice.firstPullAfterMs;
     }
     return true;
   }
@@ -226,7 +239,7 @@ int32_t WaveOutQueuedBytes() {
   Lock();
   // The device's last pull is still playing out of its own buffer.
   double inDevice = playQueue.lastPullBytes - (ClockMs() - playQueue.lastPullAt) * bytesPerMs;
-  int64_t ahead = playQueue.queuedBytes + (inDevice > 0 ? static_cast<int64_t>(inDevice) : 0);
+  int64_t ahead = playQueue.queuedBytes + (inDevice > 0 ? std::llround(inDevice) : 0);
   Unlock();
   return static_cast<int32_t>(ahead);
 }
@@ -272,8 +285,9 @@ bool WaveOutFinishQueued(int position) {
   return true;
 }
 
-void WaveOutUseVirtualDevice(double samplesPerSecond, int pullSamples) {
+void WaveOutUseVirtualDevice(double samplesPerSecond, int pullSamples, double firstPullAfterMs) {
   virtualDevice.samplesPerMs = samplesPerSecond / 1000.0;
   virtualDevice.pullSamples = pullSamples > 0 ? pullSamples : 1;
-  virtualDevice.nextPull = ClockMs();
+  virtualDevice.firstPullAfterMs = firstPullAfterMs;
+  virtualDevice.nextPull = ClockMs() + firstPullAfterMs;
 }

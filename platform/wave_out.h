@@ -23,8 +23,9 @@ void WaveOutUnprepare(WaveBuffer* buffer);
 // Queues the buffer; its done flag is cleared now and set once played. With
 // PlatformOptions::wavPath set its bytes are also appended to that file.
 // The device starts playing once two buffers are queued, and after running
-// dry it waits for two again, so one late buffer makes one gap. Until it
-// starts it keeps only the newest two (a server may take a while to start).
+// dry it waits for two again, so one late buffer makes one gap. A device
+// that has not started and pulls nothing for 50 ms keeps only the newest
+// two (a server may take a second or two to start).
 void WaveOutWrite(WaveBuffer* buffer);
 // Stops playback and marks every queued buffer done.
 void WaveOutReset();
@@ -48,7 +49,9 @@ uint32_t WaveOutStaleBuffers();
 // busy, higher positions finish out of turn. False when there is none there.
 void WaveOutHoldBuffers(bool hold);
 bool WaveOutFinishQueued(int position);
-// A device driven by the (virtual) clock: from each open on it pulls
-// `pullSamples` samples per channel every pullSamples / samplesPerSecond,
-// through the same code as the audio callback. samplesPerSecond 0: off.
-void WaveOutUseVirtualDevice(double samplesPerSecond, int pullSamples);
+// A device driven by the (virtual) clock: from firstPullAfterMs after each
+// open on it pulls `pullSamples` samples per channel every pullSamples /
+// samplesPerSecond, through the same code as the audio callback, making the
+// pulls that fell due whenever the wave-out is asked something.
+// samplesPerSecond 0: off.
+void WaveOutUseVirtualDevice(double samplesPerSecond, int pullSamples, double firstPullAfterMs = 0);

@@ -51,6 +51,7 @@ export PULSE_RUNTIME_PATH="$XDG_RUNTIME_DIR/pulse" PULSE_STATE_PATH="$work/pulse
 export PULSE_SERVER="unix:$socket" PULSE_CLIENTCONFIG="$work/client.conf" PULSE_COOKIE="$work/cookie"
 echo "autospawn = no" > "$PULSE_CLIENTCONFIG"
 export SDL_AUDIODRIVER=pulseaudio
+unset PULSE_LATENCY_MSEC  # the program chooses its own
 
 fail() {
   echo "sound_pulse.sh: FAIL: $*" >&2
@@ -106,7 +107,11 @@ timeout $((tone_seconds + 90)) "$tavrix" --demo --press "$first-$last:a" --frame
 tavrix_pid=$!
 # The server's own latency for the program's stream, halfway through.
 sleep $((tone_seconds / 2 + 2))
-pactl list sink-inputs 2> /dev/null | grep -E "Latency" | sed 's/^[[:space:]]*/sound_pulse.sh: server /'
+pactl list sink-inputs 2> /dev/null | awk '
+  /^Sink Input #/ { buffer = ""; sink = "" }
+  /Buffer Latency:/ { buffer = $3 }
+  /Sink Latency:/ { sink = $3 }
+  /application.process.binary = / && /tavrix/ { printf "sound_pulse.sh: the server holds %.1f ms of the program'"'"'s sound and its sink %.1f ms more\n", buffer / 1000, sink / 1000 }'
 wait "$tavrix_pid"
 status=$?
 tavrix_pid=""

@@ -17,7 +17,7 @@
 namespace {
 
 constexpr double kMinutes = 10;
-constexpr int kDevicePull = 512;  // what SDL's device takes at a time on PulseAudio
+constexpr int kDevicePull = 256;  // what the SDL device takes at a time
 constexpr double kMonoPeriodMs = 1000.0 * 744 / 44100;
 constexpr int32_t kLatencyLimitSamples = 44100 * 60 / 1000;
 
@@ -27,6 +27,7 @@ struct RunFigures {
   uint32_t dropped = 0;
   uint32_t underrunsOutsideLateFrames = 0;
   int32_t mostQueued = 0;  // samples ahead of the player right after a hand-off
+  double meanAtStart = 0;  // samples ahead as a frame starts, after the first minute
   double meanPeriodMs = 0;
   int lateFramesNotRestarted = 0;    // a late frame that did not restart the schedule from now
   int lateFramesMadeUp = 0;          // a second frame after a late one that did not wait
@@ -63,13 +64,16 @@ class SoundPacingTest : public ::testing::Test {
     RunFigures run;
     double start = ClockMs(), end = start + kMinutes * 60000;
     int sinceLate = -1;  // frames since the last late one
+    double queuedSum = 0;
+    int queuedCount = 0;
     while (ClockMs() < end) {
       double took = frameMs(run.frames);
       AdvanceVirtualClock(took);
       std::memset(SoundBuffer, 0x80, static_cast<size_t>(soundBlockLength));
       pendingBytes = soundBlockLength;
       SoundHandOff(false);
-      run.mostQueued = std::max(run.mostQueued, SoundQueuedSamples());
+      int32_t queued = SoundQueuedSamples();
+      run.mostQueued = std::max(run.mostQueued, queued);
       uint32_t underrunsNow = WaveOutUnderruns();
       bool late = ClockMs() > frameDeadline;
       if (!late && underrunsNow != underruns) run.underrunsOutsideLateFrames++;
@@ -78,6 +82,10 @@ class SoundPacingTest : public ::testing::Test {
       FrameWait();
       SoundHandOff(true);
       bool slept = ClockMs() > before;
+      if (ClockMs() > start + 60000) {
+        queuedSum += SoundQueuedSamples();
+        queuedCount++;
+      }
       if (late) {
         run.lateFrames++;
         if (slept || frameDeadline != before + framePeriod) run.lateFramesNotRestarted++;
@@ -91,6 +99,7 @@ class SoundPacingTest : public ::testing::Test {
       run.frames++;
     }
     run.meanPeriodMs = (ClockMs() - start) / run.frames;
+    run.meanAtStart = queuedSum / queuedCount;
     run.dropped = soundDroppedBlocks + WaveOutStaleBuffers() - dropped;
     SoundClose();
     return run;
@@ -106,9 +115,9 @@ TEST_F(SoundPacingTest, SteadyFramesNeverDropOrRunDryAndFollowTheDevice) {
     double clockRatio;  // device samples a second / 44,100
     int channels;
     int devicePull;
-  } cases[] = {{2, 1.0, 1, 512},    {2, 1.005, 1, 512},  {2, 0.995, 1, 512}, {12, 1.0, 1, 512},
-               {12, 1.005, 1, 512}, {12, 0.995, 1, 512}, {2, 1.0, 2, 512},   {12, 0.995, 2, 512},
-               {2, 1.005, 1, 256},  {12, 0.995, 2, 256}};
+  } cases[] = {{2, 1.0, 1, 256},    {2, 1.005, 1, 256},  {2, 0.995, 1, 256}, {12, 1.0, 1, 256},
+               {12, 1.005, 1, 256}, {12, 0.995, 1, 256}, {2, 1.0, 2, 256},   {12, 0.995, 2, 256},
+               {2, 1.005, 1, 512},  {12, 0.995, 2, 512}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.frameMs << " ms frames, device clock x" << c.clockRatio << ", "
                                       << c.channels << " channels, pulls of " << c.devicePull);
@@ -118,11 +127,39 @@ TEST_F(SoundPacingTest, SteadyFramesNeverDropOrRunDryAndFollowTheDevice) {
     EXPECT_EQ(WaveOutUnderruns() - underrunsBefore, 0u);
     EXPECT_EQ(run.lateFrames, 0);
     EXPECT_LE(run.mostQueued, kLatencyLimitSamples);
+    // The drift is learnt: frames start with the target queued, not just
+    // near it.
+    EXPECT_NEAR(run.meanAtStart, soundQueueTarget, soundBlockSamples / 20.0);
     // One frame per block as the device plays it: 744 samples mono, 742
     // sample pairs stereo.
     double blockMs = 1000.0 * (c.channels == 1 ? 744 : 742) / 44100;
     EXPECT_NEAR(run.meanPeriodMs, blockMs / c.clockRatio, blockMs * 0.0005);
     EXPECT_GT(run.frames, 35000);
+  }
+}
+
+// A frame may take anything up to its period without the device running
+// dry: scenes of 1 ms frames and of 15 ms frames (30 seconds each), and
+// frames of 1 to 16 ms at random.
+TEST_F(SoundPacingTest, FramesOfAnyLengthUpToAPeriodNeverRunDry) {
+  uint32_t seed = 777;
+  std::function<double(int)> patterns[] = {
+      [](int frame) { return frame / 1778 % 2 ? 15.0 : 1.0; },
+      [&seed](int) {
+        seed = seed * 1103515245 + 12345;
+        return 1.0 + (seed >> 16) % 151 / 10.0;
+      },
+  };
+  for (const auto& frameMs : patterns) {
+    for (double clockRatio : {1.0, 1.005, 0.995}) {
+      SCOPED_TRACE(::testing::Message() << "device clock x" << clockRatio);
+      uint32_t underrunsBefore = WaveOutUnderruns();
+      RunFigures run = Play(44100 * clockRatio, 1, frameMs);
+      EXPECT_EQ(run.lateFrames, 0);
+      EXPECT_EQ(run.dropped, 0u);
+      EXPECT_EQ(WaveOutUnderruns() - underrunsBefore, 0u);
+      EXPECT_LE(run.mostQueued, kLatencyLimitSamples);
+    }
   }
 }
 

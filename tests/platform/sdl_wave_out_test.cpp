@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -50,6 +51,33 @@ TEST_F(SdlWaveOutTest, BuffersArePlayedInOrderAndResetReturnsTheRest) {
   WaveOutReset();
   for (WaveBuffer& buffer : buffers) EXPECT_TRUE(buffer.done.load());
   EXPECT_TRUE(late.done.load());
+}
+
+// No device: the run is told once on standard error in one line with SDL's
+// reason, and later opens (every resume) neither ask SDL again nor repeat it.
+TEST_F(SdlWaveOutTest, NoDeviceIsToldOnceAndNotAskedForAgain) {
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  testing::internal::CaptureStderr();
+  bool first = WaveOutOpen(44100, 1);
+  EXPECT_EQ(WaveOutQueuedBytes(), -1) << "nothing plays: the pacing keeps time by the clock";
+  WaveBuffer buffer;
+  std::vector<uint8_t> samples(16, 0x80);
+  buffer.data = samples.data();
+  buffer.length = 16;
+  WaveOutWrite(&buffer);
+  EXPECT_TRUE(buffer.done.load()) << "a write to no device is lost at once";
+  setenv("SDL_AUDIODRIVER", "dummy", 1);  // a device would open now, but is not asked for
+  bool second = WaveOutOpen(44100, 2);
+  std::string told = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(first);
+  EXPECT_FALSE(second);
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+  EXPECT_EQ(told.rfind("tavrix: no sound (the game runs silent): ", 0), 0u) << told;
+  EXPECT_NE(told.find("no-such-driver"), std::string::npos) << "SDL's reason: " << told;
+  EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+  WaveOutShutdown();  // the next run asks again
+  EXPECT_TRUE(WaveOutOpen(44100, 1)) << SDL_GetError();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/platform.h"
 
 namespace {
@@ -131,3 +132,97 @@ TEST_F(WaveOutTest, UnwritableWavFileIsToldWithItsReason) {
 }
 
 }  // namespace
+
+// The headless virtual device pulls 100 samples every 100 / 44.1 ms of the
+// virtual clock through the audio callback's own code.
+class VirtualDeviceTest : public ::testing::Test {
+ protected:
+  static constexpr double kPullMs = 100 / 44.1;
+  void SetUp() override {
+    UseVirtualClock(true);
+    PlatformOptions options;
+    options.backend = PlatformBackend::Headless;
+    options.virtualClock = true;
+    ASSERT_TRUE(PlatformInit(options));
+    WaveOutUseVirtualDevice(44100, 100);
+    ASSERT_TRUE(WaveOutOpen(44100, 1));
+    for (auto& bytes : data) bytes.assign(300, 0x80);
+    for (int i = 0; i < 4; i++) {
+      buffers[i].data = data[i].data();
+      buffers[i].length = 300;
+      WaveOutPrepare(&buffers[i]);
+    }
+  }
+  void TearDown() override {
+    PlatformShutdown();
+    WaveOutUseVirtualDevice(0, 0);
+    UseVirtualClock(false);
+  }
+  // Time passes; the device makes its pulls when next asked.
+  void Play(double milliseconds) {
+    AdvanceVirtualClock(milliseconds);
+    WaveOutQueuedBytes();
+  }
+  std::vector<uint8_t> data[4];
+  WaveBuffer buffers[4];
+};
+
+// Pulls fall at whole multiples of kPullMs from the open; the test looks
+// half-way between two.
+TEST_F(VirtualDeviceTest, StartsWithTwoBuffersAndWaitsForTwoAgainAfterRunningDry) {
+  EXPECT_EQ(WaveOutPullSamples(), 100);
+  uint32_t underruns = WaveOutUnderruns();
+  WaveOutWrite(&buffers[0]);
+  EXPECT_EQ(WaveOutQueuedBytes(), 300 + 100) << "the first pull (silence) plays out ahead of it";
+  Play(10.5 * kPullMs);
+  EXPECT_EQ(WaveOutQueuedBytes(), 300 + 50) << "one buffer does not start the device";
+  EXPECT_FALSE(buffers[0].done.load());
+
+  WaveOutWrite(&buffers[1]);
+  Play(kPullMs);  // two buffers: the next pull starts playing
+  EXPECT_EQ(WaveOutQueuedBytes(), 500 + 50);
+  Play(3 * kPullMs);
+  EXPECT_TRUE(buffers[0].done.load());
+  EXPECT_FALSE(buffers[1].done.load());
+  Play(2 * kPullMs);
+  EXPECT_TRUE(buffers[1].done.load()) << "played in order";
+  EXPECT_EQ(WaveOutUnderruns(), underruns);
+  Play(kPullMs);
+  EXPECT_EQ(WaveOutUnderruns(), underruns + 1) << "the next pull found nothing";
+
+  // Dry: one buffer waits for a second before anything plays again.
+  WaveOutWrite(&buffers[2]);
+  Play(10 * kPullMs);
+  EXPECT_FALSE(buffers[2].done.load());
+  EXPECT_EQ(WaveOutUnderruns(), underruns + 1) << "waiting to start again is not running dry";
+  WaveOutWrite(&buffers[3]);
+  Play(7 * kPullMs);
+  EXPECT_TRUE(buffers[2].done.load());
+  EXPECT_TRUE(buffers[3].done.load());
+}
+
+// A device that has pulled nothing for 50 ms since the open is still
+// starting up.
+TEST_F(VirtualDeviceTest, BeforeItStartsTheDeviceKeepsOnlyTheNewestTwo) {
+  uint32_t stale = WaveOutStaleBuffers();
+  WaveOutWrite(&buffers[0]);
+  WaveOutWrite(&buffers[1]);
+  WaveOutWrite(&buffers[2]);
+  EXPECT_FALSE(buffers[0].done.load()) << "a third buffer before the next pull is not stale";
+  WaveOutClose();
+
+  WaveOutUseVirtualDevice(44100, 100, 1000);  // the first pull a second after the open
+  ASSERT_TRUE(WaveOutOpen(44100, 1));
+  for (int i = 0; i < 3; i++) WaveOutWrite(&buffers[i]);
+  EXPECT_FALSE(buffers[0].done.load());
+  Play(60);
+  WaveOutWrite(&buffers[3]);
+  EXPECT_TRUE(buffers[0].done.load()) << "the oldest are given up";
+  EXPECT_TRUE(buffers[1].done.load());
+  EXPECT_FALSE(buffers[2].done.load());
+  EXPECT_FALSE(buffers[3].done.load());
+  EXPECT_EQ(WaveOutStaleBuffers(), stale + 2);
+  Play(1000 + 7 * kPullMs);
+  EXPECT_TRUE(buffers[3].done.load());
+  EXPECT_EQ(WaveOutStaleBuffers(), stale + 2) << "a playing device keeps everything";
+}
