@@ -202,6 +202,47 @@ TEST_F(PsgTest, ALatchByteAloneChangesThePitchAtOnce) {
   EXPECT_LT(std::fabs(Cents(Frequency(after), ChipFrequency(242))), 1);
 }
 
+// Sampled sound played through the volume register of a tone held high:
+// a game turns each sample into the attenuation of the nearest 2 dB step
+// and writes it at 8 kHz. The output keeps the sample's shape: a 440 Hz
+// sine comes out at its amplitude, without the harmonics of a bent curve.
+TEST_F(PsgTest, SampledSoundThroughTheVolumeRegisterKeepsItsShape) {
+  Tone(0, 15);  // held high, silent
+  Frame();
+  constexpr double kRate = 8000, kHz = 440;
+  std::vector<double> x;
+  double t = 0;  // output samples since the start
+  for (int frame = 0; frame < 40; frame++) {
+    for (; t < 744.0 * (frame + 1); t += 44100 / kRate) {
+      const double wanted = 0.5 + 0.45 * std::sin(2 * M_PI * kHz * t / 44100);
+      const int k = std::clamp(static_cast<int>(std::lround(-10 * std::log10(wanted))), 0, 14);
+      const double inFrame = t - 744.0 * frame;
+      PsgLogWrite(log, static_cast<uint32_t>(59736 - inFrame * 59736 / 744), static_cast<uint8_t>(0x90 | k));
+    }
+    const std::vector<double> part = Centred(Frame());
+    x.insert(x.end(), part.begin(), part.end());
+  }
+  // The sine and its harmonics: a level curve other than the chip's bends
+  // the sine and shows as the second and third harmonics.
+  const size_t from = 744;
+  auto amplitude = [&](double hz) {
+    double c = 0, s = 0;
+    for (size_t i = from; i < x.size(); i++) {
+      const double w = 2 * M_PI * hz * static_cast<double>(i) / 44100;
+      c += x[i] * std::cos(w);
+      s += x[i] * std::sin(w);
+    }
+    return 2 * std::sqrt(c * c + s * s) / static_cast<double>(x.size() - from);
+  };
+  const double sine = amplitude(kHz);
+  EXPECT_NEAR(sine, 32 * 0.45, 1);  // the sine's own amplitude
+  // About -30 dB here, from the steps' own rounding; a table other than
+  // the chip's 2 dB steps (the older near-linear one gave -12 and -18 dB)
+  // bends the sine far more.
+  EXPECT_LT(Decibels(amplitude(2 * kHz) / sine), -25);
+  EXPECT_LT(Decibels(amplitude(3 * kHz) / sine), -25);
+}
+
 TEST_F(PsgTest, NoiseShiftsAtTheChipsRates) {
   // Rates 0-2 shift every 32, 64 and 128 ticks; rate 3 once per tone 2
   // period. Periodic noise with one bit set toggles its output once per
