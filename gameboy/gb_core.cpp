@@ -39,6 +39,7 @@ bool GbCoreStart(uint8_t* image, int32_t imageBytes, const std::string& title, c
     gbRomSize = 0;
     return false;
   }
+  gbSoundGen = GbSoundGenerator{};  // nothing of the game before carries over
   BuildNoiseTables();
   GbSoundOutputStart();
   FillRgb15ToHost();
@@ -91,6 +92,8 @@ bool GbCoreReadBattery(uint8_t* battery) {
   GbBatteryToBytes(cartRam, gbBatteryBytes, gbCart.rtcPresent, battery);
   return true;
 }
+
+uint8_t* GbCoreBatteryInPlace() { return gbBatteryFile && !gbCart.rtcPresent ? cartRam : nullptr; }
 
 void GbCoreWriteBattery(const uint8_t* battery, size_t bytes) {
   if (gbBatteryFile) GbBatteryFromBytes(battery, bytes, cartRam, gbBatteryBytes, gbCart.rtcPresent);

@@ -32,6 +32,9 @@ bool GbCoreLoadState(const uint8_t* state, size_t bytes);
 // after it (gb_save_files.h); false when the cartridge keeps nothing.
 size_t GbCoreBatteryBytes();
 bool GbCoreReadBattery(uint8_t* battery);
+// The cartridge RAM itself when the battery file holds nothing else (no
+// clock), for a front end that reads and fills it in place; else nullptr.
+uint8_t* GbCoreBatteryInPlace();
 // Battery bytes as a file holds them; a short one fills only its own length,
 // and the clock is set only from a whole trailer after the whole RAM.
 void GbCoreWriteBattery(const uint8_t* battery, size_t bytes);

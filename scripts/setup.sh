@@ -12,6 +12,8 @@ packages=(
   libgtest-dev libbenchmark-dev xvfb xauth xdotool clang libclang-rt-14-dev
   # the window test's screenshots and the menus' font
   x11-apps python3 fonts-dejavu-core
+  # the libretro core's end-to-end test: RetroArch in a D-Bus session of its own
+  retroarch dbus-daemon
   # the sound test's own sound server and its recorder
   pulseaudio pulseaudio-utils
   # the desktop test: a window manager for full screen, the dropped file's

@@ -40,6 +40,7 @@ bool SegaCoreStart(uint8_t* image, int32_t imageBytes, const std::string& title,
   SegaPrepareGame(title, saveStem);
   ShowPicture();
   ResetSegaMachine();
+  pauseButtonHeld = false;
   SegaCoreWriteBattery(battery, batteryBytes);
   return true;
 }

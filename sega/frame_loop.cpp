@@ -51,7 +51,6 @@ void RunSegaGame(const std::string& romPath) {
   sampleChannels = settings.stereo ? 2 : 1;
   SoundOpen(kSampleRate, kFramesPerSecond, sampleChannels);
   PadBits = 0;
-  pauseButtonHeld = false;
   quitRequested = false;
   frameCount = 0;
   PacingStart(kFramesPerSecond);

@@ -1,0 +1,296 @@
+// Tavrix as a libretro core: the front end (RetroArch) loads a game by its
+// path, calls retro_run once per frame and keeps the states and the save
+// RAM; the machines run behind their faces (sega/core.h, gameboy/gb_core.h)
+// exactly as in the desktop program. The picture goes out as RGB565 straight
+// from display memory, the sound as 16-bit stereo widened from the 8-bit mix.
+#include "libretro/libretro_api.h"
+
+#include <strings.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gameboy/gb_core.h"
+#include "gameboy/gb_frame_loop.h"
+#include "gameboy/gb_save_files.h"
+#include "host/app_state.h"
+#include "host/display_output.h"
+#include "host/rom_loader.h"
+#include "platform/display.h"
+#include "sega/core.h"
+#include "sega/titles.h"
+
+namespace {
+
+// One frame is one block of the desktop program's mono output: 744 samples
+// at 44,100 per second, so 59.27 frames per second. The core always renders
+// the stereo mix, 744 samples per channel.
+constexpr int kSampleRate = 44100;
+constexpr int kFrameSamples = 744;
+constexpr int kChannels = 2;
+// A serialized state: its length, then the bytes of a slot file, then zeros
+// up to the size the front end was told (constant for the game, as rewind
+// needs).
+constexpr size_t kLengthBytes = 4;
+
+// What the front end handed over.
+struct FrontEnd {
+  retro_environment_t environment = nullptr;
+  retro_video_refresh_t video = nullptr;
+  retro_audio_sample_batch_t audio = nullptr;
+  retro_input_poll_t poll = nullptr;
+  retro_input_state_t input = nullptr;
+};
+FrontEnd front;
+
+// The game loaded now.
+struct CoreGame {
+  bool running = false;
+  bool sega = false;
+  int width = 160, height = 144;
+  size_t stateBytes = 0;  // the largest state of this machine, with its length
+  // The save RAM the front end reads and fills: the battery file's bytes.
+  // A Game Boy cartridge without a clock shows its cartridge RAM itself.
+  std::vector<uint8_t> saveRam;
+  uint8_t* saveRamData = nullptr;
+  size_t saveRamBytes = 0;
+  bool saveRamCopied = false;  // saveRam is a copy, kept up to date after each frame
+  bool saveRamTaken = false;   // what the front end put there has reached the machine
+  uint8_t samples[kFrameSamples * kChannels];
+  int16_t wide[kFrameSamples * kChannels];
+};
+CoreGame core;
+
+bool EndsWith(const std::string& text, const char* suffix) {
+  const size_t length = std::strlen(suffix);
+  return text.size() >= length && strcasecmp(text.c_str() + text.size() - length, suffix) == 0;
+}
+
+// The largest slot file a machine writes: its header, an image whose every
+// byte costs at most two in the zero-run encoding, and the 8-byte check.
+size_t LargestState(size_t headerBytes, size_t imageBytes) { return headerBytes + 2 * imageBytes + 8; }
+
+bool StartSega(const std::string& path) {
+  BuildCrcTable();
+  romSize = LoadSegaRom(path);
+  if (romSize <= 0 || !RomImage) return false;
+  const uint32_t crc = ComputeRomCrc(RomImage, static_cast<size_t>(romSize));
+  const char* title = LookUpTitle(crc);
+  if (!SegaCoreStart(RomImage, romSize, title ? title : "", SegaSaveStem(crc), nullptr, 0)) return false;
+  core.sega = true;
+  core.width = isGameGear ? 160 : 256;
+  core.height = isGameGear ? 144 : 192;
+  core.stateBytes = kLengthBytes + LargestState(320, 16384 + 40960);
+  core.saveRam.assign(SegaCoreBatteryBytes(), 0);
+  core.saveRamData = core.saveRam.data();
+  core.saveRamBytes = core.saveRam.size();
+  core.saveRamCopied = true;
+  return true;
+}
+
+bool StartGameBoy(const std::string& path) {
+  if (LoadGameBoyRom(path) != 0) return false;
+  const size_t imageBytes = gbRomSize > 0 ? static_cast<size_t>(gbRomSize) : 0;
+  const std::string stem = GbSaveStem(GbRomImage, imageBytes);
+  if (!GbCoreStart(GbRomImage, gbRomSize, GbHeaderTitle(GbRomImage, imageBytes), stem, nullptr, 0)) return false;
+  core.sega = false;
+  core.width = 160;
+  core.height = 144;
+  core.stateBytes = kLengthBytes + LargestState(512, 0x2E000);
+  core.saveRamBytes = GbCoreBatteryBytes();
+  core.saveRamCopied = core.saveRamBytes != gbBatteryBytes;  // the clock's trailer follows the RAM
+  if (core.saveRamCopied) {
+    core.saveRam.assign(core.saveRamBytes, 0);
+    GbCoreReadBattery(core.saveRam.data());
+    core.saveRamData = core.saveRam.data();
+  } else {
+    core.saveRamData = GbCoreBatteryInPlace();
+  }
+  return true;
+}
+
+uint32_t ReadPad() {
+  struct Button {
+    unsigned id;
+    uint32_t bit;  // PadBits order
+  };
+  constexpr Button kButtons[] = {
+      {kRetroJoypadUp, 0x01}, {kRetroJoypadDown, 0x02}, {kRetroJoypadLeft, 0x04},   {kRetroJoypadRight, 0x08},
+      {kRetroJoypadA, 0x10},  {kRetroJoypadB, 0x20},    {kRetroJoypadSelect, 0x40}, {kRetroJoypadStart, 0x80},
+  };
+  uint32_t pad = 0;
+  if (!front.input) return pad;
+  for (const Button& button : kButtons)
+    if (front.input(0, kRetroDeviceJoypad, 0, button.id)) pad |= button.bit;
+  return pad;
+}
+
+void SendPicture() {
+  if (!front.video) return;
+  const DisplayProperties display = GetDisplayProperties();
+  const uint8_t* picture = DisplayBeginDraw() + pictureArea.y * display.yPitch + pictureArea.x * display.xPitch;
+  front.video(picture, static_cast<unsigned>(core.width), static_cast<unsigned>(core.height),
+             static_cast<size_t>(display.yPitch));
+  DisplayEndDraw();
+}
+
+void SendSound() {
+  for (int i = 0; i < kFrameSamples * kChannels; i++)
+    core.wide[i] = static_cast<int16_t>((core.samples[i] - 128) * 256);
+  if (!front.audio) return;
+  size_t sent = 0;
+  while (sent < kFrameSamples) {
+    const size_t taken = front.audio(core.wide + sent * kChannels, kFrameSamples - sent);
+    if (taken == 0) break;
+    sent += taken;
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+void retro_set_environment(retro_environment_t environment) { front.environment = environment; }
+void retro_set_video_refresh(retro_video_refresh_t refresh) { front.video = refresh; }
+void retro_set_audio_sample(retro_audio_sample_t) {}
+void retro_set_audio_sample_batch(retro_audio_sample_batch_t batch) { front.audio = batch; }
+void retro_set_input_poll(retro_input_poll_t poll) { front.poll = poll; }
+void retro_set_input_state(retro_input_state_t state) { front.input = state; }
+
+void retro_init() {
+  // The machines' settings as the headless runs have them: every frame drawn.
+  settings = Settings{};
+  settings.throttle = 0;
+  settings.frameSkip = 0;
+}
+
+void retro_deinit() {}
+
+unsigned retro_api_version() { return kRetroApiVersion; }
+
+void retro_get_system_info(retro_system_info* info) {
+  *info = retro_system_info{"Tavrix", TAVRIX_VERSION, "gg|sms|gb|gbc|zip", true, true};
+}
+
+void retro_get_system_av_info(retro_system_av_info* info) {
+  info->geometry = retro_game_geometry{static_cast<unsigned>(core.width), static_cast<unsigned>(core.height), 256,
+                                       192, 0.0f};
+  info->timing = retro_system_timing{static_cast<double>(kSampleRate) / kFrameSamples, kSampleRate};
+}
+
+void retro_set_controller_port_device(unsigned, unsigned) {}
+
+void retro_reset() {
+  if (!core.running) return;
+  if (core.sega) SegaCoreReset();
+  else GbCoreReset();
+}
+
+void retro_run() {
+  if (!core.running) return;
+  // The front end fills the save RAM after the game has loaded.
+  if (!core.saveRamTaken) {
+    if (core.saveRamCopied) {
+      if (core.sega) SegaCoreWriteBattery(core.saveRam.data(), core.saveRam.size());
+      else GbCoreWriteBattery(core.saveRam.data(), core.saveRam.size());
+    }
+    core.saveRamTaken = true;
+  }
+  if (front.poll) front.poll();
+  const uint32_t pad = ReadPad();
+  if (core.sega) {
+    SegaCoreRunFrame(pad, core.samples, sizeof core.samples, kChannels);
+    frameCount++;
+  } else {
+    GbCoreRunFrame(pad, core.samples, sizeof core.samples, kChannels);
+  }
+  if (core.saveRamCopied) {
+    if (core.sega) SegaCoreReadBattery(core.saveRam.data());
+    else GbCoreReadBattery(core.saveRam.data());
+  }
+  SendPicture();
+  SendSound();
+}
+
+size_t retro_serialize_size() { return core.running ? core.stateBytes : 0; }
+
+bool retro_serialize(void* data, size_t size) {
+  if (!core.running || size < core.stateBytes) return false;
+  std::vector<uint8_t> state;
+  if (core.sega) SegaCoreSaveState(&state);
+  else GbCoreSaveState(&state);
+  if (state.size() > core.stateBytes - kLengthBytes) return false;
+  uint8_t* out = static_cast<uint8_t*>(data);
+  const uint32_t length = static_cast<uint32_t>(state.size());
+  for (size_t i = 0; i < kLengthBytes; i++) out[i] = static_cast<uint8_t>(length >> (8 * i));
+  std::memcpy(out + kLengthBytes, state.data(), state.size());
+  std::memset(out + kLengthBytes + state.size(), 0, size - kLengthBytes - state.size());
+  return true;
+}
+
+bool retro_unserialize(const void* data, size_t size) {
+  if (!core.running || size < kLengthBytes) return false;
+  const uint8_t* in = static_cast<const uint8_t*>(data);
+  uint32_t length = 0;
+  for (size_t i = 0; i < kLengthBytes; i++) length |= static_cast<uint32_t>(in[i]) << (8 * i);
+  if (length > size - kLengthBytes) return false;
+  return core.sega ? SegaCoreLoadState(in + kLengthBytes, length) : GbCoreLoadState(in + kLengthBytes, length);
+}
+
+void retro_cheat_reset() {}
+void retro_cheat_set(unsigned, bool, const char*) {}
+
+bool retro_load_game(const retro_game_info* game) {
+  if (core.running) retro_unload_game();
+  if (!game || !game->path) return false;
+  unsigned format = kRetroPixelFormatRgb565;
+  if (!front.environment || !front.environment(kRetroEnvironmentSetPixelFormat, &format)) return false;
+  static const retro_input_descriptor kDescriptors[] = {
+      {0, kRetroDeviceJoypad, 0, kRetroJoypadUp, "Up"},         {0, kRetroDeviceJoypad, 0, kRetroJoypadDown, "Down"},
+      {0, kRetroDeviceJoypad, 0, kRetroJoypadLeft, "Left"},     {0, kRetroDeviceJoypad, 0, kRetroJoypadRight, "Right"},
+      {0, kRetroDeviceJoypad, 0, kRetroJoypadA, "A / 1"},       {0, kRetroDeviceJoypad, 0, kRetroJoypadB, "B / 2"},
+      {0, kRetroDeviceJoypad, 0, kRetroJoypadSelect, "Select"}, {0, kRetroDeviceJoypad, 0, kRetroJoypadStart, "Start / Pause"},
+      {0, 0, 0, 0, nullptr},
+  };
+  front.environment(kRetroEnvironmentSetInputDescriptors, const_cast<retro_input_descriptor*>(kDescriptors));
+
+  // Which machine runs: the desktop program's rules (by the name's
+  // extension; an archive the choice refuses goes to the Sega loader, which
+  // looks again).
+  const std::string path = game->path;
+  if (!ChooseRomImage(path)) {
+    if (!EndsWith(path, ".zip")) return false;
+    isGameGear = true;
+  }
+  core.saveRamTaken = false;
+  core.running = isGameGear ? StartSega(path) : StartGameBoy(path);
+  if (core.running) {
+    gameRunning = true;
+    romLoaded = true;
+  }
+  return core.running;
+}
+
+bool retro_load_game_special(unsigned, const retro_game_info*, size_t) { return false; }
+
+void retro_unload_game() {
+  if (!core.running) return;
+  if (core.sega) SegaCoreEnd();
+  else GbCoreEnd();
+  core = CoreGame{};
+  gameRunning = false;
+  romLoaded = false;
+}
+
+unsigned retro_get_region() { return kRetroRegionNtsc; }
+
+void* retro_get_memory_data(unsigned id) {
+  return core.running && id == kRetroMemorySaveRam ? core.saveRamData : nullptr;
+}
+
+size_t retro_get_memory_size(unsigned id) {
+  return core.running && id == kRetroMemorySaveRam ? core.saveRamBytes : 0;
+}
+
+}  // extern "C"
