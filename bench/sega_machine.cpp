@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/fixed_iterations.h"
 #include "host/app_state.h"
 #include "platform/platform.h"
 #include "sega/frame_loop.h"
@@ -55,6 +56,6 @@ void BM_MasterSystemFrames(benchmark::State& state) { RunMachine(state, false); 
 
 }  // namespace
 
-BENCHMARK(BM_GameGearFrames)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_MasterSystemFrames)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GameGearFrames)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Apply(FixedIterationsFromEnvironment);
+BENCHMARK(BM_MasterSystemFrames)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Apply(FixedIterationsFromEnvironment);
 BENCHMARK_MAIN();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/fixed_iterations.h"
 #include "host/rom_loader.h"
 #include "sega/memory.h"
 #include "sega/z80.h"
@@ -103,7 +104,7 @@ void BM_Z80MixedProgram(benchmark::State& state) {
   RomImage = nullptr;
   romSize = 0;
 }
-BENCHMARK(BM_Z80MixedProgram);
+BENCHMARK(BM_Z80MixedProgram)->Apply(FixedIterationsFromEnvironment);
 
 }  // namespace
 

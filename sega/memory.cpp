@@ -12,8 +12,8 @@ int32_t romBankCount = 0;
 int32_t romBankMask = -1;
 uint8_t MapperRegs[4] = {0, 0, 1, 2};
 uintptr_t ReadPageTable[64];
+uintptr_t WritePageTable[64];
 bool cartRamEverMapped = false;
-uint8_t* flatMemory = nullptr;
 
 namespace {
 
@@ -26,13 +26,22 @@ uint8_t openBus[kPageBytes];
 // A shorter image than one bank is shown as one bank padded with 0xFF.
 uint8_t* paddedRom = nullptr;
 
-void PointPage(int page, const uint8_t* hostBase) {
-  ReadPageTable[page] = reinterpret_cast<uintptr_t>(hostBase) -
-                        static_cast<uintptr_t>(page) * kPageBytes;
+uintptr_t Biased(int page, const uint8_t* hostBase) {
+  return reinterpret_cast<uintptr_t>(hostBase) - static_cast<uintptr_t>(page) * kPageBytes;
+}
+
+void PointPage(int page, const uint8_t* hostBase) { ReadPageTable[page] = Biased(page, hostBase); }
+
+// Page `page` written straight to hostBase, or (nullptr) through SmsWriteSpecial.
+void PointWritePage(int page, uint8_t* hostBase) {
+  WritePageTable[page] = hostBase ? Biased(page, hostBase) : 0;
 }
 
 void ShowOpenBus() {
-  for (int page = 0; page < 64; page++) PointPage(page, openBus);
+  for (int page = 0; page < 64; page++) {
+    PointPage(page, openBus);
+    PointWritePage(page, nullptr);
+  }
 }
 
 struct OpenBusAtStart {
@@ -68,15 +77,19 @@ int32_t BankInImage(uint8_t value) { return ImageHasWholeBank() ? value % romBan
 void ShowRomBank(int slot, int firstPage, int32_t bank) {
   const uint8_t* rom = SlotRom();
   const uint8_t* bankBase = rom ? rom + static_cast<size_t>(bank) * kRomBankBytes : nullptr;
-  for (int page = firstPage; page < (slot + 1) * kPagesPerSlot; page++)
+  for (int page = firstPage; page < (slot + 1) * kPagesPerSlot; page++) {
     PointPage(page, bankBase ? bankBase + (page - slot * kPagesPerSlot) * kPageBytes : openBus);
+    PointWritePage(page, nullptr);
+  }
 }
 
 void ShowCartRam(bool bank1) {
   cartRamEverMapped = true;
   uint8_t* base = SmsMemory + (bank1 ? kCartRamBank1 : kCartRamBank0);
-  for (int page = 0; page < kPagesPerSlot; page++)
+  for (int page = 0; page < kPagesPerSlot; page++) {
     PointPage(2 * kPagesPerSlot + page, base + page * kPageBytes);
+    PointWritePage(2 * kPagesPerSlot + page, base + page * kPageBytes);
+  }
 }
 
 void ShowSlot2() {
@@ -90,6 +103,9 @@ void ShowWorkRam() {
   for (int page = 0; page < 8; page++) {
     PointPage(48 + page, SmsMemory + kWorkRam + page * kPageBytes);
     PointPage(56 + page, SmsMemory + kWorkRam + page * kPageBytes);
+    PointWritePage(48 + page, SmsMemory + kWorkRam + page * kPageBytes);
+    // The last page holds the mapper registers at 0xFFFC-0xFFFF.
+    PointWritePage(56 + page, page < 7 ? SmsMemory + kWorkRam + page * kPageBytes : nullptr);
   }
 }
 
@@ -154,9 +170,15 @@ void MapperWrite(uint16_t address, uint8_t value) {
   }
 }
 
-void SmsWriteLow(uint16_t address, uint8_t value) {
-  if (address < 0x8000) return;  // ROM
-  if (MapperRegs[0] & 0x08) {
+void SmsWriteSpecial(uint16_t address, uint8_t value) {
+  if (!SmsMemory) return;  // no game run: nothing to write to
+  if (address >= 0xFFFC) {
+    MapperWrite(address, value);
+  } else if (address >= 0xC000) {
+    SmsMemory[address & 0xDFFF] = value;
+  } else if (address < 0x8000) {
+    return;  // ROM
+  } else if (MapperRegs[0] & 0x08) {
     SmsMemory[(MapperRegs[0] & 0x04) ? address - 0x4000 : address] = value;
   } else if (address == 0x8000) {
     // The second bank register of some cartridges: slot 2 at 0x8000.
@@ -167,10 +189,12 @@ void SmsWriteLow(uint16_t address, uint8_t value) {
 }
 
 void UseFlatMemory(uint8_t* memory) {
-  flatMemory = memory;
   if (!memory) {
     ShowOpenBus();
     return;
   }
-  for (int page = 0; page < 64; page++) ReadPageTable[page] = reinterpret_cast<uintptr_t>(memory);
+  for (int page = 0; page < 64; page++) {
+    ReadPageTable[page] = reinterpret_cast<uintptr_t>(memory);
+    WritePageTable[page] = reinterpret_cast<uintptr_t>(memory);
+  }
 }

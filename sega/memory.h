@@ -33,6 +33,11 @@ extern uint8_t MapperRegs[4];
 // Entry k is a host address biased by the Z80 address of page k: the byte at
 // Z80 address a is at ReadPageTable[a >> 10] + a.
 extern uintptr_t ReadPageTable[64];
+// The same for writes to pages that are plain memory (work RAM, its mirror
+// below the mapper registers, cartridge RAM while mapped); 0 for pages whose
+// writes SmsWriteSpecial sorts out (ROM, the slot-2 register, the page of the
+// mapper registers).
+extern uintptr_t WritePageTable[64];
 
 // Set once the game has mapped cartridge RAM into slot 2 (by a control write
 // or a restored map) during this run: then its battery RAM is worth keeping.
@@ -52,19 +57,18 @@ void SmsMapRebuild();
 
 // The four mapper registers, reached through SmsWriteByte at 0xFFFC-0xFFFF.
 void MapperWrite(uint16_t address, uint8_t value);
-// Writes below 0xC000: cartridge RAM or the slot-2 register at 0x8000.
-void SmsWriteLow(uint16_t address, uint8_t value);
+// A write to a page that is not plain memory, by the rules of the map.
+void SmsWriteSpecial(uint16_t address, uint8_t value);
 
 // Test harness: the core over one plain 64 KB array (reads and writes reach
 // every address as is). nullptr returns to the console's map.
-extern uint8_t* flatMemory;
 void UseFlatMemory(uint8_t* memory);
 
-inline uint8_t SmsReadByte(uint16_t address) {
+[[gnu::always_inline]] inline uint8_t SmsReadByte(uint16_t address) {
   return *reinterpret_cast<const uint8_t*>(ReadPageTable[address >> 10] + address);
 }
 
-inline uint16_t SmsReadWord(uint16_t address) {
+[[gnu::always_inline]] inline uint16_t SmsReadWord(uint16_t address) {
   if ((address & 0x3FF) != 0x3FF) [[likely]] {
     // Both bytes in one page: one look-up.
     const uint8_t* at = reinterpret_cast<const uint8_t*>(ReadPageTable[address >> 10] + address);
@@ -74,31 +78,35 @@ inline uint16_t SmsReadWord(uint16_t address) {
                                (SmsReadByte(static_cast<uint16_t>(address + 1)) << 8));
 }
 
-inline void SmsWriteByte(uint16_t address, uint8_t value) {
-  if (flatMemory) [[unlikely]] {
-    flatMemory[address] = value;
-  } else if (address >= 0xC000) {
-    if (address >= 0xFFFC)
-      MapperWrite(address, value);
-    else
-      SmsMemory[address & 0xDFFF] = value;
-  } else if (address >= 0x8000) {
-    SmsWriteLow(address, value);
-  }
+[[gnu::always_inline]] inline void SmsWriteByte(uint16_t address, uint8_t value) {
+  const uintptr_t page = WritePageTable[address >> 10];
+  if (page) [[likely]]
+    *reinterpret_cast<uint8_t*>(page + address) = value;
+  else
+    SmsWriteSpecial(address, value);
 }
 
-inline void SmsWriteWord(uint16_t address, uint16_t value) {
+[[gnu::always_inline]] inline void SmsWriteWord(uint16_t address, uint16_t value) {
+  if ((address & 0x3FF) != 0x3FF) [[likely]] {
+    // Both bytes in one page of plain memory: one look-up.
+    const uintptr_t page = WritePageTable[address >> 10];
+    if (page) [[likely]] {
+      uint8_t* at = reinterpret_cast<uint8_t*>(page + address);
+      at[0] = static_cast<uint8_t>(value);
+      at[1] = static_cast<uint8_t>(value >> 8);
+      return;
+    }
+  }
   SmsWriteByte(address, static_cast<uint8_t>(value));
   SmsWriteByte(static_cast<uint16_t>(address + 1), static_cast<uint8_t>(value >> 8));
 }
 
-inline void Z80Push(uint16_t value) {
+[[gnu::always_inline]] inline void Z80Push(uint16_t value) {
   z80.SP = static_cast<uint16_t>(z80.SP - 2);
-  SmsWriteByte(z80.SP, static_cast<uint8_t>(value));
-  SmsWriteByte(static_cast<uint16_t>(z80.SP + 1), static_cast<uint8_t>(value >> 8));
+  SmsWriteWord(z80.SP, value);  // the low byte first
 }
 
-inline uint16_t Z80Pop() {
+[[gnu::always_inline]] inline uint16_t Z80Pop() {
   uint16_t value = SmsReadWord(z80.SP);
   z80.SP = static_cast<uint16_t>(z80.SP + 2);
   return value;

@@ -5,6 +5,9 @@
 #include <cstdlib>
 
 #include "host/state_encoding.h"
+#include "sega/z80_cb.h"
+#include "sega/z80_ed.h"
+#include "sega/z80_index.h"
 #include "sega/z80_ops.h"
 
 Z80State z80;
@@ -71,6 +74,13 @@ inline uint8_t TakeInterrupt(uint16_t& pc) {
   return op;
 }
 
+// The four bytes from pc read one by one, for an instruction that may cross
+// into a page of another host block.
+[[gnu::noinline]] const uint8_t* CopyAcrossPages(uint16_t pc, uint8_t window[4]) {
+  for (int i = 0; i < 4; i++) window[i] = SmsReadByte(static_cast<uint16_t>(pc + i));
+  return window;
+}
+
 // The operand after the opcode.
 inline uint16_t Word(const uint8_t* p) { return Z80Operand16(p + 1); }
 
@@ -105,6 +115,42 @@ void Daa() {
 }  // namespace
 
 void Z80Run(int32_t cycles) {
+  // Threaded dispatch: every handler ends by testing the budget, fetching the
+  // next opcode, charging its base cycles and jumping to its handler.
+  static void* const kHandlers[256] = {
+      &&op_00, &&op_01, &&op_02, &&op_03, &&op_04, &&op_05, &&op_06, &&op_07,
+      &&op_08, &&op_09, &&op_0A, &&op_0B, &&op_0C, &&op_0D, &&op_0E, &&op_0F,
+      &&op_10, &&op_11, &&op_12, &&op_13, &&op_14, &&op_15, &&op_16, &&op_17,
+      &&op_18, &&op_19, &&op_1A, &&op_1B, &&op_1C, &&op_1D, &&op_1E, &&op_1F,
+      &&op_20, &&op_21, &&op_22, &&op_23, &&op_24, &&op_25, &&op_26, &&op_27,
+      &&op_28, &&op_29, &&op_2A, &&op_2B, &&op_2C, &&op_2D, &&op_2E, &&op_2F,
+      &&op_30, &&op_31, &&op_32, &&op_33, &&op_34, &&op_35, &&op_36, &&op_37,
+      &&op_38, &&op_39, &&op_3A, &&op_3B, &&op_3C, &&op_3D, &&op_3E, &&op_3F,
+      &&op_40, &&op_41, &&op_42, &&op_43, &&op_44, &&op_45, &&op_46, &&op_47,
+      &&op_48, &&op_49, &&op_4A, &&op_4B, &&op_4C, &&op_4D, &&op_4E, &&op_4F,
+      &&op_50, &&op_51, &&op_52, &&op_53, &&op_54, &&op_55, &&op_56, &&op_57,
+      &&op_58, &&op_59, &&op_5A, &&op_5B, &&op_5C, &&op_5D, &&op_5E, &&op_5F,
+      &&op_60, &&op_61, &&op_62, &&op_63, &&op_64, &&op_65, &&op_66, &&op_67,
+      &&op_68, &&op_69, &&op_6A, &&op_6B, &&op_6C, &&op_6D, &&op_6E, &&op_6F,
+      &&op_70, &&op_71, &&op_72, &&op_73, &&op_74, &&op_75, &&op_76, &&op_77,
+      &&op_78, &&op_79, &&op_7A, &&op_7B, &&op_7C, &&op_7D, &&op_7E, &&op_7F,
+      &&op_80, &&op_81, &&op_82, &&op_83, &&op_84, &&op_85, &&op_86, &&op_87,
+      &&op_88, &&op_89, &&op_8A, &&op_8B, &&op_8C, &&op_8D, &&op_8E, &&op_8F,
+      &&op_90, &&op_91, &&op_92, &&op_93, &&op_94, &&op_95, &&op_96, &&op_97,
+      &&op_98, &&op_99, &&op_9A, &&op_9B, &&op_9C, &&op_9D, &&op_9E, &&op_9F,
+      &&op_A0, &&op_A1, &&op_A2, &&op_A3, &&op_A4, &&op_A5, &&op_A6, &&op_A7,
+      &&op_A8, &&op_A9, &&op_AA, &&op_AB, &&op_AC, &&op_AD, &&op_AE, &&op_AF,
+      &&op_B0, &&op_B1, &&op_B2, &&op_B3, &&op_B4, &&op_B5, &&op_B6, &&op_B7,
+      &&op_B8, &&op_B9, &&op_BA, &&op_BB, &&op_BC, &&op_BD, &&op_BE, &&op_BF,
+      &&op_C0, &&op_C1, &&op_C2, &&op_C3, &&op_C4, &&op_C5, &&op_C6, &&op_C7,
+      &&op_C8, &&op_C9, &&op_CA, &&op_CB, &&op_CC, &&op_CD, &&op_CE, &&op_CF,
+      &&op_D0, &&op_D1, &&op_D2, &&op_D3, &&op_D4, &&op_D5, &&op_D6, &&op_D7,
+      &&op_D8, &&op_D9, &&op_DA, &&op_DB, &&op_DC, &&op_DD, &&op_DE, &&op_DF,
+      &&op_E0, &&op_E1, &&op_E2, &&op_E3, &&op_E4, &&op_E5, &&op_E6, &&op_E7,
+      &&op_E8, &&op_E9, &&op_EA, &&op_EB, &&op_EC, &&op_ED, &&op_EE, &&op_EF,
+      &&op_F0, &&op_F1, &&op_F2, &&op_F3, &&op_F4, &&op_F5, &&op_F6, &&op_F7,
+      &&op_F8, &&op_F9, &&op_FA, &&op_FB, &&op_FC, &&op_FD, &&op_FE, &&op_FF
+  };
   int32_t budget = cycles;
   uint16_t pc = z80.PC;
   const uint8_t* p;
@@ -113,292 +159,300 @@ void Z80Run(int32_t cycles) {
   // end there) or an opcode supplied by an interrupt.
   uint8_t window[4];
 
+#define Z80_NEXT                                                        \
+  do {                                                                  \
+    if (budget <= 0) goto done;                                         \
+    p = reinterpret_cast<const uint8_t*>(ReadPageTable[pc >> 10] + pc); \
+    op = *p;                                                            \
+    pc = static_cast<uint16_t>(pc + 1);                                 \
+    budget -= BaseCycleTable[op];                                       \
+    goto *kHandlers[op];                                                \
+  } while (0)
+
+// The handlers that read operand bytes start with this: when the instruction
+// may run past its 1 KB page (whose host block can end there), its bytes are
+// read one by one. An opcode from the interrupt logic already has its own.
+#define Z80_OPERANDS                                                                \
+  do {                                                                            \
+    if (((pc - 1) & 0x3FF) > 0x3FC && p != window) [[unlikely]]                   \
+      p = CopyAcrossPages(static_cast<uint16_t>(pc - 1), window);                 \
+  } while (0)
+
   op = TakeInterrupt(pc);
   if (op) goto injected;
+  Z80_NEXT;
 
-  while (budget > 0) {
-    p = reinterpret_cast<const uint8_t*>(ReadPageTable[pc >> 10] + pc);
-    if ((pc & 0x3FF) > 0x3FC) [[unlikely]] {
-      for (int i = 0; i < 4; i++) window[i] = SmsReadByte(static_cast<uint16_t>(pc + i));
-      p = window;
-    }
-    op = *p;
-    pc = static_cast<uint16_t>(pc + 1);
-
-  execute:
-    budget -= BaseCycleTable[op];
-    switch (op) {
-      case 0x00: break;  // NOP
+      op_00: Z80_NEXT;  // NOP
 
       // LD rr,nn / LD (rr),A / LD A,(rr) / INC rr / DEC rr / ADD HL,rr
-      case 0x01: z80.BC = Word(p); pc += 2; break;
-      case 0x11: z80.DE = Word(p); pc += 2; break;
-      case 0x21: z80.HL = Word(p); pc += 2; break;
-      case 0x31: z80.SP = Word(p); pc += 2; break;
-      case 0x02: SmsWriteByte(z80.BC, z80.A); break;
-      case 0x12: SmsWriteByte(z80.DE, z80.A); break;
-      case 0x0A: z80.A = SmsReadByte(z80.BC); break;
-      case 0x1A: z80.A = SmsReadByte(z80.DE); break;
-      case 0x03: z80.BC++; break;
-      case 0x13: z80.DE++; break;
-      case 0x23: z80.HL++; break;
-      case 0x33: z80.SP++; break;
-      case 0x0B: z80.BC--; break;
-      case 0x1B: z80.DE--; break;
-      case 0x2B: z80.HL--; break;
-      case 0x3B: z80.SP--; break;
-      case 0x09: z80.HL = Z80Add16(z80.HL, z80.BC); break;
-      case 0x19: z80.HL = Z80Add16(z80.HL, z80.DE); break;
-      case 0x29: z80.HL = Z80Add16(z80.HL, z80.HL); break;
-      case 0x39: z80.HL = Z80Add16(z80.HL, z80.SP); break;
+      op_01: Z80_OPERANDS; z80.BC = Word(p); pc += 2; Z80_NEXT;
+      op_11: Z80_OPERANDS; z80.DE = Word(p); pc += 2; Z80_NEXT;
+      op_21: Z80_OPERANDS; z80.HL = Word(p); pc += 2; Z80_NEXT;
+      op_31: Z80_OPERANDS; z80.SP = Word(p); pc += 2; Z80_NEXT;
+      op_02: SmsWriteByte(z80.BC, z80.A); Z80_NEXT;
+      op_12: SmsWriteByte(z80.DE, z80.A); Z80_NEXT;
+      op_0A: z80.A = SmsReadByte(z80.BC); Z80_NEXT;
+      op_1A: z80.A = SmsReadByte(z80.DE); Z80_NEXT;
+      op_03: z80.BC++; Z80_NEXT;
+      op_13: z80.DE++; Z80_NEXT;
+      op_23: z80.HL++; Z80_NEXT;
+      op_33: z80.SP++; Z80_NEXT;
+      op_0B: z80.BC--; Z80_NEXT;
+      op_1B: z80.DE--; Z80_NEXT;
+      op_2B: z80.HL--; Z80_NEXT;
+      op_3B: z80.SP--; Z80_NEXT;
+      op_09: z80.HL = Z80Add16(z80.HL, z80.BC); Z80_NEXT;
+      op_19: z80.HL = Z80Add16(z80.HL, z80.DE); Z80_NEXT;
+      op_29: z80.HL = Z80Add16(z80.HL, z80.HL); Z80_NEXT;
+      op_39: z80.HL = Z80Add16(z80.HL, z80.SP); Z80_NEXT;
 
       // INC r / DEC r / LD r,n
-      case 0x04: z80.B = Z80Inc(z80.B); break;
-      case 0x0C: z80.C = Z80Inc(z80.C); break;
-      case 0x14: z80.D = Z80Inc(z80.D); break;
-      case 0x1C: z80.E = Z80Inc(z80.E); break;
-      case 0x24: z80.H = Z80Inc(z80.H); break;
-      case 0x2C: z80.L = Z80Inc(z80.L); break;
-      case 0x3C: z80.A = Z80Inc(z80.A); break;
-      case 0x34: SmsWriteByte(z80.HL, Z80Inc(SmsReadByte(z80.HL))); break;
-      case 0x05: z80.B = Z80Dec(z80.B); break;
-      case 0x0D: z80.C = Z80Dec(z80.C); break;
-      case 0x15: z80.D = Z80Dec(z80.D); break;
-      case 0x1D: z80.E = Z80Dec(z80.E); break;
-      case 0x25: z80.H = Z80Dec(z80.H); break;
-      case 0x2D: z80.L = Z80Dec(z80.L); break;
-      case 0x3D: z80.A = Z80Dec(z80.A); break;
-      case 0x35: SmsWriteByte(z80.HL, Z80Dec(SmsReadByte(z80.HL))); break;
-      case 0x06: z80.B = p[1]; pc++; break;
-      case 0x0E: z80.C = p[1]; pc++; break;
-      case 0x16: z80.D = p[1]; pc++; break;
-      case 0x1E: z80.E = p[1]; pc++; break;
-      case 0x26: z80.H = p[1]; pc++; break;
-      case 0x2E: z80.L = p[1]; pc++; break;
-      case 0x3E: z80.A = p[1]; pc++; break;
-      case 0x36: SmsWriteByte(z80.HL, p[1]); pc++; break;
+      op_04: z80.B = Z80Inc(z80.B); Z80_NEXT;
+      op_0C: z80.C = Z80Inc(z80.C); Z80_NEXT;
+      op_14: z80.D = Z80Inc(z80.D); Z80_NEXT;
+      op_1C: z80.E = Z80Inc(z80.E); Z80_NEXT;
+      op_24: z80.H = Z80Inc(z80.H); Z80_NEXT;
+      op_2C: z80.L = Z80Inc(z80.L); Z80_NEXT;
+      op_3C: z80.A = Z80Inc(z80.A); Z80_NEXT;
+      op_34: SmsWriteByte(z80.HL, Z80Inc(SmsReadByte(z80.HL))); Z80_NEXT;
+      op_05: z80.B = Z80Dec(z80.B); Z80_NEXT;
+      op_0D: z80.C = Z80Dec(z80.C); Z80_NEXT;
+      op_15: z80.D = Z80Dec(z80.D); Z80_NEXT;
+      op_1D: z80.E = Z80Dec(z80.E); Z80_NEXT;
+      op_25: z80.H = Z80Dec(z80.H); Z80_NEXT;
+      op_2D: z80.L = Z80Dec(z80.L); Z80_NEXT;
+      op_3D: z80.A = Z80Dec(z80.A); Z80_NEXT;
+      op_35: SmsWriteByte(z80.HL, Z80Dec(SmsReadByte(z80.HL))); Z80_NEXT;
+      op_06: Z80_OPERANDS; z80.B = p[1]; pc++; Z80_NEXT;
+      op_0E: Z80_OPERANDS; z80.C = p[1]; pc++; Z80_NEXT;
+      op_16: Z80_OPERANDS; z80.D = p[1]; pc++; Z80_NEXT;
+      op_1E: Z80_OPERANDS; z80.E = p[1]; pc++; Z80_NEXT;
+      op_26: Z80_OPERANDS; z80.H = p[1]; pc++; Z80_NEXT;
+      op_2E: Z80_OPERANDS; z80.L = p[1]; pc++; Z80_NEXT;
+      op_3E: Z80_OPERANDS; z80.A = p[1]; pc++; Z80_NEXT;
+      op_36: Z80_OPERANDS; SmsWriteByte(z80.HL, p[1]); pc++; Z80_NEXT;
 
       // Accumulator rotates: S, Z, P/V and bits 3, 5 kept.
-      case 0x07:
+      op_07:
         z80.A = static_cast<uint8_t>((z80.A << 1) | (z80.A >> 7));
         z80.F = (z80.F & 0xEC) | (z80.A & kFlagC);
-        break;
-      case 0x0F:
+        Z80_NEXT;
+      op_0F:
         z80.F = (z80.F & 0xEC) | (z80.A & kFlagC);
         z80.A = static_cast<uint8_t>((z80.A >> 1) | (z80.A << 7));
-        break;
-      case 0x17: {
+        Z80_NEXT;
+      op_17: {
         uint8_t carry = z80.A >> 7;
         z80.A = static_cast<uint8_t>((z80.A << 1) | (z80.F & kFlagC));
         z80.F = (z80.F & 0xEC) | carry;
-        break;
+        Z80_NEXT;
       }
-      case 0x1F: {
+      op_1F: {
         uint8_t carry = z80.A & kFlagC;
         z80.A = static_cast<uint8_t>((z80.A >> 1) | ((z80.F & kFlagC) << 7));
         z80.F = (z80.F & 0xEC) | carry;
-        break;
+        Z80_NEXT;
       }
 
-      case 0x08: {  // EX AF,AF'
+      op_08: {  // EX AF,AF'
         uint16_t t = z80.AF;
         z80.AF = z80.altAF;
         z80.altAF = t;
-        break;
+        Z80_NEXT;
       }
-      case 0x10:  // DJNZ e
+      op_10: Z80_OPERANDS;  // DJNZ e
         if (--z80.B) {
           pc = JumpRelative(p, pc);
           budget -= 5;
         } else {
           pc++;
         }
-        break;
-      case 0x18: pc = JumpRelative(p, pc); break;
-      case 0x20: if (!(z80.F & kFlagZ)) { pc = JumpRelative(p, pc); budget -= 5; } else { pc++; } break;
-      case 0x28: if (z80.F & kFlagZ) { pc = JumpRelative(p, pc); budget -= 5; } else { pc++; } break;
-      case 0x30: if (!(z80.F & kFlagC)) { pc = JumpRelative(p, pc); budget -= 5; } else { pc++; } break;
-      case 0x38: if (z80.F & kFlagC) { pc = JumpRelative(p, pc); budget -= 5; } else { pc++; } break;
+        Z80_NEXT;
+      op_18: Z80_OPERANDS; pc = JumpRelative(p, pc); Z80_NEXT;
+      op_20: Z80_OPERANDS; if (!(z80.F & kFlagZ)) { pc = JumpRelative(p, pc); budget -= 5; } else { pc++; } Z80_NEXT;
+      op_28: Z80_OPERANDS; if (z80.F & kFlagZ) { pc = JumpRelative(p, pc); budget -= 5; } else { pc++; } Z80_NEXT;
+      op_30: Z80_OPERANDS; if (!(z80.F & kFlagC)) { pc = JumpRelative(p, pc); budget -= 5; } else { pc++; } Z80_NEXT;
+      op_38: Z80_OPERANDS; if (z80.F & kFlagC) { pc = JumpRelative(p, pc); budget -= 5; } else { pc++; } Z80_NEXT;
 
-      case 0x22: SmsWriteWord(Word(p), z80.HL); pc += 2; break;
-      case 0x2A: z80.HL = SmsReadWord(Word(p)); pc += 2; break;
-      case 0x32: SmsWriteByte(Word(p), z80.A); pc += 2; break;
-      case 0x3A: z80.A = SmsReadByte(Word(p)); pc += 2; break;
-      case 0x27: Daa(); break;
-      case 0x2F: z80.A ^= 0xFF; z80.F |= kFlagH | kFlagN; break;
-      case 0x37: z80.F = (z80.F & 0xEC) | kFlagC; break;
-      case 0x3F:
+      op_22: Z80_OPERANDS; SmsWriteWord(Word(p), z80.HL); pc += 2; Z80_NEXT;
+      op_2A: Z80_OPERANDS; z80.HL = SmsReadWord(Word(p)); pc += 2; Z80_NEXT;
+      op_32: Z80_OPERANDS; SmsWriteByte(Word(p), z80.A); pc += 2; Z80_NEXT;
+      op_3A: Z80_OPERANDS; z80.A = SmsReadByte(Word(p)); pc += 2; Z80_NEXT;
+      op_27: Daa(); Z80_NEXT;
+      op_2F: z80.A ^= 0xFF; z80.F |= kFlagH | kFlagN; Z80_NEXT;
+      op_37: z80.F = (z80.F & 0xEC) | kFlagC; Z80_NEXT;
+      op_3F:
         z80.F = static_cast<uint8_t>((z80.F & 0xEC) | ((z80.F & kFlagC) << 4) |
                                      ((z80.F & kFlagC) ^ kFlagC));
-        break;
+        Z80_NEXT;
 
       // LD r,r'
-      case 0x40: break;
-      case 0x41: z80.B = z80.C; break;
-      case 0x42: z80.B = z80.D; break;
-      case 0x43: z80.B = z80.E; break;
-      case 0x44: z80.B = z80.H; break;
-      case 0x45: z80.B = z80.L; break;
-      case 0x46: z80.B = SmsReadByte(z80.HL); break;
-      case 0x47: z80.B = z80.A; break;
-      case 0x48: z80.C = z80.B; break;
-      case 0x49: break;
-      case 0x4A: z80.C = z80.D; break;
-      case 0x4B: z80.C = z80.E; break;
-      case 0x4C: z80.C = z80.H; break;
-      case 0x4D: z80.C = z80.L; break;
-      case 0x4E: z80.C = SmsReadByte(z80.HL); break;
-      case 0x4F: z80.C = z80.A; break;
-      case 0x50: z80.D = z80.B; break;
-      case 0x51: z80.D = z80.C; break;
-      case 0x52: break;
-      case 0x53: z80.D = z80.E; break;
-      case 0x54: z80.D = z80.H; break;
-      case 0x55: z80.D = z80.L; break;
-      case 0x56: z80.D = SmsReadByte(z80.HL); break;
-      case 0x57: z80.D = z80.A; break;
-      case 0x58: z80.E = z80.B; break;
-      case 0x59: z80.E = z80.C; break;
-      case 0x5A: z80.E = z80.D; break;
-      case 0x5B: break;
-      case 0x5C: z80.E = z80.H; break;
-      case 0x5D: z80.E = z80.L; break;
-      case 0x5E: z80.E = SmsReadByte(z80.HL); break;
-      case 0x5F: z80.E = z80.A; break;
-      case 0x60: z80.H = z80.B; break;
-      case 0x61: z80.H = z80.C; break;
-      case 0x62: z80.H = z80.D; break;
-      case 0x63: z80.H = z80.E; break;
-      case 0x64: break;
-      case 0x65: z80.H = z80.L; break;
-      case 0x66: z80.H = SmsReadByte(z80.HL); break;
-      case 0x67: z80.H = z80.A; break;
-      case 0x68: z80.L = z80.B; break;
-      case 0x69: z80.L = z80.C; break;
-      case 0x6A: z80.L = z80.D; break;
-      case 0x6B: z80.L = z80.E; break;
-      case 0x6C: z80.L = z80.H; break;
-      case 0x6D: break;
-      case 0x6E: z80.L = SmsReadByte(z80.HL); break;
-      case 0x6F: z80.L = z80.A; break;
-      case 0x70: SmsWriteByte(z80.HL, z80.B); break;
-      case 0x71: SmsWriteByte(z80.HL, z80.C); break;
-      case 0x72: SmsWriteByte(z80.HL, z80.D); break;
-      case 0x73: SmsWriteByte(z80.HL, z80.E); break;
-      case 0x74: SmsWriteByte(z80.HL, z80.H); break;
-      case 0x75: SmsWriteByte(z80.HL, z80.L); break;
-      case 0x77: SmsWriteByte(z80.HL, z80.A); break;
-      case 0x78: z80.A = z80.B; break;
-      case 0x79: z80.A = z80.C; break;
-      case 0x7A: z80.A = z80.D; break;
-      case 0x7B: z80.A = z80.E; break;
-      case 0x7C: z80.A = z80.H; break;
-      case 0x7D: z80.A = z80.L; break;
-      case 0x7E: z80.A = SmsReadByte(z80.HL); break;
-      case 0x7F: break;
+      op_40: Z80_NEXT;
+      op_41: z80.B = z80.C; Z80_NEXT;
+      op_42: z80.B = z80.D; Z80_NEXT;
+      op_43: z80.B = z80.E; Z80_NEXT;
+      op_44: z80.B = z80.H; Z80_NEXT;
+      op_45: z80.B = z80.L; Z80_NEXT;
+      op_46: z80.B = SmsReadByte(z80.HL); Z80_NEXT;
+      op_47: z80.B = z80.A; Z80_NEXT;
+      op_48: z80.C = z80.B; Z80_NEXT;
+      op_49: Z80_NEXT;
+      op_4A: z80.C = z80.D; Z80_NEXT;
+      op_4B: z80.C = z80.E; Z80_NEXT;
+      op_4C: z80.C = z80.H; Z80_NEXT;
+      op_4D: z80.C = z80.L; Z80_NEXT;
+      op_4E: z80.C = SmsReadByte(z80.HL); Z80_NEXT;
+      op_4F: z80.C = z80.A; Z80_NEXT;
+      op_50: z80.D = z80.B; Z80_NEXT;
+      op_51: z80.D = z80.C; Z80_NEXT;
+      op_52: Z80_NEXT;
+      op_53: z80.D = z80.E; Z80_NEXT;
+      op_54: z80.D = z80.H; Z80_NEXT;
+      op_55: z80.D = z80.L; Z80_NEXT;
+      op_56: z80.D = SmsReadByte(z80.HL); Z80_NEXT;
+      op_57: z80.D = z80.A; Z80_NEXT;
+      op_58: z80.E = z80.B; Z80_NEXT;
+      op_59: z80.E = z80.C; Z80_NEXT;
+      op_5A: z80.E = z80.D; Z80_NEXT;
+      op_5B: Z80_NEXT;
+      op_5C: z80.E = z80.H; Z80_NEXT;
+      op_5D: z80.E = z80.L; Z80_NEXT;
+      op_5E: z80.E = SmsReadByte(z80.HL); Z80_NEXT;
+      op_5F: z80.E = z80.A; Z80_NEXT;
+      op_60: z80.H = z80.B; Z80_NEXT;
+      op_61: z80.H = z80.C; Z80_NEXT;
+      op_62: z80.H = z80.D; Z80_NEXT;
+      op_63: z80.H = z80.E; Z80_NEXT;
+      op_64: Z80_NEXT;
+      op_65: z80.H = z80.L; Z80_NEXT;
+      op_66: z80.H = SmsReadByte(z80.HL); Z80_NEXT;
+      op_67: z80.H = z80.A; Z80_NEXT;
+      op_68: z80.L = z80.B; Z80_NEXT;
+      op_69: z80.L = z80.C; Z80_NEXT;
+      op_6A: z80.L = z80.D; Z80_NEXT;
+      op_6B: z80.L = z80.E; Z80_NEXT;
+      op_6C: z80.L = z80.H; Z80_NEXT;
+      op_6D: Z80_NEXT;
+      op_6E: z80.L = SmsReadByte(z80.HL); Z80_NEXT;
+      op_6F: z80.L = z80.A; Z80_NEXT;
+      op_70: SmsWriteByte(z80.HL, z80.B); Z80_NEXT;
+      op_71: SmsWriteByte(z80.HL, z80.C); Z80_NEXT;
+      op_72: SmsWriteByte(z80.HL, z80.D); Z80_NEXT;
+      op_73: SmsWriteByte(z80.HL, z80.E); Z80_NEXT;
+      op_74: SmsWriteByte(z80.HL, z80.H); Z80_NEXT;
+      op_75: SmsWriteByte(z80.HL, z80.L); Z80_NEXT;
+      op_77: SmsWriteByte(z80.HL, z80.A); Z80_NEXT;
+      op_78: z80.A = z80.B; Z80_NEXT;
+      op_79: z80.A = z80.C; Z80_NEXT;
+      op_7A: z80.A = z80.D; Z80_NEXT;
+      op_7B: z80.A = z80.E; Z80_NEXT;
+      op_7C: z80.A = z80.H; Z80_NEXT;
+      op_7D: z80.A = z80.L; Z80_NEXT;
+      op_7E: z80.A = SmsReadByte(z80.HL); Z80_NEXT;
+      op_7F: Z80_NEXT;
 
-      case 0x76:  // HALT: sit on the opcode until a request arrives
+      op_76:  // HALT: sit on the opcode until a request arrives
         z80.halted = 1;
         pc = static_cast<uint16_t>(pc - 1);
         budget = 0;
-        break;
+        Z80_NEXT;
 
       // ALU A,r
-      case 0x80: Z80Add(z80.B); break;
-      case 0x81: Z80Add(z80.C); break;
-      case 0x82: Z80Add(z80.D); break;
-      case 0x83: Z80Add(z80.E); break;
-      case 0x84: Z80Add(z80.H); break;
-      case 0x85: Z80Add(z80.L); break;
-      case 0x86: Z80Add(SmsReadByte(z80.HL)); break;
-      case 0x87: Z80Add(z80.A); break;
-      case 0x88: Z80Adc(z80.B); break;
-      case 0x89: Z80Adc(z80.C); break;
-      case 0x8A: Z80Adc(z80.D); break;
-      case 0x8B: Z80Adc(z80.E); break;
-      case 0x8C: Z80Adc(z80.H); break;
-      case 0x8D: Z80Adc(z80.L); break;
-      case 0x8E: Z80Adc(SmsReadByte(z80.HL)); break;
-      case 0x8F: Z80Adc(z80.A); break;
-      case 0x90: Z80Sub(z80.B); break;
-      case 0x91: Z80Sub(z80.C); break;
-      case 0x92: Z80Sub(z80.D); break;
-      case 0x93: Z80Sub(z80.E); break;
-      case 0x94: Z80Sub(z80.H); break;
-      case 0x95: Z80Sub(z80.L); break;
-      case 0x96: Z80Sub(SmsReadByte(z80.HL)); break;
-      case 0x97: Z80Sub(z80.A); break;
-      case 0x98: Z80Sbc(z80.B); break;
-      case 0x99: Z80Sbc(z80.C); break;
-      case 0x9A: Z80Sbc(z80.D); break;
-      case 0x9B: Z80Sbc(z80.E); break;
-      case 0x9C: Z80Sbc(z80.H); break;
-      case 0x9D: Z80Sbc(z80.L); break;
-      case 0x9E: Z80Sbc(SmsReadByte(z80.HL)); break;
-      case 0x9F: Z80Sbc(z80.A); break;
-      case 0xA0: Z80And(z80.B); break;
-      case 0xA1: Z80And(z80.C); break;
-      case 0xA2: Z80And(z80.D); break;
-      case 0xA3: Z80And(z80.E); break;
-      case 0xA4: Z80And(z80.H); break;
-      case 0xA5: Z80And(z80.L); break;
-      case 0xA6: Z80And(SmsReadByte(z80.HL)); break;
-      case 0xA7: Z80And(z80.A); break;
-      case 0xA8: Z80Xor(z80.B); break;
-      case 0xA9: Z80Xor(z80.C); break;
-      case 0xAA: Z80Xor(z80.D); break;
-      case 0xAB: Z80Xor(z80.E); break;
-      case 0xAC: Z80Xor(z80.H); break;
-      case 0xAD: Z80Xor(z80.L); break;
-      case 0xAE: Z80Xor(SmsReadByte(z80.HL)); break;
-      case 0xAF: Z80Xor(z80.A); break;
-      case 0xB0: Z80Or(z80.B); break;
-      case 0xB1: Z80Or(z80.C); break;
-      case 0xB2: Z80Or(z80.D); break;
-      case 0xB3: Z80Or(z80.E); break;
-      case 0xB4: Z80Or(z80.H); break;
-      case 0xB5: Z80Or(z80.L); break;
-      case 0xB6: Z80Or(SmsReadByte(z80.HL)); break;
-      case 0xB7: Z80Or(z80.A); break;
-      case 0xB8: Z80Cp(z80.B); break;
-      case 0xB9: Z80Cp(z80.C); break;
-      case 0xBA: Z80Cp(z80.D); break;
-      case 0xBB: Z80Cp(z80.E); break;
-      case 0xBC: Z80Cp(z80.H); break;
-      case 0xBD: Z80Cp(z80.L); break;
-      case 0xBE: Z80Cp(SmsReadByte(z80.HL)); break;
-      case 0xBF: Z80Cp(z80.A); break;
-      case 0xC6: Z80Add(p[1]); pc++; break;
-      case 0xCE: Z80Adc(p[1]); pc++; break;
-      case 0xD6: Z80Sub(p[1]); pc++; break;
-      case 0xDE: Z80Sbc(p[1]); pc++; break;
-      case 0xE6: Z80And(p[1]); pc++; break;
-      case 0xEE: Z80Xor(p[1]); pc++; break;
-      case 0xF6: Z80Or(p[1]); pc++; break;
-      case 0xFE: Z80Cp(p[1]); pc++; break;
+      op_80: Z80Add(z80.B); Z80_NEXT;
+      op_81: Z80Add(z80.C); Z80_NEXT;
+      op_82: Z80Add(z80.D); Z80_NEXT;
+      op_83: Z80Add(z80.E); Z80_NEXT;
+      op_84: Z80Add(z80.H); Z80_NEXT;
+      op_85: Z80Add(z80.L); Z80_NEXT;
+      op_86: Z80Add(SmsReadByte(z80.HL)); Z80_NEXT;
+      op_87: Z80Add(z80.A); Z80_NEXT;
+      op_88: Z80Adc(z80.B); Z80_NEXT;
+      op_89: Z80Adc(z80.C); Z80_NEXT;
+      op_8A: Z80Adc(z80.D); Z80_NEXT;
+      op_8B: Z80Adc(z80.E); Z80_NEXT;
+      op_8C: Z80Adc(z80.H); Z80_NEXT;
+      op_8D: Z80Adc(z80.L); Z80_NEXT;
+      op_8E: Z80Adc(SmsReadByte(z80.HL)); Z80_NEXT;
+      op_8F: Z80Adc(z80.A); Z80_NEXT;
+      op_90: Z80Sub(z80.B); Z80_NEXT;
+      op_91: Z80Sub(z80.C); Z80_NEXT;
+      op_92: Z80Sub(z80.D); Z80_NEXT;
+      op_93: Z80Sub(z80.E); Z80_NEXT;
+      op_94: Z80Sub(z80.H); Z80_NEXT;
+      op_95: Z80Sub(z80.L); Z80_NEXT;
+      op_96: Z80Sub(SmsReadByte(z80.HL)); Z80_NEXT;
+      op_97: Z80Sub(z80.A); Z80_NEXT;
+      op_98: Z80Sbc(z80.B); Z80_NEXT;
+      op_99: Z80Sbc(z80.C); Z80_NEXT;
+      op_9A: Z80Sbc(z80.D); Z80_NEXT;
+      op_9B: Z80Sbc(z80.E); Z80_NEXT;
+      op_9C: Z80Sbc(z80.H); Z80_NEXT;
+      op_9D: Z80Sbc(z80.L); Z80_NEXT;
+      op_9E: Z80Sbc(SmsReadByte(z80.HL)); Z80_NEXT;
+      op_9F: Z80Sbc(z80.A); Z80_NEXT;
+      op_A0: Z80And(z80.B); Z80_NEXT;
+      op_A1: Z80And(z80.C); Z80_NEXT;
+      op_A2: Z80And(z80.D); Z80_NEXT;
+      op_A3: Z80And(z80.E); Z80_NEXT;
+      op_A4: Z80And(z80.H); Z80_NEXT;
+      op_A5: Z80And(z80.L); Z80_NEXT;
+      op_A6: Z80And(SmsReadByte(z80.HL)); Z80_NEXT;
+      op_A7: Z80And(z80.A); Z80_NEXT;
+      op_A8: Z80Xor(z80.B); Z80_NEXT;
+      op_A9: Z80Xor(z80.C); Z80_NEXT;
+      op_AA: Z80Xor(z80.D); Z80_NEXT;
+      op_AB: Z80Xor(z80.E); Z80_NEXT;
+      op_AC: Z80Xor(z80.H); Z80_NEXT;
+      op_AD: Z80Xor(z80.L); Z80_NEXT;
+      op_AE: Z80Xor(SmsReadByte(z80.HL)); Z80_NEXT;
+      op_AF: Z80Xor(z80.A); Z80_NEXT;
+      op_B0: Z80Or(z80.B); Z80_NEXT;
+      op_B1: Z80Or(z80.C); Z80_NEXT;
+      op_B2: Z80Or(z80.D); Z80_NEXT;
+      op_B3: Z80Or(z80.E); Z80_NEXT;
+      op_B4: Z80Or(z80.H); Z80_NEXT;
+      op_B5: Z80Or(z80.L); Z80_NEXT;
+      op_B6: Z80Or(SmsReadByte(z80.HL)); Z80_NEXT;
+      op_B7: Z80Or(z80.A); Z80_NEXT;
+      op_B8: Z80Cp(z80.B); Z80_NEXT;
+      op_B9: Z80Cp(z80.C); Z80_NEXT;
+      op_BA: Z80Cp(z80.D); Z80_NEXT;
+      op_BB: Z80Cp(z80.E); Z80_NEXT;
+      op_BC: Z80Cp(z80.H); Z80_NEXT;
+      op_BD: Z80Cp(z80.L); Z80_NEXT;
+      op_BE: Z80Cp(SmsReadByte(z80.HL)); Z80_NEXT;
+      op_BF: Z80Cp(z80.A); Z80_NEXT;
+      op_C6: Z80_OPERANDS; Z80Add(p[1]); pc++; Z80_NEXT;
+      op_CE: Z80_OPERANDS; Z80Adc(p[1]); pc++; Z80_NEXT;
+      op_D6: Z80_OPERANDS; Z80Sub(p[1]); pc++; Z80_NEXT;
+      op_DE: Z80_OPERANDS; Z80Sbc(p[1]); pc++; Z80_NEXT;
+      op_E6: Z80_OPERANDS; Z80And(p[1]); pc++; Z80_NEXT;
+      op_EE: Z80_OPERANDS; Z80Xor(p[1]); pc++; Z80_NEXT;
+      op_F6: Z80_OPERANDS; Z80Or(p[1]); pc++; Z80_NEXT;
+      op_FE: Z80_OPERANDS; Z80Cp(p[1]); pc++; Z80_NEXT;
 
       // RET cc (+6 taken) / RET
-      case 0xC0: if (!(z80.F & kFlagZ)) { pc = Z80Pop(); budget -= 6; } break;
-      case 0xC8: if (z80.F & kFlagZ) { pc = Z80Pop(); budget -= 6; } break;
-      case 0xD0: if (!(z80.F & kFlagC)) { pc = Z80Pop(); budget -= 6; } break;
-      case 0xD8: if (z80.F & kFlagC) { pc = Z80Pop(); budget -= 6; } break;
-      case 0xE0: if (!(z80.F & kFlagPV)) { pc = Z80Pop(); budget -= 6; } break;
-      case 0xE8: if (z80.F & kFlagPV) { pc = Z80Pop(); budget -= 6; } break;
-      case 0xF0: if (!(z80.F & kFlagS)) { pc = Z80Pop(); budget -= 6; } break;
-      case 0xF8: if (z80.F & kFlagS) { pc = Z80Pop(); budget -= 6; } break;
-      case 0xC9: pc = Z80Pop(); break;
+      op_C0: if (!(z80.F & kFlagZ)) { pc = Z80Pop(); budget -= 6; } Z80_NEXT;
+      op_C8: if (z80.F & kFlagZ) { pc = Z80Pop(); budget -= 6; } Z80_NEXT;
+      op_D0: if (!(z80.F & kFlagC)) { pc = Z80Pop(); budget -= 6; } Z80_NEXT;
+      op_D8: if (z80.F & kFlagC) { pc = Z80Pop(); budget -= 6; } Z80_NEXT;
+      op_E0: if (!(z80.F & kFlagPV)) { pc = Z80Pop(); budget -= 6; } Z80_NEXT;
+      op_E8: if (z80.F & kFlagPV) { pc = Z80Pop(); budget -= 6; } Z80_NEXT;
+      op_F0: if (!(z80.F & kFlagS)) { pc = Z80Pop(); budget -= 6; } Z80_NEXT;
+      op_F8: if (z80.F & kFlagS) { pc = Z80Pop(); budget -= 6; } Z80_NEXT;
+      op_C9: pc = Z80Pop(); Z80_NEXT;
 
       // JP cc,nn (+5 taken) / JP nn / JP (HL)
-      case 0xC2: if (!(z80.F & kFlagZ)) { pc = Word(p); budget -= 5; } else { pc += 2; } break;
-      case 0xCA: if (z80.F & kFlagZ) { pc = Word(p); budget -= 5; } else { pc += 2; } break;
-      case 0xD2: if (!(z80.F & kFlagC)) { pc = Word(p); budget -= 5; } else { pc += 2; } break;
-      case 0xDA: if (z80.F & kFlagC) { pc = Word(p); budget -= 5; } else { pc += 2; } break;
-      case 0xE2: if (!(z80.F & kFlagPV)) { pc = Word(p); budget -= 5; } else { pc += 2; } break;
-      case 0xEA: if (z80.F & kFlagPV) { pc = Word(p); budget -= 5; } else { pc += 2; } break;
-      case 0xF2: if (!(z80.F & kFlagS)) { pc = Word(p); budget -= 5; } else { pc += 2; } break;
-      case 0xFA: if (z80.F & kFlagS) { pc = Word(p); budget -= 5; } else { pc += 2; } break;
-      case 0xC3: pc = Word(p); break;
-      case 0xE9: pc = z80.HL; break;
+      op_C2: Z80_OPERANDS; if (!(z80.F & kFlagZ)) { pc = Word(p); budget -= 5; } else { pc += 2; } Z80_NEXT;
+      op_CA: Z80_OPERANDS; if (z80.F & kFlagZ) { pc = Word(p); budget -= 5; } else { pc += 2; } Z80_NEXT;
+      op_D2: Z80_OPERANDS; if (!(z80.F & kFlagC)) { pc = Word(p); budget -= 5; } else { pc += 2; } Z80_NEXT;
+      op_DA: Z80_OPERANDS; if (z80.F & kFlagC) { pc = Word(p); budget -= 5; } else { pc += 2; } Z80_NEXT;
+      op_E2: Z80_OPERANDS; if (!(z80.F & kFlagPV)) { pc = Word(p); budget -= 5; } else { pc += 2; } Z80_NEXT;
+      op_EA: Z80_OPERANDS; if (z80.F & kFlagPV) { pc = Word(p); budget -= 5; } else { pc += 2; } Z80_NEXT;
+      op_F2: Z80_OPERANDS; if (!(z80.F & kFlagS)) { pc = Word(p); budget -= 5; } else { pc += 2; } Z80_NEXT;
+      op_FA: Z80_OPERANDS; if (z80.F & kFlagS) { pc = Word(p); budget -= 5; } else { pc += 2; } Z80_NEXT;
+      op_C3: Z80_OPERANDS; pc = Word(p); Z80_NEXT;
+      op_E9: pc = z80.HL; Z80_NEXT;
 
       // CALL cc,nn (+7 taken) / CALL nn
 #define Z80_CALL_IF(cond)                           \
@@ -408,72 +462,72 @@ void Z80Run(int32_t cycles) {
     pc = Word(p);                                   \
     budget -= 7;                                    \
   }
-      case 0xC4: Z80_CALL_IF(!(z80.F & kFlagZ)) break;
-      case 0xCC: Z80_CALL_IF(z80.F & kFlagZ) break;
-      case 0xD4: Z80_CALL_IF(!(z80.F & kFlagC)) break;
-      case 0xDC: Z80_CALL_IF(z80.F & kFlagC) break;
-      case 0xE4: Z80_CALL_IF(!(z80.F & kFlagPV)) break;
-      case 0xEC: Z80_CALL_IF(z80.F & kFlagPV) break;
-      case 0xF4: Z80_CALL_IF(!(z80.F & kFlagS)) break;
-      case 0xFC: Z80_CALL_IF(z80.F & kFlagS) break;
+      op_C4: Z80_OPERANDS; Z80_CALL_IF(!(z80.F & kFlagZ)) Z80_NEXT;
+      op_CC: Z80_OPERANDS; Z80_CALL_IF(z80.F & kFlagZ) Z80_NEXT;
+      op_D4: Z80_OPERANDS; Z80_CALL_IF(!(z80.F & kFlagC)) Z80_NEXT;
+      op_DC: Z80_OPERANDS; Z80_CALL_IF(z80.F & kFlagC) Z80_NEXT;
+      op_E4: Z80_OPERANDS; Z80_CALL_IF(!(z80.F & kFlagPV)) Z80_NEXT;
+      op_EC: Z80_OPERANDS; Z80_CALL_IF(z80.F & kFlagPV) Z80_NEXT;
+      op_F4: Z80_OPERANDS; Z80_CALL_IF(!(z80.F & kFlagS)) Z80_NEXT;
+      op_FC: Z80_OPERANDS; Z80_CALL_IF(z80.F & kFlagS) Z80_NEXT;
 #undef Z80_CALL_IF
-      case 0xCD:
+      op_CD: Z80_OPERANDS;
         Z80Push(static_cast<uint16_t>(pc + 2));
         pc = Word(p);
-        break;
+        Z80_NEXT;
 
       // RST p
-      case 0xC7: case 0xCF: case 0xD7: case 0xDF:
-      case 0xE7: case 0xEF: case 0xF7: case 0xFF:
+      op_C7: op_CF: op_D7: op_DF:
+      op_E7: op_EF: op_F7: op_FF:
         Z80Push(pc);
         pc = op & 0x38;
-        break;
+        Z80_NEXT;
 
       // PUSH / POP
-      case 0xC5: Z80Push(z80.BC); break;
-      case 0xD5: Z80Push(z80.DE); break;
-      case 0xE5: Z80Push(z80.HL); break;
-      case 0xF5: Z80Push(z80.AF); break;
-      case 0xC1: z80.BC = Z80Pop(); break;
-      case 0xD1: z80.DE = Z80Pop(); break;
-      case 0xE1: z80.HL = Z80Pop(); break;
-      case 0xF1: z80.AF = Z80Pop(); break;
+      op_C5: Z80Push(z80.BC); Z80_NEXT;
+      op_D5: Z80Push(z80.DE); Z80_NEXT;
+      op_E5: Z80Push(z80.HL); Z80_NEXT;
+      op_F5: Z80Push(z80.AF); Z80_NEXT;
+      op_C1: z80.BC = Z80Pop(); Z80_NEXT;
+      op_D1: z80.DE = Z80Pop(); Z80_NEXT;
+      op_E1: z80.HL = Z80Pop(); Z80_NEXT;
+      op_F1: z80.AF = Z80Pop(); Z80_NEXT;
 
-      case 0xD3:  // OUT (n),A
+      op_D3: Z80_OPERANDS;  // OUT (n),A
         pc++;
         z80PortWrite(p[1], z80.A, budget);
-        break;
-      case 0xDB:  // IN A,(n)
+        Z80_NEXT;
+      op_DB: Z80_OPERANDS;  // IN A,(n)
         pc++;
         z80.A = z80PortRead(p[1]);
-        break;
-      case 0xD9: {  // EXX
+        Z80_NEXT;
+      op_D9: {  // EXX
         uint16_t t = z80.BC; z80.BC = z80.altBC; z80.altBC = t;
         t = z80.DE; z80.DE = z80.altDE; z80.altDE = t;
         t = z80.HL; z80.HL = z80.altHL; z80.altHL = t;
-        break;
+        Z80_NEXT;
       }
-      case 0xE3: Z80ExchangeStackTop(z80.HL); break;
-      case 0xEB: {
+      op_E3: Z80ExchangeStackTop(z80.HL); Z80_NEXT;
+      op_EB: {
         uint16_t t = z80.DE; z80.DE = z80.HL; z80.HL = t;
-        break;
+        Z80_NEXT;
       }
-      case 0xF9: z80.SP = z80.HL; break;
-      case 0xF3: z80.iff1 = z80.iff2 = 0; break;
-      case 0xFB:  // EI: a pending request is taken before the next instruction
+      op_F9: z80.SP = z80.HL; Z80_NEXT;
+      op_F3: z80.iff1 = z80.iff2 = 0; Z80_NEXT;
+      op_FB:  // EI: a pending request is taken before the next instruction
         z80.iff1 = z80.iff2 = 1;
         z80.nmiFlag = 0;
         op = TakeInterrupt(pc);
         if (op) goto injected;
-        break;
+        Z80_NEXT;
 
-      case 0xCB: {
+      op_CB: Z80_OPERANDS; {
         Z80Resume r = Z80ExecuteCb(p, pc, budget);
         pc = r.pc;
         budget = r.budget;
-        break;
+        Z80_NEXT;
       }
-      case 0xED: {
+      op_ED: Z80_OPERANDS; {
         Z80Resume r = Z80ExecuteEd(p, pc, budget);
         pc = r.pc;
         budget = r.budget;
@@ -481,26 +535,34 @@ void Z80Run(int32_t cycles) {
           op = r.inject;
           goto injected;
         }
-        break;
+        Z80_NEXT;
       }
-      case 0xDD: case 0xFD: {
-        Z80Resume r = Z80ExecuteIndex(p, pc, budget, op == 0xFD);
+      op_DD: Z80_OPERANDS; {
+        Z80Resume r = z80_index::ExecuteIndex<z80_index::UseIx>(p, pc, budget);
         pc = r.pc;
         budget = r.budget;
-        break;
+        Z80_NEXT;
       }
-    }
-    continue;
+      op_FD: Z80_OPERANDS; {
+        Z80Resume r = z80_index::ExecuteIndex<z80_index::UseIy>(p, pc, budget);
+        pc = r.pc;
+        budget = r.budget;
+        Z80_NEXT;
+      }
 
-  injected:
-    // An opcode from the interrupt logic runs at once: no fetch, no budget
-    // test. Any operand bytes it wanted read as a floating bus.
-    window[0] = op;
-    window[1] = window[2] = window[3] = 0xFF;
-    p = window;
-    goto execute;
-  }
+injected:
+  // An opcode from the interrupt logic runs at once: no fetch, no budget
+  // test. Any operand bytes it wanted read as a floating bus.
+  window[0] = op;
+  window[1] = window[2] = window[3] = 0xFF;
+  p = window;
+  budget -= BaseCycleTable[op];
+  goto *kHandlers[op];
+
+done:
   z80.PC = pc;
+#undef Z80_NEXT
+#undef Z80_OPERANDS
 }
 
 void Z80SaveState(uint8_t out[kZ80StateBytes]) {

@@ -69,17 +69,15 @@ struct Z80Resume {
   uint8_t inject;
 };
 
-// p points at the prefix byte (the operand bytes follow it); pc is past the
-// prefix; budget has been charged nothing for the group yet.
-Z80Resume Z80ExecuteCb(const uint8_t* p, uint16_t pc, int32_t budget);
-Z80Resume Z80ExecuteEd(const uint8_t* p, uint16_t pc, int32_t budget);
-Z80Resume Z80ExecuteIndex(const uint8_t* p, uint16_t pc, int32_t budget, bool useIy);
+// The group handlers (sega/z80_cb.h, z80_ed.h, z80_index.h, built into the
+// run loop) take p pointing at the prefix byte (the operand bytes follow it),
+// pc past the prefix and a budget charged nothing for the group yet.
 
 // A 16-bit operand, low byte first.
-inline uint16_t Z80Operand16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | (at[1] << 8)); }
+[[gnu::always_inline]] inline uint16_t Z80Operand16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | (at[1] << 8)); }
 
 // EX (SP),HL / IX / IY.
-inline void Z80ExchangeStackTop(uint16_t& pair) {
+[[gnu::always_inline]] inline void Z80ExchangeStackTop(uint16_t& pair) {
   uint16_t top = SmsReadWord(z80.SP);
   SmsWriteWord(z80.SP, pair);
   pair = top;
@@ -88,7 +86,7 @@ inline void Z80ExchangeStackTop(uint16_t& pair) {
 // Bits 3 and 5 of F, kept by the operations that keep them.
 constexpr uint8_t kFlags35 = kFlag5 | kFlag3;
 
-inline void Z80Add(uint8_t v) {
+[[gnu::always_inline]] inline void Z80Add(uint8_t v) {
   unsigned a = z80.A, r = a + v;
   z80.F = static_cast<uint8_t>(SzFlagTable[r & 0xFF] | ((a ^ v ^ r) & kFlagH) |
                                (((a ^ r) & (v ^ r) & 0x80) >> 5) | (r >> 8) |
@@ -96,7 +94,7 @@ inline void Z80Add(uint8_t v) {
   z80.A = static_cast<uint8_t>(r);
 }
 
-inline void Z80Adc(uint8_t v) {
+[[gnu::always_inline]] inline void Z80Adc(uint8_t v) {
   unsigned a = z80.A, r = a + v + (z80.F & kFlagC);
   z80.F = static_cast<uint8_t>(SzFlagTable[r & 0xFF] | ((a ^ v ^ r) & kFlagH) |
                                (((a ^ r) & (v ^ r) & 0x80) >> 5) | (r >> 8) |
@@ -105,7 +103,7 @@ inline void Z80Adc(uint8_t v) {
 }
 
 // A - v - borrow with the SUB flags; A is left alone.
-inline uint8_t Z80SubFlags(uint8_t v, unsigned borrow) {
+[[gnu::always_inline]] inline uint8_t Z80SubFlags(uint8_t v, unsigned borrow) {
   unsigned a = z80.A, r = (a - v - borrow) & 0xFF;
   z80.F = static_cast<uint8_t>(SzFlagTable[r] | ((a ^ v ^ r) & kFlagH) |
                                (((a ^ v) & (a ^ r) & 0x80) >> 5) | kFlagN |
@@ -113,46 +111,46 @@ inline uint8_t Z80SubFlags(uint8_t v, unsigned borrow) {
   return static_cast<uint8_t>(r);
 }
 
-inline void Z80Sub(uint8_t v) { z80.A = Z80SubFlags(v, 0); }
-inline void Z80Sbc(uint8_t v) { z80.A = Z80SubFlags(v, z80.F & kFlagC); }
-inline void Z80Cp(uint8_t v) { Z80SubFlags(v, 0); }
+[[gnu::always_inline]] inline void Z80Sub(uint8_t v) { z80.A = Z80SubFlags(v, 0); }
+[[gnu::always_inline]] inline void Z80Sbc(uint8_t v) { z80.A = Z80SubFlags(v, z80.F & kFlagC); }
+[[gnu::always_inline]] inline void Z80Cp(uint8_t v) { Z80SubFlags(v, 0); }
 
-inline void Z80And(uint8_t v) {
+[[gnu::always_inline]] inline void Z80And(uint8_t v) {
   z80.A &= v;
   z80.F = SzpFlagTable[z80.A] | kFlagH;
 }
 
-inline void Z80Xor(uint8_t v) {
+[[gnu::always_inline]] inline void Z80Xor(uint8_t v) {
   z80.A ^= v;
   z80.F = SzpFlagTable[z80.A];
 }
 
-inline void Z80Or(uint8_t v) {
+[[gnu::always_inline]] inline void Z80Or(uint8_t v) {
   z80.A |= v;
   z80.F = SzpFlagTable[z80.A];
 }
 
-inline uint8_t Z80Inc(uint8_t v) {
+[[gnu::always_inline]] inline uint8_t Z80Inc(uint8_t v) {
   uint8_t r = static_cast<uint8_t>(v + 1);
   z80.F = IncFlagTable[r] | (z80.F & kFlagC);
   return r;
 }
 
-inline uint8_t Z80Dec(uint8_t v) {
+[[gnu::always_inline]] inline uint8_t Z80Dec(uint8_t v) {
   uint8_t r = static_cast<uint8_t>(v - 1);
   z80.F = DecFlagTable[r] | (z80.F & kFlagC);
   return r;
 }
 
 // ADD HL / IX / IY, rr.
-inline uint16_t Z80Add16(uint16_t x, uint16_t y) {
+[[gnu::always_inline]] inline uint16_t Z80Add16(uint16_t x, uint16_t y) {
   unsigned r = unsigned(x) + y;
   z80.F = static_cast<uint8_t>((z80.F & (kFlagS | kFlagZ | kFlagPV)) |
                                (((x ^ y ^ r) >> 8) & kFlagH) | (r >> 16));
   return static_cast<uint16_t>(r);
 }
 
-inline void Z80AdcHl(uint16_t y) {
+[[gnu::always_inline]] inline void Z80AdcHl(uint16_t y) {
   unsigned x = z80.HL, sum = x + y + (z80.F & kFlagC), r = sum & 0xFFFF;
   z80.F = static_cast<uint8_t>(((r >> 8) & kFlagS) | (r == 0 ? kFlagZ : 0) |
                                (((x ^ y ^ r) >> 8) & kFlagH) |
@@ -161,7 +159,7 @@ inline void Z80AdcHl(uint16_t y) {
   z80.HL = static_cast<uint16_t>(r);
 }
 
-inline void Z80SbcHl(uint16_t y) {
+[[gnu::always_inline]] inline void Z80SbcHl(uint16_t y) {
   unsigned x = z80.HL, borrow = z80.F & kFlagC, r = (x - y - borrow) & 0xFFFF;
   z80.F = static_cast<uint8_t>(((r >> 8) & kFlagS) | (r == 0 ? kFlagZ : 0) |
                                (((x ^ y ^ r) >> 8) & kFlagH) |
@@ -172,25 +170,25 @@ inline void Z80SbcHl(uint16_t y) {
 
 // Rotates and shifts of the CB groups: S, Z, P/V of the result, C the bit
 // shifted out, H = N = 0, bits 3 and 5 kept.
-inline uint8_t Z80ShiftFlags(unsigned r, unsigned carry) {
+[[gnu::always_inline]] inline uint8_t Z80ShiftFlags(unsigned r, unsigned carry) {
   z80.F = static_cast<uint8_t>(SzpFlagTable[r & 0xFF] | carry | (z80.F & kFlags35));
   return static_cast<uint8_t>(r);
 }
-inline uint8_t Z80Rlc(uint8_t v) { return Z80ShiftFlags((v << 1) | (v >> 7), v >> 7); }
-inline uint8_t Z80Rrc(uint8_t v) { return Z80ShiftFlags((v >> 1) | (v << 7), v & 1); }
-inline uint8_t Z80Rl(uint8_t v) { return Z80ShiftFlags((v << 1) | (z80.F & kFlagC), v >> 7); }
-inline uint8_t Z80Rr(uint8_t v) { return Z80ShiftFlags((v >> 1) | ((z80.F & kFlagC) << 7), v & 1); }
-inline uint8_t Z80Sla(uint8_t v) { return Z80ShiftFlags(v << 1, v >> 7); }
+[[gnu::always_inline]] inline uint8_t Z80Rlc(uint8_t v) { return Z80ShiftFlags((v << 1) | (v >> 7), v >> 7); }
+[[gnu::always_inline]] inline uint8_t Z80Rrc(uint8_t v) { return Z80ShiftFlags((v >> 1) | (v << 7), v & 1); }
+[[gnu::always_inline]] inline uint8_t Z80Rl(uint8_t v) { return Z80ShiftFlags((v << 1) | (z80.F & kFlagC), v >> 7); }
+[[gnu::always_inline]] inline uint8_t Z80Rr(uint8_t v) { return Z80ShiftFlags((v >> 1) | ((z80.F & kFlagC) << 7), v & 1); }
+[[gnu::always_inline]] inline uint8_t Z80Sla(uint8_t v) { return Z80ShiftFlags(v << 1, v >> 7); }
 // SLL: shifts left like SLA but brings a 1 into bit 0.
-inline uint8_t Z80Sll(uint8_t v) { return Z80ShiftFlags((v << 1) | 1, v >> 7); }
-inline uint8_t Z80Sra(uint8_t v) { return Z80ShiftFlags((v >> 1) | (v & 0x80), v & 1); }
-inline uint8_t Z80Srl(uint8_t v) { return Z80ShiftFlags(v >> 1, v & 1); }
+[[gnu::always_inline]] inline uint8_t Z80Sll(uint8_t v) { return Z80ShiftFlags((v << 1) | 1, v >> 7); }
+[[gnu::always_inline]] inline uint8_t Z80Sra(uint8_t v) { return Z80ShiftFlags((v >> 1) | (v & 0x80), v & 1); }
+[[gnu::always_inline]] inline uint8_t Z80Srl(uint8_t v) { return Z80ShiftFlags(v >> 1, v & 1); }
 
-inline uint8_t Z80Res(int bit, uint8_t v) { return static_cast<uint8_t>(v & ~(1 << bit)); }
-inline uint8_t Z80Set(int bit, uint8_t v) { return static_cast<uint8_t>(v | (1 << bit)); }
+[[gnu::always_inline]] inline uint8_t Z80Res(int bit, uint8_t v) { return static_cast<uint8_t>(v & ~(1 << bit)); }
+[[gnu::always_inline]] inline uint8_t Z80Set(int bit, uint8_t v) { return static_cast<uint8_t>(v | (1 << bit)); }
 
 // BIT b: C kept, H set, Z and P/V for a clear bit, S for a set bit 7.
-inline void Z80Bit(int bit, uint8_t v) {
+[[gnu::always_inline]] inline void Z80Bit(int bit, uint8_t v) {
   uint8_t f = (z80.F & kFlagC) | kFlagH;
   if (v & (1 << bit))
     f |= (bit == 7) ? kFlagS : 0;
@@ -200,7 +198,7 @@ inline void Z80Bit(int bit, uint8_t v) {
 }
 
 // The flags of IN r,(C) and the block inputs.
-inline uint8_t Z80InFlags(uint8_t v) {
+[[gnu::always_inline]] inline uint8_t Z80InFlags(uint8_t v) {
   z80.F = SzpFlagTable[v] | (z80.F & kFlagC);
   return v;
 }

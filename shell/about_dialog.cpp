@@ -63,7 +63,7 @@ void Key(uint32_t key, bool) {
 
 }  // namespace
 
-std::string BuiltText() { return std::string("Built: ") + __DATE__; }
+std::string BuiltText() { return "Built: " __DATE__; }
 
 std::string VersionText() { return std::string("Version ") + ProgramVersion(); }
 

@@ -1,8 +1,10 @@
 // The ED group: port access through C, 16-bit arithmetic with carry and loads
 // through memory, interrupt control, RRD / RLD and the block instructions.
+#pragma once
+
 #include "sega/z80_ops.h"
 
-namespace {
+namespace z80_ed {
 
 // The operand after ED op.
 inline uint16_t Word(const uint8_t* p) { return Z80Operand16(p + 2); }
@@ -80,9 +82,10 @@ void Rld() {
   z80.F = SzpFlagTable[z80.A] | (z80.F & kFlagC);
 }
 
-}  // namespace
+}  // namespace z80_ed
 
-Z80Resume Z80ExecuteEd(const uint8_t* p, uint16_t pc, int32_t budget) {
+[[gnu::always_inline]] inline Z80Resume Z80ExecuteEd(const uint8_t* p, uint16_t pc, int32_t budget) {
+  using namespace z80_ed;
   pc = static_cast<uint16_t>(pc + 1);
   // A repeating block form that is not done steps back onto its ED byte for
   // 5 more cycles.
@@ -175,11 +178,26 @@ Z80Resume Z80ExecuteEd(const uint8_t* p, uint16_t pc, int32_t budget) {
     case 0xA0: BlockLoad(1); budget -= 16; break;
     case 0xA8: BlockLoad(-1); budget -= 16; break;
     case 0xB0:
-    case 0xB8:
-      BlockLoad(p[1] == 0xB0 ? 1 : -1);
-      budget -= 16;
-      repeatWhile(z80.BC != 0);
+    case 0xB8: {
+      // Each repeat is one execution of its own, fetched again from the ED
+      // byte. While the bytes go to plain memory other than the instruction
+      // itself, the fetch would find the same instruction, so the repeats
+      // that fit in the budget run here.
+      const int step = p[1] == 0xB0 ? 1 : -1;
+      const bool inPlace = p == reinterpret_cast<const uint8_t*>(ReadPageTable[back >> 10] + back);
+      for (;;) {
+        const uint16_t target = z80.DE;
+        BlockLoad(step);
+        budget -= 16;
+        if (z80.BC == 0) break;
+        repeatWhile(true);
+        const uintptr_t page = WritePageTable[target >> 10];
+        const uint8_t* written = reinterpret_cast<const uint8_t*>(page + target);
+        if (budget <= 0 || !inPlace || !page || written == p || written == p + 1) break;
+        pc = static_cast<uint16_t>(back + 2);
+      }
       break;
+    }
     case 0xA1: BlockCompare(1); budget -= 16; break;
     case 0xA9: BlockCompare(-1); budget -= 16; break;
     case 0xB1: budget -= CompareIncrementRepeat(); break;
@@ -198,11 +216,20 @@ Z80Resume Z80ExecuteEd(const uint8_t* p, uint16_t pc, int32_t budget) {
     case 0xA3: budget -= 16; BlockOut(1, budget); break;
     case 0xAB: budget -= 16; BlockOut(-1, budget); break;
     case 0xB3:
-    case 0xBB:
-      budget -= 16;
-      BlockOut(p[1] == 0xB3 ? 1 : -1, budget);
-      repeatWhile(z80.B != 0);
+    case 0xBB: {
+      // A port write changes no memory, so the repeats that fit in the
+      // budget run here, each as its own execution would.
+      const int step = p[1] == 0xB3 ? 1 : -1;
+      for (;;) {
+        budget -= 16;
+        BlockOut(step, budget);
+        if (z80.B == 0) break;
+        repeatWhile(true);
+        if (budget <= 0) break;
+        pc = static_cast<uint16_t>(back + 2);
+      }
       break;
+    }
 
     default:  // the other ED opcodes do nothing, in 8 cycles
       budget -= 8;

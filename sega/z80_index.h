@@ -2,9 +2,11 @@
 // HL instructions with HL, H, L and (HL) replaced by the index register, its
 // halves and (index + d). One body serves both index registers. Before any
 // other opcode the prefix has no effect.
+#pragma once
+
 #include "sega/z80_ops.h"
 
-namespace {
+namespace z80_index {
 
 struct UseIx {
   static constexpr bool isIy = false;
@@ -30,7 +32,7 @@ inline uint16_t Displaced(const uint8_t* p) {
 // the operation is the CB one on it. Ops whose register field is not 6 also
 // copy the result into that register (H and L the real ones); BIT only tests.
 template <class Index>
-int32_t ExecuteIndexBit(const uint8_t* p, int32_t budget) {
+[[gnu::always_inline]] inline int32_t ExecuteIndexBit(const uint8_t* p, int32_t budget) {
   uint16_t address = Displaced<Index>(p);
   uint8_t m = SmsReadByte(address);
   uint8_t op = p[3];
@@ -73,7 +75,7 @@ int32_t ExecuteIndexBit(const uint8_t* p, int32_t budget) {
 }
 
 template <class Index>
-Z80Resume ExecuteIndex(const uint8_t* p, uint16_t pc, int32_t budget) {
+[[gnu::always_inline]] inline Z80Resume ExecuteIndex(const uint8_t* p, uint16_t pc, int32_t budget) {
   uint8_t s = p[1];
   pc = static_cast<uint16_t>(pc + 1);
   budget -= IndexCycleTable[s];
@@ -198,8 +200,4 @@ Z80Resume ExecuteIndex(const uint8_t* p, uint16_t pc, int32_t budget) {
   return {budget, pc, 0};
 }
 
-}  // namespace
-
-Z80Resume Z80ExecuteIndex(const uint8_t* p, uint16_t pc, int32_t budget, bool useIy) {
-  return useIy ? ExecuteIndex<UseIy>(p, pc, budget) : ExecuteIndex<UseIx>(p, pc, budget);
-}
+}  // namespace z80_index

@@ -1,6 +1,8 @@
 // The CB group: rotates and shifts (SLL among them), BIT, RES and SET on a
 // register or (HL).
 // One case per opcode; the eight operands of an operation share its body.
+#pragma once
+
 #include "sega/z80_ops.h"
 
 // An operation applied to B, C, D, E, H, L, (HL), A: 8 cycles, 15 with (HL).
@@ -28,7 +30,7 @@
 #define Z80_CB_RES(base, bit) Z80_CB_UPDATE(base, [](uint8_t v) { return Z80Res(bit, v); })
 #define Z80_CB_SET(base, bit) Z80_CB_UPDATE(base, [](uint8_t v) { return Z80Set(bit, v); })
 
-Z80Resume Z80ExecuteCb(const uint8_t* p, uint16_t pc, int32_t budget) {
+[[gnu::always_inline]] inline Z80Resume Z80ExecuteCb(const uint8_t* p, uint16_t pc, int32_t budget) {
   pc = static_cast<uint16_t>(pc + 1);
   switch (p[1]) {
     Z80_CB_UPDATE(0x00, Z80Rlc)
