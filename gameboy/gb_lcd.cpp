@@ -26,6 +26,10 @@ constexpr int kPictureHeight = 144;
 struct DecodeTables {
   uint64_t spread[2][256];
   uint64_t extra[256];
+  // By attribute byte, for the background: which of the four row starts of
+  // DrawTiles (bit 0 vertical flip, bit 1 bank 1) and, in bit 2, the
+  // horizontal flip.
+  uint8_t rowAndFlip[256];
 };
 
 constexpr DecodeTables BuildDecodeTables() {
@@ -40,6 +44,7 @@ constexpr DecodeTables BuildDecodeTables() {
     t.spread[0][b] = std::bit_cast<uint64_t>(plain);
     t.spread[1][b] = std::bit_cast<uint64_t>(flipped);
     t.extra[b] = std::bit_cast<uint64_t>(extra);
+    t.rowAndFlip[b] = static_cast<uint8_t>(((b >> 6) & 1) | ((b >> 2) & 2) | ((b >> 3) & 4));
   }
   return t;
 }
@@ -73,8 +78,10 @@ void DrawTiles(int mapBase, int mapRow, int column, int tileRow, int tiles, int 
   const bool unsignedTiles = gbLcd.lcdc & 0x10;
   const uint8_t* tileData = vramBanks + (unsignedTiles ? 0 : 0x800);
   const int numberFlip = unsignedTiles ? 0 : 0x80;
-  // The row's plane bytes in tile 0, by attribute bit 6 (vertical flip).
-  const uint8_t* const rowData[2] = {tileData + 2 * tileRow, tileData + 2 * (7 - tileRow)};
+  // The row's plane bytes in tile 0, by attribute bit 6 (vertical flip) and
+  // bit 3 (the tile from bank 1).
+  const uint8_t* const rowData[4] = {tileData + 2 * tileRow, tileData + 2 * (7 - tileRow),
+                                     tileData + 0x2000 + 2 * tileRow, tileData + 0x2000 + 2 * (7 - tileRow)};
   const bool inside = position >= -kLineSlack && position + 8 * tiles <= kLineBufferBytes;
   int lastTile = -1;  // tile number and attributes of the tile before
   uint64_t row = 0;
@@ -84,9 +91,10 @@ void DrawTiles(int mapBase, int mapRow, int column, int tileRow, int tiles, int 
     const uint8_t a = attributesMap[entry];
     if ((t | a << 8) != lastTile) {
       lastTile = t | a << 8;
-      // Attribute bit 3 takes the tile from bank 1.
-      const uint8_t* data = rowData[(a >> 6) & 1] + (t ^ numberFlip) * 16 + (a & 0x08) * 0x400;
-      row = DecodeTileRow(data[0], data[1], a & 0x20) | kDecode.extra[a];
+      const unsigned rowAndFlip = kDecode.rowAndFlip[a];
+      const uint8_t* data = rowData[rowAndFlip & 3] + (t ^ numberFlip) * 16;
+      const uint64_t* spread = kDecode.spread[rowAndFlip >> 2];
+      row = (spread[data[0]] | spread[data[1]] << 1) | kDecode.extra[a];
     }
     if (inside) {
       std::memcpy(lineBuffer + position, &row, 8);
