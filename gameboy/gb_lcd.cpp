@@ -82,11 +82,9 @@ void DrawTiles(int mapBase, int mapRow, int column, int tileRow, int tiles, int 
   // bit 3 (the tile from bank 1).
   const uint8_t* const rowData[4] = {tileData + 2 * tileRow, tileData + 2 * (7 - tileRow),
                                      tileData + 0x2000 + 2 * tileRow, tileData + 0x2000 + 2 * (7 - tileRow)};
-  const bool inside = position >= -kLineSlack && position + 8 * tiles <= kLineBufferBytes;
   int lastTile = -1;  // tile number and attributes of the tile before
   uint64_t row = 0;
-  for (int k = 0; k < tiles; k++, position += 8) {
-    const int entry = (column + k) & 31;
+  auto rowOf = [&](int entry) {
     const uint8_t t = map[entry];
     const uint8_t a = attributesMap[entry];
     if ((t | a << 8) != lastTile) {
@@ -96,14 +94,29 @@ void DrawTiles(int mapBase, int mapRow, int column, int tileRow, int tiles, int 
       const uint64_t* spread = kDecode.spread[rowAndFlip >> 2];
       row = (spread[data[0]] | spread[data[1]] << 1) | kDecode.extra[a];
     }
-    if (inside) {
-      std::memcpy(lineBuffer + position, &row, 8);
-    } else {
+    return row;
+  };
+  if (position < -kLineSlack || position + 8 * tiles > kLineBufferBytes) {
+    // Partly outside the buffer: pixel by pixel.
+    for (int k = 0; k < tiles; k++, position += 8) {
       uint8_t bytes[8];
-      std::memcpy(bytes, &row, 8);
+      const uint64_t pixels = rowOf((column + k) & 31);
+      std::memcpy(bytes, &pixels, 8);
       for (int i = 0; i < 8; i++)
         if (position + i >= 0 && position + i < kLineBufferBytes) lineBuffer[position + i] = bytes[i];
     }
+    return;
+  }
+  // The map row from `column` to its end, then from its start.
+  uint8_t* out = lineBuffer + position;
+  const int first = std::min(tiles, 32 - column);
+  for (int entry = column; entry < column + first; entry++, out += 8) {
+    const uint64_t pixels = rowOf(entry);
+    std::memcpy(out, &pixels, 8);
+  }
+  for (int entry = 0; entry < tiles - first; entry++, out += 8) {
+    const uint64_t pixels = rowOf(entry);
+    std::memcpy(out, &pixels, 8);
   }
 }
 
