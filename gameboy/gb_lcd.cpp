@@ -197,6 +197,23 @@ int SpritesOnLine(int line, int height, const uint8_t** list) {
   return n;
 }
 
+// Eight sprite pixels over eight line-buffer bytes at once, the rule of
+// DrawSprites byte by byte: bytes of the 64-bit words are pixels, bit 0 of a
+// byte of `lands` says the pixel lands.
+constexpr uint64_t kEachByte = 0x0101010101010101ull;
+
+inline uint64_t SpriteOverLine(uint64_t below, uint64_t colours, int base, int highestBelow) {
+  const uint64_t opaque = (colours | colours >> 1) & kEachByte;  // colour 1-3
+  const uint64_t priorityFlag = (below >> 7) & kEachByte;       // bit 7 below
+  const uint64_t colourBelow = (below | below >> 1) & kEachByte;  // colour 1-3 below
+  uint64_t blocked = 0;
+  if (highestBelow == 0x80) blocked = priorityFlag & colourBelow;  // m above 0x80
+  if (highestBelow == 0) blocked = priorityFlag | colourBelow;     // m above 0
+  const uint64_t lands = (opaque & ~blocked) * 0xFF;
+  const uint64_t values = colours + static_cast<uint64_t>(base) * kEachByte;
+  return (below & ~lands) | (values & lands);
+}
+
 void DrawSprites(int fine) {
   const GbLcdRegs& lcd = gbLcd;
   int height = (lcd.lcdc & 0x04) ? 16 : 8;
@@ -224,8 +241,15 @@ void DrawSprites(int fine) {
     // 0x80, or only over m = 0 for a sprite with attribute bit 7 (behind
     // the background); without it, over anything.
     const int highestBelow = !priorities ? 0xFF : (a & 0x80) ? 0 : 0x80;
-    // Only the pixels that fall inside the buffer.
     uint8_t* pixels = lineBuffer + left + fine;
+    if (left + fine >= 0 && left + fine <= kLineBufferBytes - 8) {
+      uint64_t below;
+      std::memcpy(&below, pixels, 8);
+      const uint64_t over = SpriteOverLine(below, decoded, base, highestBelow);
+      std::memcpy(pixels, &over, 8);
+      continue;
+    }
+    // Only the pixels that fall inside the buffer.
     const int first = std::max(0, -(left + fine));
     const int end = std::min(8, kLineBufferBytes - (left + fine));
     for (int i = first; i < end; i++) {
