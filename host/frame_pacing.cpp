@@ -1,6 +1,7 @@
 // Frame pacing: between frames, show the picture, pump the main window's
-// messages, hold while paused and sleep to the frame's deadline. A late frame
-// restarts the schedule from now; lost time is not made up.
+// messages, hold while paused and sleep to the frame's deadline. The
+// deadlines follow the sound device while one plays, else the clock. A late
+// frame restarts the schedule from now; lost time is not made up.
 #include "host/frame_pacing.h"
 
 #include <algorithm>
@@ -21,7 +22,7 @@ namespace {
 // The period is nudged by 2% per block of fill away from the target, plus
 // the drift learnt so far (which takes the fill back to the target itself,
 // not just near it), at most 1% in all. The fill is smoothed over about 16
-// frames: one device pull more or less at a hand-off is not a drift.
+// frames, so that one frame woken a little late is not taken for a drift.
 constexpr double kNudgePerBlock = 0.02;
 constexpr double kDriftLearning = 0.0005;  // per frame and block of fill away
 constexpr double kMostNudge = 0.01;
@@ -97,10 +98,13 @@ void FrameWait() {
     framePeriod = clockPeriod;
   } else {
     // The next frame starts while the queue still holds what the device
-    // plays during it, however long it takes up to a whole period.
+    // plays during it, however long it takes up to a whole period, and not
+    // before a long queue (after fast-forward) has played down to near the
+    // target.
     double samplesPerMs = soundRate / 1000.0;
-    double soundDue = now + (queued - soundQueueLow) / samplesPerMs;
-    if (soundDue < frameDeadline) frameDeadline = std::max(now, soundDue);
+    double latest = now + (queued - soundQueueLow) / samplesPerMs;
+    double earliest = now + (queued - soundQueueTarget - soundBlockSamples / 8) / samplesPerMs;
+    frameDeadline = std::max(now, std::clamp(frameDeadline, earliest, latest));
     framePeriod = HeldPeriod(queued - (frameDeadline - now) * samplesPerMs);
   }
   SleepUntil(frameDeadline);

@@ -33,8 +33,8 @@ WaveBuffer headers[kRingBuffers];
 bool deviceInUse = false;
 int32_t openChannels = 1;
 
-// The queue right after each hand-off to a playing device (the device's
-// buffer included), in samples.
+// The queue right after each hand-off to a playing device (the device's and
+// the server's buffers included), in samples.
 struct QueueStats {
   int64_t handOffs = 0;
   int64_t sum = 0;
@@ -52,12 +52,19 @@ void NoteQueue(int32_t samples) {
 // The queue levels for a block and the device's pulls. As a frame starts the
 // queue must hold what the device plays while the frame runs (a block's
 // time) and one pull more (the device takes a whole pull at once); a little
-// above that is the target, and the limit keeps the latency.
+// above that is the target. The limit keeps the latency, the server's
+// buffer included.
 void SetQueueLevels() {
   soundQueueLow = soundBlockSamples + WaveOutPullSamples();
   soundQueueTarget = soundQueueLow + soundBlockSamples / 8;
-  soundQueueLimit = std::max(soundRate * kSoundMaxLatencyMs / 1000, soundQueueTarget + soundBlockSamples * 3 / 2);
+  soundQueueLimit = std::max(soundRate * kSoundMaxLatencyMs / 1000 - WaveOutServerSamples(),
+                             soundQueueTarget + soundBlockSamples * 3 / 2);
 }
+
+// Unthrottled frames come faster than the device plays; they queue no more
+// than a throttled frame leaves, so the latency is as short once the
+// throttle is back.
+int32_t QueueLimitNow() { return settings.throttle ? soundQueueLimit : soundQueueTarget + soundBlockSamples; }
 
 }  // namespace
 
@@ -105,14 +112,14 @@ void SoundHandOff(bool force) {
   }
   if (pendingBytes == 0) return;
   int32_t queued = SoundQueuedSamples();  // before the done flag: a virtual device catches up here
-  bool room = queued < 0 || queued + soundBlockSamples <= soundQueueLimit;
+  bool room = queued < 0 || queued + soundBlockSamples <= QueueLimitNow();
   WaveBuffer& header = headers[nextHeader];
   if (room && header.done.load(std::memory_order_acquire)) {
     std::memcpy(header.data, SoundBuffer, static_cast<size_t>(soundBlockLength));
     WaveOutWrite(&header);
     nextHeader = (nextHeader + 1) & 15;
     pendingBytes = 0;
-    if (queued >= 0) NoteQueue(queued + soundBlockSamples);
+    if (queued >= 0) NoteQueue(queued + soundBlockSamples + WaveOutServerSamples());
   } else if (force) {
     pendingBytes = 0;  // no room: this frame's samples are dropped
     soundDroppedBlocks++;

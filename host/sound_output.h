@@ -9,7 +9,8 @@
 #include <string>
 
 constexpr int kSoundSampleRate = 44100;
-// The most sound queued ahead of the player, device buffer included.
+// The most sound queued ahead of the player, the device's and the sound
+// server's buffers included.
 constexpr int kSoundMaxLatencyMs = 60;
 
 extern uint8_t* SoundBuffer;     // 17 blocks of soundBlockLength bytes, or nullptr when closed
@@ -21,7 +22,8 @@ extern int32_t nextHeader;       // the ring buffer filled next, 0..15
 // and the queue levels ahead of the player. A frame must start with at
 // least soundQueueLow queued, so that the device cannot run dry while it
 // runs; the pacing aims at soundQueueTarget; a block that would take the
-// queue past soundQueueLimit finds the ring busy.
+// queue past soundQueueLimit (with throttle off: past what a throttled frame
+// leaves) finds the ring busy.
 extern int32_t soundBlockSamples;
 extern int32_t soundQueueLow;
 extern int32_t soundQueueTarget;
@@ -42,8 +44,8 @@ void SoundClose();
 int32_t SoundQueuedSamples();
 
 // For --stats: "sound queue_ms=MIN/AVG/MAX dropped=N underruns=M": the queue
-// (device buffer included) right after each block handed to a playing
-// device, the blocks never played (dropped by the hand-off, or left behind
+// (the device's and the server's buffers included) right after each block
+// handed to a playing device, the blocks never played (dropped by the hand-off, or left behind
 // by a device that started late) and the times the device ran dry; empty
 // when no device played.
 std::string SoundStatsLine();

@@ -6,10 +6,11 @@
 #include "platform/wave_out.h"
 
 #include <SDL.h>
-#include <stdlib.h>
+#include <stdlib.h>  // setenv
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -47,6 +48,7 @@ struct PlayQueue {
 PlayQueue playQueue;  // guarded by the audio device lock in the SDL backend
 SDL_AudioDeviceID device = 0;
 int32_t devicePullSamples = 0;
+int32_t serverSamples = 0;  // what a sound server holds beyond the device's pull
 bool waveOpen = false;
 int openChannels = 1;
 double bytesPerMs = 44.1;  // the device plays this many bytes a millisecond
@@ -172,6 +174,13 @@ bool OpenSdlDevice(int rate, int channels) {
     return false;
   }
   devicePullSamples = obtained.samples;
+  // PulseAudio holds about the latency it was asked for, the pull included.
+  const char* driver = SDL_GetCurrentAudioDriver();
+  const char* latency = std::getenv("PULSE_LATENCY_MSEC");
+  if (driver && std::strcmp(driver, "pulseaudio") == 0 && latency) {
+    long samples = std::strtol(latency, nullptr, 10) * rate / 1000 - devicePullSamples;
+    serverSamples = samples > 0 ? static_cast<int32_t>(samples) : 0;
+  }
   SDL_PauseAudioDevice(device, 0);
   return true;
 }
@@ -186,6 +195,7 @@ bool WaveOutOpen(int rate, int channels) {
   playQueue = PlayQueue{};
   playQueue.lastPullAt = ClockMs();
   devicePullSamples = 0;
+  serverSamples = 0;
   WavCaptureFormat(rate, channels);
   if (platformBackend == PlatformBackend::Headless) {
     if (VirtualDeviceOn()) {
@@ -230,6 +240,7 @@ void WaveOutClose() {
   if (device) SDL_CloseAudioDevice(device);
   device = 0;
   devicePullSamples = 0;
+  serverSamples = 0;
   waveOpen = false;
   WavCaptureFlush();
 }
@@ -237,6 +248,10 @@ void WaveOutClose() {
 int32_t WaveOutQueuedBytes() {
   if (!waveOpen || !(DevicePulls() || holdBuffers)) return -1;
   Lock();
+  if (DevicePulls() && !playQueue.playing) {
+    Unlock();
+    return -1;  // starting: nothing plays yet
+  }
   // The device's last pull is still playing out of its own buffer.
   double inDevice = playQueue.lastPullBytes - (ClockMs() - playQueue.lastPullAt) * bytesPerMs;
   int64_t ahead = playQueue.queuedBytes + (inDevice > 0 ? std::llround(inDevice) : 0);
@@ -245,6 +260,8 @@ int32_t WaveOutQueuedBytes() {
 }
 
 int32_t WaveOutPullSamples() { return waveOpen ? devicePullSamples : 0; }
+
+int32_t WaveOutServerSamples() { return waveOpen ? serverSamples : 0; }
 
 uint32_t WaveOutUnderruns() {
   Lock();

@@ -34,11 +34,15 @@ void WaveOutClose();
 // Bytes ahead of the player: written and not yet taken by the device, plus
 // what is left of the device's last pull as it plays out at the rate (its
 // own buffer). -1 when no device plays them (none open, none could be
-// opened, or headless).
+// opened, headless, or the device has not started: fewer than two buffers
+// since the open or since it ran dry).
 int32_t WaveOutQueuedBytes();
 // Samples per channel that the device takes at each pull (its own buffer);
 // 0 without a device.
 int32_t WaveOutPullSamples();
+// Samples per channel a sound server holds beyond that pull, as far as it is
+// known (PulseAudio: the latency it was asked for); 0 otherwise.
+int32_t WaveOutServerSamples();
 // Over the whole run: times the playing device found the queue empty, and
 // buffers left unplayed because newer ones came before the device started.
 uint32_t WaveOutUnderruns();

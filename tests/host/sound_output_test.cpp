@@ -133,6 +133,30 @@ TEST_F(SoundOutputTest, TheQueueHoldsAtMostSixtyMilliseconds) {
   }
 }
 
+// With throttle off (fast-forward) frames come faster than the device plays:
+// the queue keeps no more than a throttled frame leaves behind it.
+TEST_F(SoundOutputTest, UnthrottledFramesQueueNoMoreThanThrottledOnes) {
+  settings.throttle = 0;
+  SoundOpen(44100, 60, 1);
+  int32_t most = soundQueueTarget + soundBlockSamples;
+  ASSERT_LT(most, 3 * soundBlockSamples);
+  for (int frame = 0; frame < 2; frame++) {
+    Produce(1);
+    SoundHandOff(true);
+    ASSERT_EQ(pendingBytes, 0) << frame;
+  }
+  uint32_t dropped = soundDroppedBlocks;
+  Produce(2);
+  SoundHandOff(false);
+  SoundHandOff(true);
+  EXPECT_EQ(soundDroppedBlocks, dropped + 1);
+  EXPECT_LE(SoundQueuedSamples(), most);
+  settings.throttle = 1;
+  Produce(3);
+  SoundHandOff(false);
+  EXPECT_EQ(pendingBytes, 0) << "throttled, the 60 ms limit holds again";
+}
+
 TEST_F(SoundOutputTest, NothingPendingWritesNothing) {
   SoundOpen(44100, 60, 2);
   SoundHandOff(false);

@@ -55,7 +55,7 @@ class SoundPacingTest : public ::testing::Test {
   // Frames whose emulation takes frameMs(n) until `minutes` have passed on
   // a device playing `deviceRate` samples a second of the host's clock.
   RunFigures Play(double deviceRate, int channels, const std::function<double(int)>& frameMs,
-                  int devicePull = kDevicePull) {
+                  int devicePull = kDevicePull, const std::function<bool(double)>& fastForward = nullptr) {
     WaveOutUseVirtualDevice(deviceRate, devicePull);
     SoundOpen(44100, 60, channels);
     PacingStart(60);
@@ -67,6 +67,7 @@ class SoundPacingTest : public ::testing::Test {
     double queuedSum = 0;
     int queuedCount = 0;
     while (ClockMs() < end) {
+      if (fastForward) settings.throttle = fastForward(ClockMs() - start) ? 0 : 1;
       double took = frameMs(run.frames);
       AdvanceVirtualClock(took);
       std::memset(SoundBuffer, 0x80, static_cast<size_t>(soundBlockLength));
@@ -75,7 +76,7 @@ class SoundPacingTest : public ::testing::Test {
       int32_t queued = SoundQueuedSamples();
       run.mostQueued = std::max(run.mostQueued, queued);
       uint32_t underrunsNow = WaveOutUnderruns();
-      bool late = ClockMs() > frameDeadline;
+      bool late = settings.throttle && ClockMs() > frameDeadline;
       if (!late && underrunsNow != underruns) run.underrunsOutsideLateFrames++;
       underruns = underrunsNow;
       double before = ClockMs();
@@ -185,6 +186,26 @@ TEST_F(SoundPacingTest, LateFramesOnlyRestartTheSchedule) {
     EXPECT_EQ(run.dropped, 0u);
     EXPECT_LE(run.mostQueued, kLatencyLimitSamples);
   }
+}
+
+// Fast-forward (throttle off for 30 seconds of every 2 minutes): frames of
+// 1 ms drop most blocks, but the device never runs dry and the queue is no
+// longer than in throttled play, so the latency is short at once after it.
+TEST_F(SoundPacingTest, FastForwardDropsBlocksButKeepsTheQueueShort) {
+  uint32_t underrunsBefore = WaveOutUnderruns();
+  int32_t mostAfter = 0;
+  double start = ClockMs();
+  auto fastForward = [&](double sinceStart) {
+    bool on = static_cast<int>(sinceStart / 30000) % 4 == 1;
+    if (!on && static_cast<int>(sinceStart / 30000) % 4 == 2) mostAfter = std::max(mostAfter, SoundQueuedSamples());
+    return on;
+  };
+  RunFigures run = Play(44100, 1, [](int) { return 1.0; }, kDevicePull, fastForward);
+  EXPECT_GT(run.dropped, 10000u);
+  EXPECT_EQ(WaveOutUnderruns() - underrunsBefore, 0u);
+  EXPECT_LE(run.mostQueued, kLatencyLimitSamples);
+  EXPECT_LE(mostAfter, soundQueueTarget + soundBlockSamples) << "after fast-forward, no longer than before it";
+  EXPECT_GT(ClockMs() - start, 9 * 60000);
 }
 
 // Without a device the clock alone keeps the period: 16.87 ms, neither

@@ -173,14 +173,14 @@ TEST_F(VirtualDeviceTest, StartsWithTwoBuffersAndWaitsForTwoAgainAfterRunningDry
   EXPECT_EQ(WaveOutPullSamples(), 100);
   uint32_t underruns = WaveOutUnderruns();
   WaveOutWrite(&buffers[0]);
-  EXPECT_EQ(WaveOutQueuedBytes(), 300 + 100) << "the first pull (silence) plays out ahead of it";
+  EXPECT_EQ(WaveOutQueuedBytes(), -1) << "not playing: nothing to pace by";
   Play(10.5 * kPullMs);
-  EXPECT_EQ(WaveOutQueuedBytes(), 300 + 50) << "one buffer does not start the device";
+  EXPECT_EQ(WaveOutQueuedBytes(), -1) << "one buffer does not start the device";
   EXPECT_FALSE(buffers[0].done.load());
 
   WaveOutWrite(&buffers[1]);
   Play(kPullMs);  // two buffers: the next pull starts playing
-  EXPECT_EQ(WaveOutQueuedBytes(), 500 + 50);
+  EXPECT_EQ(WaveOutQueuedBytes(), 500 + 50) << "half of the last pull is still to play";
   Play(3 * kPullMs);
   EXPECT_TRUE(buffers[0].done.load());
   EXPECT_FALSE(buffers[1].done.load());
@@ -194,6 +194,7 @@ TEST_F(VirtualDeviceTest, StartsWithTwoBuffersAndWaitsForTwoAgainAfterRunningDry
   WaveOutWrite(&buffers[2]);
   Play(10 * kPullMs);
   EXPECT_FALSE(buffers[2].done.load());
+  EXPECT_EQ(WaveOutQueuedBytes(), -1);
   EXPECT_EQ(WaveOutUnderruns(), underruns + 1) << "waiting to start again is not running dry";
   WaveOutWrite(&buffers[3]);
   Play(7 * kPullMs);
