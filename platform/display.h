@@ -72,6 +72,10 @@ using OverlayDrawer = void (*)();
 void SetOverlayDrawer(OverlayDrawer drawer);
 OverlayDrawer CurrentOverlayDrawer();
 
+// After the overlay's fonts changed (ImGui's atlas rebuilt): the renderer
+// makes their texture again before the next present.
+void ReloadOverlayFonts();
+
 // Window pixels above the display kept for the shell's menu bar (default 0).
 // A window opened for a picture size grows by that much, so the picture
 // keeps its size below the bar; a window opened at a stored size keeps it.

@@ -28,6 +28,7 @@ int minimumWidth = 1, minimumHeight = 1;  // below the menu bar
 // user gives it a size of their own.
 bool sizedForPicture = false;
 bool pointerHidden = false;
+bool overlayDrawn = false;  // the renderer has made its objects
 // The size and place the window last had as a window.
 WindowPlacement windowed;
 
@@ -174,6 +175,7 @@ void SdlWindowClose() {
   glContext = nullptr;
   window = nullptr;
   pointerHidden = false;
+  overlayDrawn = false;
 }
 
 bool SdlWindowIsOpen() { return window != nullptr; }
@@ -249,6 +251,7 @@ void SdlPresent(const uint16_t* pixels, int pitchPixels, const PresentedArea& ar
   glClear(GL_COLOR_BUFFER_BIT);
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
   SDL_GL_SwapWindow(window);
+  overlayDrawn = true;
   presenting = false;
 }
 
@@ -268,10 +271,10 @@ bool SdlShowError(const std::string& text, const std::string& caption) {
 
 void SetMenuBarHeight(int windowPixels) {
   windowPixels = windowPixels > 0 ? windowPixels : 0;
-  if (window && sizedForPicture && !FullScreenNow()) {
-    int width = 0, height = 0;
-    SDL_GetWindowSize(window, &width, &height);
-    SDL_SetWindowSize(window, width, height - menuBarHeight + windowPixels);
+  if (window && sizedForPicture && windowed.width > 0) {
+    // In full screen SDL keeps the size for the window's return.
+    windowed.height += windowPixels - menuBarHeight;
+    SDL_SetWindowSize(window, windowed.width, windowed.height);
     sizedForPicture = true;  // still the picture's size, not the user's
   }
   menuBarHeight = windowPixels;
@@ -283,6 +286,9 @@ void SetFullScreen(bool on) {
   if (!window || on == FullScreenNow()) return;
   if (on) NoteWindowedPlacement();
   SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  // Back as it was, with a menu bar that grew meanwhile (a window started
+  // in full screen got its bar there).
+  if (!on && windowed.width > 0) SDL_SetWindowSize(window, windowed.width, windowed.height);
   PostAppMessage(Message{0, MsgSize, 0, 0});
 }
 
@@ -293,4 +299,12 @@ bool GetWindowPlacement(WindowPlacement* placement) {
   NoteWindowedPlacement();
   *placement = windowed;
   return windowed.width > 0;
+}
+
+void ReloadOverlayFonts() {
+  // Before the first frame the renderer has made no texture: it makes it
+  // then, from the atlas as it is.
+  if (!window || !overlayDrawn) return;
+  ImGui_ImplOpenGL3_DestroyFontsTexture();
+  ImGui_ImplOpenGL3_CreateFontsTexture();
 }

@@ -187,11 +187,10 @@ int RunMainWindow(const Options& options) {
     ReleaseSingleInstance();
     return 1;
   }
-  SetUpShellStyle();
+  SetUpShellStyle();  // sets the menu bar's height as well
   SetErrorBoxRunner(RunErrorBox);
   // Nobody answers a box in a run the command line drives to its end.
   SetErrorBoxesShown(options.frames <= 0);
-  SetMenuBarHeight(MenuBarPixels());
   SetWindowProc(0, MainWindowProc);
   SetOverlayDrawer(DrawShellOverlay);
   SetPresentedAreaChooser(ShownArea);

@@ -4,3 +4,7 @@
 
 // Call once the window exists, before the first present.
 void SetUpShellStyle();
+// The font follows the window: 6 window pixels a display pixel of the whole
+// display as the window shows it (ImGui's own 13-pixel font below that),
+// and the menu bar with it. Called when the window's size changes.
+void FitShellFontToWindow();

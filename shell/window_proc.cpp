@@ -28,6 +28,7 @@
 #include "shell/screenshots.h"
 #include "shell/settings_dialog.h"
 #include "shell/settings_store.h"
+#include "shell/ui_style.h"
 
 bool exitRequested = false;
 uint32_t exitCode = 0;
@@ -337,7 +338,7 @@ void MainWindowProc(const Message& m) {
       if (gameRunning && !paused) PauseGame();
       break;
     case MsgSetFocus: break;  // regaining the focus leaves a paused game paused
-    case MsgSize: break;  // every present scales the display to the window as it is
+    case MsgSize: FitShellFontToWindow(); break;  // every present scales the display itself
     case MsgClose:
       quitRequested = true;
       Post(MsgQuit, 0);
