@@ -94,6 +94,27 @@ TEST_F(CommandLineTest, MasterSystemArchiveShowsTheWholePicture) {
   EXPECT_GT(sounding.right, 10000);
 }
 
+TEST_F(CommandLineTest, PlainSmsFilesAndSmsArchivesRunOnTheMasterSystem) {
+  const struct {
+    const char* name;
+    bool archive;
+  } cases[] = {{"scene.sms", false}, {"SCENE.SMS", false}, {"only.zip", true}};
+  for (const auto& c : cases) {
+    const std::string rom = folder + c.name;
+    if (c.archive) {
+      ASSERT_TRUE(WriteZip(rom, {{"readme.txt", {1, 2, 3}}, {"scene.sms", sega_programs::SceneImage(false, false)}}));
+    } else {
+      WriteBytes(rom, sega_programs::SceneImage(false, false));
+    }
+    fs::remove(folder + "out.png");
+    ASSERT_EQ(RunProgram("--headless --frames 30 --screenshot " + Quote(folder + "out.png") + " " + Quote(rom)), 0)
+        << c.name << ": " << ErrorText();
+    const Picture picture = ReadPng(folder + "out.png");
+    EXPECT_EQ(picture.width, 256) << c.name;
+    EXPECT_EQ(picture.height, 192) << c.name;
+  }
+}
+
 TEST_F(CommandLineTest, MissingImageExitsWithStatusOne) {
   EXPECT_EQ(Run(folder + "nothing.gg"), 1);
   EXPECT_FALSE(fs::exists(folder + "out.png"));
