@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 #include "gameboy/gb_io.h"
 #include "gameboy/gb_memory.h"
@@ -29,21 +30,25 @@ constexpr int32_t kMaxSamples = kStepBufferSamples;
 
 // Each channel's digital level 0-15 goes through the same converter range:
 // a channel adds 2 x level - its full swing, in half steps from -15 to 15,
-// so a square wave of volume v swings v either side of silence. The sides
-// A (routed by NR51's low nibble) and B (high nibble) are rendered as
-// band-limited steps, channels 1, 2 and 4 together in half-frame blocks,
-// channel 3 apart over the whole frame; NR50 scales them as they are read.
-StepBuffer squareSides[2];
-StepBuffer waveSides[2];
-
-// What a channel adds to each side now.
-struct Shown {
-  int32_t side[2];
+// so a square wave of volume v swings v either side of silence, on the
+// sides NR51 routes it to: A (low nibble) and B (high nibble).
+//
+// The channels are rendered as band-limited steps, 1, 2 and 4 together in
+// half-frame blocks, 3 apart over the whole frame. Each mix holds its sides
+// already weighed by NR50's volumes: in stereo one buffer a side, in mono
+// one buffer for A x volA + B x volB.
+struct Mix {
+  StepBuffer buffer[2];
+  int channels;   // the layout the buffers hold, 0 before the first block
+  int32_t vol[2];  // the volumes they are weighed by
 };
-Shown shownChannel[4];
+Mix squareMix, waveMix;
 
-// Steps of a side's level to an output byte: 128 + level x vol / 4 in
-// stereo, the two sides' average in mono.
+// What each channel adds to each side now, before NR50.
+int32_t shown[4][2];
+
+// Steps of a mix's level to an output byte: 128 + level / 4 in stereo, the
+// two sides' average in mono.
 constexpr int kStereoShift = kStepUnitBits + 2;
 constexpr int kMonoShift = kStepUnitBits + 3;
 
@@ -60,17 +65,52 @@ inline int32_t KernelPhase(uint32_t part, uint32_t whole) {
   return static_cast<int32_t>((static_cast<uint64_t>(part) * kStepPhases) / whole);
 }
 
-// Channel `c` on sides `buffers` now adds `level` to each routed side, from
+// Channel `c` of `mix` now adds `levelA` and `levelB` to the sides, from
 // sample `index` + `phase` / kStepPhases on.
-inline void ShowLevel(StepBuffer* buffers, int c, int32_t levelA, int32_t levelB, int32_t index, int32_t phase) {
-  Shown& shown = shownChannel[c];
-  if (levelA != shown.side[0]) AddStep(&buffers[0], index, phase, levelA - shown.side[0]), shown.side[0] = levelA;
-  if (levelB != shown.side[1]) AddStep(&buffers[1], index, phase, levelB - shown.side[1]), shown.side[1] = levelB;
+inline void ShowLevel(Mix* mix, int c, int32_t levelA, int32_t levelB, int32_t index, int32_t phase) {
+  const int32_t a = (levelA - shown[c][0]) * mix->vol[0], b = (levelB - shown[c][1]) * mix->vol[1];
+  shown[c][0] = levelA;
+  shown[c][1] = levelB;
+  if (mix->channels == 2) {
+    if (a) AddStep(&mix->buffer[0], index, phase, a);
+    if (b) AddStep(&mix->buffer[1], index, phase, b);
+  } else if (a + b) {
+    AddStep(&mix->buffer[0], index, phase, a + b);
+  }
+}
+
+// A block of a mix begins in the output's layout and with NR50 as it is
+// now: a change of volume is a step of the levels shown; a change of layout
+// (the output reopened) starts the buffers again at those levels.
+void BeginMix(Mix* mix, std::initializer_list<int> group, int channels, uint8_t nr50) {
+  const int32_t vol[2] = {nr50 & 7, (nr50 >> 4) & 7};
+  int32_t total[2] = {0, 0};
+  for (int c : group) total[0] += shown[c][0], total[1] += shown[c][1];
+  if (channels != mix->channels) {
+    for (StepBuffer& buffer : mix->buffer) ClearStepBuffer(&buffer);
+    if (channels == 2) {
+      mix->buffer[0].sum = static_cast<uint32_t>(total[0] * vol[0]) << kStepUnitBits;
+      mix->buffer[1].sum = static_cast<uint32_t>(total[1] * vol[1]) << kStepUnitBits;
+    } else {
+      mix->buffer[0].sum = static_cast<uint32_t>(total[0] * vol[0] + total[1] * vol[1]) << kStepUnitBits;
+    }
+  } else {
+    const int32_t a = total[0] * (vol[0] - mix->vol[0]), b = total[1] * (vol[1] - mix->vol[1]);
+    if (channels == 2) {
+      if (a) AddStep(&mix->buffer[0], 0, 0, a);
+      if (b) AddStep(&mix->buffer[1], 0, 0, b);
+    } else if (a + b) {
+      AddStep(&mix->buffer[0], 0, 0, a + b);
+    }
+  }
+  mix->channels = channels;
+  mix->vol[0] = vol[0];
+  mix->vol[1] = vol[1];
 }
 
 // A channel's level changing on the sides it is routed to.
 struct Routed {
-  StepBuffer* buffers;
+  Mix* buffers;
   int c;
   bool toA, toB;
   int32_t level;
@@ -145,7 +185,7 @@ void RunSquareChannel(const SquareChannel& ch, int c, int32_t n, uint8_t nr51) {
     uint32_t phase = *ch.phase;
     uint32_t step = static_cast<uint32_t>(PhaseStep(frequency));
     uint8_t nr10 = IoByte(0x10);
-    Routed out{squareSides, c, (nr51 & ch.routeA) != 0, (nr51 & ch.routeB) != 0, 0};
+    Routed out{&squareMix, c, (nr51 & ch.routeA) != 0, (nr51 & ch.routeB) != 0, 0};
     out.Start(SquareLevel(duty, phase, volume, frequency));
     // The samples before the length counter runs out (it counts down one
     // per sample while enabled), so the loop needs no test for it.
@@ -190,7 +230,7 @@ void RunSquareChannel(const SquareChannel& ch, int c, int32_t n, uint8_t nr51) {
     *ch.phase = phase;
     if (ch.sweep) gbSound.ch1SweepCount = sweepCount;
   } else {
-    ShowLevel(squareSides, c, 0, 0, 0, 0);
+    ShowLevel(&squareMix, c, 0, 0, 0, 0);
   }
   *ch.on = (*ch.length != 0 && *ch.volume != 0) ? 1 : 0;
 }
@@ -214,7 +254,7 @@ void RunNoiseChannel(int32_t n, uint8_t nr51) {
                    : n;
     // The table index is the phase shifted arithmetically.
     auto high = [&](uint32_t at) { return table[(static_cast<int32_t>(at) >> 19) & mask] != 0; };
-    Routed out{squareSides, 3, (nr51 & 0x08) != 0, (nr51 & 0x80) != 0, 0};
+    Routed out{&squareMix, 3, (nr51 & 0x08) != 0, (nr51 & 0x80) != 0, 0};
     out.Start(high(phase) ? volume : -volume);
     // A step from a loaded state may be any size: beyond 32 table steps a
     // sample the changes are taken at the samples.
@@ -238,7 +278,7 @@ void RunNoiseChannel(int32_t n, uint8_t nr51) {
     s.ch4EnvelopeCount = envelopeCount;
     gbSoundGen.ch4Phase = static_cast<int32_t>(phase);
   } else {
-    ShowLevel(squareSides, 3, 0, 0, 0, 0);
+    ShowLevel(&squareMix, 3, 0, 0, 0, 0);
   }
   s.ch4On = (s.ch4Length != 0 && s.ch4Volume != 0) ? 1 : 0;
 }
@@ -288,9 +328,11 @@ void BuildNoiseTables() {
 }
 
 void GbSoundOutputStart() {
-  for (StepBuffer& side : squareSides) ClearStepBuffer(&side);
-  for (StepBuffer& side : waveSides) ClearStepBuffer(&side);
-  std::memset(shownChannel, 0, sizeof shownChannel);
+  for (Mix* mix : {&squareMix, &waveMix}) {
+    for (StepBuffer& buffer : mix->buffer) ClearStepBuffer(&buffer);
+    mix->channels = 0;
+  }
+  std::memset(shown, 0, sizeof shown);
 }
 
 void GbSoundHalfFrame(uint8_t* destination, int32_t n) {
@@ -298,10 +340,11 @@ void GbSoundHalfFrame(uint8_t* destination, int32_t n) {
   n = std::clamp<int32_t>(n, 0, kMaxSamples);
   int32_t channels = gbOutputChannels == 2 ? 2 : 1;
   uint8_t nr50 = IoByte(0x24);
+  BeginMix(&squareMix, {0, 1, 3}, channels, nr50);
   if (!(IoByte(0x26) & 0x80)) {
     // Everything falls silent: the levels still sounding step down to 128.
     s.ch1On = s.ch2On = s.ch3On = s.ch4On = 0;
-    for (int c : {0, 1, 3}) ShowLevel(squareSides, c, 0, 0, 0, 0);
+    for (int c : {0, 1, 3}) ShowLevel(&squareMix, c, 0, 0, 0, 0);
   } else {
     uint8_t nr51 = IoByte(0x25);
     RunSquareChannel({&s.ch1Length, &s.ch1Volume, &s.ch1EnvelopeRate, &s.ch1EnvelopeCount, &s.ch1Frequency,
@@ -313,16 +356,13 @@ void GbSoundHalfFrame(uint8_t* destination, int32_t n) {
     RunNoiseChannel(n, nr51);
   }
 
-  const int32_t volA = nr50 & 7;
-  const int32_t volB = (nr50 >> 4) & 7;
   if (channels == 2) {
-    ReadSteps(&squareSides[0], &squareSides[1], n, [=](int32_t i, int32_t a, int32_t b) {
-      destination[2 * i] = OutputByte(a * volA, kStereoShift);
-      destination[2 * i + 1] = OutputByte(b * volB, kStereoShift);
+    ReadSteps(&squareMix.buffer[0], &squareMix.buffer[1], n, [=](int32_t i, int32_t a, int32_t b) {
+      destination[2 * i] = OutputByte(a, kStereoShift);
+      destination[2 * i + 1] = OutputByte(b, kStereoShift);
     });
   } else {
-    ReadSteps(&squareSides[0], &squareSides[1], n,
-              [=](int32_t i, int32_t a, int32_t b) { destination[i] = OutputByte(a * volA + b * volB, kMonoShift); });
+    ReadSteps(&squareMix.buffer[0], n, [=](int32_t i, int32_t level) { destination[i] = OutputByte(level, kMonoShift); });
   }
 }
 
@@ -334,9 +374,8 @@ void GbWaveFrame(uint8_t* destination, int32_t n) {
   int32_t count = std::clamp<int32_t>(waveLogCount, 0, kWaveLogCapacity);
   int32_t r = 0;
   uint8_t nr51 = IoByte(0x25);
-  uint8_t nr50 = IoByte(0x24);
-  int32_t volA = nr50 & 7;
-  int32_t volB = (nr50 >> 4) & 7;
+  const int channels = gbOutputChannels == 2 ? 2 : 1;
+  BeginMix(&waveMix, {2}, channels, IoByte(0x24));
   int32_t level = (IoByte(0x1C) >> 5) & 3;
   bool mute = level == 0;
   const bool soundOn = IoByte(0x26) & 0x80;
@@ -360,7 +399,7 @@ void GbWaveFrame(uint8_t* destination, int32_t n) {
     int32_t length = s.ch3Length;
     uint32_t phase = g.ch3Phase, lineClock = g.waveLineClock;
     bool hold = g.ch3Hold, enabled = g.ch3Enabled;
-    Routed out{waveSides, 2, (nr51 & 0x04) != 0, (nr51 & 0x40) != 0, 0};
+    Routed out{&waveMix, 2, (nr51 & 0x04) != 0, (nr51 & 0x40) != 0, 0};
     out.Start(0);  // and up to the first sample's level at once
     bool fresh = true;
     for (int32_t i = 0; i < n; i++) {
@@ -418,7 +457,7 @@ void GbWaveFrame(uint8_t* destination, int32_t n) {
     g.waveLineClock = lineClock;
     g.ch3Hold = hold;
   } else {
-    ShowLevel(waveSides, 2, 0, 0, 0, 0);
+    ShowLevel(&waveMix, 2, 0, 0, 0, 0);
   }
   if (!soundOn) {
     s.ch3On = 0;
@@ -429,14 +468,13 @@ void GbWaveFrame(uint8_t* destination, int32_t n) {
   waveLogCount = 0;
 
   // Added to the frame's samples; loud passages saturate rather than wrap.
-  if (gbOutputChannels == 2) {
-    ReadSteps(&waveSides[0], &waveSides[1], n, [=](int32_t i, int32_t a, int32_t b) {
-      destination[2 * i] = AddSaturating(destination[2 * i], Scaled(a * volA, kStereoShift));
-      destination[2 * i + 1] = AddSaturating(destination[2 * i + 1], Scaled(b * volB, kStereoShift));
+  if (channels == 2) {
+    ReadSteps(&waveMix.buffer[0], &waveMix.buffer[1], n, [=](int32_t i, int32_t a, int32_t b) {
+      destination[2 * i] = AddSaturating(destination[2 * i], Scaled(a, kStereoShift));
+      destination[2 * i + 1] = AddSaturating(destination[2 * i + 1], Scaled(b, kStereoShift));
     });
   } else {
-    ReadSteps(&waveSides[0], &waveSides[1], n, [=](int32_t i, int32_t a, int32_t b) {
-      destination[i] = AddSaturating(destination[i], Scaled(a * volA + b * volB, kMonoShift));
-    });
+    ReadSteps(&waveMix.buffer[0], n,
+              [=](int32_t i, int32_t level) { destination[i] = AddSaturating(destination[i], Scaled(level, kMonoShift)); });
   }
 }
