@@ -24,11 +24,13 @@
 namespace {
 
 // One frame is one block of the desktop program's mono output: 744 samples
-// at 44,100 per second, so 59.27 frames per second. The core always renders
-// the stereo mix, 744 samples per channel.
+// at 44,100 per second, so 59.27 frames per second. The machines mix in
+// mono, as the program does by default, or with the core's option in
+// stereo (744 samples per side); the front end always gets both sides.
 constexpr int kSampleRate = 44100;
 constexpr int kFrameSamples = 744;
 constexpr int kChannels = 2;
+constexpr const char* kStereoOption = "tavrix_stereo";
 // A serialized state: its length, then the bytes of a slot file, then zeros
 // up to the size the front end was told (constant for the game, as rewind
 // needs).
@@ -43,6 +45,14 @@ struct FrontEnd {
   retro_input_state_t input = nullptr;
 };
 FrontEnd front;
+bool stereo = false;  // the core's "Stereo" option, as the program's setting
+
+// The option as the front end holds it now.
+void ReadOptions() {
+  retro_variable variable{kStereoOption, nullptr};
+  stereo = front.environment && front.environment(kRetroEnvironmentGetVariable, &variable) && variable.value &&
+           std::strcmp(variable.value, "enabled") == 0;
+}
 
 // The game loaded now.
 struct CoreGame {
@@ -135,9 +145,20 @@ void SendPicture() {
   DisplayEndDraw();
 }
 
+// A sample of the 8-bit mix, centred on 128, widened to 16 bits.
+constexpr int16_t Widened(uint8_t sample) { return static_cast<int16_t>((sample - 128) * 256); }
+
 void SendSound() {
-  for (int i = 0; i < kFrameSamples * kChannels; i++)
-    core.wide[i] = static_cast<int16_t>((core.samples[i] - 128) * 256);
+  if (stereo) {
+    for (int i = 0; i < kFrameSamples * kChannels; i++) core.wide[i] = Widened(core.samples[i]);
+  } else {
+    // A mono mix goes to both sides: one 32-bit store of the pair per sample.
+    for (int i = 0; i < kFrameSamples; i++) {
+      const uint16_t side = static_cast<uint16_t>(Widened(core.samples[i]));
+      const uint32_t pair = side | static_cast<uint32_t>(side) << 16;
+      std::memcpy(&core.wide[2 * i], &pair, sizeof pair);
+    }
+  }
   if (!front.audio) return;
   size_t sent = 0;
   while (sent < kFrameSamples) {
@@ -151,7 +172,11 @@ void SendSound() {
 
 extern "C" {
 
-void retro_set_environment(retro_environment_t environment) { front.environment = environment; }
+void retro_set_environment(retro_environment_t environment) {
+  front.environment = environment;
+  static const retro_variable kOptions[] = {{kStereoOption, "Stereo sound; disabled|enabled"}, {nullptr, nullptr}};
+  environment(kRetroEnvironmentSetVariables, const_cast<retro_variable*>(kOptions));
+}
 void retro_set_video_refresh(retro_video_refresh_t refresh) { front.video = refresh; }
 void retro_set_audio_sample(retro_audio_sample_t) {}
 void retro_set_audio_sample_batch(retro_audio_sample_batch_t batch) { front.audio = batch; }
@@ -197,13 +222,17 @@ void retro_run() {
     }
     core.saveRamTaken = true;
   }
+  bool changed = false;
+  if (front.environment && front.environment(kRetroEnvironmentGetVariableUpdate, &changed) && changed) ReadOptions();
   if (front.poll) front.poll();
   const uint32_t pad = ReadPad();
+  const int channels = stereo ? 2 : 1;
+  const int32_t bytes = kFrameSamples * channels;
   if (core.sega) {
-    SegaCoreRunFrame(pad, core.samples, sizeof core.samples, kChannels);
+    SegaCoreRunFrame(pad, core.samples, bytes, channels);
     frameCount++;
   } else {
-    GbCoreRunFrame(pad, core.samples, sizeof core.samples, kChannels);
+    GbCoreRunFrame(pad, core.samples, bytes, channels);
   }
   if (core.saveRamCopied) {
     if (core.sega) SegaCoreReadBattery(core.saveRam.data());
@@ -263,6 +292,7 @@ bool retro_load_game(const retro_game_info* game) {
     if (!EndsWith(path, ".zip")) return false;
     isGameGear = true;
   }
+  ReadOptions();
   core.saveRamTaken = false;
   core.running = isGameGear ? StartSega(path) : StartGameBoy(path);
   if (core.running) {

@@ -29,6 +29,9 @@ constexpr unsigned kRetroRegionNtsc = 0;
 // Environment commands.
 constexpr unsigned kRetroEnvironmentSetPixelFormat = 10;
 constexpr unsigned kRetroEnvironmentSetInputDescriptors = 11;
+constexpr unsigned kRetroEnvironmentGetVariable = 15;
+constexpr unsigned kRetroEnvironmentSetVariables = 16;
+constexpr unsigned kRetroEnvironmentGetVariableUpdate = 17;
 constexpr unsigned kRetroPixelFormatRgb565 = 2;
 
 struct retro_system_info {
@@ -62,6 +65,13 @@ struct retro_game_info {
   const void* data;
   size_t size;
   const char* meta;
+};
+
+// A core option: set as "Description; first|second|..." (the first is the
+// default), read back as the chosen value.
+struct retro_variable {
+  const char* key;
+  const char* value;
 };
 
 struct retro_input_descriptor {

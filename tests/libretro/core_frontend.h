@@ -25,6 +25,10 @@ struct Received {
   Picture picture;
   std::vector<int16_t> sound;  // this frame's, interleaved stereo
   uint32_t pad = 0;            // PadBits order, as the RetroPad shows it
+  bool keep = true;            // false: take the frames and keep nothing (for timing the core alone)
+  std::string optionsSet;      // the core's options as it declared them, "key=text;" each
+  bool stereo = false;         // the value the front end gives the core's "Stereo" option
+  bool optionsChanged = false;
 };
 inline Received received;
 
@@ -33,10 +37,28 @@ inline bool Environment(unsigned cmd, void* data) {
     received.pixelFormat = *static_cast<unsigned*>(data);
     return true;
   }
+  if (cmd == kRetroEnvironmentSetVariables) {
+    received.optionsSet.clear();
+    for (auto* v = static_cast<const retro_variable*>(data); v->key; v++)
+      received.optionsSet += std::string(v->key) + "=" + v->value + ";";
+    return true;
+  }
+  if (cmd == kRetroEnvironmentGetVariable) {
+    auto* variable = static_cast<retro_variable*>(data);
+    if (std::strcmp(variable->key, "tavrix_stereo") != 0) return false;
+    variable->value = received.stereo ? "enabled" : "disabled";
+    return true;
+  }
+  if (cmd == kRetroEnvironmentGetVariableUpdate) {
+    *static_cast<bool*>(data) = received.optionsChanged;
+    received.optionsChanged = false;
+    return true;
+  }
   return cmd == kRetroEnvironmentSetInputDescriptors;
 }
 
 inline void Video(const void* data, unsigned width, unsigned height, size_t pitch) {
+  if (!received.keep) return;
   Picture& picture = received.picture;
   picture.width = width;
   picture.height = height;
@@ -47,6 +69,7 @@ inline void Video(const void* data, unsigned width, unsigned height, size_t pitc
 }
 
 inline size_t AudioBatch(const int16_t* data, size_t frames) {
+  if (!received.keep) return frames;
   received.sound.insert(received.sound.end(), data, data + 2 * frames);
   return frames;
 }

@@ -36,6 +36,7 @@ constexpr int kFrameSamples = 744;
 // The same machine through its face, here: what the core must send.
 struct Reference {
   bool sega = false;
+  bool stereo = false;  // mono (the program's default) goes to both sides
   Picture picture;
   std::vector<int16_t> sound;
 
@@ -59,10 +60,12 @@ struct Reference {
 
   void Frame(uint32_t pad) {
     uint8_t samples[2 * kFrameSamples];
-    if (sega) SegaCoreRunFrame(pad, samples, sizeof samples, 2);
-    else GbCoreRunFrame(pad, samples, sizeof samples, 2);
+    const int channels = stereo ? 2 : 1;
+    if (sega) SegaCoreRunFrame(pad, samples, kFrameSamples * channels, channels);
+    else GbCoreRunFrame(pad, samples, kFrameSamples * channels, channels);
     sound.resize(2 * kFrameSamples);
-    for (int i = 0; i < 2 * kFrameSamples; i++) sound[i] = static_cast<int16_t>((samples[i] - 128) * 256);
+    for (int i = 0; i < 2 * kFrameSamples; i++)
+      sound[i] = static_cast<int16_t>((samples[stereo ? i : i / 2] - 128) * 256);
     const DisplayProperties display = GetDisplayProperties();
     const uint8_t* memory = DisplayBeginDraw();
     picture.width = static_cast<unsigned>(pictureArea.width);
@@ -181,35 +184,68 @@ TEST_F(CoreTest, DescribesItselfAsTheDesktopProgramRuns) {
 }
 
 TEST_F(CoreTest, EveryFrameIsTheMachinesPictureAndSound) {
-  for (const Cartridge& cart : kCartridges) {
-    SCOPED_TRACE(cart.name);
-    const std::string path = Write(cart);
-    received.pixelFormat = 99;
-    ASSERT_TRUE(LoadCore(path));
-    EXPECT_EQ(received.pixelFormat, kRetroPixelFormatRgb565);
-    retro_system_av_info av{};
-    core.retro_get_system_av_info(&av);
-    EXPECT_EQ(av.geometry.base_width, cart.width);
-    EXPECT_EQ(av.geometry.base_height, cart.height);
-    EXPECT_DOUBLE_EQ(av.timing.sample_rate, 44100.0);
-    EXPECT_NEAR(av.timing.fps, 59.27, 0.005);
-    EXPECT_DOUBLE_EQ(av.timing.fps * kFrameSamples, 44100.0);
+  EXPECT_EQ(received.optionsSet, "tavrix_stereo=Stereo sound; disabled|enabled;");
+  for (bool stereo : {false, true}) {
+    for (const Cartridge& cart : kCartridges) {
+      SCOPED_TRACE(std::string(cart.name) + (stereo ? " in stereo" : " in mono"));
+      received.stereo = stereo;
+      const std::string path = Write(cart);
+      received.pixelFormat = 99;
+      ASSERT_TRUE(LoadCore(path));
+      EXPECT_EQ(received.pixelFormat, kRetroPixelFormatRgb565);
+      retro_system_av_info av{};
+      core.retro_get_system_av_info(&av);
+      EXPECT_EQ(av.geometry.base_width, cart.width);
+      EXPECT_EQ(av.geometry.base_height, cart.height);
+      EXPECT_DOUBLE_EQ(av.timing.sample_rate, 44100.0);
+      EXPECT_NEAR(av.timing.fps, 59.27, 0.005);
+      EXPECT_DOUBLE_EQ(av.timing.fps * kFrameSamples, 44100.0);
 
-    Reference reference;
-    ASSERT_TRUE(StartReference(&reference, path, {}));
-    bool drawn = false, sounded = false;
-    for (int frame = 0; frame < 90; frame++) {
-      if (!SameFrame(&reference, PadAt(frame), frame)) break;
-      ASSERT_EQ(received.picture.width, cart.width);
-      ASSERT_EQ(received.picture.height, cart.height);
-      for (uint16_t pixel : received.picture.pixels) drawn |= pixel != received.picture.pixels[0];
-      for (int16_t sample : received.sound) sounded |= sample != received.sound[0];
+      Reference reference;
+      reference.stereo = stereo;
+      ASSERT_TRUE(StartReference(&reference, path, {}));
+      bool drawn = false, sounded = false;
+      for (int frame = 0; frame < 90; frame++) {
+        if (!SameFrame(&reference, PadAt(frame), frame)) break;
+        ASSERT_EQ(received.picture.width, cart.width);
+        ASSERT_EQ(received.picture.height, cart.height);
+        for (uint16_t pixel : received.picture.pixels) drawn |= pixel != received.picture.pixels[0];
+        for (int16_t sample : received.sound) sounded |= sample != received.sound[0];
+      }
+      EXPECT_TRUE(drawn) << "the picture is one colour all through";
+      EXPECT_TRUE(sounded) << "the sound is one level all through";
+      reference.End();
+      core.retro_unload_game();
     }
-    EXPECT_TRUE(drawn) << "the picture is one colour all through";
-    EXPECT_TRUE(sounded) << "the sound is one level all through";
-    reference.End();
-    core.retro_unload_game();
   }
+  received.stereo = false;
+}
+
+// The option changed during a game takes effect at the next frame.
+TEST_F(CoreTest, StereoOptionFollowsTheFrontEnd) {
+  const Cartridge& cart = kCartridges[5];  // the Game Gear scene: its channels spread over the two sides
+  const std::string path = Write(cart);
+  ASSERT_TRUE(LoadCore(path));
+  Reference reference;
+  ASSERT_TRUE(StartReference(&reference, path, {}));
+  bool sidesDiffer = false;
+  for (int frame = 0; frame < 60; frame++) {
+    if (frame == 20 || frame == 40) {
+      received.stereo = reference.stereo = frame == 20;
+      received.optionsChanged = true;
+    }
+    ASSERT_TRUE(SameFrame(&reference, PadAt(frame), frame));
+    for (int i = 0; i < 2 * kFrameSamples; i += 2) {
+      if (received.sound[i] != received.sound[i + 1]) {
+        EXPECT_TRUE(frame >= 20 && frame < 40) << "the sides differ in mono, frame " << frame;
+        sidesDiffer = true;
+      }
+    }
+  }
+  EXPECT_TRUE(sidesDiffer) << "the scene's stereo never showed";
+  received.stereo = false;
+  reference.End();
+  core.retro_unload_game();
 }
 
 // A state serialized by the core is the slot file's bytes; loading it does

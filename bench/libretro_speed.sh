@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# The libretro core's speed against the program's own headless runs on the
+# same cartridges: each pair runs FRAMES frames (default 20000) three times,
+# alternating, and the best of each is printed with the core's share.
+#   bench/libretro_speed.sh BUILD_FOLDER [FRAMES]
+set -euo pipefail
+
+build="$(realpath "$1")"
+frames="${2:-20000}"
+root="$(cd "$(dirname "$0")/.." && pwd)"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+export HOME="$work" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" SDL_AUDIODRIVER=dummy
+
+"$build/tavrix" --headless --demo --frames 1 >/dev/null
+cp "$XDG_DATA_HOME/tavrix/demo/tavrix-demo.gb" "$work/demo.gb"
+cp "$XDG_DATA_HOME/tavrix/demo/tavrix-demo.gg" "$work/demo.gg"
+cp "$root/fuzz/corpus/gb_cart/busy_colour.gbc" "$work/busy.gbc"
+cp "$root/fuzz/corpus/sega_rom/scene_trimmed" "$work/scene.gg"
+
+fps() { sed -n 's/.*fps=\([0-9.]*\).*/\1/p'; }
+for game in demo.gb busy.gbc demo.gg scene.gg; do
+  best_headless=0 best_core=0
+  for _ in 1 2 3; do
+    rm -rf "$XDG_DATA_HOME/tavrix/SAVED_GAMES"
+    headless=$("$build/tavrix" --headless --frames "$frames" --stats "$work/$game" | fps)
+    core=$("$build/bench/bench_libretro_core" "$work/$game" "$frames" | fps)
+    best_headless=$(python3 -c "print(max($best_headless, $headless))")
+    best_core=$(python3 -c "print(max($best_core, $core))")
+  done
+  python3 -c "print('%-9s headless %8.1f fps   core %8.1f fps   core/headless %.3f' % ('$game', $best_headless, $best_core, $best_core / $best_headless))"
+done
