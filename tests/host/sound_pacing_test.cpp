@@ -29,8 +29,8 @@ struct RunFigures {
   int32_t mostQueued = 0;  // samples ahead of the player right after a hand-off
   double meanAtStart = 0;  // samples ahead as a frame starts, after the first minute
   double meanPeriodMs = 0;
-  int lateFramesNotRestarted = 0;    // a late frame that did not restart the schedule from now
-  int lateFramesMadeUp = 0;          // a second frame after a late one that did not wait
+  int lateFramesNotRestarted = 0;  // a late frame that did not restart the schedule from now
+  int lateFramesMadeUp = 0;        // a second frame after a late one that did not wait
 };
 
 class SoundPacingTest : public ::testing::Test {
@@ -52,8 +52,10 @@ class SoundPacingTest : public ::testing::Test {
     settings = Settings{};
   }
 
-  // Frames whose emulation takes frameMs(n) until `minutes` have passed on
-  // a device playing `deviceRate` samples a second of the host's clock.
+  // Ten minutes of frames whose emulation takes frameMs(n), on a device
+  // playing `deviceRate` samples a second of the host's clock and taking
+  // `devicePull` at a time; fastForward(ms since the start) turns the
+  // throttle off while it holds.
   RunFigures Play(double deviceRate, int channels, const std::function<double(int)>& frameMs,
                   int devicePull = kDevicePull, const std::function<bool(double)>& fastForward = nullptr) {
     WaveOutUseVirtualDevice(deviceRate, devicePull);
@@ -83,8 +85,9 @@ class SoundPacingTest : public ::testing::Test {
       FrameWait();
       SoundHandOff(true);
       bool slept = ClockMs() > before;
-      if (ClockMs() > start + 60000) {
-        queuedSum += SoundQueuedSamples();
+      int32_t atStart = SoundQueuedSamples();
+      if (ClockMs() > start + 60000 && atStart >= 0) {
+        queuedSum += atStart;
         queuedCount++;
       }
       if (late) {
