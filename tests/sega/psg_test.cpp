@@ -106,9 +106,10 @@ TEST_F(PsgTest, SilenceIs128AndAFullSquareSwingsEvenlyAroundIt) {
       const std::vector<double> x = Centred(out, c.channels, side);
       const double high = *std::max_element(x.begin(), x.end()), low = *std::min_element(x.begin(), x.end());
       EXPECT_NEAR(high, -low, 1) << side;
-      // 32 steps, and up to a ninth of the swing more where the band limit rings.
+      // 32 steps, and up to an eighth of the swing more where the band
+      // limit rings at the edges.
       EXPECT_GE(high, 32) << side;
-      EXPECT_LE(high, 32 + 64 / 9 + 1) << side;
+      EXPECT_LE(high, 32 + 64 / 8) << side;
     }
     // Silenced again: back to exactly 128 once the change has passed.
     Write({0x9F});
