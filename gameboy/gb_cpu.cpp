@@ -447,12 +447,6 @@ done:
 
   gbCpu.a = r.a;
   gbCpu.f = r.f;
-  gbCpu.b = r.b;
-  gbCpu.c = r.c;
-  gbCpu.d = r.d;
-  gbCpu.e = r.e;
-  gbCpu.h = r.h;
-  gbCpu.l = r.l;
   gbCpu.sp = r.sp;
   gbCpu.pc = r.pc;
 }

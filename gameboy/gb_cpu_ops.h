@@ -1,4 +1,4 @@
-// Inside the interpreter: the registers held in locals during a slice, the
+// Inside the interpreter: the registers as the run loop holds them, the
 // instruction fetch, the operand selector r (B, C, D, E, H, L, (HL), A), the
 // eight ALU operations and the CB group. Only gb_cpu.cpp includes this;
 // everything is inlined into the run loop so the registers stay in machine
@@ -12,8 +12,13 @@
 
 namespace gbcpu {
 
+// A, F, SP and PC, which nearly every instruction touches, are locals for
+// the slice; B, C, D, E, H and L are worked on where gbCpu keeps them: as
+// locals they would sit in the stack frame all the same, and copying them in
+// and out cost every slice more than it saved.
 struct Regs {
-  uint8_t a, f, b, c, d, e, h, l;
+  uint8_t a, f;
+  uint8_t &b, &c, &d, &e, &h, &l;
   uint16_t sp, pc;
   int32_t budget;  // cycles left in the slice
   // Instruction bytes are read at fetchBase + pc. fetchBase is a page base
