@@ -86,29 +86,45 @@ struct Z80Resume {
 // Bits 3 and 5 of F, kept by the operations that keep them.
 constexpr uint8_t kFlags35 = kFlag5 | kFlag3;
 
+// The flags of the 8-bit additions and subtractions, bits 3 and 5 clear, for
+// every carry, A and operand (index carry, A x 256 + v), made once from the
+// rules of Z80AddFlagsByRule / Z80SubFlagsByRule.
+extern uint8_t AddFlagTable[2][65536];
+extern uint8_t SubFlagTable[2][65536];
+
+// A + v + carry: S, Z of the result, H from bit 4 of A ^ v ^ r, P/V the
+// overflow, C the carry out, N clear.
+constexpr uint8_t Z80AddFlagsByRule(unsigned a, unsigned v, unsigned carry) {
+  const unsigned r = a + v + carry;
+  return static_cast<uint8_t>(SzFlagTable[r & 0xFF] | ((a ^ v ^ r) & kFlagH) |
+                              (((a ^ r) & (v ^ r) & 0x80) >> 5) | (r >> 8));
+}
+
+// A - v - borrow: as above with the borrow for C, and N set.
+constexpr uint8_t Z80SubFlagsByRule(unsigned a, unsigned v, unsigned borrow) {
+  const unsigned r = (a - v - borrow) & 0xFF;
+  return static_cast<uint8_t>(SzFlagTable[r] | ((a ^ v ^ r) & kFlagH) |
+                              (((a ^ v) & (a ^ r) & 0x80) >> 5) | kFlagN |
+                              (a < v + borrow ? kFlagC : 0));
+}
+
 [[gnu::always_inline]] inline void Z80Add(uint8_t v) {
-  unsigned a = z80.A, r = a + v;
-  z80.F = static_cast<uint8_t>(SzFlagTable[r & 0xFF] | ((a ^ v ^ r) & kFlagH) |
-                               (((a ^ r) & (v ^ r) & 0x80) >> 5) | (r >> 8) |
-                               (z80.F & kFlags35));
-  z80.A = static_cast<uint8_t>(r);
+  const unsigned a = z80.A;
+  z80.F = static_cast<uint8_t>(AddFlagTable[0][(a << 8) | v] | (z80.F & kFlags35));
+  z80.A = static_cast<uint8_t>(a + v);
 }
 
 [[gnu::always_inline]] inline void Z80Adc(uint8_t v) {
-  unsigned a = z80.A, r = a + v + (z80.F & kFlagC);
-  z80.F = static_cast<uint8_t>(SzFlagTable[r & 0xFF] | ((a ^ v ^ r) & kFlagH) |
-                               (((a ^ r) & (v ^ r) & 0x80) >> 5) | (r >> 8) |
-                               (z80.F & kFlags35));
-  z80.A = static_cast<uint8_t>(r);
+  const unsigned a = z80.A, carry = z80.F & kFlagC;
+  z80.F = static_cast<uint8_t>(AddFlagTable[carry][(a << 8) | v] | (z80.F & kFlags35));
+  z80.A = static_cast<uint8_t>(a + v + carry);
 }
 
 // A - v - borrow with the SUB flags; A is left alone.
 [[gnu::always_inline]] inline uint8_t Z80SubFlags(uint8_t v, unsigned borrow) {
-  unsigned a = z80.A, r = (a - v - borrow) & 0xFF;
-  z80.F = static_cast<uint8_t>(SzFlagTable[r] | ((a ^ v ^ r) & kFlagH) |
-                               (((a ^ v) & (a ^ r) & 0x80) >> 5) | kFlagN |
-                               (a < v + borrow ? kFlagC : 0) | (z80.F & kFlags35));
-  return static_cast<uint8_t>(r);
+  const unsigned a = z80.A;
+  z80.F = static_cast<uint8_t>(SubFlagTable[borrow][(a << 8) | v] | (z80.F & kFlags35));
+  return static_cast<uint8_t>(a - v - borrow);
 }
 
 [[gnu::always_inline]] inline void Z80Sub(uint8_t v) { z80.A = Z80SubFlags(v, 0); }

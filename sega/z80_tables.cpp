@@ -61,5 +61,23 @@ constexpr Z80Table BuildIndexBitCycles() {
 
 }  // namespace
 
+uint8_t AddFlagTable[2][65536];
+uint8_t SubFlagTable[2][65536];
+
+namespace {
+
+struct BuildAluFlags {
+  BuildAluFlags() {
+    for (unsigned carry = 0; carry < 2; carry++)
+      for (unsigned a = 0; a < 256; a++)
+        for (unsigned v = 0; v < 256; v++) {
+          AddFlagTable[carry][(a << 8) | v] = Z80AddFlagsByRule(a, v, carry);
+          SubFlagTable[carry][(a << 8) | v] = Z80SubFlagsByRule(a, v, carry);
+        }
+  }
+} buildAluFlags;
+
+}  // namespace
+
 const Z80Table IndexCycleTable = BuildIndexCycles();
 const Z80Table IndexBitCycleTable = BuildIndexBitCycles();
