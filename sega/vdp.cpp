@@ -1,6 +1,9 @@
 #include "sega/vdp.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "host/app_state.h"
 #include "host/display_output.h"
@@ -145,6 +148,32 @@ inline uint64_t CompositeSprite(uint8_t* at, uint64_t colours) {
   return taken & sprite;
 }
 
+#if defined(__SSE2__)
+// CompositeSprite for the sixteen bytes of a zoomed sprite row at once: the
+// eight colours each repeated, then the same per-byte rule. Non-zero when a
+// pixel collided.
+inline uint64_t CompositeZoomedSprite(uint8_t* at, uint64_t colours) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i eight = _mm_cvtsi64_si128(static_cast<long long>(colours));
+  const __m128i doubled = _mm_unpacklo_epi8(eight, eight);
+  __m128i line = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  // Taken: bit 7 set and a non-zero colour number.
+  const __m128i lowZero = _mm_cmpeq_epi8(_mm_and_si128(line, _mm_set1_epi8(0x0F)), zero);
+  const __m128i taken = _mm_andnot_si128(lowZero, _mm_cmplt_epi8(line, zero));
+  const __m128i transparent = _mm_cmpeq_epi8(doubled, zero);
+  const __m128i keep = _mm_or_si128(transparent, taken);
+  const __m128i painted = _mm_or_si128(doubled, _mm_set1_epi8(static_cast<char>(0x90)));
+  line = _mm_or_si128(_mm_and_si128(keep, line), _mm_andnot_si128(keep, painted));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(at), line);
+  return static_cast<uint64_t>(_mm_movemask_epi8(_mm_andnot_si128(transparent, taken)));
+}
+#else
+inline uint64_t CompositeZoomedSprite(uint8_t* at, uint64_t colours) {
+  return CompositeSprite(at, Doubled(static_cast<uint32_t>(colours))) |
+         CompositeSprite(at + 8, Doubled(static_cast<uint32_t>(colours >> 32)));
+}
+#endif
+
 // Which sprites cover each picture line, in table order, and the offset of
 // the pattern row each shows there, from the Y bytes of the sprite table.
 // Rebuilt whenever those bytes or the sprite size or geometry differ from the
@@ -215,8 +244,7 @@ uint64_t DrawSprites(uint8_t* line, const SpriteRows& rows, int y, int fine) {
     const uint64_t pixels = DecodeRow(patterns + (position[1] & indexMask) * 32 + rowOffset[n], false);
     if (!pixels) continue;
     if (zoom) {
-      collided |= CompositeSprite(line + p, Doubled(static_cast<uint32_t>(pixels)));
-      collided |= CompositeSprite(line + p + 8, Doubled(static_cast<uint32_t>(pixels >> 32)));
+      collided |= CompositeZoomedSprite(line + p, pixels);
     } else {
       collided |= CompositeSprite(line + p, pixels);
     }
