@@ -90,23 +90,27 @@ void WriteRegister(int number, uint8_t value) {
 constexpr uint64_t kTileAttributes[4] = {0, 0x10 * kEachByte, 0x80 * kEachByte, 0x90 * kEachByte};
 
 // The tiles of name-table row `row` for buffer positions from, from + 8, ...
-// below to, starting at `column`. The row is fixed, so an entry equal to the
-// previous one gives the same pixels.
+// below to, starting at `column`. The row is fixed, so within one call an
+// entry always gives the same pixels: the last few entries keep theirs, by a
+// hash of the entry.
 void TileRun(uint8_t* line, int row, int column, int from, int to) {
   const uint8_t* vram = videoMemory;
   const uint8_t* names = vram + vdp.nameTableBase + (row >> 3) * 64;
   const int upright = (row & 7) * 4, flipped = (7 - (row & 7)) * 4;
-  int lastEntry = -1;
-  uint64_t pixels = 0;
+  constexpr int kSlots = 16;
+  uint32_t keys[kSlots];
+  uint64_t known[kSlots];
+  for (uint32_t& key : keys) key = 0x10000;  // no entry
   for (int x = from; x < to; x += 8, column++) {
-    const uint8_t* name = names + (column & 31) * 2;
-    const int entry = name[0] | (name[1] << 8);
-    if (entry != lastEntry) {
-      lastEntry = entry;
+    uint16_t entry;
+    std::memcpy(&entry, names + (column & 31) * 2, 2);
+    const unsigned slot = ((entry * 0x9E37u) >> 12) & (kSlots - 1);
+    if (keys[slot] != entry) {
+      keys[slot] = entry;
       const uint8_t* planes = vram + (entry & 0x1FF) * 32 + ((entry & 0x400) ? flipped : upright);
-      pixels = DecodeRow(planes, entry & 0x200) | kTileAttributes[(entry >> 11) & 3];
+      known[slot] = DecodeRow(planes, entry & 0x200) | kTileAttributes[(entry >> 11) & 3];
     }
-    std::memcpy(line + x, &pixels, 8);
+    std::memcpy(line + x, &known[slot], 8);
   }
 }
 
