@@ -101,16 +101,26 @@ void TileRun(uint8_t* line, int row, int column, int from, int to) {
   uint32_t keys[kSlots];
   uint64_t known[kSlots];
   for (uint32_t& key : keys) key = 0x10000;  // no entry
-  for (int x = from; x < to; x += 8, column++) {
-    uint16_t entry;
-    std::memcpy(&entry, names + (column & 31) * 2, 2);
-    const unsigned slot = ((entry * 0x9E37u) >> 12) & (kSlots - 1);
-    if (keys[slot] != entry) {
-      keys[slot] = entry;
-      const uint8_t* planes = vram + (entry & 0x1FF) * 32 + ((entry & 0x400) ? flipped : upright);
-      known[slot] = DecodeRow(planes, entry & 0x200) | kTileAttributes[(entry >> 11) & 3];
+  uint8_t* out = line + from;
+  int tiles = (to - from + 7) / 8;
+  column &= 31;
+  while (tiles > 0) {
+    // Up to the end of the name-table row, then on from its first column.
+    const int run = tiles < 32 - column ? tiles : 32 - column;
+    const uint8_t* name = names + column * 2;
+    for (int i = 0; i < run; i++, name += 2, out += 8) {
+      uint16_t entry;
+      std::memcpy(&entry, name, 2);
+      const unsigned slot = ((entry * 0x9E37u) >> 12) & (kSlots - 1);
+      if (keys[slot] != entry) {
+        keys[slot] = entry;
+        const uint8_t* planes = vram + (entry & 0x1FF) * 32 + ((entry & 0x400) ? flipped : upright);
+        known[slot] = DecodeRow(planes, entry & 0x200) | kTileAttributes[(entry >> 11) & 3];
+      }
+      std::memcpy(out, &known[slot], 8);
     }
-    std::memcpy(line + x, &known[slot], 8);
+    tiles -= run;
+    column = 0;
   }
 }
 
