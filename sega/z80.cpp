@@ -154,7 +154,7 @@ void Z80Run(int32_t cycles) {
   int32_t budget = cycles;
   uint16_t pc = z80.PC;
   const uint8_t* p;
-  uint8_t op;
+  unsigned op;  // the opcode byte, kept wide for the table look-ups
   // Holds an instruction whose bytes cross a 1 KB page (its host block may
   // end there) or an opcode supplied by an interrupt.
   uint8_t window[4];
