@@ -136,14 +136,6 @@ void BackgroundLine(uint8_t* line, int y, int h, int count) {
   }
 }
 
-// Four pixel bytes, each repeated: the row of a zoomed sprite.
-inline uint64_t Doubled(uint32_t four) {
-  uint64_t x = four;
-  x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
-  x = (x | (x << 8)) & 0x00FF00FF00FF00FFull;
-  return x | (x << 8);
-}
-
 // Eight sprite pixels (colour numbers, 0 = transparent) over eight line
 // buffer bytes, all at once. A byte that already shows a non-zero colour of
 // a sprite or a priority tile keeps it and reports a collision (a non-zero
@@ -182,6 +174,14 @@ inline uint64_t CompositeZoomedSprite(uint8_t* at, uint64_t colours) {
   return static_cast<uint64_t>(_mm_movemask_epi8(_mm_andnot_si128(transparent, taken)));
 }
 #else
+// Four pixel bytes, each repeated: the row of a zoomed sprite.
+inline uint64_t Doubled(uint32_t four) {
+  uint64_t x = four;
+  x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
+  x = (x | (x << 8)) & 0x00FF00FF00FF00FFull;
+  return x | (x << 8);
+}
+
 inline uint64_t CompositeZoomedSprite(uint8_t* at, uint64_t colours) {
   return CompositeSprite(at, Doubled(static_cast<uint32_t>(colours))) |
          CompositeSprite(at + 8, Doubled(static_cast<uint32_t>(colours >> 32)));
