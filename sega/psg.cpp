@@ -76,8 +76,6 @@ int NoiseShiftTicks(const PsgState* state) {
 
 }  // namespace
 
-int32_t PsgAmplitude(int attenuation) { return kAmplitudes[attenuation & 15]; }
-
 void PsgSetup(PsgState* state, int clock, int sampleRate) {
   *state = PsgState{};
   tickTime = static_cast<uint32_t>(16 * sampleRate);

@@ -63,10 +63,6 @@ void PsgRenderFrame(PsgState* state, uint8_t* output, int length, uint8_t stereo
                     PsgWriteLog* log);
 void PsgLogWrite(PsgWriteLog* log, uint32_t stamp, uint8_t value);
 
-// Amplitude of a tone at an attenuation, in 1/256 of an output step; the
-// noise sounds at half of it.
-int32_t PsgAmplitude(int attenuation);
-
 // The 68-byte layout of the state files, little-endian: byte 0 the latched
 // register, 1-6 the periods, 7 the noise control, 9-11 and 12 the
 // attenuations as the amplitude codes 63, 56, 51, 46, 41, 36, 30, 25, 20,
