@@ -44,6 +44,24 @@ Z80Code ToneProgram(int period) {
   return code;
 }
 
+// A game that writes no sound is silent at 128 from its first frame, in
+// mono and in stereo: starting it makes no step.
+TEST_F(PsgMachineTest, AGameWithoutSoundIsSilentFromItsFirstFrame) {
+  for (int channels : {1, 2}) {
+    SCOPED_TRACE(channels);
+    RomBuilder rom;
+    rom.Place(Z80Code(0).Di().JrSelf());
+    StartMachine(true, rom.image);
+    for (int f = 0; f < 3; f++) {
+      SegaEmulateFrame();
+      std::vector<uint8_t> block(744 * channels, 0xAA);
+      PsgRenderFrame(psgState, block.data(), static_cast<int>(block.size()), ggStereo, channels, psgWriteLog);
+      for (uint8_t sample : block) ASSERT_EQ(sample, 128);
+    }
+    SegaMachineFree();
+  }
+}
+
 TEST_F(PsgMachineTest, TonePeriodsHaveTheChipsFrequencies) {
   for (int period : {6, 28, 100, 254, 255, 511, 700, 1023}) {
     SCOPED_TRACE(period);
