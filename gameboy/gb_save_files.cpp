@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -60,6 +61,10 @@ void GbTakeOverTitleSaves(const std::string& titleStem, const std::string& stem)
   for (const std::string& ending : endings) {
     const std::string old = saveFolder + titleStem + ending;
     const std::string now = saveFolder + stem + ending;
+    // Only files that are there: a read-only folder answers EROFS, not
+    // ENOENT, for a rename of a file it does not hold.
+    struct stat info;
+    if (lstat(old.c_str(), &info) != 0) continue;
     // Never over a file of the new name: the takeover happens once, for the
     // first game of the title that has none.
     if (renameat2(AT_FDCWD, old.c_str(), AT_FDCWD, now.c_str(), RENAME_NOREPLACE) != 0 && errno != ENOENT &&

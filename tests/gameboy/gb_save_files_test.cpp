@@ -1,11 +1,18 @@
 // The save-file stem, the CRC of untitled images and battery RAM kept in
 // "<stem>.sav".
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <vector>
 
 #include "gameboy/gb_save_files.h"
 #include "gameboy/gb_save_state.h"
 #include "host/crc32.h"
+#include "host/notices.h"
 #include "host/save_files.h"
+#include "platform/clock.h"
 #include "tests/gameboy/gb_machine_harness.h"
 
 namespace {
@@ -233,6 +240,29 @@ TEST_F(BatteryTest, FilesUnderTheTitleAloneAreTakenOverOnce) {
   EXPECT_EQ(cartRam[0x100], 0x66) << "the old 8-byte file replaced the new one";
   End();
   EXPECT_TRUE(Exists("SAVER.sav"));
+}
+
+TEST_F(BatteryTest, NothingToTakeOverInAReadOnlyFolderIsSilent) {
+  // Permissions do not stop root: a read-only mount does.
+  const std::string place = folder + "/read-only";
+  std::filesystem::create_directory(place);
+  bool mounted = false;
+  if (geteuid() == 0) {
+    mounted = mount("tmpfs", place.c_str(), "tmpfs", MS_RDONLY, "size=16k") == 0;
+    if (!mounted) GTEST_SKIP() << "no read-only folder can be made here";
+  } else {
+    ASSERT_EQ(chmod(place.c_str(), 0555), 0);
+  }
+  saveFolder = place + "/";
+  ClearNotice();
+  testing::internal::CaptureStderr();
+  GbTakeOverTitleSaves("SAVER", "SAVER-12345678");
+  const std::string error = testing::internal::GetCapturedStderr();
+  if (mounted) umount(place.c_str());
+  else chmod(place.c_str(), 0755);
+  saveFolder = folder + "/";
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(CurrentNotice(TickCount()), "");
 }
 
 TEST_F(BatteryTest, StateAndBatteryFilesThatCannotBeWrittenAreToldAndTheFoldersStay) {
