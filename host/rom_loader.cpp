@@ -252,3 +252,7 @@ int LoadGameBoyRom(const std::string& path) {
   gbRomSize = size;
   return 0;
 }
+
+void ShowNotAGameImage(const std::string& path) {
+  ShowLoadFailure(path, "not a game image (.gg, .sms, .gb, .gbc or .zip)");
+}

@@ -25,3 +25,6 @@ int32_t LoadSegaRom(const std::string& path);
 // Returns 0 when loaded, 1 on failure (shown as LoadSegaRom shows it); sets
 // GbRomImage and gbRomSize.
 int LoadGameBoyRom(const std::string& path);
+// The failure for a name that neither machine takes, told as the loaders
+// tell theirs.
+void ShowNotAGameImage(const std::string& path);

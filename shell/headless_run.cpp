@@ -229,8 +229,7 @@ int RunHeadless(const Options& options) {
     // A name no loader takes gets the message too; a machine missing from
     // this build has said so.
     if (!romLoaded && ErrorMessageCount() == messagesBefore && (machineBuilt || !accepted))
-      ShowErrorMessage("Unable to load game ROM image " + path + ": not a game image (.gg, .sms, .gb, .gbc or .zip)",
-                       "Tavrix");
+      ShowNotAGameImage(path);
     status = romLoaded ? 0 : 1;
     screenshotFailed = romLoaded && !options.screenshotPath.empty() &&
                        !WritePictureScreenshot(options.screenshotPath, &screenshotReason);

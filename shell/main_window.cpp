@@ -11,6 +11,7 @@
 #include "host/app_state.h"
 #include "host/display_output.h"
 #include "host/frame_pacing.h"
+#include "host/rom_loader.h"
 #include "platform/display.h"
 #include "platform/folders.h"
 #include "platform/messages.h"
@@ -112,8 +113,7 @@ void StartRequestedImage(const Options& options) {
   commandLineLaunch = true;
   if (!StartImage(path)) {
     commandLineLaunch = false;
-    ShowErrorMessage("Unable to load game ROM image " + path + ": not a game image (.gg, .gb, .gbc or .zip)",
-                     "Tavrix");
+    ShowNotAGameImage(path);
     if (options.frames > 0) PostAppMessage(Message{0, MsgQuit, 1, 0});
   }
 }

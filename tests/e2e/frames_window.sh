@@ -92,6 +92,14 @@ status=$?
 [ $status -eq 1 ] || fail "a ROM that did not load with --frames ended with status $status"
 grep -qF "Unable to load game ROM image $work/missing.gb: No such file or directory" "$work/missing.log" ||
   fail "no reason on standard error: $(cat "$work/missing.log")"
+# A name neither machine takes: the same reason as the headless run gives.
+echo "not a game" > "$work/readme.txt"
+run notgame --frames 10 "$work/readme.txt"
+status=$?
+[ $status -eq 1 ] || fail "a name no machine takes, with --frames, ended with status $status"
+timeout 60 "$tavrix" --headless --frames 10 "$work/readme.txt" > /dev/null 2> "$work/notgame-headless.log"
+told=$(grep -F "Unable to load game ROM image" "$work/notgame-headless.log")
+grep -qF "$told" "$work/notgame.log" || fail "the window's reason differs from the headless one ($told)"
 # Job control on: a script's background jobs would otherwise start with
 # SIGINT ignored, as a shell without it gives them.
 set -m
