@@ -1,5 +1,7 @@
 #include "host/save_files.h"
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +16,21 @@
 namespace {
 
 int saveFailures = 0;
+
+// Moves a refused file to "<path>.damaged", or to "<path>.damaged-2" and on
+// when an earlier one is there: a file kept aside is never replaced. The
+// name it got, or empty (errno says why).
+std::string KeepAside(const std::string& path) {
+  std::string aside = path + ".damaged";
+  for (int n = 2; n <= 100; n++) {
+    if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
+    // A file system without the flag: the plain rename, as before.
+    if (errno == EINVAL) return std::rename(path.c_str(), aside.c_str()) == 0 ? aside : "";
+    if (errno != EEXIST) return "";
+    aside = path + ".damaged-" + std::to_string(n);
+  }
+  return "";
+}
 
 }  // namespace
 
@@ -77,8 +94,7 @@ bool ReadStateFile(const std::string& path, size_t headerBytes, size_t imageByte
     why = StateFaultText(fault);
   }
   file->clear();
-  const std::string aside = path + ".damaged";
-  if (std::rename(path.c_str(), aside.c_str()) == 0) {
+  if (const std::string aside = KeepAside(path); !aside.empty()) {
     ReportFailure("State " + path + " not loaded (" + why + "); kept as " + aside);
   } else {
     ReportFailure("State " + path + " not loaded (" + why + "); it could not be kept aside: " + std::strerror(errno));

@@ -24,7 +24,8 @@ int SaveFailureCount();
 // (host/state_encoding.h); true when it may be restored, with the file in
 // *file and its length without the check in *payload. A missing file is
 // silent. A file that cannot be read or is refused is reported, and moved
-// aside as "<path>.damaged" so that the next save does not overwrite it.
+// aside as "<path>.damaged" (or "<path>.damaged-2" and on, when an earlier
+// one is there) so that the next save does not overwrite it.
 bool ReadStateFile(const std::string& path, size_t headerBytes, size_t imageBytes, std::vector<uint8_t>* file,
                    size_t* payload);
 // Reads at most maxBytes from the start of the file. False when it cannot be

@@ -283,6 +283,26 @@ TEST_F(SaveFilesTest, RefusedStateFilesAreToldAndKeptAside) {
     ASSERT_TRUE(ReadWholeFile(path + ".damaged", &kept));
     EXPECT_EQ(kept, c.file);
   }
+  // A second refused file of the same name keeps the first one kept aside.
+  {
+    const std::string path = folder + "/again.sv0";
+    std::vector<uint8_t> other = damaged;
+    other[5] ^= 1;
+    for (const std::vector<uint8_t>* bytes : {&damaged, &other}) {
+      ASSERT_TRUE(WriteFileAtomically(path, bytes->data(), bytes->size()));
+      std::vector<uint8_t> file;
+      size_t payload = 0;
+      testing::internal::CaptureStderr();
+      EXPECT_FALSE(ReadStateFile(path, kHeader, kImage, &file, &payload));
+      testing::internal::GetCapturedStderr();
+    }
+    EXPECT_NE(CurrentNotice(TickCount()).find("kept as " + path + ".damaged-2"), std::string::npos);
+    std::vector<uint8_t> first, second;
+    ASSERT_TRUE(ReadWholeFile(path + ".damaged", &first));
+    ASSERT_TRUE(ReadWholeFile(path + ".damaged-2", &second));
+    EXPECT_EQ(first, damaged);
+    EXPECT_EQ(second, other);
+  }
   // A gigabyte named like a state (sparse: no disk) is judged from its start.
   const std::string gigabyte = folder + "/gigabyte.sv0";
   {
