@@ -86,6 +86,16 @@ DisplayRect ScaledPictureRect(int windowWidth, int windowHeight, int top, int so
   return DisplayRect{(areaWidth - width) / 2, top + (areaHeight - height) / 2, width, height};
 }
 
+bool PlacementIsOnADisplay(const DisplayRect& window, const std::vector<DisplayRect>& displays) {
+  const int wanted[2] = {std::min(window.width, 64), std::min(window.height, 32)};
+  for (const DisplayRect& d : displays) {
+    const int64_t across = int64_t{std::min(window.x + window.width, d.x + d.width)} - std::max(window.x, d.x);
+    const int64_t down = int64_t{std::min(window.y + window.height, d.y + d.height)} - std::max(window.y, d.y);
+    if (across >= wanted[0] && down >= wanted[1]) return true;
+  }
+  return false;
+}
+
 void SetPresentedAreaChooser(PresentedAreaChooser chooser) { areaChooser = chooser; }
 
 PresentedArea ChosenPresentedArea() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 constexpr int kDisplayWidth = 176;
 constexpr int kDisplayHeight = 220;
@@ -48,6 +49,11 @@ struct DisplayRect {
 // centred in the space below the bar.
 DisplayRect ScaledPictureRect(int windowWidth, int windowHeight, int top, int sourceWidth, int sourceHeight,
                               bool fit);
+
+// Whether a window at this place and size can be reached: enough of it
+// (64 x 32 pixels, or all of a smaller one) lies on one of the displays. A
+// place kept from a display that has gone is not.
+bool PlacementIsOnADisplay(const DisplayRect& window, const std::vector<DisplayRect>& displays);
 
 // What the window shows: an area of display memory (empty: the whole
 // display), whether it is scaled to fit, and whether the mouse pointer is

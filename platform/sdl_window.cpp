@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <vector>
 
 #include "backends/imgui_impl_opengl3.h"
 #include "backends/imgui_impl_sdl.h"
@@ -120,6 +121,14 @@ bool SdlWindowOpen(const PlatformOptions& options) {
     y = options.windowY;
     width = std::max(options.windowWidth, minimumWidth);
     height = std::max(options.windowHeight, minimumHeight);
+    // A place on a display that is no longer there: centred instead, or the
+    // window would open out of sight.
+    std::vector<DisplayRect> displays;
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); i++) {
+      SDL_Rect bounds;
+      if (SDL_GetDisplayBounds(i, &bounds) == 0) displays.push_back({bounds.x, bounds.y, bounds.w, bounds.h});
+    }
+    if (!PlacementIsOnADisplay({x, y, width, height}, displays)) x = y = SDL_WINDOWPOS_CENTERED;
   }
   windowExposed = false;
   window = SDL_CreateWindow("Tavrix", x, y, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
@@ -127,7 +136,7 @@ bool SdlWindowOpen(const PlatformOptions& options) {
   // A window manager places the frame where the window asked to be; once it
   // has framed the window, the move puts the window itself there, as its
   // place was read.
-  if (!sizedForPicture) {
+  if (!sizedForPicture && x != SDL_WINDOWPOS_CENTERED) {
     SDL_PumpEvents();
     SDL_SetWindowPosition(window, x, y);
   }

@@ -96,4 +96,28 @@ TEST(ScaledPictureRectTest, WholeMultiplesOrFitCentredBelowTheMenuBar) {
   }
 }
 
+TEST(PlacementIsOnADisplayTest, AWindowOutOfSightOfEveryDisplayIsNot) {
+  const std::vector<DisplayRect> one = {{0, 0, 1024, 768}};
+  const std::vector<DisplayRect> two = {{0, 0, 1024, 768}, {1024, 0, 1920, 1080}};
+  const struct {
+    const char* what;
+    DisplayRect window;
+    const std::vector<DisplayRect>* displays;
+    bool on;
+  } cases[] = {
+      {"inside", {194, 140, 640, 597}, &one, true},
+      {"partly off the right edge, its corner on", {900, 100, 640, 597}, &one, true},
+      {"on the second display", {2000, 200, 640, 597}, &two, true},
+      {"the second display has gone", {2000, 200, 640, 597}, &one, false},
+      {"only a sliver at the bottom corner", {956, 742, 700, 680}, &one, false},
+      {"left of and above every display", {-700, -650, 640, 597}, &two, false},
+      {"a small window wholly on", {0, 0, 20, 10}, &one, true},
+      {"no displays known", {0, 0, 640, 597}, nullptr, false},
+  };
+  const std::vector<DisplayRect> none;
+  for (const auto& c : cases) {
+    EXPECT_EQ(PlacementIsOnADisplay(c.window, c.displays ? *c.displays : none), c.on) << c.what;
+  }
+}
+
 }  // namespace
