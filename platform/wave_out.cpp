@@ -8,6 +8,7 @@
 #include <SDL.h>
 #include <stdlib.h>  // setenv
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -178,7 +179,8 @@ bool OpenSdlDevice(int rate, int channels) {
   const char* driver = SDL_GetCurrentAudioDriver();
   const char* latency = std::getenv("PULSE_LATENCY_MSEC");
   if (driver && std::strcmp(driver, "pulseaudio") == 0 && latency) {
-    long samples = std::strtol(latency, nullptr, 10) * rate / 1000 - devicePullSamples;
+    long ms = std::clamp(std::strtol(latency, nullptr, 10), 0L, 10000L);  // as the user may have set it
+    long samples = ms * rate / 1000 - devicePullSamples;
     serverSamples = samples > 0 ? static_cast<int32_t>(samples) : 0;
   }
   SDL_PauseAudioDevice(device, 0);
