@@ -147,6 +147,22 @@ inline bool EnvelopeStep(int32_t* count, int32_t rate, int32_t* volume, int32_t 
   return true;
 }
 
+// How many of the next `limit` samples a counter stepping by `rate` per
+// sample passes with no step (EnvelopeStep stays false). A count or rate
+// from a loaded state that the sum alone cannot tell about gives 0: the
+// sample-by-sample test decides.
+inline int32_t SamplesBeforeStep(int32_t count, int32_t rate, int32_t limit) {
+  if (count > 65536 || rate < 0) return 0;
+  if (rate == 0) return limit;
+  return static_cast<int32_t>(std::min<int64_t>(limit, (65536 - static_cast<int64_t>(count)) / rate));
+}
+
+// How many samples a phase moving by `step` per sample takes before the
+// sample that reaches the next multiple of 1 << bits.
+inline uint32_t SamplesBeforeBoundary(uint32_t phase, uint32_t step, int bits) {
+  return step ? (~phase & ((1u << bits) - 1)) / step : UINT32_MAX;
+}
+
 // A volume from a loaded state may be anything; the converter takes 0-15.
 inline int32_t DigitalLevel(int32_t volume) { return std::clamp(volume, 0, 15); }
 
@@ -192,6 +208,18 @@ void RunSquareChannel(const SquareChannel& ch, int c, int32_t n, uint8_t nr51) {
     const int32_t samples =
         lengthStep ? static_cast<int32_t>(std::min<uint32_t>(static_cast<uint32_t>(n), static_cast<uint32_t>(length))) : n;
     for (int32_t i = 0; i < samples; i++) {
+      // Samples in which no boundary is crossed and neither counter steps
+      // change nothing but the counters: they are passed over together.
+      int32_t quiet = SamplesBeforeStep(envelopeCount, envelopeRate, samples - i);
+      if (sweepRate != 0) quiet = SamplesBeforeStep(sweepCount, sweepRate, quiet);
+      if (frequency < 2040) quiet = static_cast<int32_t>(std::min<uint32_t>(quiet, SamplesBeforeBoundary(phase, step, 20)));
+      if (quiet > 0) {
+        if (frequency < 2040) phase += static_cast<uint32_t>(quiet) * step;
+        envelopeCount += quiet * envelopeRate;
+        sweepCount += quiet * sweepRate;
+        i += quiet;
+        if (i == samples) break;
+      }
       if (frequency < 2040) {
         // Sample i plays the phase before the step; each duty boundary the
         // step crosses is a change part-way to sample i + 1.
@@ -260,6 +288,17 @@ void RunNoiseChannel(int32_t n, uint8_t nr51) {
     // sample the changes are taken at the samples.
     const bool between = step <= (1u << 24);
     for (int32_t i = 0; i < samples; i++) {
+      // As for the square channels: the samples that change nothing at once.
+      if (between) {
+        const int32_t quiet = static_cast<int32_t>(std::min<uint32_t>(
+            SamplesBeforeStep(envelopeCount, envelopeRate, samples - i), SamplesBeforeBoundary(phase, step, 19)));
+        if (quiet > 0) {
+          phase += static_cast<uint32_t>(quiet) * step;
+          envelopeCount += quiet * envelopeRate;
+          i += quiet;
+          if (i == samples) break;
+        }
+      }
       const uint32_t next = phase + step;
       if (!between) {
         out.Show(high(next) ? volume : -volume, i + 1, 0);
