@@ -442,6 +442,39 @@ void GbWaveFrame(uint8_t* destination, int32_t n) {
     out.Start(0);  // and up to the first sample's level at once
     bool fresh = true;
     for (int32_t i = 0; i < n; i++) {
+      // The samples before the next record is due, the next wave sample is
+      // reached or the length runs out move only the counters (and, with
+      // the channel silent, change nothing else): they are passed over
+      // together.
+      if (lineClock < 65536) {
+        int64_t quiet = n - i;
+        if (!hold && r < count) {
+          const int64_t lines = static_cast<int64_t>(waveLog[r].line) - line;
+          quiet = lines <= 0 ? 0 : std::min<int64_t>(quiet, (lines * 65536 - lineClock + kLinesPerSample - 1) / kLinesPerSample);
+        }
+        const bool playing = enabled && length != 0;
+        if (playing) {
+          if (fresh || ((phase >> 19) & 0x3F) > 31) quiet = 0;
+          quiet = std::min<int64_t>(quiet, SamplesBeforeBoundary(phase, step, 19));
+          if (lengthStep && length > 0) quiet = std::min<int64_t>(quiet, length);
+        } else if (out.level != 0) {
+          quiet = 0;
+        }
+        if (quiet > 0) {
+          const uint32_t m = static_cast<uint32_t>(quiet);
+          const uint32_t clock = lineClock + m * kLinesPerSample;
+          line = (line + (clock >> 16)) & 0xFF;
+          lineClock = clock & 0xFFFF;
+          if (playing) {
+            phase += m * step;
+            length = static_cast<int32_t>(static_cast<uint32_t>(length) - m * static_cast<uint32_t>(lengthStep));
+          } else {
+            fresh = true;
+          }
+          i += static_cast<int32_t>(m);
+          if (i == n) break;
+        }
+      }
       // Only the first record of a run is timed: a run of wave RAM writes
       // ending in a trigger takes effect together when its first write is due.
       if (!hold && r < count && line >= waveLog[r].line) {
