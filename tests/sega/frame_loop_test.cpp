@@ -1,6 +1,7 @@
 // Whole game runs through RunSegaGame over images written to files: names,
 // slot 0 saved at every end and loaded only with automatic loading, the
 // battery RAM file, Reset Game, pads, display geometry, failed loads.
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -49,7 +50,7 @@ class FrameLoopTest : public ::testing::Test {
     settings = Settings{};
     settings.throttle = 0;
     settings.frameSkip = 0;
-    folder = testing::TempDir() + "sega_frame_loop_test/";
+    folder = testing::TempDir() + "sega_frame_loop_test_" + std::to_string(getpid()) + "/";
     fs::remove_all(folder);
     fs::create_directories(folder);
     savedFolder = saveFolder;

@@ -1,3 +1,4 @@
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -48,7 +49,7 @@ class SaveStateTest : public SegaMachineTest {
  protected:
   void SetUp() override {
     SegaMachineTest::SetUp();
-    folder = testing::TempDir() + "sega_save_state_test/";
+    folder = testing::TempDir() + "sega_save_state_test_" + std::to_string(getpid()) + "/";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     savedFolder = saveFolder;
