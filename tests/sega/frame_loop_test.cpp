@@ -1,7 +1,6 @@
 // Whole game runs through RunSegaGame over images written to files: names,
 // slot 0 saved at every end and loaded only with automatic loading, the
 // battery RAM file, Reset Game, pads, display geometry, failed loads.
-#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +8,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "host/app_state.h"
 #include "host/display_output.h"
