@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "bench/fixed_iterations.h"
 #include "host/app_state.h"
 #include "platform/platform.h"
@@ -24,7 +26,9 @@ void NextFrame() {
 }
 
 void RunMachine(benchmark::State& state, bool gameGear) {
-  const std::string folder = std::filesystem::temp_directory_path().string() + "/tavrix_bench_sega/";
+  // A folder of this process's own: two runs at once must not share it.
+  const std::string folder =
+      std::filesystem::temp_directory_path().string() + "/tavrix_bench_sega_" + std::to_string(::getpid()) + "/";
   std::filesystem::create_directories(folder);
   const std::string path = folder + (gameGear ? "busy.gg" : "busy.sms");
   const std::vector<uint8_t> image = sega_programs::SceneImage(gameGear, true);
