@@ -35,12 +35,25 @@ inline void AddStep(StepBuffer* buffer, int32_t index, int32_t phase, int32_t de
 // changes that spill past its end move to the start of the next block.
 void EndStepBlock(StepBuffer* buffer, int32_t n);
 
+// Samples read at a time: the running sum of a run first, then its clearing
+// and the output of the whole run, loops of fixed length that compile to
+// vector code.
+constexpr int32_t kStepReadRun = 16;
+
 // Reads the n samples of a block in order, calling f(i, level) with the
 // level at sample i in units of a delta << kStepUnitBits, and ends the block.
 template <class F>
 inline void ReadSteps(StepBuffer* buffer, int32_t n, F f) {
   uint32_t sum = buffer->sum;
-  for (int32_t i = 0; i < n; i++) {
+  int32_t i = 0;
+  for (; i + kStepReadRun <= n; i += kStepReadRun) {
+    int32_t levels[kStepReadRun];
+#pragma GCC unroll 16
+    for (int32_t k = 0; k < kStepReadRun; k++) levels[k] = static_cast<int32_t>(sum += buffer->spread[i + k]);
+    for (int32_t k = 0; k < kStepReadRun; k++) buffer->spread[i + k] = 0;
+    for (int32_t k = 0; k < kStepReadRun; k++) f(i + k, levels[k]);
+  }
+  for (; i < n; i++) {
     sum += buffer->spread[i];
     buffer->spread[i] = 0;
     f(i, static_cast<int32_t>(sum));
@@ -53,7 +66,18 @@ inline void ReadSteps(StepBuffer* buffer, int32_t n, F f) {
 template <class F>
 inline void ReadSteps(StepBuffer* first, StepBuffer* second, int32_t n, F f) {
   uint32_t a = first->sum, b = second->sum;
-  for (int32_t i = 0; i < n; i++) {
+  int32_t i = 0;
+  for (; i + kStepReadRun <= n; i += kStepReadRun) {
+    int32_t levelsA[kStepReadRun], levelsB[kStepReadRun];
+#pragma GCC unroll 16
+    for (int32_t k = 0; k < kStepReadRun; k++) {
+      levelsA[k] = static_cast<int32_t>(a += first->spread[i + k]);
+      levelsB[k] = static_cast<int32_t>(b += second->spread[i + k]);
+    }
+    for (int32_t k = 0; k < kStepReadRun; k++) first->spread[i + k] = second->spread[i + k] = 0;
+    for (int32_t k = 0; k < kStepReadRun; k++) f(i + k, levelsA[k], levelsB[k]);
+  }
+  for (; i < n; i++) {
     a += first->spread[i];
     b += second->spread[i];
     first->spread[i] = second->spread[i] = 0;
