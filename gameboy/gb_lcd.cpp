@@ -26,9 +26,8 @@ constexpr int kPictureHeight = 144;
 struct DecodeTables {
   uint64_t spread[2][256];
   uint64_t extra[256];
-  // By attribute byte, for the background: which of the four row starts of
-  // DrawTiles (bit 0 vertical flip, bit 1 bank 1) and, in bit 2, the
-  // horizontal flip.
+  // By attribute byte, for the background: which of the eight row starts
+  // of DrawTiles (bit 0 vertical flip, bit 1 bank 1, bit 2 horizontal flip).
   uint8_t rowAndFlip[256];
 };
 
@@ -77,11 +76,20 @@ void DrawTiles(int mapBase, int mapRow, int column, int tileRow, int tiles, int 
   // 16 t with t signed, which is 0x8800 + 16 (t ^ 0x80).
   const bool unsignedTiles = gbLcd.lcdc & 0x10;
   const uint8_t* tileData = vramBanks + (unsignedTiles ? 0 : 0x800);
-  const int numberFlip = unsignedTiles ? 0 : 0x80;
-  // The row's plane bytes in tile 0, by attribute bit 6 (vertical flip) and
-  // bit 3 (the tile from bank 1).
-  const uint8_t* const rowData[4] = {tileData + 2 * tileRow, tileData + 2 * (7 - tileRow),
-                                     tileData + 0x2000 + 2 * tileRow, tileData + 0x2000 + 2 * (7 - tileRow)};
+  const unsigned numberFlip = unsignedTiles ? 0 : 0x80;
+  // By rowAndFlip of the attributes: the row's plane bytes in tile 0 (bit 0
+  // vertical flip, bit 1 the tile from bank 1) and the decoding of the
+  // planes (bit 2 horizontal flip).
+  struct RowStart {
+    const uint8_t* data;
+    const uint64_t* spread;
+  };
+  const uint8_t* const row0 = tileData + 2 * tileRow;
+  const uint8_t* const row7 = tileData + 2 * (7 - tileRow);
+  const uint64_t* const plain = kDecode.spread[0];
+  const uint64_t* const flipped = kDecode.spread[1];
+  const RowStart starts[8] = {{row0, plain},   {row7, plain},   {row0 + 0x2000, plain},   {row7 + 0x2000, plain},
+                              {row0, flipped}, {row7, flipped}, {row0 + 0x2000, flipped}, {row7 + 0x2000, flipped}};
   int lastTile = -1;  // tile number and attributes of the tile before
   uint64_t row = 0;
   auto rowOf = [&](int entry) {
@@ -89,10 +97,9 @@ void DrawTiles(int mapBase, int mapRow, int column, int tileRow, int tiles, int 
     const uint8_t a = attributesMap[entry];
     if ((t | a << 8) != lastTile) {
       lastTile = t | a << 8;
-      const unsigned rowAndFlip = kDecode.rowAndFlip[a];
-      const uint8_t* data = rowData[rowAndFlip & 3] + (t ^ numberFlip) * 16;
-      const uint64_t* spread = kDecode.spread[rowAndFlip >> 2];
-      row = (spread[data[0]] | spread[data[1]] << 1) | kDecode.extra[a];
+      const RowStart& start = starts[kDecode.rowAndFlip[a]];
+      const uint8_t* data = start.data + ((t ^ numberFlip) << 4);
+      row = (start.spread[data[0]] | start.spread[data[1]] << 1) | kDecode.extra[a];
     }
     return row;
   };
