@@ -41,27 +41,14 @@ const GoldenRun kRuns[] = {
 std::string RomName(const GoldenRun& run) { return std::string(run.name) + (run.gameGear ? ".gg" : ".sms"); }
 
 std::string Arguments(const GoldenRun& run, const std::string& wav, const std::string& rom) {
-  return "--headless --frames " + std::to_string(run.frames) + (run.stereo ? " --stereo" : "") + " --wav " + wav +
-         " " + rom;
+  return GoldenRunArguments(run.frames, run.stereo, wav, rom);
 }
 
 std::string Note(const GoldenRun& run, const std::string& what) {
-  return what + " of the golden scene, sega_programs::SceneImage(" + (run.gameGear ? "true" : "false") +
-         ", false, true) of tests/sega/sega_programs.h, written to " + RomName(run) + " and run headless for " +
-         std::to_string(run.frames) + " frames (frames 0 to " + std::to_string(run.frames - 1) +
-         "; the run ends after the last as Quit Game does):\n  XDG_DATA_HOME=data tavrix " +
-         Arguments(run, std::string(run.name) + ".wav", RomName(run)) +
-         "\nThe slot file and the battery file are the data/tavrix/SAVED_GAMES/*.sv0 and *.sav that the run leaves.\n"
-         "Made by GoldenRunTest in tests/sega/golden_test.cpp; scripts/update_golden.sh makes it again.\n";
-}
-
-// The one file of the save folder with this extension.
-std::vector<uint8_t> SavedFile(const std::string& folder, const std::string& extension) {
-  std::vector<std::string> found;
-  for (const auto& entry : fs::directory_iterator(folder))
-    if (entry.path().extension() == extension) found.push_back(entry.path().string());
-  EXPECT_EQ(found.size(), 1u) << "files ending " << extension << " in " << folder;
-  return found.empty() ? std::vector<uint8_t>() : ReadBytes(found[0]);
+  const std::string fixture = std::string("the golden scene, sega_programs::SceneImage(") +
+                              (run.gameGear ? "true" : "false") + ", false, true) of tests/sega/sega_programs.h";
+  return GoldenRunNote(what, fixture, run.name, RomName(run), run.frames, run.stereo,
+                       "GoldenRunTest in tests/sega/golden_test.cpp");
 }
 
 class GoldenRunTest : public ProgramTest {

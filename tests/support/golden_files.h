@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -81,6 +82,35 @@ inline void ExpectGoldenWav(const std::string& name, const std::vector<uint8_t>&
       << name << ": the header differs: " << DescribeDifference(wav, golden, 0, 1, "header byte");
   EXPECT_TRUE(wav == golden) << name << ": "
                              << DescribeDifference(wav, golden, 44, static_cast<size_t>(channels), "sample");
+}
+
+// The command line of a fixture run whose files are golden.
+inline std::string GoldenRunArguments(int frames, bool stereo, const std::string& wav, const std::string& rom) {
+  return "--headless --frames " + std::to_string(frames) + (stereo ? " --stereo" : "") + " --wav " + wav + " " +
+         rom;
+}
+
+// The note beside a file of such a run: what the file is, the fixture, the
+// command, and the test that makes it.
+inline std::string GoldenRunNote(const std::string& what, const std::string& fixture, const std::string& name,
+                                 const std::string& romName, int frames, bool stereo, const std::string& maker) {
+  return what + " of " + fixture + ", written to " + romName + " and run headless for " + std::to_string(frames) +
+         " frames (frames 0 to " + std::to_string(frames - 1) +
+         "; the run ends after the last as Quit Game does):\n  XDG_DATA_HOME=data tavrix " +
+         GoldenRunArguments(frames, stereo, name + ".wav", romName) +
+         "\nThe slot file and the battery file are the data/tavrix/SAVED_GAMES/*.sv0 and *.sav that the run leaves.\n"
+         "Made by " + maker + "; scripts/update_golden.sh makes it again.\n";
+}
+
+// The bytes of the one file in the folder with this extension.
+inline std::vector<uint8_t> SavedFile(const std::string& folder, const std::string& extension) {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().extension() == extension) found.push_back(entry.path().string());
+  EXPECT_EQ(found.size(), 1u) << "files ending " << extension << " in " << folder;
+  if (found.empty()) return {};
+  std::ifstream file(found[0], std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
 }  // namespace test_support
