@@ -61,9 +61,11 @@ void CatchUp() {
     gbClock.baseMs = now;
     return;
   }
-  const int64_t seconds = (now - gbClock.baseMs) / 1000;
-  GbClockAdvance(&gbClock.running, static_cast<uint64_t>(seconds));
-  gbClock.baseMs += seconds * 1000;
+  // As unsigned words: a base restored from a state may lie any distance
+  // back, past what a signed difference holds.
+  const uint64_t seconds = (static_cast<uint64_t>(now) - static_cast<uint64_t>(gbClock.baseMs)) / 1000;
+  GbClockAdvance(&gbClock.running, seconds);
+  gbClock.baseMs = static_cast<int64_t>(static_cast<uint64_t>(gbClock.baseMs) + seconds * 1000);
 }
 
 void PutWord(uint8_t* out, uint32_t v) {

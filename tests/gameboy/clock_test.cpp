@@ -358,6 +358,24 @@ TEST_F(ClockFiles, SaveStatesKeepTheClockAndOlderStatesLoadWithout) {
   EXPECT_EQ(ReadClock(), (Time{1, 2, 3, 4, false, false}));
 }
 
+// A sealed state may carry any host-time base. One as far back as a 64-bit
+// millisecond count goes still counts the clock on by the whole time since.
+TEST_F(ClockFiles, AStateWithAClockBaseFarInThePastCountsTheWholeTime) {
+  StartClock();
+  SetClock({0, 0, 0, 0, false, false});
+  std::vector<uint8_t> state;
+  GbBuildState(&state);
+  state.resize(state.size() - kStateCheckBytes);
+  const uint64_t base = uint64_t{1} << 63;  // the lowest signed 64-bit count
+  for (int i = 0; i < 8; i++) state[476 + i] = static_cast<uint8_t>(base >> (8 * i));
+  AppendStateCheck(&state);
+  ASSERT_EQ(GbRestoreState(state.data(), state.size()), StateFault::None);
+  const uint64_t seconds = (static_cast<uint64_t>(fakeNow) + base) / 1000;
+  const Time want{static_cast<int>(seconds % 60), static_cast<int>(seconds / 60 % 60),
+                  static_cast<int>(seconds / 3600 % 24), static_cast<int>(seconds / 86400 % 512), false, true};
+  EXPECT_EQ(ReadClock(), want);
+}
+
 // The golden clock files: a run on the host clock above of a cartridge that
 // sets its clock, latches it and writes its RAM, then ends five seconds
 // later. Its battery file (RAM and trailer) and slot file are compared with
