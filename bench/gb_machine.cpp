@@ -13,6 +13,7 @@
 
 #include "gameboy/gb_frame_loop.h"
 #include "host/app_state.h"
+#include "host/loops/gb_game.h"
 #include "platform/platform.h"
 #include "tests/gameboy/gb_cartridge_builder.h"
 

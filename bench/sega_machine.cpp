@@ -14,7 +14,7 @@
 #include "bench/fixed_iterations.h"
 #include "host/app_state.h"
 #include "platform/platform.h"
-#include "sega/frame_loop.h"
+#include "host/loops/sega_game.h"
 #include "tests/sega/sega_programs.h"
 
 namespace {

@@ -12,6 +12,7 @@
 
 #include "gameboy/gb_frame_loop.h"
 #include "host/app_state.h"
+#include "host/loops/gb_game.h"
 #include "platform/platform.h"
 
 namespace {

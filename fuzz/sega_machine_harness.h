@@ -9,6 +9,7 @@
 
 #include "host/app_state.h"
 #include "host/display_output.h"
+#include "host/loops/save_names.h"
 #include "host/launch.h"
 #include "host/rom_loader.h"
 #include "platform/blocks.h"
@@ -37,7 +38,7 @@ inline bool StartMachine(bool gameGear, const uint8_t* image, size_t size) {
   }
   if (size) std::memcpy(RomImage, image, size);
   romSize = static_cast<int32_t>(size);
-  SegaPrepareGame();
+  SegaPrepareGame("", SegaSaveStem(ComputeRomCrc(RomImage, static_cast<size_t>(romSize))));
   rowPitch = gameGear ? 352 : 512;
   frameBufferBase = display;
   ResetSegaMachine();

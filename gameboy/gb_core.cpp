@@ -7,12 +7,13 @@
 #include "gameboy/gb_save_files.h"
 #include "gameboy/gb_save_state.h"
 #include "gameboy/gb_sound.h"
-#include "host/app_state.h"
 #include "host/display_output.h"
 #include "host/rom_loader.h"
 #include "platform/blocks.h"
 #include "platform/display.h"
 
+std::string gbGameTitle;
+std::string gbSaveStem;
 size_t gbBatteryBytes = 0;
 bool gbBatteryFile = false;
 GbSampleBlock gbSamples;
@@ -54,8 +55,8 @@ bool GbCoreStart(uint8_t* image, int32_t imageBytes, const std::string& title, c
   ReadDisplayGeometry();
   AcquireFrameBuffer();
 
-  SetGameName(saveStem);
-  ShowGameTitle(title);
+  gbGameTitle = title;
+  gbSaveStem = saveStem;
   GbReadCartHeader();
   const uint8_t cartType = GbMemoryImage[kCartTypeOffset];
   gbBatteryBytes = GbBatteryRamBytes(cartType, GbMemoryImage[kRamSizeOffset]);

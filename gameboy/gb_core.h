@@ -41,6 +41,10 @@ void GbCoreWriteBattery(const uint8_t* battery, size_t bytes);
 // Gives back every block of the game.
 void GbCoreEnd();
 
+// The running game's names as its start was given them.
+extern std::string gbGameTitle;
+extern std::string gbSaveStem;
+
 // Bytes of battery RAM the running cartridge keeps (0: none), and whether it
 // keeps a battery file (also a clock cartridge without RAM).
 extern size_t gbBatteryBytes;

@@ -1,29 +1,18 @@
 #include "gameboy/gb_frame_loop.h"
 
 #include <cstring>
-#include <vector>
 
 #include "gameboy/gb_core.h"
 #include "gameboy/gb_cpu.h"
 #include "gameboy/gb_io.h"
 #include "gameboy/gb_lcd.h"
 #include "gameboy/gb_memory.h"
-#include "gameboy/gb_save_files.h"
-#include "gameboy/gb_save_state.h"
 #include "gameboy/gb_sound.h"
-#include "host/app_state.h"
 #include "host/display_output.h"
-#include "host/frame_pacing.h"
-#include "host/launch.h"
-#include "host/rom_loader.h"
-#include "host/save_files.h"
-#include "host/sound_output.h"
 
 namespace {
 
 constexpr int kLinesPerFrame = 155;
-constexpr int kSampleRate = 44100;
-constexpr int kFramesPerSecond = 60;
 
 inline void RequestStat() { interruptFlags |= 0x02; }
 inline void RequestVBlank() { interruptFlags |= 0x01; }
@@ -184,51 +173,4 @@ std::string GbHeaderTitle(const uint8_t* image, size_t imageBytes) {
   }
   while (!title.empty() && title.back() == ' ') title.pop_back();
   return title;
-}
-
-bool GbStartGame(const std::string& path) {
-  if (LoadGameBoyRom(path) != 0) return false;  // the loader has shown the message
-  const size_t imageBytes = gbRomSize > 0 ? static_cast<size_t>(gbRomSize) : 0;
-  const std::string stem = GbSaveStem(GbRomImage, imageBytes);
-  GbTakeOverTitleSaves(GbTitleStem(GbRomImage, imageBytes), stem);
-  std::vector<uint8_t> battery;
-  ReadWholeFile(GbBatteryPath(stem), &battery);
-  const std::string title = GbHeaderTitle(GbRomImage, imageBytes);
-  if (!GbCoreStart(GbRomImage, gbRomSize, title, stem, battery.data(), battery.size())) return false;
-  gameRunning = true;
-  romLoaded = true;
-  if (settings.autoLoad) GbLoadState(0);
-
-  gbOutputChannels = settings.stereo ? 2 : 1;
-  SoundOpen(kSampleRate, kFramesPerSecond, gbOutputChannels);
-  PadBits = 0;
-  quitRequested = false;
-  frameCount = 0;
-  PacingStart(kFramesPerSecond);
-  return true;
-}
-
-void GbRunFrame() {
-  // The channel count of the output as it is open now: a resumed game
-  // reopens it with the stereo setting of that moment.
-  if (SoundBuffer) gbOutputChannels = soundBlockLength == SoundBlockLength(kSampleRate, kFramesPerSecond, 2) ? 2 : 1;
-  GbCoreRunFrame(PadBits, SoundBuffer, soundBlockLength, gbOutputChannels);
-  if (SoundBuffer) pendingBytes = soundBlockLength;
-  SoundHandOff(false);
-  FrameWait();
-  SoundHandOff(true);
-}
-
-void GbEndGame() {
-  GbSaveState(0);
-  std::vector<uint8_t> battery(GbCoreBatteryBytes());
-  if (GbCoreReadBattery(battery.data())) GbSaveBatteryRam(GbBatteryPath(gameName), battery.data(), battery.size());
-  SoundClose();
-  GbCoreEnd();
-}
-
-void GbRunGame(const std::string& path) {
-  if (!GbStartGame(path)) return;
-  while (!quitRequested) GbRunFrame();
-  GbEndGame();
 }

@@ -1,14 +1,11 @@
-// The Game Boy and Game Boy Color machine as a whole: a game run from the ROM
-// path to the end, frames of 155 line steps, the machine reset and the
-// joypad rows.
+// The Game Boy and Game Boy Color machine's frame: 155 line steps, the
+// machine reset and the joypad rows (the game run is host/loops/gb_game.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-// Runs the game at `path` until quitRequested is seen at a frame boundary.
-void GbRunGame(const std::string& path);
 // Power-on state; also the Reset Game command between frames. Battery-backed
 // cartridge RAM is kept.
 void GbReset();
@@ -19,13 +16,5 @@ std::string GbHeaderTitle(const uint8_t* image, size_t imageBytes);
 // Rebuilds joypad rows 0-2 from the console buttons held (PadBits order).
 void GbUpdatePad(uint32_t pad);
 
-// The parts of GbRunGame, for tests and tools that drive frames themselves.
-// GbStartGame returns false (with everything freed) when the image did not
-// load; GbRunFrame runs one frame including the frame wait; GbEndGame saves
-// slot 0 and the battery RAM, closes the sound and frees the machine.
-bool GbStartGame(const std::string& path);
-void GbRunFrame();
-void GbEndGame();
-
-// One line step and its sound step; GbRunFrame runs 155 of them.
+// One line step and its sound step; a frame runs 155 of them.
 void GbLineStep();

@@ -8,8 +8,6 @@
 #include "gameboy/gb_io.h"
 #include "gameboy/gb_memory.h"
 #include "gameboy/gb_sound.h"
-#include "host/app_state.h"
-#include "host/save_files.h"
 #include "host/state_encoding.h"
 
 namespace {
@@ -187,18 +185,4 @@ StateFault GbRestoreState(const uint8_t* file, size_t length) {
   DecodeZeroRuns(file + kGbStateHeaderBytes, payload - kGbStateHeaderBytes, image.data(), image.size());
   ScatterImage(image.data());
   return StateFault::None;
-}
-
-bool GbSaveState(int slot) {
-  std::vector<uint8_t> file;
-  GbBuildState(&file);
-  return WriteSaveFile(SaveStatePath(gameName, slot), file.data(), file.size());
-}
-
-bool GbLoadState(int slot) {
-  std::vector<uint8_t> file;
-  size_t payload = 0;
-  if (!ReadStateFile(SaveStatePath(gameName, slot), kGbStateHeaderBytes, kGbStateImageBytes, &file, &payload))
-    return false;
-  return GbRestoreState(file.data(), file.size()) == StateFault::None;
 }

@@ -27,10 +27,3 @@ std::vector<StoredField> GbStateCartFields();
 // leave its buffers.
 void GbBuildState(std::vector<uint8_t>* file);
 StateFault GbRestoreState(const uint8_t* file, size_t length);
-
-// Slot files "<saveFolder><gameName>.sv<slot>". The save goes to a
-// temporary file renamed over the old one; a file that cannot be written is
-// reported and the old one stays (false). A load is false when there is no
-// file, or when it is refused (reported, kept aside, the machine unchanged).
-bool GbSaveState(int slot);
-bool GbLoadState(int slot);

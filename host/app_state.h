@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "host/rom_loader.h"
+
 // The emulation settings (stored by the shell's settings store), each 0 or 1,
 // and the window's "Scale to fit" (the picture at the largest size that
 // keeps its aspect ratio rather than by whole multiples).
@@ -26,9 +28,7 @@ extern bool paused;         // the running game is paused
 extern bool quitRequested;  // the frame loop ends at the next frame boundary
 extern std::string currentPath;  // the last ROM path or folder
 
-// Set when the chosen image is a Game Gear image: the launch runs the Sega
-// machine when set, the Game Boy machine when clear.
-extern bool isGameGear;
+// isGameGear: host/rom_loader.h.
 
 // Set by the frame loops once the image has loaded; cleared by LaunchGame.
 // The command line turns a launch that leaves it clear into exit status 1.

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <string>
 
+// Set when the chosen image is a Game Gear image: the launch runs the Sega
+// machine when set, the Game Boy machine when clear.
+extern bool isGameGear;
+
 // Images larger than this are refused: no cartridge of these consoles is.
 constexpr int32_t kMaxRomImageBytes = 8 * 1024 * 1024;
 

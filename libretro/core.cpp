@@ -3,6 +3,7 @@
 // RAM; the machines run behind their faces (sega/core.h, gameboy/gb_core.h)
 // exactly as in the desktop program. The picture goes out as RGB565 straight
 // from display memory, the sound as 16-bit stereo widened from the 8-bit mix.
+#include "host/loops/save_names.h"
 #include "libretro/libretro_api.h"
 
 #include <strings.h>

@@ -1,6 +1,5 @@
 #include "sega/core.h"
 
-#include "host/app_state.h"
 #include "host/display_output.h"
 #include "host/rom_loader.h"
 #include "platform/display.h"

@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "host/app_state.h"
 #include "host/rom_loader.h"
 #include "platform/blocks.h"
 #include "sega/memory.h"
@@ -17,6 +16,7 @@ int32_t viewWidth = 160, viewHeight = 144;
 int32_t viewLeft = 48, viewTop = 24;
 int32_t currentLine = 0;
 int32_t cyclesLeft = 0;
+std::string segaGameTitle;
 std::string segaSaveStem = kUnlistedGameName;
 
 namespace {
@@ -97,8 +97,7 @@ void SegaPrepareGame(const std::string& title, const std::string& saveStem) {
     viewWidth = 256, viewHeight = 192, viewLeft = 0, viewTop = 0;
   }
   BuildRgbTable(isGameGear);
-  SetGameName(SegaGameName(romCrc));
-  ShowGameTitle(title);
+  segaGameTitle = title;
   segaSaveStem = saveStem;
   if (!previousPortRead) {
     previousPortRead = z80PortRead;
@@ -106,12 +105,6 @@ void SegaPrepareGame(const std::string& title, const std::string& saveStem) {
   }
   z80PortRead = SmsPortRead;
   z80PortWrite = SmsPortWrite;
-}
-
-void SegaPrepareGame() {
-  const uint32_t crc = ComputeRomCrc(RomImage, static_cast<size_t>(romSize));
-  const char* title = LookUpTitle(crc);
-  SegaPrepareGame(title ? title : "", SegaSaveStem(crc));
 }
 
 void SegaEmulateFrame() {

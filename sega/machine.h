@@ -18,6 +18,7 @@ extern int32_t viewWidth, viewHeight;  // 160 x 144 Game Gear, 256 x 192 Master 
 extern int32_t viewLeft, viewTop;      // picture position inside the 256 x 192 VDP screen
 extern int32_t currentLine;            // the video line being executed, 0 to 261
 extern int32_t cyclesLeft;             // frame cycles left after the current line
+extern std::string segaGameTitle;      // the name the window shows, "" for an unlisted image
 extern std::string segaSaveStem;       // stem of the save files of the running game
 
 // Power-on state of the VDP, memory map, processor and link port. Cartridge
@@ -29,6 +30,4 @@ void SegaMachineFree();      // every block, RomImage included
 // With RomImage and romSize set: CRC, banks, geometry and colours for
 // isGameGear, the game's name and save stem as given, the port handlers.
 void SegaPrepareGame(const std::string& title, const std::string& saveStem);
-// The same with the name and stem that the image's CRC gives.
-void SegaPrepareGame();
 void SegaEmulateFrame();     // the 262 lines of one frame

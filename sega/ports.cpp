@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "host/app_state.h"
 #include "host/capture.h"
+#include "host/rom_loader.h"
 #include "sega/machine.h"
 #include "sega/psg.h"
 #include "sega/vdp.h"

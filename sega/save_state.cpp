@@ -3,8 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include "host/app_state.h"
-#include "host/save_files.h"
 #include "host/state_encoding.h"
 #include "sega/machine.h"
 #include "sega/memory.h"
@@ -100,16 +98,3 @@ StateFault SegaStateFromBytes(const uint8_t* file, size_t length) {
   return StateFault::None;
 }
 
-bool SaveSegaState(int slot) {
-  std::vector<uint8_t> file;
-  SegaStateToBytes(&file);
-  return WriteSaveFile(SaveStatePath(segaSaveStem, slot), file.data(), file.size());
-}
-
-bool LoadSegaState(int slot) {
-  std::vector<uint8_t> file;
-  size_t payload = 0;
-  if (!ReadStateFile(SaveStatePath(segaSaveStem, slot), kStateHeaderBytes, kStateImageBytes, &file, &payload))
-    return false;
-  return SegaStateFromBytes(file.data(), file.size()) == StateFault::None;
-}

@@ -1,7 +1,7 @@
 // Save states of the Game Gear / Master System: a 320-byte header of 32-bit
 // little-endian fields, a zero-run encoded image of video RAM, cartridge RAM
-// and work RAM, and the check (host/state_encoding.h), in
-// "<saveFolder><stem>.sv<slot>".
+// and work RAM, and the check (host/state_encoding.h): the bytes of the slot
+// files (host/loops/sega_game.h).
 #pragma once
 
 #include <cstddef>
@@ -16,11 +16,6 @@ constexpr size_t kStateImageBytes = 16384 + 40960;  // video RAM, then SmsMemory
 // The header's layout (offsets 32 and 296-319 reserved): the one table that
 // both the writer and the reader walk, over the running machine's fields.
 std::vector<StoredField> SegaStateHeaderFields();
-
-// False when the state could not be written (reported) or not loaded: no
-// file, or one refused (reported and kept aside, the machine unchanged).
-bool SaveSegaState(int slot);
-bool LoadSegaState(int slot);
 
 // The state file's bytes from the running machine, and back. Restoring
 // refuses a file that CheckStateFile refuses (the machine unchanged) and

@@ -5,8 +5,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "host/app_state.h"
 #include "host/display_output.h"
+#include "host/rom_loader.h"
 #include "sega/machine.h"
 #include "sega/vdp_output.h"
 #include "sega/z80.h"
@@ -356,7 +356,7 @@ void RefreshPalette(uint32_t dirty) {
 }
 
 void RenderLine() {
-  if (settings.frameSkip & static_cast<uint32_t>(frameCount)) return;
+  if (SkipThisFrame()) return;
   if (!frameBufferBase) return;
   const int y = currentLine - viewTop;
   uint8_t* line = lineBuffer + kLineMargin;

@@ -1,10 +1,11 @@
+#include "host/loops/gb_game.h"
 #include "shell/machines.h"
 
 #include "gameboy/gb_frame_loop.h"
 #include "gameboy/gb_save_state.h"
 #include "host/app_state.h"
 #include "host/launch.h"
-#include "sega/frame_loop.h"
+#include "host/loops/sega_game.h"
 #include "sega/machine.h"
 #include "sega/save_state.h"
 

@@ -5,6 +5,7 @@
 #include "gameboy/gb_core.h"
 #include "gameboy/gb_save_files.h"
 #include "host/launch.h"
+#include "host/loops/gb_game.h"
 #include "tests/gameboy/gb_machine_harness.h"
 
 namespace {

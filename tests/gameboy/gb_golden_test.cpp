@@ -11,6 +11,7 @@
 
 #include "gameboy/gb_save_state.h"
 #include "host/app_state.h"
+#include "host/loops/gb_game.h"
 #include "tests/gameboy/gb_machine_harness.h"
 #include "tests/support/golden_files.h"
 #include "tests/support/program_run.h"

@@ -21,6 +21,7 @@
 #include "host/app_state.h"
 #include "host/display_output.h"
 #include "host/frame_pacing.h"
+#include "host/loops/gb_game.h"
 #include "host/sound_output.h"
 #include "platform/display.h"
 #include "platform/platform.h"

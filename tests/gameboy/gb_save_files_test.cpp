@@ -10,6 +10,7 @@
 #include "gameboy/gb_save_files.h"
 #include "gameboy/gb_save_state.h"
 #include "host/crc32.h"
+#include "host/loops/save_names.h"
 #include "host/notices.h"
 #include "host/save_files.h"
 #include "platform/clock.h"

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "gameboy/gb_save_state.h"
+#include "host/loops/gb_game.h"
 #include "host/rom_loader.h"
 #include "host/notices.h"
 #include "host/save_files.h"

@@ -16,6 +16,7 @@
 #include "gameboy/gb_save_files.h"
 #include "host/app_state.h"
 #include "host/display_output.h"
+#include "host/loops/save_names.h"
 #include "host/rom_loader.h"
 #include "platform/display.h"
 #include "sega/core.h"

@@ -19,7 +19,7 @@
 #include "platform/display.h"
 #include "platform/platform.h"
 #include "sega/battery_ram.h"
-#include "sega/frame_loop.h"
+#include "host/loops/sega_game.h"
 #include "sega/machine.h"
 #include "sega/memory.h"
 #include "tests/sega/sega_programs.h"

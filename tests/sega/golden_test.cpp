@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/app_state.h"
+#include "host/loops/sega_game.h"
 #include "sega/machine.h"
 #include "sega/memory.h"
 #include "sega/ports.h"

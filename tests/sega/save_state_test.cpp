@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "host/loops/sega_game.h"
 #include "host/notices.h"
 #include "host/state_encoding.h"
 #include "platform/clock.h"

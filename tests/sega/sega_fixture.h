@@ -12,6 +12,7 @@
 
 #include "host/app_state.h"
 #include "host/display_output.h"
+#include "host/loops/save_names.h"
 #include "host/rom_loader.h"
 #include "platform/blocks.h"
 #include "sega/machine.h"
@@ -49,7 +50,7 @@ class SegaMachineTest : public ::testing::Test {
     RomImage = static_cast<uint8_t*>(AllocBlock(image.size() ? image.size() : 1));
     if (!image.empty()) std::memcpy(RomImage, image.data(), image.size());
     romSize = static_cast<int32_t>(image.size());
-    SegaPrepareGame();
+    SegaPrepareGame("", SegaSaveStem(ComputeRomCrc(RomImage, static_cast<size_t>(romSize))));
     rowPitch = gameGear ? 352 : 512;
     frameBufferBase = display.data();
     ResetSegaMachine();

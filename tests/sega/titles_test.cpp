@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "host/loops/save_names.h"
 #include "sega/titles.h"
 
 namespace {

@@ -1,9 +1,10 @@
+#include "host/loops/gb_game.h"
 #include "shell/demo.h"
 
 #include <cstring>
 
 #include "gameboy/gb_frame_loop.h"
-#include "sega/frame_loop.h"
+#include "host/loops/sega_game.h"
 #include "host/display_output.h"
 #include "host/frame_pacing.h"
 #include "platform/display.h"

@@ -1,4 +1,4 @@
-#include "sega/frame_loop.h"
+#include "host/loops/sega_game.h"
 
 #include <vector>
 
@@ -6,6 +6,7 @@
 #include "host/display_output.h"
 #include "host/frame_pacing.h"
 #include "host/launch.h"
+#include "host/loops/save_names.h"
 #include "host/rom_loader.h"
 #include "host/save_files.h"
 #include "host/sound_output.h"
@@ -45,6 +46,8 @@ void RunSegaGame(const std::string& romPath) {
   ReadFileStart(BatteryRamPath(stem), kBatteryFileBytes, &battery);
   const char* title = LookUpTitle(crc);
   if (!SegaCoreStart(RomImage, romSize, title ? title : "", stem, battery.data(), battery.size())) return;
+  SetGameName(SegaGameName(crc));
+  ShowGameTitle(segaGameTitle);
   romLoaded = true;
   gameRunning = true;
   if (settings.autoLoad) LoadSegaState(0);
@@ -70,4 +73,32 @@ void RunSegaGame(const std::string& romPath) {
   SaveBatteryRam();
   SoundClose();
   SegaCoreEnd();
+}
+
+std::string BatteryRamPath(const std::string& stem) { return saveFolder + stem + ".sav"; }
+std::string BatteryRamPath() { return BatteryRamPath(segaSaveStem); }
+
+void LoadBatteryRam() {
+  std::vector<uint8_t> file;
+  if (!ReadFileStart(BatteryRamPath(), kBatteryFileBytes, &file)) return;
+  BatteryRamFromBytes(file.data(), file.size());
+}
+
+void SaveBatteryRam() {
+  uint8_t file[kBatteryFileBytes];
+  if (BatteryRamToBytes(file)) WriteSaveFile(BatteryRamPath(), file, sizeof file);
+}
+
+bool SaveSegaState(int slot) {
+  std::vector<uint8_t> file;
+  SegaCoreSaveState(&file);
+  return WriteSaveFile(SaveStatePath(segaSaveStem, slot), file.data(), file.size());
+}
+
+bool LoadSegaState(int slot) {
+  std::vector<uint8_t> file;
+  size_t payload = 0;
+  if (!ReadStateFile(SaveStatePath(segaSaveStem, slot), kStateHeaderBytes, kStateImageBytes, &file, &payload))
+    return false;
+  return SegaCoreLoadState(file.data(), file.size());
 }
