@@ -5,10 +5,10 @@
 #include "gameboy/gb_cpu.h"
 #include "gameboy/gb_io_internal.h"
 #include "gameboy/gb_memory.h"
-#include "host/capture.h"
 
 GbLcdRegs gbLcd;
 uint8_t padSelect = 0;
+void (*gbSerialOut)(uint8_t byte) = nullptr;
 uint8_t padRows[4] = {0xCF, 0xDF, 0xEF, 0xFF};
 int32_t vramBankOffset = 0;
 uint8_t* vramBankBase = nullptr;
@@ -95,7 +95,7 @@ void HighPageWrite(uint16_t addr, uint8_t v) {
     case 0xFF02:
       image[addr] = v;
       // No transfer takes place; the byte a game sends is still worth seeing.
-      if (v & 0x80) CaptureSerialByte(image[0xFF01]);
+      if ((v & 0x80) && gbSerialOut) gbSerialOut(image[0xFF01]);
       break;
     case 0xFF04: gbTimer.divBase = gbTimer.cycleCounter; break;
     case 0xFF05: gbTimer.tima = v; break;

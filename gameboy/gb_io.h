@@ -23,6 +23,9 @@ extern GbLcdRegs gbLcd;
 // ---- Joypad -------------------------------------------------------------------
 extern uint8_t padSelect;   // P1 bits 5-4 as written, 0-3
 extern uint8_t padRows[4];  // 0 both groups, 1 buttons, 2 directions, 3 none (0xFF)
+// Where the bytes a game sends through its serial port go (a write of SC
+// with bit 7 set sends SB); null: nowhere. The front end sets it.
+extern void (*gbSerialOut)(uint8_t byte);
 
 // ---- Palettes -----------------------------------------------------------------
 // 64 colour words, low byte first (red bits 0-4, green 5-9, blue 10-14):

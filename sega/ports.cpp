@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "host/capture.h"
 #include "host/rom_loader.h"
 #include "sega/machine.h"
 #include "sega/psg.h"
@@ -17,6 +16,7 @@ uint8_t ggPort2 = 0;
 uint8_t ggPort5 = 0;
 uint8_t ioControl = 0;
 bool pauseButtonHeld = false;
+void (*debugConsoleOut)(uint8_t byte) = nullptr;
 
 namespace {
 
@@ -106,7 +106,9 @@ void SmsPortWrite(uint8_t port, uint8_t value, int32_t cyclesToGo) {
     case 0xBD:
     case 0xBF: VdpControlWrite(value); break;
     case 0xBE: VdpDataWrite(value); break;
-    case 0xFD: CaptureDebugConsoleByte(value); break;  // homebrew debug console text
+    case 0xFD:  // homebrew debug console text
+      if (debugConsoleOut) debugConsoleOut(value);
+      break;
     default: break;  // 0xFC (console commands) and the rest have no effect
   }
 }

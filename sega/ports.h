@@ -26,6 +26,10 @@ extern uint8_t ggPort2;    // parallel direction, bit set = input
 extern uint8_t ggPort5;    // serial control: bit 3 NMI enable, bit 5 receive enable
 extern uint8_t ioControl;  // 0x3F as last written
 
+// Where the text a homebrew game writes to port 0xFD goes; null: nowhere.
+// The front end sets it.
+extern void (*debugConsoleOut)(uint8_t byte);
+
 uint8_t SmsPortRead(uint8_t port);
 // cyclesToGo: the processor's budget left after the writing instruction.
 void SmsPortWrite(uint8_t port, uint8_t value, int32_t cyclesToGo);

@@ -10,10 +10,12 @@
 
 #include "gameboy/gb_core.h"
 #include "gameboy/gb_frame_loop.h"
+#include "gameboy/gb_io.h"
 #include "gameboy/gb_save_files.h"
 #include "gameboy/gb_save_state.h"
 #include "gameboy/gb_sound.h"
 #include "host/app_state.h"
+#include "host/capture.h"
 #include "host/display_output.h"
 #include "host/frame_pacing.h"
 #include "host/launch.h"
@@ -31,6 +33,7 @@ constexpr int kFramesPerSecond = 60;
 }  // namespace
 
 bool GbStartGame(const std::string& path) {
+  gbSerialOut = CaptureSerialByte;
   if (LoadGameBoyRom(path) != 0) return false;  // the loader has shown the message
   const size_t imageBytes = gbRomSize > 0 ? static_cast<size_t>(gbRomSize) : 0;
   const std::string stem = GbSaveStem(GbRomImage, imageBytes);

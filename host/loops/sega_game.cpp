@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "host/app_state.h"
+#include "host/capture.h"
 #include "host/display_output.h"
 #include "host/frame_pacing.h"
 #include "host/launch.h"
@@ -37,6 +38,7 @@ void RunFrame(uint32_t pad) {
 }  // namespace
 
 void RunSegaGame(const std::string& romPath) {
+  debugConsoleOut = CaptureDebugConsoleByte;
   BuildCrcTable();
   romSize = LoadSegaRom(romPath);
   if (romSize <= 0 || !RomImage) return;

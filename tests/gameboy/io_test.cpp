@@ -614,6 +614,7 @@ TEST_F(Io, SerialControlWithBitSevenCapturesTheDataByte) {
   const std::string path = ::testing::TempDir() + "tavrix_gb_serial_capture.bin";
   std::remove(path.c_str());
   ASSERT_TRUE(OpenSerialCapture(path));
+  gbSerialOut = CaptureSerialByte;  // as the game run sets it
   Write(0xFF01, 'H');
   Write(0xFF02, 0x81);
   Write(0xFF01, 'x');

@@ -134,6 +134,7 @@ TEST_F(PortsTest, DebugConsoleCapturesPortFDTextOnly) {
   const std::string path = testing::TempDir() + "sega_debug_console.txt";
   std::remove(path.c_str());
   ASSERT_TRUE(OpenDebugConsoleCapture(path));
+  debugConsoleOut = CaptureDebugConsoleByte;  // as the game run sets it
   for (char c : std::string("Hi\n")) SmsPortWrite(0xFD, static_cast<uint8_t>(c), 0);
   SmsPortWrite(0xFC, 2, 0);  // commands: clear, suspend
   SmsPortWrite(0xFC, 1, 0);
