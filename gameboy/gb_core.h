@@ -12,8 +12,8 @@
 // Starts the game in `image`, a block from AllocBlock that the machine owns
 // from now on (also when the start fails). `title` is the name the window
 // shows (GbHeaderTitle) and `saveStem` the stem of its save files
-// (GbSaveStem); the battery
-// bytes are the battery file as read (may be empty). False when the
+// (host/loops/save_names.h), both kept as gbGameTitle and gbSaveStem; the
+// battery bytes are the battery file as read (may be empty). False when the
 // machine's blocks cannot be had.
 bool GbCoreStart(uint8_t* image, int32_t imageBytes, const std::string& title, const std::string& saveStem,
                  const uint8_t* battery, size_t batteryBytes);

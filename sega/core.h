@@ -12,9 +12,10 @@
 
 // Starts the game in `image`, a block from AllocBlock that the machine owns
 // from now on (also when the start fails). `title` is the name the window
-// shows (the title table's, or "") and `saveStem` the stem of its save files
-// (SegaSaveStem); the battery bytes are the battery file as read (may be empty). False when the
-// machine's blocks cannot be had.
+// shows (the title table's, or "") and `saveStem` the stem of its save
+// files (host/loops/save_names.h), both kept as segaGameTitle and
+// segaSaveStem; the battery bytes are the battery file as read (may be
+// empty). False when the machine's blocks cannot be had.
 bool SegaCoreStart(uint8_t* image, int32_t imageBytes, const std::string& title, const std::string& saveStem,
                    const uint8_t* battery, size_t batteryBytes);
 // Power-on state; the battery-backed cartridge RAM is kept (Reset Game).
