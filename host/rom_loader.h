@@ -12,7 +12,7 @@ extern bool isGameGear;
 // Images larger than this are refused: no cartridge of these consoles is.
 constexpr int32_t kMaxRomImageBytes = 8 * 1024 * 1024;
 
-// The loaded Sega image (a zero-filled block owned by the frame loop).
+// The loaded Sega image (a zero-filled block, the machine's once its game starts).
 extern uint8_t* RomImage;
 extern int32_t romSize;
 // The loaded Game Boy image and its length in bytes.
