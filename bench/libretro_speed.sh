@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The libretro core's speed against the program's own headless runs on the
-# same cartridges: each pair runs FRAMES frames (default 20000) three times,
-# alternating, and the best of each is printed with the core's share.
+# same cartridges: each pair runs FRAMES frames (default 20000) five times,
+# alternating, on one processor (the last, by taskset), and the best of each
+# is printed with the core's share.
 #   bench/libretro_speed.sh BUILD_FOLDER [FRAMES]
 set -euo pipefail
 
@@ -19,12 +20,13 @@ cp "$root/fuzz/corpus/gb_cart/busy_colour.gbc" "$work/busy.gbc"
 cp "$root/fuzz/corpus/sega_rom/scene_trimmed" "$work/scene.gg"
 
 fps() { sed -n 's/.*fps=\([0-9.]*\).*/\1/p'; }
+cpu=$(($(nproc) - 1))
 for game in demo.gb busy.gbc demo.gg scene.gg; do
   best_headless=0 best_core=0
-  for _ in 1 2 3; do
+  for _ in 1 2 3 4 5; do
     rm -rf "$XDG_DATA_HOME/tavrix/SAVED_GAMES"
-    headless=$("$build/tavrix" --headless --frames "$frames" --stats "$work/$game" | fps)
-    core=$("$build/bench/bench_libretro_core" "$work/$game" "$frames" | fps)
+    headless=$(taskset -c "$cpu" "$build/tavrix" --headless --frames "$frames" --stats "$work/$game" | fps)
+    core=$(taskset -c "$cpu" "$build/bench/bench_libretro_core" "$work/$game" "$frames" | fps)
     best_headless=$(python3 -c "print(max($best_headless, $headless))")
     best_core=$(python3 -c "print(max($best_core, $core))")
   done
