@@ -36,6 +36,10 @@ uint32_t tickTime = 16 * 44100;
 constexpr uint32_t kOutputBit = 0x4000;   // of a tone's phase
 constexpr uint32_t kProgressUnits = 16384;  // a wait's progress in the low bits of a phase
 
+// Byte 13 of the saved layout, when set: bit 7, and the noise's attenuation
+// in bits 0-3.
+constexpr uint8_t kExactNoiseMark = 0x80;
+
 // The attenuation of a saved amplitude code. The noise's halved codes are
 // shared by attenuations 12 and 13, and by 14 and 15: the quieter is taken,
 // so a silenced noise stays silent.
@@ -381,6 +385,11 @@ void PsgStateToBytes(const PsgState& state, uint8_t* bytes) {
   }
   bytes[7] = state.noiseControl;
   bytes[12] = kAmplitudeCodes[state.attenuation[3] & 15] >> 1;
+  // The halved codes of the noise's 12 and 14 are those of 13 and 15: those
+  // two are kept exactly in a byte older builds leave 0 (and so does every
+  // other attenuation).
+  const uint8_t noise = state.attenuation[3] & 15;
+  if (noise == 12 || noise == 14) bytes[13] = static_cast<uint8_t>(kExactNoiseMark | noise);
   PutStored32(bytes + 28, static_cast<uint32_t>(state.noiseStep));
   PutStored32(bytes + 44, state.noisePhase);
   PutStored32(bytes + 48, static_cast<uint32_t>(state.stepNumerator));
@@ -400,7 +409,9 @@ void PsgStateFromBytes(PsgState* state, const uint8_t* bytes) {
     state->tonePhase[t] = GetStored32(bytes + 32 + 4 * t);
   }
   state->noiseControl = bytes[7];
-  state->attenuation[3] = static_cast<uint8_t>(AttenuationOfCode(bytes[12], true));
+  state->attenuation[3] = (bytes[13] & kExactNoiseMark)
+                              ? static_cast<uint8_t>(bytes[13] & 15)
+                              : static_cast<uint8_t>(AttenuationOfCode(bytes[12], true));
   state->noiseStep = static_cast<int32_t>(GetStored32(bytes + 28));
   state->noisePhase = GetStored32(bytes + 44);
   state->stepNumerator = static_cast<int32_t>(GetStored32(bytes + 48));

@@ -66,7 +66,8 @@ void PsgLogWrite(PsgWriteLog* log, uint32_t stamp, uint8_t value);
 // The 68-byte layout of the state files, little-endian: byte 0 the latched
 // register, 1-6 the periods, 7 the noise control, 9-11 and 12 the
 // attenuations as the amplitude codes 63, 56, 51, 46, 41, 36, 30, 25, 20,
-// 15, 10, 5, 3, 2, 1, 0 (the noise's halved), 16-28 the phase steps, 32-44
+// 15, 10, 5, 3, 2, 1, 0 (the noise's halved), 13 the noise's attenuation
+// 12 or 14 with bit 7 set (else 0), 16-28 the phase steps, 32-44
 // the phases, 48 stepNumerator, 52-64 the noise register, its output and
 // feedback, the clock.
 void PsgStateToBytes(const PsgState& state, uint8_t* bytes);

@@ -363,13 +363,18 @@ TEST_F(PsgTest, StateBytesKeepTheirOffsets) {
   const double halfWave = (3 + 16 * 0x21) * 16.0 * 44100;
   EXPECT_NEAR(copy.toneWait[0], state.toneWait[0], halfWave / 16384 + 1);
   EXPECT_EQ(copy.tonePhase[0] & 0x4000, state.tonePhase[0] & 0x4000);
-  // Every attenuation comes back, but for the noise's 12 and 14, which share
-  // their codes with 13 and 15.
+  // Every attenuation comes back, the noise's 12 and 14 too, whose halved
+  // codes are those of 13 and 15: byte 13 keeps them, and is 0 for the rest
+  // as in older files. A file without it takes the quieter of the two.
   for (int a = 0; a < 16; a++) {
     state.attenuation[0] = state.attenuation[3] = static_cast<uint8_t>(a);
     PsgStateToBytes(state, bytes);
+    EXPECT_EQ(bytes[13], a == 12 || a == 14 ? 0x80 | a : 0);
     PsgStateFromBytes(&copy, bytes);
     EXPECT_EQ(copy.attenuation[0], a);
+    EXPECT_EQ(copy.attenuation[3], a);
+    bytes[13] = 0;
+    PsgStateFromBytes(&copy, bytes);
     EXPECT_EQ(copy.attenuation[3], a == 12 || a == 14 ? a + 1 : a);
   }
 }
