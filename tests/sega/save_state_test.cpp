@@ -17,6 +17,7 @@
 #include "sega/ports.h"
 #include "sega/psg.h"
 #include "sega/save_state.h"
+#include "sega/titles.h"
 #include "tests/sega/sega_fixture.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/state_layout.h"
@@ -248,15 +249,16 @@ TEST_F(SaveStateTest, UnlistedGamesKeepFilesOfTheirOwn) {
   RomBuilder first, second;
   first.image[0] = 1;
   second.image[0] = 2;
+  // Both are named alike: neither is in the title table.
+  EXPECT_EQ(SegaGameName(ComputeRomCrc(first.image.data(), first.image.size())), "GameGear");
+  EXPECT_EQ(SegaGameName(ComputeRomCrc(second.image.data(), second.image.size())), "GameGear");
   StartMachine(true, first.image);
-  EXPECT_EQ(gameName, "GameGear");
   vdp.firstByte = 0x11;
   SaveSegaState(0);
   const std::string firstStem = segaSaveStem;
   SegaMachineFree();
 
   StartMachine(true, second.image);
-  EXPECT_EQ(gameName, "GameGear");
   EXPECT_NE(segaSaveStem, firstStem);
   vdp.firstByte = 0x22;
   LoadSegaState(0);  // finds no file of its own
