@@ -122,8 +122,8 @@ TEST_F(LaunchTest, LaunchRunsTheMachineThatIsGameGearPicksOnABlackScreen) {
 }
 
 TEST_F(LaunchTest, TheMachineKeepsItsOwnCopyOfThePath) {
-  static std::string shared = "first.gb";
-  static std::string given;
+  static std::string shared, given;
+  shared = "first.gb";
   runGameBoyGame = [](const std::string& path) {
     shared = "changed.gg";  // as the file browser may do during the game
     given = path;
