@@ -1,6 +1,7 @@
 // Arbitrary bytes as a Game Boy save state, loaded into a running colour
-// game on a bank-switching cartridge (MBC5, 128 KB ROM, 128 KB RAM), then 10
-// frames with sound. A damaged state must neither crash nor hang the machine.
+// game on a bank-switching cartridge with a clock (MBC3, 128 KB ROM, 32 KB
+// RAM), so the state's clock and bank fields are read too, then 10 frames
+// with sound. A damaged state must neither crash nor hang the machine.
 // The first byte picks the form of the file (fuzz/state_input.h): a sealed
 // state must load, a damaged one must be refused with the machine untouched.
 #include <stdlib.h>
@@ -40,9 +41,9 @@ bool StartOnce() {
   settings.frameSkip = 0;
   GbCartridge cart = BusyCartridge(true);
   cart.image.resize(8 * 0x4000, 0xFF);
-  cart.image[0x147] = 0x1B;  // MBC5 with RAM and battery
+  cart.image[0x147] = 0x10;  // MBC3 with clock, RAM and battery
   cart.image[0x148] = 0x02;  // 128 KB
-  cart.image[0x149] = 0x04;  // 128 KB
+  cart.image[0x149] = 0x03;  // 32 KB
   std::string path = folder + "/state.gbc";
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return false;
