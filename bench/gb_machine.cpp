@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "gameboy/gb_frame_loop.h"
+#include "core/gameboy/gb_frame_loop.h"
 #include "host/app_state.h"
 #include "host/loops/gb_game.h"
 #include "platform/platform.h"

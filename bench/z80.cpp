@@ -8,8 +8,8 @@
 
 #include "bench/fixed_iterations.h"
 #include "host/rom_loader.h"
-#include "sega/memory.h"
-#include "sega/z80.h"
+#include "core/sega/memory.h"
+#include "core/sega/z80.h"
 
 namespace {
 

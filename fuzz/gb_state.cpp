@@ -13,8 +13,8 @@
 #include <string>
 
 #include "fuzz/state_input.h"
-#include "gameboy/gb_frame_loop.h"
-#include "gameboy/gb_save_state.h"
+#include "core/gameboy/gb_frame_loop.h"
+#include "core/gameboy/gb_save_state.h"
 #include "host/app_state.h"
 #include "host/loops/gb_game.h"
 #include "platform/platform.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "host/rom_loader.h"
-#include "platform/blocks.h"
+#include "core/blocks.h"
 
 namespace {
 

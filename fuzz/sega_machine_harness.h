@@ -12,12 +12,12 @@
 #include "host/loops/save_names.h"
 #include "host/launch.h"
 #include "host/rom_loader.h"
-#include "platform/blocks.h"
-#include "sega/machine.h"
-#include "sega/psg.h"
-#include "sega/ports.h"
-#include "sega/titles.h"
-#include "sega/vdp.h"
+#include "core/blocks.h"
+#include "core/sega/machine.h"
+#include "core/sega/psg.h"
+#include "core/sega/ports.h"
+#include "core/sega/titles.h"
+#include "core/sega/vdp.h"
 
 namespace sega_fuzz {
 

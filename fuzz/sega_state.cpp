@@ -10,7 +10,7 @@
 
 #include "fuzz/sega_machine_harness.h"
 #include "fuzz/state_input.h"
-#include "sega/save_state.h"
+#include "core/sega/save_state.h"
 #include "tests/sega/sega_programs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/state_encoding.h"
+#include "core/state_encoding.h"
 
 namespace fuzz_state {
 

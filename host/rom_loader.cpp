@@ -18,7 +18,7 @@
 #include <string>
 
 #include "host/app_state.h"
-#include "platform/blocks.h"
+#include "core/blocks.h"
 #include "platform/platform.h"
 
 uint8_t* RomImage = nullptr;

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "host/notices.h"
-#include "host/state_encoding.h"
+#include "core/state_encoding.h"
 
 namespace {
 
@@ -128,21 +128,3 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* data) {
   return !failed;
 }
 
-std::string SanitizeFileStem(const std::string& name) {
-  std::string stem;
-  stem.reserve(name.size());
-  for (size_t i = 0; i < name.size(); i++) {
-    const unsigned char c = static_cast<unsigned char>(name[i]);
-    const bool c1Control = c == 0xC2 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) < 0xA0 &&
-                           static_cast<unsigned char>(name[i + 1]) >= 0x80;
-    if (c1Control) {
-      stem += '_';
-      i++;  // both bytes of the two-byte sequence
-    } else if (c == '/' || c < 0x20 || c == 0x7F) {
-      stem += '_';
-    } else {
-      stem += name[i];
-    }
-  }
-  return stem;
-}

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/file_stem.h"
+
 // Writes the bytes to a fresh temporary file in the same folder and renames
 // it over `path`, so a failed write leaves the old file whole and no
 // temporary behind. False on failure, with the system's error in *error.
@@ -34,6 +36,3 @@ bool ReadFileStart(const std::string& path, size_t maxBytes, std::vector<uint8_t
 // Reads a whole file; false when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* data);
 
-// A UTF-8 name made safe as a file stem in the save folder: "/" and control
-// characters (C0, DEL and the C1 range U+0080-U+009F) each become one "_".
-std::string SanitizeFileStem(const std::string& name);

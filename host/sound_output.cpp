@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "host/app_state.h"
-#include "platform/blocks.h"
+#include "core/blocks.h"
 #include "platform/wave_out.h"
 
 uint8_t* SoundBuffer = nullptr;

@@ -1,13 +1,13 @@
 #include "host/loops/gb_game.h"
 #include "shell/machines.h"
 
-#include "gameboy/gb_frame_loop.h"
-#include "gameboy/gb_save_state.h"
+#include "core/gameboy/gb_frame_loop.h"
+#include "core/gameboy/gb_save_state.h"
 #include "host/app_state.h"
 #include "host/launch.h"
 #include "host/loops/sega_game.h"
-#include "sega/machine.h"
-#include "sega/save_state.h"
+#include "core/sega/machine.h"
+#include "core/sega/save_state.h"
 
 // Each machine puts its frame loop into the launch here.
 void WireMachines() {

@@ -8,12 +8,12 @@
 #include <cstring>
 #include <vector>
 
-#include "gameboy/gb_core.h"
-#include "gameboy/gb_frame_loop.h"
-#include "gameboy/gb_io.h"
-#include "gameboy/gb_save_files.h"
-#include "gameboy/gb_save_state.h"
-#include "gameboy/gb_sound.h"
+#include "core/gameboy/gb_core.h"
+#include "core/gameboy/gb_frame_loop.h"
+#include "core/gameboy/gb_io.h"
+#include "core/gameboy/gb_save_files.h"
+#include "core/gameboy/gb_save_state.h"
+#include "core/gameboy/gb_sound.h"
 #include "host/app_state.h"
 #include "host/capture.h"
 #include "host/display_output.h"

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "host/crc32.h"
+#include "core/crc32.h"
 #include "host/save_files.h"
-#include "sega/titles.h"
+#include "core/sega/titles.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include "host/rom_loader.h"
 #include "host/save_files.h"
 #include "host/sound_output.h"
-#include "sega/battery_ram.h"
-#include "sega/core.h"
-#include "sega/machine.h"
-#include "sega/ports.h"
-#include "sega/save_state.h"
-#include "sega/titles.h"
+#include "core/sega/battery_ram.h"
+#include "core/sega/core.h"
+#include "core/sega/machine.h"
+#include "core/sega/ports.h"
+#include "core/sega/save_state.h"
+#include "core/sega/titles.h"
 
 SegaFrameHook segaFrameHook = nullptr;
 int sampleChannels = 1;

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "gameboy/gb_clock.h"
-#include "gameboy/gb_save_state.h"
+#include "core/gameboy/gb_clock.h"
+#include "core/gameboy/gb_save_state.h"
 #include "host/app_state.h"
 #include "host/save_files.h"
 #include "tests/support/golden_files.h"

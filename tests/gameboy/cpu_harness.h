@@ -10,11 +10,11 @@
 #include <initializer_list>
 #include <vector>
 
-#include "gameboy/gb_cpu.h"
-#include "gameboy/gb_io.h"
-#include "gameboy/gb_memory.h"
+#include "core/gameboy/gb_cpu.h"
+#include "core/gameboy/gb_io.h"
+#include "core/gameboy/gb_memory.h"
 #include "host/rom_loader.h"
-#include "platform/blocks.h"
+#include "core/blocks.h"
 
 namespace gbtest {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/crc32.h"
+#include "core/crc32.h"
 
 // LR35902 machine code, appended instruction by instruction.
 struct GbCode {

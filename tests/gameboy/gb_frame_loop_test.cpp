@@ -2,8 +2,8 @@
 // joypad rows, frame counting, the title and slot 0 at the end of a run.
 #include <vector>
 
-#include "gameboy/gb_core.h"
-#include "gameboy/gb_save_files.h"
+#include "core/gameboy/gb_core.h"
+#include "core/gameboy/gb_save_files.h"
 #include "host/launch.h"
 #include "host/loops/gb_game.h"
 #include "tests/gameboy/gb_machine_harness.h"

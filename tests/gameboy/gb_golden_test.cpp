@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "gameboy/gb_save_state.h"
+#include "core/gameboy/gb_save_state.h"
 #include "host/app_state.h"
 #include "host/loops/gb_game.h"
 #include "tests/gameboy/gb_machine_harness.h"

@@ -12,12 +12,12 @@
 #include <filesystem>
 #include <string>
 
-#include "gameboy/gb_cpu.h"
-#include "gameboy/gb_frame_loop.h"
-#include "gameboy/gb_io.h"
-#include "gameboy/gb_lcd.h"
-#include "gameboy/gb_memory.h"
-#include "gameboy/gb_sound.h"
+#include "core/gameboy/gb_cpu.h"
+#include "core/gameboy/gb_frame_loop.h"
+#include "core/gameboy/gb_io.h"
+#include "core/gameboy/gb_lcd.h"
+#include "core/gameboy/gb_memory.h"
+#include "core/gameboy/gb_sound.h"
 #include "host/app_state.h"
 #include "host/display_output.h"
 #include "host/frame_pacing.h"

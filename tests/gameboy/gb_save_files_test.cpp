@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "gameboy/gb_save_files.h"
-#include "gameboy/gb_save_state.h"
-#include "host/crc32.h"
+#include "core/gameboy/gb_save_files.h"
+#include "core/gameboy/gb_save_state.h"
+#include "core/crc32.h"
 #include "host/loops/save_names.h"
 #include "host/notices.h"
 #include "host/save_files.h"

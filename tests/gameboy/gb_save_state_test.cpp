@@ -2,7 +2,7 @@
 // damaged or foreign files safely.
 #include <vector>
 
-#include "gameboy/gb_save_state.h"
+#include "core/gameboy/gb_save_state.h"
 #include "host/loops/gb_game.h"
 #include "host/rom_loader.h"
 #include "host/notices.h"

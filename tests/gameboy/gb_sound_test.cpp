@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "host/band_limited_steps.h"
+#include "core/band_limited_steps.h"
 #include "host/loops/gb_game.h"
 #include "tests/gameboy/gb_machine_harness.h"
 #include "tests/support/sound_analysis.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "host/app_state.h"
-#include "platform/blocks.h"
+#include "core/blocks.h"
 #include "platform/platform.h"
 
 namespace {

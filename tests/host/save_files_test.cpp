@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "host/crc32.h"
+#include "core/crc32.h"
 #include "host/notices.h"
-#include "host/state_encoding.h"
+#include "core/state_encoding.h"
 #include "platform/clock.h"
 #include "tests/support/file_size_limit.h"
 

@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "gameboy/gb_core.h"
-#include "gameboy/gb_frame_loop.h"
-#include "gameboy/gb_save_files.h"
+#include "core/gameboy/gb_core.h"
+#include "core/gameboy/gb_frame_loop.h"
+#include "core/gameboy/gb_save_files.h"
 #include "host/app_state.h"
 #include "host/display_output.h"
 #include "host/loops/save_names.h"
 #include "host/rom_loader.h"
 #include "platform/display.h"
-#include "sega/core.h"
-#include "sega/titles.h"
+#include "core/sega/core.h"
+#include "core/sega/titles.h"
 #include "shell/demo_cartridge.h"
 #include "shell/demo_game_gear.h"
 #include "tests/gameboy/gb_cartridge_builder.h"

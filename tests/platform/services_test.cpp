@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/blocks.h"
+#include "core/blocks.h"
 #include "platform/clock.h"
 #include "platform/folders.h"
 #include "platform/keys.h"

@@ -18,10 +18,10 @@
 #include "host/sound_output.h"
 #include "platform/display.h"
 #include "platform/platform.h"
-#include "sega/battery_ram.h"
+#include "core/sega/battery_ram.h"
 #include "host/loops/sega_game.h"
-#include "sega/machine.h"
-#include "sega/memory.h"
+#include "core/sega/machine.h"
+#include "core/sega/memory.h"
 #include "tests/sega/sega_programs.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/launch.h"
-#include "sega/ports.h"
+#include "core/sega/ports.h"
 #include "tests/sega/sega_fixture.h"
 #include "tests/sega/sega_programs.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "host/rom_loader.h"
-#include "sega/memory.h"
-#include "sega/z80.h"
+#include "core/sega/memory.h"
+#include "core/sega/z80.h"
 
 // Every byte of the test image tells its bank and offset apart.
 inline uint8_t RomByte(int bank, int offset) { return static_cast<uint8_t>(bank * 37 + offset * 11 + (offset >> 8)); }

@@ -8,8 +8,8 @@
 
 #include "host/capture.h"
 #include "host/launch.h"
-#include "sega/ports.h"
-#include "sega/psg.h"
+#include "core/sega/ports.h"
+#include "core/sega/psg.h"
 #include "tests/sega/sega_fixture.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <map>
 #include <vector>
 
-#include "sega/machine.h"
-#include "sega/psg.h"
+#include "core/sega/machine.h"
+#include "core/sega/psg.h"
 #include "tests/sega/sega_fixture.h"
 #include "tests/support/sound_analysis.h"
 

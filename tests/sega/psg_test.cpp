@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "host/band_limited_steps.h"
-#include "sega/psg.h"
+#include "core/band_limited_steps.h"
+#include "core/sega/psg.h"
 #include "tests/support/sound_analysis.h"
 
 namespace {

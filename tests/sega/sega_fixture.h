@@ -14,12 +14,12 @@
 #include "host/display_output.h"
 #include "host/loops/save_names.h"
 #include "host/rom_loader.h"
-#include "platform/blocks.h"
-#include "sega/machine.h"
-#include "sega/memory.h"
-#include "sega/titles.h"
-#include "sega/vdp.h"
-#include "sega/z80.h"
+#include "core/blocks.h"
+#include "core/sega/machine.h"
+#include "core/sega/memory.h"
+#include "core/sega/titles.h"
+#include "core/sega/vdp.h"
+#include "core/sega/z80.h"
 #include "tests/sega/z80_code.h"
 
 // The machine over an image, with display memory of the test's own.

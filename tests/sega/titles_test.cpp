@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "host/loops/save_names.h"
-#include "sega/titles.h"
+#include "core/sega/titles.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "sega/ports.h"
-#include "sega/vdp_output.h"
-#include "sega/vdp.h"
+#include "core/sega/ports.h"
+#include "core/sega/vdp_output.h"
+#include "core/sega/vdp.h"
 #include "tests/sega/sega_fixture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // branches, stack, ports and flags.
 #include <gtest/gtest.h>
 
-#include "sega/z80_ops.h"
+#include "core/sega/z80_ops.h"
 #include "z80_harness.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstring>
 
-#include "sega/z80_ops.h"
+#include "core/sega/z80_ops.h"
 #include "z80_harness.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <map>
 #include <vector>
 
-#include "sega/z80_ops.h"
+#include "core/sega/z80_ops.h"
 #include "z80_harness.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <initializer_list>
 #include <vector>
 
-#include "sega/memory.h"
-#include "sega/z80.h"
+#include "core/sega/memory.h"
+#include "core/sega/z80.h"
 
 struct PortWrite {
   uint8_t port;

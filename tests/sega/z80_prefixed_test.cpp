@@ -9,7 +9,7 @@
 #include <set>
 #include <vector>
 
-#include "sega/z80_ops.h"
+#include "core/sega/z80_ops.h"
 #include "z80_harness.h"
 
 namespace {

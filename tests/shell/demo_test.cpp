@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "gameboy/gb_frame_loop.h"
+#include "core/gameboy/gb_frame_loop.h"
 #include "host/loops/sega_game.h"
 #include "host/display_output.h"
 #include "host/frame_pacing.h"

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "host/state_encoding.h"
+#include "core/state_encoding.h"
 
 namespace test_support {
 

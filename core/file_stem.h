@@ -1,0 +1,8 @@
+// Names of save files made from game titles.
+#pragma once
+
+#include <string>
+
+// A UTF-8 name made safe as a file stem in the save folder: "/" and control
+// characters (C0, DEL and the C1 range U+0080-U+009F) each become one "_".
+std::string SanitizeFileStem(const std::string& name);

@@ -1,0 +1,452 @@
+// The processor's run loop: timer catch-up, interrupt dispatch, instruction
+// fetch straight from host memory, and the unprefixed opcode switch.
+#include "core/gameboy/gb_cpu.h"
+
+#include "core/gameboy/gb_cpu_ops.h"
+#include "core/gameboy/gb_io.h"
+#include "core/gameboy/gb_memory.h"
+
+using namespace gbcpu;
+
+GbCpuState gbCpu;
+GbTimerState gbTimer;
+uint8_t interruptFlags = 0;
+uint8_t interruptEnable = 0;
+int32_t speedFactor = 1;
+int32_t speedSwitchArmed = 0;
+
+namespace {
+
+// The TIMA steps that fell due since the last catch-up, all at once: k steps
+// of one period each, so that timerNext passes cycleCounter.
+void TimerCatchUp() {
+  if (!gbTimer.timerEnabled) return;
+  const int32_t due = static_cast<int16_t>(static_cast<uint16_t>(gbTimer.cycleCounter - gbTimer.timerNext));
+  if (due <= 0) return;
+  // A period that moves timerNext by nothing (0, or a multiple of 65536
+  // from a damaged state file) takes one step and no more.
+  const uint32_t period = static_cast<uint32_t>(gbTimer.timerPeriod) & 0xFFFF;
+  const uint32_t steps = period == 0 ? 1 : (static_cast<uint32_t>(due) + period - 1) / period;
+  gbTimer.timerNext = static_cast<uint16_t>(gbTimer.timerNext + steps * static_cast<uint32_t>(gbTimer.timerPeriod));
+  const uint32_t tima = gbTimer.tima + steps;
+  if (tima <= 0xFF) {
+    gbTimer.tima = static_cast<uint8_t>(tima);
+    return;
+  }
+  // Past the first overflow TIMA starts again from TMA, overflowing every
+  // 256 - TMA steps; each overflow requests the interrupt.
+  gbTimer.tima = static_cast<uint8_t>(gbTimer.tma + (tima - 0x100) % (0x100u - gbTimer.tma));
+  interruptFlags |= 0x04;
+}
+
+// The quick test that most slices fail: GbDispatchInterrupt finds nothing
+// to do unless this holds.
+inline bool InterruptMayBeTaken() {
+  return (gbCpu.ime || gbCpu.halted) && (interruptEnable & interruptFlags & 0x1F) != 0;
+}
+
+}  // namespace
+
+void GbCpuStateToBytes(uint8_t out[kGbCpuStateBytes]) {
+  for (int i = 0; i < kGbCpuStateBytes; ++i) out[i] = 0;
+  out[0] = gbCpu.f;
+  out[1] = gbCpu.a;
+  out[4] = gbCpu.c;
+  out[5] = gbCpu.b;
+  out[8] = gbCpu.e;
+  out[9] = gbCpu.d;
+  out[12] = gbCpu.l;
+  out[13] = gbCpu.h;
+  out[16] = static_cast<uint8_t>(gbCpu.sp);
+  out[17] = static_cast<uint8_t>(gbCpu.sp >> 8);
+  out[20] = static_cast<uint8_t>(gbCpu.pc);
+  out[21] = static_cast<uint8_t>(gbCpu.pc >> 8);
+  out[24] = gbCpu.ime;
+  out[25] = gbCpu.halted;
+}
+
+void GbCpuStateFromBytes(const uint8_t in[kGbCpuStateBytes]) {
+  gbCpu.f = in[0] & 0xF0;
+  gbCpu.a = in[1];
+  gbCpu.c = in[4];
+  gbCpu.b = in[5];
+  gbCpu.e = in[8];
+  gbCpu.d = in[9];
+  gbCpu.l = in[12];
+  gbCpu.h = in[13];
+  gbCpu.sp = static_cast<uint16_t>(in[16] | in[17] << 8);
+  gbCpu.pc = static_cast<uint16_t>(in[20] | in[21] << 8);
+  gbCpu.ime = in[24];
+  gbCpu.halted = in[25];
+}
+
+void GbCpuReset() {
+  gbCpu = GbCpuState{};
+  gbCpu.a = 0x11;  // presents itself as a Game Boy Color
+  gbCpu.f = 0x20;
+  gbCpu.b = 0x00;
+  gbCpu.c = 0x13;
+  gbCpu.d = 0x00;
+  gbCpu.e = 0xD8;
+  gbCpu.h = 0x01;
+  gbCpu.l = 0x4D;
+  gbCpu.sp = 0xFFFE;
+  gbCpu.pc = 0x0100;
+}
+
+uint16_t GbReadWord(uint16_t addr) {
+  const uint8_t lo = GbReadByte(addr);
+  return static_cast<uint16_t>(lo | GbReadByte(static_cast<uint16_t>(addr + 1)) << 8);
+}
+
+void GbWriteWord(uint16_t addr, uint16_t value) {
+  GbWriteByte(addr, static_cast<uint8_t>(value));
+  GbWriteByte(static_cast<uint16_t>(addr + 1), static_cast<uint8_t>(value >> 8));
+}
+
+void GbPush(uint16_t value) {
+  gbCpu.sp = static_cast<uint16_t>(gbCpu.sp - 1);
+  GbWriteByte(gbCpu.sp, static_cast<uint8_t>(value >> 8));
+  gbCpu.sp = static_cast<uint16_t>(gbCpu.sp - 1);
+  GbWriteByte(gbCpu.sp, static_cast<uint8_t>(value));
+}
+
+uint16_t GbPop() {
+  const uint8_t lo = GbReadByte(gbCpu.sp);
+  gbCpu.sp = static_cast<uint16_t>(gbCpu.sp + 1);
+  const uint8_t hi = GbReadByte(gbCpu.sp);
+  gbCpu.sp = static_cast<uint16_t>(gbCpu.sp + 1);
+  return static_cast<uint16_t>(hi << 8 | lo);
+}
+
+uint16_t GbDispatchInterrupt(uint16_t pc) {
+  if (!gbCpu.ime && !gbCpu.halted) return pc;
+  const uint8_t pending = interruptEnable & interruptFlags & 0x1F;
+  if (pending == 0) return pc;
+  if (gbCpu.halted) {
+    pc = static_cast<uint16_t>(pc + 1);  // step over the HALT or STOP opcode
+    gbCpu.halted = 0;
+    // With interrupts off the processor only wakes: the request stays in IF.
+    if (!gbCpu.ime) return pc;
+  }
+  GbPush(pc);
+  gbCpu.ime = 0;
+  for (int bit = 0; bit < 5; ++bit) {
+    if (pending & (1 << bit)) {
+      interruptFlags = static_cast<uint8_t>(interruptFlags & ~(1 << bit));
+      return static_cast<uint16_t>(0x0040 + bit * 8);
+    }
+  }
+  return pc;  // not reached: pending has a bit set
+}
+
+// The code of opcode n starts at label op_n, where its cost is charged;
+// NEXT ends an instruction.
+#define OP(n) \
+  op_##n:     \
+  r.budget -= GbCycleTable[n];
+#define NEXT                                \
+  do {                                      \
+    if (r.budget <= 0) goto done;           \
+    const uint8_t next = FetchByte(r, r.pc); \
+    r.pc = static_cast<uint16_t>(r.pc + 1);  \
+    goto* kOps[next];                       \
+  } while (0)
+#define GB_OP_LABELS(h)                                                                          \
+  &&op_0x##h##0, &&op_0x##h##1, &&op_0x##h##2, &&op_0x##h##3, &&op_0x##h##4, &&op_0x##h##5,       \
+      &&op_0x##h##6, &&op_0x##h##7, &&op_0x##h##8, &&op_0x##h##9, &&op_0x##h##A, &&op_0x##h##B, \
+      &&op_0x##h##C, &&op_0x##h##D, &&op_0x##h##E, &&op_0x##h##F
+
+// The opcodes that differ only in their operand codes are spelled out by
+// these macros, so each reads and writes fixed registers. A row of eight
+// opcodes is the low (0-7) or high (8-F) half of the opcodes 0xh0-0xhF.
+#define GB_LABEL(hi, lo) \
+  op_0x##hi##lo:           \
+  r.budget -= GbCycleTable[0x##hi##lo];
+#define GB_LD_ONE(hi, lo, dst, src) GB_LABEL(hi, lo) WriteR(r, dst, ReadR(r, src)); NEXT;
+#define GB_LD_ROW_LOW(dst, hi)                                                                         \
+  GB_LD_ONE(hi, 0, dst, 0) GB_LD_ONE(hi, 1, dst, 1) GB_LD_ONE(hi, 2, dst, 2) GB_LD_ONE(hi, 3, dst, 3) \
+  GB_LD_ONE(hi, 4, dst, 4) GB_LD_ONE(hi, 5, dst, 5) GB_LD_ONE(hi, 7, dst, 7)
+#define GB_LD_ROW_HIGH(dst, hi)                                                                        \
+  GB_LD_ONE(hi, 8, dst, 0) GB_LD_ONE(hi, 9, dst, 1) GB_LD_ONE(hi, A, dst, 2) GB_LD_ONE(hi, B, dst, 3) \
+  GB_LD_ONE(hi, C, dst, 4) GB_LD_ONE(hi, D, dst, 5) GB_LD_ONE(hi, F, dst, 7)
+#define GB_LD_ROW(dst, hi, half) GB_LD_ROW_##half(dst, hi)
+#define GB_ALU_ONE(hi, lo, aluOp, value) GB_LABEL(hi, lo) Alu(r, aluOp, value); NEXT;
+#define GB_ALU_ROW_LOW(aluOp, hi)                                                               \
+  GB_ALU_ONE(hi, 0, aluOp, r.b) GB_ALU_ONE(hi, 1, aluOp, r.c) GB_ALU_ONE(hi, 2, aluOp, r.d)        \
+  GB_ALU_ONE(hi, 3, aluOp, r.e) GB_ALU_ONE(hi, 4, aluOp, r.h) GB_ALU_ONE(hi, 5, aluOp, r.l)        \
+  GB_ALU_ONE(hi, 6, aluOp, GbReadByte(Hl(r))) GB_ALU_ONE(hi, 7, aluOp, r.a)
+#define GB_ALU_ROW_HIGH(aluOp, hi)                                                              \
+  GB_ALU_ONE(hi, 8, aluOp, r.b) GB_ALU_ONE(hi, 9, aluOp, r.c) GB_ALU_ONE(hi, A, aluOp, r.d)        \
+  GB_ALU_ONE(hi, B, aluOp, r.e) GB_ALU_ONE(hi, C, aluOp, r.h) GB_ALU_ONE(hi, D, aluOp, r.l)        \
+  GB_ALU_ONE(hi, E, aluOp, GbReadByte(Hl(r))) GB_ALU_ONE(hi, F, aluOp, r.a)
+#define GB_RST(n) OP(n) Push(r, r.pc); Jump(r, (n) & 0x38); NEXT;
+#define GB_ALU_ROW(aluOp, hi, half, immediate) \
+  GB_ALU_ROW_##half(aluOp, hi) OP(immediate) Alu(r, aluOp, FetchImmediate(r)); NEXT;
+
+void GbCpuRun(int32_t cycles) {
+  const int32_t budget = cycles * speedFactor;
+  gbTimer.cycleCounter = static_cast<uint16_t>(gbTimer.cycleCounter + budget);
+  TimerCatchUp();
+  if (InterruptMayBeTaken()) gbCpu.pc = GbDispatchInterrupt(gbCpu.pc);
+
+  Regs r{gbCpu.a, gbCpu.f, gbCpu.b, gbCpu.c, gbCpu.d, gbCpu.e, gbCpu.h, gbCpu.l, gbCpu.sp, gbCpu.pc,
+         budget, nullptr, 0, 0};
+  SetFetchBase(r, r.pc);
+
+  // Threaded dispatch: every instruction ends by fetching the next one and
+  // jumping to its code through the table, so each has a jump of its own.
+  static const void* const kOps[256] = {
+      GB_OP_LABELS(0), GB_OP_LABELS(1), GB_OP_LABELS(2), GB_OP_LABELS(3), GB_OP_LABELS(4), GB_OP_LABELS(5),
+      GB_OP_LABELS(6), GB_OP_LABELS(7), GB_OP_LABELS(8), GB_OP_LABELS(9), GB_OP_LABELS(A), GB_OP_LABELS(B),
+      GB_OP_LABELS(C), GB_OP_LABELS(D), GB_OP_LABELS(E), GB_OP_LABELS(F),
+  };
+  NEXT;
+    OP(0x00) NEXT;  // NOP
+    OP(0x01) { const uint16_t v = FetchWord(r, r.pc); r.b = v >> 8; r.c = v & 0xFF; r.pc += 2; NEXT; }
+    OP(0x11) { const uint16_t v = FetchWord(r, r.pc); r.d = v >> 8; r.e = v & 0xFF; r.pc += 2; NEXT; }
+    OP(0x21) { const uint16_t v = FetchWord(r, r.pc); SetHl(r, v); r.pc += 2; NEXT; }
+    OP(0x31) r.sp = FetchWord(r, r.pc); r.pc += 2; NEXT;
+    OP(0x02) GbWriteByte(Word(r.b, r.c), r.a); NEXT;
+    OP(0x12) GbWriteByte(Word(r.d, r.e), r.a); NEXT;
+    OP(0x0A) r.a = GbReadByte(Word(r.b, r.c)); NEXT;
+    OP(0x1A) r.a = GbReadByte(Word(r.d, r.e)); NEXT;
+    OP(0x22) GbWriteByte(Hl(r), r.a); SetHl(r, Hl(r) + 1); NEXT;
+    OP(0x32) GbWriteByte(Hl(r), r.a); SetHl(r, Hl(r) - 1); NEXT;
+    OP(0x2A) r.a = GbReadByte(Hl(r)); SetHl(r, Hl(r) + 1); NEXT;
+    OP(0x3A) r.a = GbReadByte(Hl(r)); SetHl(r, Hl(r) - 1); NEXT;
+    OP(0x03) { const uint16_t v = Word(r.b, r.c) + 1; r.b = v >> 8; r.c = v & 0xFF; NEXT; }
+    OP(0x13) { const uint16_t v = Word(r.d, r.e) + 1; r.d = v >> 8; r.e = v & 0xFF; NEXT; }
+    OP(0x23) SetHl(r, Hl(r) + 1); NEXT;
+    OP(0x33) r.sp = static_cast<uint16_t>(r.sp + 1); NEXT;
+    OP(0x0B) { const uint16_t v = Word(r.b, r.c) - 1; r.b = v >> 8; r.c = v & 0xFF; NEXT; }
+    OP(0x1B) { const uint16_t v = Word(r.d, r.e) - 1; r.d = v >> 8; r.e = v & 0xFF; NEXT; }
+    OP(0x2B) SetHl(r, Hl(r) - 1); NEXT;
+    OP(0x3B) r.sp = static_cast<uint16_t>(r.sp - 1); NEXT;
+    OP(0x04) r.b = Inc(r, r.b); NEXT;
+    OP(0x0C) r.c = Inc(r, r.c); NEXT;
+    OP(0x14) r.d = Inc(r, r.d); NEXT;
+    OP(0x1C) r.e = Inc(r, r.e); NEXT;
+    OP(0x24) r.h = Inc(r, r.h); NEXT;
+    OP(0x2C) r.l = Inc(r, r.l); NEXT;
+    OP(0x34) GbWriteByte(Hl(r), Inc(r, GbReadByte(Hl(r)))); NEXT;
+    OP(0x3C) r.a = Inc(r, r.a); NEXT;
+    OP(0x05) r.b = Dec(r, r.b); NEXT;
+    OP(0x0D) r.c = Dec(r, r.c); NEXT;
+    OP(0x15) r.d = Dec(r, r.d); NEXT;
+    OP(0x1D) r.e = Dec(r, r.e); NEXT;
+    OP(0x25) r.h = Dec(r, r.h); NEXT;
+    OP(0x2D) r.l = Dec(r, r.l); NEXT;
+    OP(0x35) GbWriteByte(Hl(r), Dec(r, GbReadByte(Hl(r)))); NEXT;
+    OP(0x3D) r.a = Dec(r, r.a); NEXT;
+    OP(0x06) r.b = FetchImmediate(r); NEXT;
+    OP(0x0E) r.c = FetchImmediate(r); NEXT;
+    OP(0x16) r.d = FetchImmediate(r); NEXT;
+    OP(0x1E) r.e = FetchImmediate(r); NEXT;
+    OP(0x26) r.h = FetchImmediate(r); NEXT;
+    OP(0x2E) r.l = FetchImmediate(r); NEXT;
+    OP(0x36) { const uint8_t v = FetchImmediate(r); GbWriteByte(Hl(r), v); NEXT; }
+    OP(0x3E) r.a = FetchImmediate(r); NEXT;
+    OP(0x07) {  // RLCA
+      const bool carry = r.a & 0x80;
+      r.a = static_cast<uint8_t>(r.a << 1 | r.a >> 7);
+      r.f = static_cast<uint8_t>((r.f & 0x0F) | (carry ? kFlagC : 0));
+      NEXT;
+    }
+    OP(0x0F) {  // RRCA
+      const bool carry = r.a & 1;
+      r.a = static_cast<uint8_t>(r.a >> 1 | r.a << 7);
+      r.f = static_cast<uint8_t>((r.f & 0x0F) | (carry ? kFlagC : 0));
+      NEXT;
+    }
+    OP(0x17) {  // RLA
+      const bool carry = r.a & 0x80;
+      r.a = static_cast<uint8_t>(r.a << 1 | (Flag(r, kFlagC) ? 1 : 0));
+      r.f = static_cast<uint8_t>((r.f & 0x0F) | (carry ? kFlagC : 0));
+      NEXT;
+    }
+    OP(0x1F) {  // RRA
+      const bool carry = r.a & 1;
+      r.a = static_cast<uint8_t>(r.a >> 1 | (Flag(r, kFlagC) ? 0x80 : 0));
+      r.f = static_cast<uint8_t>((r.f & 0x0F) | (carry ? kFlagC : 0));
+      NEXT;
+    }
+    OP(0x08) GbWriteWord(FetchWord(r, r.pc), r.sp); r.pc += 2; NEXT;  // LD (nn),SP
+    OP(0x09) AddHl(r, Word(r.b, r.c)); NEXT;
+    OP(0x19) AddHl(r, Word(r.d, r.e)); NEXT;
+    OP(0x29) AddHl(r, Hl(r)); NEXT;
+    OP(0x39) AddHl(r, r.sp); NEXT;
+    OP(0x10)  // STOP
+      if (speedSwitchArmed) {
+        r.pc = static_cast<uint16_t>(r.pc + 1);  // the operand byte
+        speedSwitchArmed = 0;
+        if (speedFactor == 1) {
+          speedFactor = 2;
+          r.budget *= 2;
+        } else {
+          speedFactor = 1;
+          r.budget >>= 1;
+        }
+      } else {
+        r.pc = static_cast<uint16_t>(r.pc - 1);
+        gbCpu.halted = 1;
+        r.budget = 0;
+      }
+      NEXT;
+    OP(0x18) {  // JR e: the table's 8 only
+      JumpRelative(r, static_cast<int8_t>(FetchImmediate(r)));
+      NEXT;
+    }
+    OP(0x20) JrCond(r, !Flag(r, kFlagZ)); NEXT;
+    OP(0x28) JrCond(r, Flag(r, kFlagZ)); NEXT;
+    OP(0x30) JrCond(r, !Flag(r, kFlagC)); NEXT;
+    OP(0x38) JrCond(r, Flag(r, kFlagC)); NEXT;
+    OP(0x27) Daa(r); NEXT;
+    OP(0x2F) r.a = static_cast<uint8_t>(~r.a); r.f |= kFlagN | kFlagH; NEXT;
+    OP(0x37) r.f = static_cast<uint8_t>((r.f & 0x8F) | kFlagC); NEXT;
+    OP(0x3F) r.f = static_cast<uint8_t>((r.f & 0x9F) ^ kFlagC); NEXT;
+    GB_LD_ROW(0, 4, LOW)
+    GB_LD_ROW(1, 4, HIGH)
+    GB_LD_ROW(2, 5, LOW)
+    GB_LD_ROW(3, 5, HIGH)
+    GB_LD_ROW(4, 6, LOW)
+    GB_LD_ROW(5, 6, HIGH)
+    GB_LD_ROW(7, 7, HIGH)
+    OP(0x46) r.b = GbReadByte(Hl(r)); NEXT;
+    OP(0x4E) r.c = GbReadByte(Hl(r)); NEXT;
+    OP(0x56) r.d = GbReadByte(Hl(r)); NEXT;
+    OP(0x5E) r.e = GbReadByte(Hl(r)); NEXT;
+    OP(0x66) r.h = GbReadByte(Hl(r)); NEXT;
+    OP(0x6E) r.l = GbReadByte(Hl(r)); NEXT;
+    OP(0x7E) r.a = GbReadByte(Hl(r)); NEXT;
+    OP(0x70) GbWriteByte(Hl(r), r.b); NEXT;
+    OP(0x71) GbWriteByte(Hl(r), r.c); NEXT;
+    OP(0x72) GbWriteByte(Hl(r), r.d); NEXT;
+    OP(0x73) GbWriteByte(Hl(r), r.e); NEXT;
+    OP(0x74) GbWriteByte(Hl(r), r.h); NEXT;
+    OP(0x75) GbWriteByte(Hl(r), r.l); NEXT;
+    OP(0x77) GbWriteByte(Hl(r), r.a); NEXT;
+    OP(0x76)  // HALT: wait on the opcode; the rest of the slice is dropped
+      if (!gbCpu.ime && (interruptEnable & interruptFlags & 0x1F) != 0) [[unlikely]] {
+        HaltBug(r);
+        NEXT;
+      }
+      r.pc = static_cast<uint16_t>(r.pc - 1);
+      gbCpu.halted = 1;
+      r.budget = 0;
+      NEXT;
+    GB_ALU_ROW(0, 8, LOW, 0xC6)
+    GB_ALU_ROW(1, 8, HIGH, 0xCE)
+    GB_ALU_ROW(2, 9, LOW, 0xD6)
+    GB_ALU_ROW(3, 9, HIGH, 0xDE)
+    GB_ALU_ROW(4, A, LOW, 0xE6)
+    GB_ALU_ROW(5, A, HIGH, 0xEE)
+    GB_ALU_ROW(6, B, LOW, 0xF6)
+    GB_ALU_ROW(7, B, HIGH, 0xFE)
+    OP(0xC0) RetCond(r, !Flag(r, kFlagZ)); NEXT;
+    OP(0xC8) RetCond(r, Flag(r, kFlagZ)); NEXT;
+    OP(0xD0) RetCond(r, !Flag(r, kFlagC)); NEXT;
+    OP(0xD8) RetCond(r, Flag(r, kFlagC)); NEXT;
+    OP(0xC9) Jump(r, Pop(r)); NEXT;
+    OP(0xD9) Jump(r, Pop(r)); gbCpu.ime = 1; NEXT;  // RETI: no dispatch until the next point
+    OP(0xC1) { const uint16_t v = Pop(r); r.b = v >> 8; r.c = v & 0xFF; NEXT; }
+    OP(0xD1) { const uint16_t v = Pop(r); r.d = v >> 8; r.e = v & 0xFF; NEXT; }
+    OP(0xE1) SetHl(r, Pop(r)); NEXT;
+    OP(0xF1) { const uint16_t v = Pop(r); r.a = v >> 8; r.f = v & 0xF0; NEXT; }
+    OP(0xC5) Push(r, Word(r.b, r.c)); NEXT;
+    OP(0xD5) Push(r, Word(r.d, r.e)); NEXT;
+    OP(0xE5) Push(r, Hl(r)); NEXT;
+    OP(0xF5) Push(r, Word(r.a, r.f)); NEXT;
+    OP(0xC2)  // JP NZ,nn: a taken jump reads its target through the map
+      if (!Flag(r, kFlagZ)) {
+        Jump(r, GbReadWord(r.pc));
+        r.budget -= 4;
+      } else {
+        r.pc = static_cast<uint16_t>(r.pc + 2);
+      }
+      NEXT;
+    OP(0xCA) JpCond(r, Flag(r, kFlagZ)); NEXT;
+    OP(0xD2) JpCond(r, !Flag(r, kFlagC)); NEXT;
+    OP(0xDA) JpCond(r, Flag(r, kFlagC)); NEXT;
+    OP(0xC3) Jump(r, FetchWord(r, r.pc)); NEXT;
+    OP(0xC4) CallCond(r, !Flag(r, kFlagZ)); NEXT;
+    OP(0xCC) CallCond(r, Flag(r, kFlagZ)); NEXT;
+    OP(0xD4) CallCond(r, !Flag(r, kFlagC)); NEXT;
+    OP(0xDC) CallCond(r, Flag(r, kFlagC)); NEXT;
+    OP(0xCD) {  // CALL nn: the table's 12 only
+      const uint16_t target = FetchWord(r, r.pc);
+      Push(r, static_cast<uint16_t>(r.pc + 2));
+      Jump(r, target);
+      NEXT;
+    }
+    GB_RST(0xC7) GB_RST(0xCF) GB_RST(0xD7) GB_RST(0xDF)
+    GB_RST(0xE7) GB_RST(0xEF) GB_RST(0xF7) GB_RST(0xFF)
+    OP(0xCB) {
+      const uint8_t second = FetchImmediate(r);
+      r.budget -= ExecuteCb(r, second);
+      NEXT;
+    }
+    OP(0xE0) {  // LDH (n),A
+      const uint8_t n = FetchImmediate(r);
+      GbWriteByte(static_cast<uint16_t>(0xFF00 | n), r.a);
+      if (n == 0xFF) DispatchInSlice(r);
+      NEXT;
+    }
+    OP(0xF0) {  // LDH A,(n)
+      const uint8_t n = FetchImmediate(r);
+      // LY, which games poll most, without the call to the register page's
+      // handler (it gives the same byte).
+      r.a = n == 0x44 ? gbLcd.ly : GbReadByte(static_cast<uint16_t>(0xFF00 | n));
+      if (n == 0x41 && PeekCodeByte(r, r.pc) == 0xE6) {
+        // A loop that only spins on STAT: AND m, then a short JR back that
+        // would be taken. End the slice on the AND.
+        const uint8_t m = PeekCodeByte(r, static_cast<uint16_t>(r.pc + 1));
+        const uint8_t jrOp = PeekCodeByte(r, static_cast<uint16_t>(r.pc + 2));
+        const uint8_t d = PeekCodeByte(r, static_cast<uint16_t>(r.pc + 3));
+        if (d >= 0xF9 && ((jrOp == 0x20 && (r.a & m) != 0) || (jrOp == 0x28 && (r.a & m) == 0))) {
+          r.budget = 0;
+        }
+      }
+      NEXT;
+    }
+    OP(0xE2)  // LD (C),A
+      GbWriteByte(static_cast<uint16_t>(0xFF00 | r.c), r.a);
+      if (r.c == 0xFF) DispatchInSlice(r);
+      NEXT;
+    OP(0xF2) r.a = GbReadByte(static_cast<uint16_t>(0xFF00 | r.c)); NEXT;
+    OP(0xE3) {  // EX (SP),HL
+      const uint16_t v = GbReadWord(r.sp);
+      GbWriteWord(r.sp, Hl(r));
+      SetHl(r, v);
+      NEXT;
+    }
+    OP(0xE8) r.sp = SpPlusOffset(r, FetchImmediate(r)); NEXT;  // ADD SP,e
+    OP(0xF8) SetHl(r, SpPlusOffset(r, FetchImmediate(r))); NEXT;  // LD HL,SP+e
+    OP(0xE9) Jump(r, Hl(r)); NEXT;
+    OP(0xF9) r.sp = Hl(r); NEXT;
+    OP(0xEA) GbWriteByte(FetchWord(r, r.pc), r.a); r.pc += 2; NEXT;
+    OP(0xFA) r.a = GbReadByte(FetchWord(r, r.pc)); r.pc += 2; NEXT;
+    OP(0xF3) gbCpu.ime = 0; NEXT;
+    OP(0xFB)
+      gbCpu.ime = 1;
+      if (interruptEnable & interruptFlags) DispatchInSlice(r);
+      NEXT;
+    // D3 DB DD E4 EB EC ED F4 FC FD: one-byte no-operations
+    OP(0xD3) NEXT;
+    OP(0xDB) NEXT;
+    OP(0xDD) NEXT;
+    OP(0xE4) NEXT;
+    OP(0xEB) NEXT;
+    OP(0xEC) NEXT;
+    OP(0xED) NEXT;
+    OP(0xF4) NEXT;
+    OP(0xFC) NEXT;
+    OP(0xFD) NEXT;
+
+done:
+
+  gbCpu.a = r.a;
+  gbCpu.f = r.f;
+  gbCpu.sp = r.sp;
+  gbCpu.pc = r.pc;
+}

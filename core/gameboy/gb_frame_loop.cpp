@@ -1,0 +1,176 @@
+#include "core/gameboy/gb_frame_loop.h"
+
+#include <cstring>
+
+#include "core/gameboy/gb_core.h"
+#include "core/gameboy/gb_cpu.h"
+#include "core/gameboy/gb_io.h"
+#include "core/gameboy/gb_lcd.h"
+#include "core/gameboy/gb_memory.h"
+#include "core/gameboy/gb_sound.h"
+#include "host/display_output.h"
+
+namespace {
+
+constexpr int kLinesPerFrame = 155;
+
+inline void RequestStat() { interruptFlags |= 0x02; }
+inline void RequestVBlank() { interruptFlags |= 0x01; }
+
+void LcdOnLine() {
+  GbLcdRegs& lcd = gbLcd;
+  if (lcd.ly == 0) frameCount++;
+  uint8_t s = lcd.stat & 0x78;
+  if (lcd.ly == lcd.lyc) {
+    s |= 0x04;
+    if (s & 0x40) RequestStat();
+  }
+  if (lcd.ly < 144) {
+    lcd.stat = s | 2;
+    if (lcd.stat & 0x20) RequestStat();
+    GbCpuRun(80);
+    GbRenderLine();
+    lcd.stat |= 3;
+    GbCpuRun(169);
+    if (hdmaActive) GbHdmaLineStep();
+    lcd.stat &= 0xFC;
+    if (lcd.stat & 0x08) RequestStat();
+    // During HBlank the processor already reads the next line's number.
+    lcd.ly++;
+    GbCpuRun(207);
+    lcd.ly--;
+  }
+  if (lcd.ly >= 144) {
+    lcd.stat = s | 1;
+    if (lcd.ly == 144) {
+      GbCpuRun(72);
+      RequestVBlank();
+      if (lcd.stat & 0x10) RequestStat();
+      GbCpuRun(376);
+    } else if (lcd.ly == 154) {
+      // The last line reads as line 0 for its final 376 cycles.
+      GbCpuRun(80);
+      lcd.ly = 0;
+      GbCpuRun(376);
+      lcd.ly = 154;
+    } else {
+      GbCpuRun(456);
+    }
+  }
+  lcd.ly = static_cast<uint8_t>((lcd.ly + 1) % kLinesPerFrame);
+}
+
+void LcdOffLine() {
+  gbLcd.ly = 0;
+  gbLcd.stat &= 0xF8;
+  GbCpuRun(456);
+}
+
+void SoundStep() {
+  if (frameLineCount != 0 && frameLineCount != 77) return;
+  GbSampleBlock& block = gbSamples;
+  if (!block.data) return;
+  int32_t half = block.bytes / 2;
+  if (block.filled < 0 || block.filled > block.bytes - half) return;
+  GbSoundHalfFrame(block.data + block.filled, block.bytes / (2 * gbOutputChannels));
+  block.filled += half;
+}
+
+void ClearSoundState() {
+  GbSoundRegs& s = gbSound;
+  s.ch1On = s.ch2On = s.ch3On = s.ch4On = 0;
+  std::memset(gbSoundGen.waveSamples, 0, sizeof gbSoundGen.waveSamples);
+  s.ch1Length = s.ch2Length = s.ch3Length = s.ch4Length = 0;
+  s.ch1LengthReload = s.ch2LengthReload = s.ch3LengthReload = s.ch4LengthReload = 0;
+  s.ch1Frequency = 0x801;  // silent until NR13 or NR14 is written
+  s.ch2Frequency = s.ch3Frequency = 0x7FF;
+  s.ch4Volume = 0;
+}
+
+constexpr uint8_t kWaveRamPattern[16] = {0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF,
+                                         0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF};
+
+}  // namespace
+
+void GbReset() {
+  GbMapReset();
+  speedFactor = 1;
+  speedSwitchArmed = 0;
+  hdmaActive = 0;
+  ClearSoundState();
+
+  gbLcd.stat = 0;
+  gbTimer.cycleCounter = 0;
+  gbLcd.lcdc = 0;
+  gbTimer.tma = 0;
+  gbTimer.timerPeriod = 0;
+  gbTimer.tac = 0;
+  gbTimer.timerEnabled = 0;
+  gbTimer.tima = 0;
+  gbLcd.wy = 0;
+  gbLcd.wxMinus7 = 0;
+  gbLcd.scy = 0;
+  gbLcd.scx = 0;
+
+  HighPageWrite(0xFF40, 0x91);  // LCDC
+  HighPageWrite(0xFF47, 0xFC);  // BGP
+  HighPageWrite(0xFF48, 0xFF);  // OBP0
+  HighPageWrite(0xFF49, 0xFF);  // OBP1
+  HighPageWrite(0xFF26, 0xF1);  // NR52
+  HighPageWrite(0xFF24, 0x77);  // NR50
+  gbLcd.lyc = 0;
+  gbLcd.ly = 0;
+
+  // Straight into the image, not through the wave log: the unpacked samples stay 0.
+  std::memcpy(GbMemoryImage + 0xFF30, kWaveRamPattern, sizeof kWaveRamPattern);
+  std::memset(paletteRgb15, 0xCD, sizeof paletteRgb15);
+
+  std::memset(wramBanks, 0, kGbWramBytes);
+  std::memset(vramBanks, 0, kGbVramBytes);
+  // A battery keeps the game's own saves through Reset Game.
+  if (gbBatteryBytes == 0) std::memset(cartRam, 0, kGbCartRamBytes);
+
+  GbCpuReset();
+  interruptFlags = 0;
+  interruptEnable = 0;
+}
+
+void GbUpdatePad(uint32_t pad) {
+  auto pressed = [pad](uint32_t mask) { return (pad & mask) != 0; };
+  constexpr uint32_t kUp = 0x01, kDown = 0x02, kLeft = 0x04, kRight = 0x08;
+  constexpr uint32_t kA = 0x10, kB = 0x20, kSelect = 0x40, kStart = 0x80;
+  uint8_t both = 0xCF, buttons = 0xDF, directions = 0xEF;
+  if (pressed(kRight | kA)) both &= ~0x01;
+  if (pressed(kLeft | kB)) both &= ~0x02;
+  if (pressed(kUp | kSelect)) both &= ~0x04;
+  if (pressed(kDown | kStart)) both &= ~0x08;
+  if (pressed(kA)) buttons &= ~0x01;
+  if (pressed(kB)) buttons &= ~0x02;
+  if (pressed(kSelect)) buttons &= ~0x04;
+  if (pressed(kStart)) buttons &= ~0x08;
+  if (pressed(kRight)) directions &= ~0x01;
+  if (pressed(kLeft)) directions &= ~0x02;
+  if (pressed(kUp)) directions &= ~0x04;
+  if (pressed(kDown)) directions &= ~0x08;
+  padRows[0] = both;
+  padRows[1] = buttons;
+  padRows[2] = directions;
+}
+
+void GbLineStep() {
+  if (gbLcd.lcdc & 0x80) LcdOnLine();
+  else LcdOffLine();
+  SoundStep();
+  frameLineCount++;
+}
+
+// The colour flag at 0x143 ends the longer titles.
+std::string GbHeaderTitle(const uint8_t* image, size_t imageBytes) {
+  std::string title;
+  for (size_t at = 0x134; at <= 0x143 && at < imageBytes; at++) {
+    if (image[at] < 0x20 || image[at] > 0x7E) break;
+    title += static_cast<char>(image[at]);
+  }
+  while (!title.empty() && title.back() == ' ') title.pop_back();
+  return title;
+}

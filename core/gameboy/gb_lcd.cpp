@@ -1,0 +1,370 @@
+#include "core/gameboy/gb_lcd.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+
+#include "core/gameboy/gb_io.h"
+#include "core/gameboy/gb_memory.h"
+#include "host/display_output.h"
+
+int32_t windowLineCounter = 0;
+bool windowTriggered = false;
+
+namespace {
+
+constexpr int kLineBufferBytes = 176;  // 22 whole tiles
+constexpr int kPictureWidth = 160;
+constexpr int kPictureHeight = 144;
+
+// Tile-row decoding: one bit-plane byte spread over 8 pixel bytes (value 1
+// where the pixel's bit is set; plane 1 shifts it to 2), leftmost pixel
+// first in memory: spread[0] takes bit 7 as the leftmost pixel, spread[1]
+// (horizontal flip) bit 0. `extra` holds, by attribute byte, the palette
+// (bits 2-4) and priority flag (bit 7) of a background pixel in every byte.
+struct DecodeTables {
+  uint64_t spread[2][256];
+  uint64_t extra[256];
+  // By attribute byte, for the background: which of the eight row starts
+  // of DrawTiles (bit 0 vertical flip, bit 1 bank 1, bit 2 horizontal flip).
+  uint8_t rowAndFlip[256];
+};
+
+constexpr DecodeTables BuildDecodeTables() {
+  DecodeTables t{};
+  for (int b = 0; b < 256; b++) {
+    std::array<uint8_t, 8> plain{}, flipped{}, extra{};
+    for (int pixel = 0; pixel < 8; pixel++) {
+      plain[pixel] = (b >> (7 - pixel)) & 1;
+      flipped[pixel] = (b >> pixel) & 1;
+      extra[pixel] = static_cast<uint8_t>((b & 0x80) | ((b & 7) << 2));
+    }
+    t.spread[0][b] = std::bit_cast<uint64_t>(plain);
+    t.spread[1][b] = std::bit_cast<uint64_t>(flipped);
+    t.extra[b] = std::bit_cast<uint64_t>(extra);
+    t.rowAndFlip[b] = static_cast<uint8_t>(((b >> 6) & 1) | ((b >> 2) & 2) | ((b >> 3) & 4));
+  }
+  return t;
+}
+
+constexpr DecodeTables kDecode = BuildDecodeTables();
+
+// The 8 pixel bytes of one tile row: colour numbers from the planes, in
+// flipped order when `flip`. Shifting plane 1 by one never carries across
+// a byte, so the words hold pixel bytes in memory order on any host.
+inline uint64_t DecodeTileRow(uint8_t p0, uint8_t p1, bool flip) {
+  const uint64_t* spread = kDecode.spread[flip ? 1 : 0];
+  return spread[p0] | spread[p1] << 1;
+}
+
+// Screen column x lies at position x + (SCX & 7). A tile's worth of room
+// left of position 0 takes the part of a window tile that lies left of the
+// buffer, which is never shown.
+constexpr int kLineSlack = 8;
+uint8_t lineStorage[kLineSlack + kLineBufferBytes];
+uint8_t* const lineBuffer = lineStorage + kLineSlack;
+
+// Draws `tiles` tiles of map row `mapRow` (from column `column`, wrapping
+// within the 32-entry row when `wrap`) at line-buffer position `position`.
+// Positions left of the buffer are dropped.
+void DrawTiles(int mapBase, int mapRow, int column, int tileRow, int tiles, int position, bool wrap) {
+  const uint8_t* map = vramBanks + mapBase + mapRow * 32;
+  const uint8_t* attributesMap = map + 0x2000;
+  if (!wrap && tiles > 32 - column) tiles = 32 - column;
+  // Tile t's data lies at 0x8000 + 16 t with LCDC bit 4, else at 0x9000 +
+  // 16 t with t signed, which is 0x8800 + 16 (t ^ 0x80).
+  const bool unsignedTiles = gbLcd.lcdc & 0x10;
+  const uint8_t* tileData = vramBanks + (unsignedTiles ? 0 : 0x800);
+  const unsigned numberFlip = unsignedTiles ? 0 : 0x80;
+  // By rowAndFlip of the attributes: the row's plane bytes in tile 0 (bit 0
+  // vertical flip, bit 1 the tile from bank 1) and the decoding of the
+  // planes (bit 2 horizontal flip).
+  struct RowStart {
+    const uint8_t* data;
+    const uint64_t* spread;
+  };
+  const uint8_t* const row0 = tileData + 2 * tileRow;
+  const uint8_t* const row7 = tileData + 2 * (7 - tileRow);
+  const uint64_t* const plain = kDecode.spread[0];
+  const uint64_t* const flipped = kDecode.spread[1];
+  const RowStart starts[8] = {{row0, plain},   {row7, plain},   {row0 + 0x2000, plain},   {row7 + 0x2000, plain},
+                              {row0, flipped}, {row7, flipped}, {row0 + 0x2000, flipped}, {row7 + 0x2000, flipped}};
+  int lastTile = -1;  // tile number and attributes of the tile before
+  uint64_t row = 0;
+  auto rowOf = [&](int entry) {
+    const uint8_t t = map[entry];
+    const uint8_t a = attributesMap[entry];
+    if ((t | a << 8) != lastTile) {
+      lastTile = t | a << 8;
+      const RowStart& start = starts[kDecode.rowAndFlip[a]];
+      const uint8_t* data = start.data + ((t ^ numberFlip) << 4);
+      row = (start.spread[data[0]] | start.spread[data[1]] << 1) | kDecode.extra[a];
+    }
+    return row;
+  };
+  if (position < -kLineSlack || position + 8 * tiles > kLineBufferBytes) {
+    // Partly outside the buffer: pixel by pixel.
+    for (int k = 0; k < tiles; k++, position += 8) {
+      uint8_t bytes[8];
+      const uint64_t pixels = rowOf((column + k) & 31);
+      std::memcpy(bytes, &pixels, 8);
+      for (int i = 0; i < 8; i++)
+        if (position + i >= 0 && position + i < kLineBufferBytes) lineBuffer[position + i] = bytes[i];
+    }
+    return;
+  }
+  // The map row from `column` to its end, then from its start.
+  uint8_t* out = lineBuffer + position;
+  const int first = std::min(tiles, 32 - column);
+  for (int entry = column; entry < column + first; entry++, out += 8) {
+    const uint64_t pixels = rowOf(entry);
+    std::memcpy(out, &pixels, 8);
+  }
+  for (int entry = 0; entry < tiles - first; entry++, out += 8) {
+    const uint64_t pixels = rowOf(entry);
+    std::memcpy(out, &pixels, 8);
+  }
+}
+
+// Which sprites cross each line, in drawing order: the one drawn last is on
+// top. A colour game puts the lower entry on top (entry 39 is drawn first);
+// a monochrome game the smaller X coordinate, then the lower entry. The lists
+// depend only on the OAM bytes, the sprite height and that rule: they are made
+// again from a copy of both whenever either differs. Made only once OAM has
+// stayed the same for a line, so a game that moves sprites between lines
+// pays no more than a plain look through the 40 entries.
+struct SpriteLines {
+  uint8_t oam[160];
+  int height = 0;      // 0: nothing copied yet
+  bool byX = false;    // ordered by X coordinate (monochrome)
+  bool built = false;  // count and entries match the copy
+  uint8_t count[kPictureHeight];
+  uint8_t entries[kPictureHeight][40];
+  uint8_t scanned[40];  // the look through the entries on a line the lists do not cover
+};
+SpriteLines spriteLines;
+
+inline bool SpriteOnLine(const uint8_t* entry, int line, int height) {
+  const int top = entry[0] - 16;
+  const int left = entry[1] - 8;
+  return left < kPictureWidth && top <= line && top + height - 1 >= line;
+}
+
+// Puts a list in entry order (highest first) into the monochrome order:
+// larger X first, ties kept in entry order. Lists are short.
+void OrderByX(uint8_t* list, int n, const uint8_t* oam) {
+  for (int i = 1; i < n; i++) {
+    const uint8_t e = list[i];
+    const uint8_t x = oam[4 * e + 1];
+    int j = i;
+    for (; j > 0 && oam[4 * list[j - 1] + 1] < x; j--) list[j] = list[j - 1];
+    list[j] = e;
+  }
+}
+
+void BuildSpriteLines() {
+  SpriteLines& s = spriteLines;
+  std::memset(s.count, 0, sizeof s.count);
+  for (int e = 39; e >= 0; e--) {
+    const uint8_t* entry = s.oam + 4 * e;
+    if (entry[1] - 8 >= kPictureWidth) continue;
+    const int top = entry[0] - 16;
+    const int first = top < 0 ? 0 : top;
+    const int last = std::min(top + s.height - 1, kPictureHeight - 1);
+    for (int line = first; line <= last; line++) s.entries[line][s.count[line]++] = static_cast<uint8_t>(e);
+  }
+  if (s.byX)
+    for (int line = 0; line < kPictureHeight; line++) OrderByX(s.entries[line], s.count[line], s.oam);
+  s.built = true;
+}
+
+// The entries to draw on `line`, in drawing order; returns how many.
+int SpritesOnLine(int line, int height, const uint8_t** list) {
+  SpriteLines& s = spriteLines;
+  const uint8_t* oam = GbMemoryImage + 0xFE00;
+  const bool byX = !gbCart.cgbMode;
+  if (s.height != height || s.byX != byX || std::memcmp(s.oam, oam, sizeof s.oam) != 0) {
+    std::memcpy(s.oam, oam, sizeof s.oam);
+    s.height = height;
+    s.byX = byX;
+    s.built = false;
+  } else if (!s.built) {
+    BuildSpriteLines();
+  }
+  if (s.built && line < kPictureHeight) {
+    *list = s.entries[line];
+    return s.count[line];
+  }
+  int n = 0;
+  for (int e = 39; e >= 0; e--)
+    if (SpriteOnLine(oam + 4 * e, line, height)) s.scanned[n++] = static_cast<uint8_t>(e);
+  if (byX) OrderByX(s.scanned, n, oam);
+  *list = s.scanned;
+  return n;
+}
+
+// Eight sprite pixels over eight line-buffer bytes at once, the rule of
+// DrawSprites byte by byte: bytes of the 64-bit words are pixels, bit 0 of a
+// byte of `lands` says the pixel lands.
+constexpr uint64_t kEachByte = 0x0101010101010101ull;
+
+inline uint64_t SpriteOverLine(uint64_t below, uint64_t colours, int base, int highestBelow) {
+  const uint64_t opaque = (colours | colours >> 1) & kEachByte;  // colour 1-3
+  const uint64_t priorityFlag = (below >> 7) & kEachByte;       // bit 7 below
+  const uint64_t colourBelow = (below | below >> 1) & kEachByte;  // colour 1-3 below
+  uint64_t blocked = 0;
+  if (highestBelow == 0x80) blocked = priorityFlag & colourBelow;  // m above 0x80
+  if (highestBelow == 0) blocked = priorityFlag | colourBelow;     // m above 0
+  const uint64_t lands = (opaque & ~blocked) * 0xFF;
+  const uint64_t values = colours + static_cast<uint64_t>(base) * kEachByte;
+  return (below & ~lands) | (values & lands);
+}
+
+void DrawSprites(int fine) {
+  const GbLcdRegs& lcd = gbLcd;
+  int height = (lcd.lcdc & 0x04) ? 16 : 8;
+  bool priorities = lcd.lcdc & 0x01;
+  const uint8_t* oam = GbMemoryImage + 0xFE00;
+  int line = lcd.ly;
+  const uint8_t* list;
+  const int count = SpritesOnLine(line, height, &list);
+  for (int k = 0; k < count; k++) {
+    const uint8_t* entry = oam + 4 * list[k];
+    int top = entry[0] - 16;
+    int left = entry[1] - 8;
+    uint8_t a = entry[3];
+    int row = line - top;
+    if (a & 0x40) row = height - 1 - row;
+    int index = height == 16 ? entry[2] & 0xFE : entry[2];
+    if (a & 0x08) index += 512;
+    const uint8_t* data = vramBanks + index * 16 + 2 * row;
+    if ((data[0] | data[1]) == 0) continue;  // a wholly transparent row
+    uint8_t colours[8];
+    const uint64_t decoded = DecodeTileRow(data[0], data[1], a & 0x20);
+    std::memcpy(colours, &decoded, 8);
+    int base = gbCart.cgbMode ? 32 + 4 * (a & 7) : ((a & 0x10) ? 36 : 32);
+    // With LCDC bit 0 a pixel lands over m = (byte below & 0x83) up to
+    // 0x80, or only over m = 0 for a sprite with attribute bit 7 (behind
+    // the background); without it, over anything.
+    const int highestBelow = !priorities ? 0xFF : (a & 0x80) ? 0 : 0x80;
+    uint8_t* pixels = lineBuffer + left + fine;
+    if (left + fine >= 0 && left + fine <= kLineBufferBytes - 8) {
+      uint64_t below;
+      std::memcpy(&below, pixels, 8);
+      const uint64_t over = SpriteOverLine(below, decoded, base, highestBelow);
+      std::memcpy(pixels, &over, 8);
+      continue;
+    }
+    // Only the pixels that fall inside the buffer.
+    const int first = std::max(0, -(left + fine));
+    const int end = std::min(8, kLineBufferBytes - (left + fine));
+    for (int i = first; i < end; i++) {
+      int c = colours[i];
+      if (c == 0) continue;  // colour 0 is transparent
+      if ((pixels[i] & 0x83) > highestBelow) continue;
+      pixels[i] = static_cast<uint8_t>(base + c);
+    }
+  }
+}
+
+// Converts the colour words firstWord + n for each bit n of `dirty`, then
+// clears the mask.
+void RefreshWords(uint32_t& dirty, int firstWord) {
+  for (uint32_t mask = dirty; mask; mask &= mask - 1) {
+    int w = firstWord + std::countr_zero(mask);
+    uint16_t word = static_cast<uint16_t>(paletteRgb15[2 * w] | (paletteRgb15[2 * w + 1] << 8));
+    paletteHost[w] = paletteHost[w + 128] = rgb15ToHost[word];
+  }
+  dirty = 0;
+}
+
+void RefreshPalettes() {
+  RefreshWords(bgPaletteDirty, 0);
+  RefreshWords(objPaletteDirty, 32);
+}
+
+// One pixel of the line: its colour from the index byte.
+inline void StorePixel(uint8_t* out, const uint8_t* pixels, int x) {
+  const uint16_t colour = paletteHost[pixels[x]];
+  std::memcpy(out + 2 * x, &colour, 2);
+}
+
+inline void StoreEight(uint8_t* out, const uint8_t* pixels, int x) {
+  StorePixel(out, pixels, x);
+  StorePixel(out, pixels, x + 1);
+  StorePixel(out, pixels, x + 2);
+  StorePixel(out, pixels, x + 3);
+  StorePixel(out, pixels, x + 4);
+  StorePixel(out, pixels, x + 5);
+  StorePixel(out, pixels, x + 6);
+  StorePixel(out, pixels, x + 7);
+}
+
+void OutputLine(int fine) {
+  uint8_t* out = frameBufferBase + PictureLineOffset(gbLcd.ly);
+  const uint8_t* pixels = lineBuffer + fine;
+  // Thirty-two pixels a step, each a load of its index, of its colour and a
+  // store: fewer instructions than joining pairs into one store.
+  for (int x = 0; x < kPictureWidth; x += 32) {
+    StoreEight(out, pixels, x);
+    StoreEight(out, pixels, x + 8);
+    StoreEight(out, pixels, x + 16);
+    StoreEight(out, pixels, x + 24);
+  }
+}
+
+}  // namespace
+
+void FillRgb15ToHost() {
+  for (uint32_t c = 0; c < kGbRgb15ToHostEntries; c++) {
+    uint32_t red = c & 0x1F, green = (c >> 5) & 0x1F, blue = (c >> 10) & 0x1F;
+    rgb15ToHost[c] = static_cast<uint16_t>(red << 11 | green << 6 | blue);
+  }
+}
+
+void GbRenderLine() {
+  const GbLcdRegs& lcd = gbLcd;
+  if (lcd.ly == 0) {
+    windowLineCounter = 0;
+    windowTriggered = false;
+  }
+  // The window can start in a frame only from a line where LY equals WY
+  // while it is enabled; a later WY does not undo that.
+  if ((lcd.lcdc & 0x20) && lcd.ly == lcd.wy) windowTriggered = true;
+  if (SkipThisFrame()) return;
+
+  int fine = lcd.scx & 7;
+  // A monochrome game with LCDC bit 0 clear shows neither background nor
+  // window: the line is colour 0 under the sprites.
+  if (!gbCart.cgbMode && !(lcd.lcdc & 0x01)) {
+    std::memset(lineBuffer, 0, kLineBufferBytes);
+    if (lcd.lcdc & 0x02) DrawSprites(fine);
+    RefreshPalettes();
+    OutputLine(fine);
+    return;
+  }
+  bool window = windowTriggered && (lcd.lcdc & 0x20) && lcd.wxMinus7 < kPictureWidth;
+
+  // Background: only the whole tiles that cover what lies left of the window.
+  int y = (lcd.scy + lcd.ly) & 0xFF;
+  int tiles = fine ? 22 : 20;
+  if (window) {
+    int start = lcd.wxMinus7 + fine;
+    int covering = start <= 0 ? 0 : (start + 7) / 8;
+    if (covering < tiles) tiles = covering;
+  }
+  if (tiles > 0) DrawTiles((lcd.lcdc & 0x08) ? 0x1C00 : 0x1800, y >> 3, lcd.scx >> 3, y & 7, tiles, 0, true);
+
+  if (window) {
+    int width = kPictureWidth - lcd.wxMinus7;
+    int windowTiles = (width + 7) / 8;
+    DrawTiles((lcd.lcdc & 0x40) ? 0x1C00 : 0x1800, (windowLineCounter >> 3) & 31, 0, windowLineCounter & 7,
+              windowTiles, lcd.wxMinus7 + fine, false);
+    windowLineCounter++;
+  }
+
+  if (lcd.lcdc & 0x02) DrawSprites(fine);
+  RefreshPalettes();
+  OutputLine(fine);
+}

@@ -1,0 +1,25 @@
+// Save states of the Game Gear / Master System: a 320-byte header of 32-bit
+// little-endian fields, a zero-run encoded image of video RAM, cartridge RAM
+// and work RAM, and the check (host/state_encoding.h): the bytes of the slot
+// files (host/loops/sega_game.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/state_encoding.h"
+
+constexpr size_t kStateHeaderBytes = 320;
+constexpr size_t kStateImageBytes = 16384 + 40960;  // video RAM, then SmsMemory 0x4000-0xDFFF
+
+// The header's layout (offsets 32 and 296-319 reserved): the one table that
+// both the writer and the reader walk, over the running machine's fields.
+std::vector<StoredField> SegaStateHeaderFields();
+
+// The state file's bytes from the running machine, and back. Restoring
+// refuses a file that CheckStateFile refuses (the machine unchanged) and
+// brings every value that indexes memory into the range register writes
+// produce.
+void SegaStateToBytes(std::vector<uint8_t>* file);
+StateFault SegaStateFromBytes(const uint8_t* file, size_t length);
