@@ -61,7 +61,6 @@ struct PictureSize {
 };
 
 struct MachineFace {
-  Console console;  // the console this face was asked for (GameGear / MasterSystem share one machine)
   // Starts the game; false (with a reason in *error) when the image cannot
   // run on this machine or its memory cannot be had. A running game ends first.
   bool (*load)(const GameImage& game, std::string* error);
@@ -90,6 +89,8 @@ struct MachineFace {
   uint32_t (*frameNumber)();
   // Gives back everything the game holds.
   void (*end)();
+  // Room for the debugger and the link cable: a run of a given number of
+  // cycles, and a frame that a hook stops inside, come here as members.
 };
 
 // The face for a console; the Game Gear and the Master System share one
