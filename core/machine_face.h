@@ -21,6 +21,16 @@ enum class GbModel : uint8_t { Automatic, Monochrome, Color };
 // debug console.
 using ByteSink = void (*)(uint8_t byte);
 
+// Choices of the player that change what a machine shows or plays but are
+// no part of the console's state (never saved with it).
+struct MachineOptions {
+  bool noSpriteLimit = false;  // draw every sprite of a line, not only the console's 10 (8 on the Sega VDP)
+  uint32_t mutedChannels = 0;  // bit n: sound channel n silent (Game Boy 0-3; sound generator 0-3)
+  // The four shades of a monochrome Game Boy picture, lightest first, as
+  // 0xRRGGBB; all zero: the machine's own greys.
+  uint32_t monoShades[4] = {0, 0, 0, 0};
+};
+
 // What a machine starts from. The machine copies the image and the battery
 // bytes: the caller keeps its own.
 struct GameImage {
@@ -35,6 +45,7 @@ struct GameImage {
   int64_t hostSeconds = 0;
   GbModel model = GbModel::Automatic;
   ByteSink byteOut = nullptr;  // nullptr: the bytes go nowhere
+  MachineOptions options;
 };
 
 // Where a frame's picture goes: RGB565 pixels (red in bits 15-11), pixel
@@ -66,6 +77,8 @@ struct MachineFace {
   bool (*load)(const GameImage& game, std::string* error);
   // Power-on state; the battery-backed cartridge RAM and the image stay.
   void (*reset)();
+  // The player's choices from the next frame on.
+  void (*setOptions)(const MachineOptions& options);
   // One frame with `pad` (PadBits order) on the console's buttons.
   void (*runFrame)(uint32_t pad, const PictureBuffer& picture, const SoundSink& sound);
   // The whole state as the slot files hold it, and back; a refused state
