@@ -30,3 +30,5 @@ void ShowGameTitle(const std::string& title) {
 std::string SaveStatePath(const std::string& stem, int slot) {
   return saveFolder + stem + ".sv" + std::to_string(slot);
 }
+
+MachineOptions MachineOptionsFromSettings() { return MachineOptions{}; }

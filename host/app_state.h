@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/machine_face.h"
 #include "host/rom_loader.h"
 
 // The emulation settings (stored by the shell's settings store), each 0 or 1,
@@ -21,6 +22,10 @@ struct Settings {
   uint32_t scaleToFit = 0;
 };
 extern Settings settings;
+
+// The machine's options as the settings choose them; the game run hands them
+// to the machine at the start and whenever the settings change.
+MachineOptions MachineOptionsFromSettings();
 
 // Application flags.
 extern bool gameRunning;    // a frame loop runs
