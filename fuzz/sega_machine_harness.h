@@ -28,17 +28,16 @@ inline uint8_t sound[1484];
 inline bool StartMachine(bool gameGear, const uint8_t* image, size_t size) {
   settings = Settings{};
   settings.frameSkip = 0;
-  isGameGear = gameGear;
+  SegaMachineFree();
+  sega.gameGear = gameGear;
   BuildCrcTable();
-  if (!SegaMachineAllocate()) return false;
-  RomImage = static_cast<uint8_t*>(AllocBlock(size ? size : 1));
-  if (!RomImage) {
-    SegaMachineFree();
+  sega.RomImage = static_cast<uint8_t*>(AllocBlock(size ? size : 1));
+  if (!sega.RomImage) {
     return false;
   }
-  if (size) std::memcpy(RomImage, image, size);
-  romSize = static_cast<int32_t>(size);
-  SegaPrepareGame("", SegaSaveStem(ComputeRomCrc(RomImage, static_cast<size_t>(romSize))));
+  if (size) std::memcpy(sega.RomImage, image, size);
+  sega.romSize = static_cast<int32_t>(size);
+  SegaPrepareGame();
   rowPitch = gameGear ? 352 : 512;
   frameBufferBase = display;
   ResetSegaMachine();
@@ -50,7 +49,7 @@ inline void RunFrames(int frames) {
   for (int frame = 0; frame < frames; frame++) {
     SegaEmulateFrame();
     const int channels = 1 + (frame & 1);
-    PsgRenderFrame(psgState, sound, channels == 2 ? 1484 : 744, ggStereo, channels, psgWriteLog);
+    PsgRenderFrame(&sega.psg, sound, channels == 2 ? 1484 : 744, sega.ggStereo, channels, &sega.psgWriteLog);
     frameCount++;
     UpdatePadPorts(static_cast<uint32_t>(frame * 37));
   }

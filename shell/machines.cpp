@@ -17,7 +17,7 @@ void WireMachines() {
   resetGameBoyGame = GbReset;
   segaStates.save = SaveSegaState;
   segaStates.load = LoadSegaState;
-  segaStates.stem = []() -> const std::string& { return segaSaveStem; };
+  segaStates.stem = []() -> const std::string& { return sega.saveStem; };
   gameBoyStates.save = GbSaveState;
   gameBoyStates.load = GbLoadState;
   gameBoyStates.stem = []() -> const std::string& { return gameName; };

@@ -16,7 +16,7 @@ constexpr int kMasterSystemDisplayWidth = 256;
 constexpr int kMasterSystemDisplayHeight = 192;
 
 void ShowPicture() {
-  if (isGameGear) {
+  if (sega.gameGear) {
     SetDisplaySize(kDisplayWidth, kDisplayHeight);
     pictureArea = PictureArea{8, 38, 160, 144};
   } else {
@@ -33,13 +33,17 @@ void ShowPicture() {
 
 bool SegaCoreStart(uint8_t* image, int32_t imageBytes, const std::string& title, const std::string& saveStem,
                    const uint8_t* battery, size_t batteryBytes) {
-  RomImage = image;
-  romSize = imageBytes;
-  if (!SegaMachineAllocate()) return false;  // every block given back, the image too
-  SegaPrepareGame(title, saveStem);
+  SegaMachineFree();
+  sega.gameGear = isGameGear;
+  sega.RomImage = image;
+  sega.romSize = imageBytes;
+  SegaPrepareGame();
+  sega.title = title;
+  sega.saveStem = saveStem;
   ShowPicture();
   ResetSegaMachine();
-  pauseButtonHeld = false;
+  sega.pauseButtonHeld = false;
+  sega.frameNumber = 0;
   SegaCoreWriteBattery(battery, batteryBytes);
   return true;
 }
@@ -49,7 +53,7 @@ void SegaCoreReset() { ResetSegaMachine(); }
 void SegaCoreRunFrame(uint32_t pad, uint8_t* samples, int32_t sampleBytes, int channels) {
   UpdatePadPorts(pad);
   SegaEmulateFrame();
-  if (samples) PsgRenderFrame(psgState, samples, sampleBytes, ggStereo, channels, psgWriteLog);
+  if (samples) PsgRenderFrame(&sega.psg, samples, sampleBytes, sega.ggStereo, channels, &sega.psgWriteLog);
 }
 
 void SegaCoreSaveState(std::vector<uint8_t>* state) { SegaStateToBytes(state); }

@@ -1,7 +1,7 @@
 // The Game Gear / Master System as every front end drives it: a game started
 // from its image, run one frame at a time, its state and battery RAM handed
 // over as bytes. The desktop program's frame loop, the headless runs and the
-// libretro core all go through these functions alone. isGameGear picks the
+// libretro core all go through these functions alone. sega.gameGear picks the
 // console; it is set before the start and stays for the game.
 #pragma once
 
@@ -13,8 +13,8 @@
 // Starts the game in `image`, a block from AllocBlock that the machine owns
 // from now on (also when the start fails). `title` is the name the window
 // shows (the title table's, or "") and `saveStem` the stem of its save
-// files (host/loops/save_names.h), both kept as segaGameTitle and
-// segaSaveStem; the battery bytes are the battery file as read (may be
+// files (host/loops/save_names.h), both kept as sega.title and
+// sega.saveStem; the battery bytes are the battery file as read (may be
 // empty). False when the machine's blocks cannot be had.
 bool SegaCoreStart(uint8_t* image, int32_t imageBytes, const std::string& title, const std::string& saveStem,
                    const uint8_t* battery, size_t batteryBytes);

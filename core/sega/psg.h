@@ -15,6 +15,8 @@
 
 #include <cstdint>
 
+#include "core/band_limited_steps.h"
+
 constexpr int kPsgClockHz = 3579545;  // the console's Z80 clock drives the chip
 constexpr int kPsgStateBytes = 68;    // the saved layout
 constexpr int kPsgLogEntries = 16384;
@@ -39,6 +41,11 @@ struct PsgState {
   uint32_t clock;           // chip clock in Hz
   uint32_t toneWait[3];     // time until the tone's output next flips
   uint32_t noiseWait;       // time until the noise register next shifts
+  uint32_t tickTime = 16 * 44100;  // of one tick of the counters (16 clock cycles): 16 x the sample rate
+  // The output sides, the first (the only one in mono) and the second: the
+  // changes still being spread, and what each channel adds to each.
+  StepBuffer sides[2];
+  int32_t contribution[2][4];
 };
 
 // Sound-register writes of one frame with the cycles of the frame still to
@@ -50,9 +57,6 @@ struct PsgWriteLog {
   uint8_t bytes[kPsgLogEntries];
 };
 
-extern PsgState* psgState;        // owned by the frame loop during a run
-extern PsgWriteLog* psgWriteLog;  // owned by the frame loop during a run
-extern uint8_t ggStereo;          // Game Gear port 6: bits 0-3 first channel, 4-7 second
 
 // Sets the chip up for a game run; the output starts silent.
 void PsgSetup(PsgState* state, int clock, int sampleRate);

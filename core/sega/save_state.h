@@ -11,7 +11,7 @@
 #include "core/state_encoding.h"
 
 constexpr size_t kStateHeaderBytes = 320;
-constexpr size_t kStateImageBytes = 16384 + 40960;  // video RAM, then SmsMemory 0x4000-0xDFFF
+constexpr size_t kStateImageBytes = 16384 + 40960;  // video RAM, then sega.SmsMemory 0x4000-0xDFFF
 
 // The header's layout (offsets 32 and 296-319 reserved): the one table that
 // both the writer and the reader walk, over the running machine's fields.

@@ -49,7 +49,7 @@ void RunSegaGame(const std::string& romPath) {
   const char* title = LookUpTitle(crc);
   if (!SegaCoreStart(RomImage, romSize, title ? title : "", stem, battery.data(), battery.size())) return;
   SetGameName(SegaGameName(crc));
-  ShowGameTitle(segaGameTitle);
+  ShowGameTitle(sega.title);
   romLoaded = true;
   gameRunning = true;
   if (settings.autoLoad) LoadSegaState(0);
@@ -78,7 +78,7 @@ void RunSegaGame(const std::string& romPath) {
 }
 
 std::string BatteryRamPath(const std::string& stem) { return saveFolder + stem + ".sav"; }
-std::string BatteryRamPath() { return BatteryRamPath(segaSaveStem); }
+std::string BatteryRamPath() { return BatteryRamPath(sega.saveStem); }
 
 void LoadBatteryRam() {
   std::vector<uint8_t> file;
@@ -94,13 +94,13 @@ void SaveBatteryRam() {
 bool SaveSegaState(int slot) {
   std::vector<uint8_t> file;
   SegaCoreSaveState(&file);
-  return WriteSaveFile(SaveStatePath(segaSaveStem, slot), file.data(), file.size());
+  return WriteSaveFile(SaveStatePath(sega.saveStem, slot), file.data(), file.size());
 }
 
 bool LoadSegaState(int slot) {
   std::vector<uint8_t> file;
   size_t payload = 0;
-  if (!ReadStateFile(SaveStatePath(segaSaveStem, slot), kStateHeaderBytes, kStateImageBytes, &file, &payload))
+  if (!ReadStateFile(SaveStatePath(sega.saveStem, slot), kStateHeaderBytes, kStateImageBytes, &file, &payload))
     return false;
   return SegaCoreLoadState(file.data(), file.size());
 }

@@ -32,7 +32,7 @@ class SegaMachineTest : public ::testing::Test {
     settings.frameSkip = 0;
     frameCount = 0;
     display.assign(kDisplayBytes, 0xEE);
-    std::memset(&vdp, 0, sizeof vdp);
+    SegaMachineFree();
   }
 
   void TearDown() override {
@@ -44,13 +44,13 @@ class SegaMachineTest : public ::testing::Test {
   // Builds the machine around `image` as a Game Gear or Master System game
   // and resets it.
   void StartMachine(bool gameGear, const std::vector<uint8_t>& image) {
-    isGameGear = gameGear;
+    SegaMachineFree();
+    sega.gameGear = gameGear;
     BuildCrcTable();
-    ASSERT_TRUE(SegaMachineAllocate());
-    RomImage = static_cast<uint8_t*>(AllocBlock(image.size() ? image.size() : 1));
-    if (!image.empty()) std::memcpy(RomImage, image.data(), image.size());
-    romSize = static_cast<int32_t>(image.size());
-    SegaPrepareGame("", SegaSaveStem(ComputeRomCrc(RomImage, static_cast<size_t>(romSize))));
+    sega.RomImage = static_cast<uint8_t*>(AllocBlock(image.size() ? image.size() : 1));
+    if (!image.empty()) std::memcpy(sega.RomImage, image.data(), image.size());
+    sega.romSize = static_cast<int32_t>(image.size());
+    SegaPrepareGame();
     rowPitch = gameGear ? 352 : 512;
     frameBufferBase = display.data();
     ResetSegaMachine();
@@ -59,7 +59,7 @@ class SegaMachineTest : public ::testing::Test {
 
   // Picture pixel (x, y) as the renderer placed it.
   uint16_t Pixel(int x, int y) const {
-    const size_t offset = isGameGear ? PictureLineOffset(y) + 2 * x : static_cast<size_t>(y) * rowPitch + 2 * x;
+    const size_t offset = sega.gameGear ? PictureLineOffset(y) + 2 * x : static_cast<size_t>(y) * rowPitch + 2 * x;
     uint16_t value;
     std::memcpy(&value, display.data() + offset, 2);
     return value;
@@ -67,7 +67,7 @@ class SegaMachineTest : public ::testing::Test {
 
   // Renders picture line y.
   void Render(int y) {
-    currentLine = y + viewTop;
+    sega.currentLine = y + sega.viewTop;
     RenderLine();
   }
 
