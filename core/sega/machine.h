@@ -58,7 +58,7 @@ struct SegaMachine {
   uintptr_t WritePageTable[64] = {};
   // Set once the game has mapped cartridge RAM into slot 2: then its
   // battery RAM is worth keeping.
-  bool cartRamEverMapped = false;
+  uint8_t cartRamEverMapped = 0;
   uint8_t SmsMemory[kSmsMemoryBytes] = {};
   // Bytes 0-16383: video RAM; from byte 16384: colour RAM (64 bytes used).
   uint8_t videoMemory[kVideoMemoryBytes] = {};
@@ -76,7 +76,7 @@ struct SegaMachine {
   uint8_t ioControl = 0;       // 0x3F as last written
   // The Start button as last seen: on the Master System it is the console's
   // Pause button, whose press (not holding it) requests the NMI.
-  bool pauseButtonHeld = false;
+  uint8_t pauseButtonHeld = 0;
 
   // ---- The frame.
   int32_t currentLine = 0;  // the video line being executed, 0 to 261

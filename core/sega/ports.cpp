@@ -92,7 +92,7 @@ void SmsPortWrite(uint8_t port, uint8_t value, int32_t cyclesToGo) {
     case 0x3F: sega.ioControl = value; break;
     case 0x7E:
     case 0x7F:
-      if (&sega.psgWriteLog) PsgLogWrite(&sega.psgWriteLog, static_cast<uint32_t>(sega.cyclesLeft + cyclesToGo), value);
+      PsgLogWrite(&sega.psgWriteLog, static_cast<uint32_t>(sega.cyclesLeft + cyclesToGo), value);
       break;
     case 0xBD:
     case 0xBF: VdpControlWrite(value); break;

@@ -409,3 +409,38 @@ void PsgStateFromBytes(PsgState* state, const uint8_t* bytes) {
   for (int t = 0; t < 3; t++) state->toneWait[t] = WaitOfProgress(state->tonePhase[t], ToneWaitLength(state, t));
   state->noiseWait = WaitOfProgress(state->noisePhase, NoiseWaitLength(state));
 }
+
+void PsgWaitsToBytes(const PsgState& state, uint8_t* bytes) {
+  for (int t = 0; t < 3; t++) PutStored32(bytes + 4 * t, state.toneWait[t]);
+  PutStored32(bytes + 12, state.noiseWait);
+}
+
+void PsgWaitsFromBytes(PsgState* state, const uint8_t* bytes) {
+  for (int t = 0; t < 3; t++) state->toneWait[t] = GetStored32(bytes + 4 * t);
+  state->noiseWait = GetStored32(bytes + 12);
+}
+
+void PsgOutputToBytes(const PsgState& state, uint8_t* bytes) {
+  uint8_t* at = bytes;
+  for (int side = 0; side < 2; side++) {
+    for (int c = 0; c < 4; c++, at += 4) PutStored32(at, static_cast<uint32_t>(state.contribution[side][c]));
+  }
+  for (const StepBuffer& buffer : state.sides) {
+    PutStored32(at, buffer.sum);
+    at += 4;
+    for (uint32_t i = 0; i < kPsgOutputCarried; i++, at += 4) PutStored32(at, buffer.spread[i]);
+  }
+}
+
+void PsgOutputFromBytes(PsgState* state, const uint8_t* bytes) {
+  const uint8_t* at = bytes;
+  for (int side = 0; side < 2; side++) {
+    for (int c = 0; c < 4; c++, at += 4) state->contribution[side][c] = static_cast<int32_t>(GetStored32(at));
+  }
+  for (StepBuffer& buffer : state->sides) {
+    ClearStepBuffer(&buffer);
+    buffer.sum = GetStored32(at);
+    at += 4;
+    for (uint32_t i = 0; i < kPsgOutputCarried; i++, at += 4) buffer.spread[i] = GetStored32(at);
+  }
+}

@@ -76,3 +76,19 @@ void PsgLogWrite(PsgWriteLog* log, uint32_t stamp, uint8_t value);
 // feedback, the clock.
 void PsgStateToBytes(const PsgState& state, uint8_t* bytes);
 void PsgStateFromBytes(PsgState* state, const uint8_t* bytes);
+
+// What the 68 bytes round off, kept exactly beside them: the counters'
+// waits (the three tones', then the noise's, 32-bit words), read after the
+// 68 bytes so they replace the waits derived from the phases.
+constexpr uint32_t kPsgWaitsBytes = 16;
+void PsgWaitsToBytes(const PsgState& state, uint8_t* bytes);
+void PsgWaitsFromBytes(PsgState* state, const uint8_t* bytes);
+
+// The output's carry-over between two frames: what each channel adds to
+// each side (2 x 4 words), then for each side its running sum and the
+// kStepTaps + 1 spread changes that spill into the next frame. Everything
+// past those is clear between frames.
+constexpr uint32_t kPsgOutputCarried = kStepTaps + 1;
+constexpr uint32_t kPsgOutputBytes = 4 * (8 + 2 * (1 + kPsgOutputCarried));
+void PsgOutputToBytes(const PsgState& state, uint8_t* bytes);
+void PsgOutputFromBytes(PsgState* state, const uint8_t* bytes);

@@ -20,7 +20,54 @@ void PutZ80(uint8_t* at) { Z80SaveState(at); }
 void GetZ80(const uint8_t* at) { Z80LoadState(at); }
 void PutPsg(uint8_t* at) { PsgStateToBytes(sega.psg, at); }
 void GetPsg(const uint8_t* at) { PsgStateFromBytes(&sega.psg, at); }
+void PutPsgOutput(uint8_t* at) { PsgOutputToBytes(sega.psg, at); }
+void GetPsgOutput(const uint8_t* at) { PsgOutputFromBytes(&sega.psg, at); }
+void PutPsgWaits(uint8_t* at) { PsgWaitsToBytes(sega.psg, at); }
+void GetPsgWaits(const uint8_t* at) { PsgWaitsFromBytes(&sega.psg, at); }
 
+// The extension block's fields: what the header lacks. A field is only ever
+// added at the end, with the version raised.
+constexpr uint32_t kExtensionVersion = 1;
+constexpr uint32_t kInboundRing = 72;
+constexpr uint32_t kOutboundRing = kInboundRing + kLinkRingBytes;
+constexpr uint32_t kPsgWaits = kOutboundRing + kLinkRingBytes;
+constexpr uint32_t kPsgOutput = kPsgWaits + kPsgWaitsBytes;
+constexpr uint32_t kExtensionFieldBytes = kPsgOutput + kPsgOutputBytes;
+static_assert(kExtensionFieldBytes == kStateExtensionFieldBytes);
+static_assert(kExtensionFieldBytes <= kLargestExtensionBytes);
+
+}  // namespace
+
+std::vector<StoredField> SegaStateExtensionFields() {
+  return {
+      WordField(0, &sega.vdp.leftColumnBlank),
+      WordField(4, &sega.vdp.hScrollLock),
+      WordField(8, &sega.vdp.readBuffer),
+      WordField(12, &sega.vdp.lineCounter),
+      WordField(16, &sega.currentLine),
+      WordField(20, &sega.cyclesLeft),
+      WordField(24, &sega.frameNumber),
+      WordField(28, &sega.padPortA),
+      WordField(32, &sega.ggPort0),
+      WordField(36, &sega.ggPort2),
+      WordField(40, &sega.pauseButtonHeld),
+      WordField(44, &sega.cartRamEverMapped),
+      WordField(48, &sega.inboundLink.writeIndex),
+      WordField(52, &sega.inboundLink.readIndex),
+      WordField(56, &sega.inboundLink.parallelByte),
+      WordField(60, &sega.outboundLink.writeIndex),
+      WordField(64, &sega.outboundLink.readIndex),
+      WordField(68, &sega.outboundLink.parallelByte),
+      // Then the rings, the sound generator's exact waits and its output's
+      // carry-over.
+      BytesField(kInboundRing, sega.inboundLink.ring, kLinkRingBytes),
+      BytesField(kOutboundRing, sega.outboundLink.ring, kLinkRingBytes),
+      BlockField(kPsgWaits, kPsgWaitsBytes, PutPsgWaits, GetPsgWaits),
+      BlockField(kPsgOutput, kPsgOutputBytes, PutPsgOutput, GetPsgOutput),
+  };
+}
+
+namespace {
 
 // Flags stay as stored (any non-zero value is set); values that address
 // video RAM or the map are folded into what register writes give.
@@ -34,6 +81,17 @@ void RangeRestoredValues() {
   sega.vdp.framePending = sega.vdp.framePending ? 1 : 0;
   sega.vdp.linePending = sega.vdp.linePending ? 1 : 0;
   sega.vdp.spriteCollision = sega.vdp.spriteCollision ? 1 : 0;
+  sega.vdp.leftColumnBlank = sega.gameGear ? 0 : sega.vdp.leftColumnBlank & 0x20;
+  sega.vdp.hScrollLock = sega.gameGear ? 0 : sega.vdp.hScrollLock & 0x40;
+  sega.vdp.lineCounter &= 0xFF;
+  if (sega.currentLine < 0 || sega.currentLine > kFrameLines) sega.currentLine = kFrameLines;
+  if (sega.cyclesLeft < 0 || sega.cyclesLeft > kFrameCycles) sega.cyclesLeft = 0;
+  sega.pauseButtonHeld = sega.pauseButtonHeld ? 1 : 0;
+  sega.cartRamEverMapped = sega.cartRamEverMapped ? 1 : 0;
+  for (LinkRing* link : {&sega.inboundLink, &sega.outboundLink}) {
+    link->writeIndex &= kLinkRingBytes - 1;
+    link->readIndex &= kLinkRingBytes - 1;
+  }
   sega.vdp.spriteHeight = sega.vdp.spriteHeight == 16 ? 16 : 8;
   sega.vdp.lineCounterReload &= 0xFF;
   sega.vdp.backdropIndex = (sega.vdp.backdropIndex & 0x0F) + 16;
@@ -79,22 +137,26 @@ void SegaStateToBytes(std::vector<uint8_t>* file) {
   std::vector<uint8_t> image(kStateImageBytes);
   BuildImage(image.data());
   EncodeZeroRuns(image.data(), image.size(), file);
+  AppendExtensionBlock(SegaStateExtensionFields(), kExtensionVersion, kExtensionFieldBytes, file);
   AppendStateCheck(file);
 }
 
 StateFault SegaStateFromBytes(const uint8_t* file, size_t length) {
-  size_t payload = 0;
-  const StateFault fault = CheckStateFile(file, length, kStateHeaderBytes, kStateImageBytes, &payload);
+  size_t payload = 0, extension = 0;
+  const StateFault fault =
+      CheckStateFile(file, length, kStateHeaderBytes, kStateImageBytes, &payload, &extension);
   if (fault != StateFault::None) return fault;
+  // What the file does not hold takes its value right after a reset.
+  ResetSegaMachine();
   GetStoredFields(SegaStateHeaderFields(), file);
+  ReadExtensionBlock(file + extension, payload - extension, SegaStateExtensionFields(), nullptr);
   RangeRestoredValues();
   RefreshPalette(0xFFFFFFFFu);
   SmsMapRebuild();
 
   std::vector<uint8_t> image(kStateImageBytes);
-  DecodeZeroRuns(file + kStateHeaderBytes, payload - kStateHeaderBytes, image.data(), image.size());
+  DecodeZeroRuns(file + kStateHeaderBytes, extension - kStateHeaderBytes, image.data(), image.size());
   std::memcpy(sega.videoMemory, image.data(), kVideoRamBytes);
   std::memcpy(sega.SmsMemory + kSmsMemoryStart, image.data() + kVideoRamBytes, kSmsMemoryCarried);
   return StateFault::None;
 }
-

@@ -358,6 +358,11 @@ void RenderLine() {
   uint8_t* line = lineBuffer + kLineMargin;
   uint8_t* destination = PictureLine(y);
 
+  // Before the display-off check too: a blank line shows today's backdrop.
+  if (sega.vdp.paletteDirty) {
+    RefreshPalette(sega.vdp.paletteDirty);
+    sega.vdp.paletteDirty = 0;
+  }
   if (!sega.vdp.displayEnable) {
     std::memset(line, static_cast<uint8_t>(sega.vdp.backdropIndex), sega.viewWidth);
     OutputLinePixels(destination, line, sega.viewWidth, sega.vdp.colourLut);
@@ -370,10 +375,6 @@ void RenderLine() {
   const int count = sega.viewWidth + ((sega.vdp.hScroll & 7) ? 16 : 0);
   BackgroundLine(line, y, h, count);
   SpriteLine(line, y, fine);
-  if (sega.vdp.paletteDirty) {
-    RefreshPalette(sega.vdp.paletteDirty);
-    sega.vdp.paletteDirty = 0;
-  }
 
   uint8_t* picture = line + fine;
   if (sega.vdp.leftColumnBlank) std::memset(picture, static_cast<uint8_t>(sega.vdp.backdropIndex), 8);

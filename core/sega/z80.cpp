@@ -2,8 +2,6 @@
 // opcodes. The CB, ED and index groups live in their own files.
 #include "core/sega/z80.h"
 
-#include <cstdlib>
-
 #include "core/state_encoding.h"
 #include "core/sega/z80_cb.h"
 #include "core/sega/z80_ed.h"
@@ -26,7 +24,9 @@ void Z80Reset() {
   sega.z80.IY = 0xFFFF;
   sega.z80.SP = 0xFF00;
   sega.z80.busByte = 0xFF;
-  sega.z80.R = static_cast<uint8_t>(std::rand());
+  // A scrambled byte of the image's CRC: nothing a game can foresee, yet the
+  // same at every start, so two runs of a game repeat exactly.
+  sega.z80.R = static_cast<uint8_t>((sega.romCrc * 0x9E3779B1u) >> 24);
 }
 
 uint8_t Z80Interrupt(uint16_t& pc) {
@@ -151,6 +151,10 @@ void Z80Run(int32_t cycles) {
   };
   int32_t budget = cycles;
   uint16_t pc = sega.z80.PC;
+  // Opcode fetches since R was last brought up to date: R's low seven bits
+  // count them, and they are folded in where R is read or written (the ED
+  // group) and at the end of the run.
+  uint32_t fetches = 0;
   const uint8_t* p;
   unsigned op;  // the opcode byte, kept wide for the table look-ups
   // Holds an instruction whose bytes cross a 1 KB page (its host block may
@@ -163,6 +167,7 @@ void Z80Run(int32_t cycles) {
     p = reinterpret_cast<const uint8_t*>(sega.ReadPageTable[pc >> 10] + pc); \
     op = *p;                                                            \
     pc = static_cast<uint16_t>(pc + 1);                                 \
+    fetches++;                                                          \
     budget -= BaseCycleTable[op];                                       \
     goto *kHandlers[op];                                                \
   } while (0)
@@ -520,12 +525,15 @@ void Z80Run(int32_t cycles) {
         Z80_NEXT;
 
       op_CB: Z80_OPERANDS; {
+        fetches++;
         Z80Resume r = Z80ExecuteCb(p, pc, budget);
         pc = r.pc;
         budget = r.budget;
         Z80_NEXT;
       }
       op_ED: Z80_OPERANDS; {
+        Z80FoldFetches(fetches + 1);  // LD A,R reads R with both fetches counted
+        fetches = 0;
         Z80Resume r = Z80ExecuteEd(p, pc, budget);
         pc = r.pc;
         budget = r.budget;
@@ -537,12 +545,14 @@ void Z80Run(int32_t cycles) {
       }
       op_DD: Z80_OPERANDS; {
         Z80Resume r = z80_index::ExecuteIndex<z80_index::UseIx>(p, pc, budget);
+        fetches += r.fetched;
         pc = r.pc;
         budget = r.budget;
         Z80_NEXT;
       }
       op_FD: Z80_OPERANDS; {
         Z80Resume r = z80_index::ExecuteIndex<z80_index::UseIy>(p, pc, budget);
+        fetches += r.fetched;
         pc = r.pc;
         budget = r.budget;
         Z80_NEXT;
@@ -559,6 +569,7 @@ injected:
 
 done:
   sega.z80.PC = pc;
+  Z80FoldFetches(fetches);
 #undef Z80_NEXT
 #undef Z80_OPERANDS
 }

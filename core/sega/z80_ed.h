@@ -49,6 +49,7 @@ int32_t CompareIncrementRepeat() {
   }
   sega.z80.BC = static_cast<uint16_t>(remaining);
   BlockCompareFlags(v);
+  Z80FoldFetches(2 * extra);  // each round fetches its two opcode bytes again
   return 16 + 21 * static_cast<int32_t>(extra);
 }
 
@@ -195,6 +196,7 @@ void Rld() {
         const uint8_t* written = reinterpret_cast<const uint8_t*>(page + target);
         if (budget <= 0 || !inPlace || !page || written == p || written == p + 1) break;
         pc = static_cast<uint16_t>(back + 2);
+        Z80FoldFetches(2);  // the ED and its opcode, fetched again
       }
       break;
     }
@@ -227,6 +229,7 @@ void Rld() {
         repeatWhile(true);
         if (budget <= 0) break;
         pc = static_cast<uint16_t>(back + 2);
+        Z80FoldFetches(2);
       }
       break;
     }

@@ -195,7 +195,7 @@ template <class Index>
       // prefix: the prefix is only a prefix. It takes its 4 cycles and the
       // opcode runs next as it stands (a prefix changes nothing, so an
       // interrupt taken between the two leaves the same result).
-      return {budget - 4, static_cast<uint16_t>(pc - 1), 0};
+      return {budget - 4, static_cast<uint16_t>(pc - 1), 0, 0};
   }
   return {budget, pc, 0};
 }

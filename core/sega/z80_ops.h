@@ -63,10 +63,19 @@ extern const Z80Table IndexBitCycleTable;
 
 // Where a prefixed group leaves the run loop: its budget and PC, and an opcode
 // to execute at once (an interrupt taken right after RETN) or 0.
+// R counts opcode fetches in its low seven bits; bit 7 stays as LD R,A
+// wrote it.
+[[gnu::always_inline]] inline void Z80FoldFetches(uint32_t fetches) {
+  sega.z80.R = static_cast<uint8_t>((sega.z80.R & 0x80) | ((sega.z80.R + fetches) & 0x7F));
+}
+
 struct Z80Resume {
   int32_t budget;
   uint16_t pc;
   uint8_t inject;
+  // Opcode fetches after the prefix byte's own: 1, or 0 when the prefix
+  // stood alone and its next byte runs as an opcode of its own.
+  uint8_t fetched = 1;
 };
 
 // The group handlers (sega/z80_cb.h, z80_ed.h, z80_index.h, built into the

@@ -181,16 +181,63 @@ const Field kPsgWords[] = {
     {64, "clock", [] { return sega.psg.clock; }},
 };
 
+// The 32-bit fields of the extension block, at offsets from its fields'
+// start, and the sound generator's exact waits after them.
+const Field kExtensionWords[] = {
+    {0, "leftColumnBlank", [] { return sega.vdp.leftColumnBlank; }},
+    {4, "hScrollLock", [] { return sega.vdp.hScrollLock; }},
+    {8, "readBuffer", [] { return uint32_t(sega.vdp.readBuffer); }},
+    {12, "lineCounter", [] { return uint32_t(sega.vdp.lineCounter); }},
+    {16, "currentLine", [] { return uint32_t(sega.currentLine); }},
+    {20, "cyclesLeft", [] { return uint32_t(sega.cyclesLeft); }},
+    {24, "frameNumber", [] { return sega.frameNumber; }},
+    {28, "padPortA", [] { return uint32_t(sega.padPortA); }},
+    {32, "ggPort0", [] { return uint32_t(sega.ggPort0); }},
+    {36, "ggPort2", [] { return uint32_t(sega.ggPort2); }},
+    {40, "pauseButtonHeld", [] { return uint32_t(sega.pauseButtonHeld); }},
+    {44, "cartRamEverMapped", [] { return uint32_t(sega.cartRamEverMapped); }},
+    {48, "inbound writeIndex", [] { return sega.inboundLink.writeIndex; }},
+    {52, "inbound readIndex", [] { return sega.inboundLink.readIndex; }},
+    {56, "inbound parallelByte", [] { return uint32_t(sega.inboundLink.parallelByte); }},
+    {60, "outbound writeIndex", [] { return sega.outboundLink.writeIndex; }},
+    {64, "outbound readIndex", [] { return sega.outboundLink.readIndex; }},
+    {68, "outbound parallelByte", [] { return uint32_t(sega.outboundLink.parallelByte); }},
+    {4168, "tone 0 wait", [] { return sega.psg.toneWait[0]; }},
+    {4172, "tone 1 wait", [] { return sega.psg.toneWait[1]; }},
+    {4176, "tone 2 wait", [] { return sega.psg.toneWait[2]; }},
+    {4180, "noise wait", [] { return sega.psg.noiseWait; }},
+    {4184, "first side, tone 0", [] { return uint32_t(sega.psg.contribution[0][0]); }},
+    {4212, "second side, noise", [] { return uint32_t(sega.psg.contribution[1][3]); }},
+    {4216, "first side's sum", [] { return sega.psg.sides[0].sum; }},
+    {4220, "first side's first change", [] { return sega.psg.sides[0].spread[0]; }},
+    {4288, "second side's sum", [] { return sega.psg.sides[1].sum; }},
+    {4356, "second side's last change", [] { return sega.psg.sides[1].spread[kStepTaps]; }},
+};
+
+// Where a slot file's extension block starts (its payload's end when it has none).
+size_t ExtensionOffset(const std::vector<uint8_t>& file) {
+  size_t payload = 0, extension = 0;
+  EXPECT_EQ(CheckStateFile(file.data(), file.size(), kStateHeaderBytes, kStateImageBytes, &payload, &extension),
+            StateFault::None);
+  return extension;
+}
+
 // A golden slot file and the scene that wrote it. Every file here keeps
 // loading: one of an older layout stays in this list beside the newer one.
 struct GoldenState {
   const char* file;
   bool gameGear;
-  const char* current;  // the golden file of today's layout with the same state
+  // The golden file with the same state; for a file without the extension
+  // block, it is written back with the block of the values right after a
+  // reset, and the bytes before that block are compared.
+  const char* current;
 };
 const GoldenState kStates[] = {
     {"gg_scene.sv0", true, "gg_scene.sv0"},
     {"sms_scene.sv0", false, "sms_scene.sv0"},
+    // Written before the extension block: today's header and image.
+    {"gg_scene.v3.sv0", true, "gg_scene.v3.sv0"},
+    {"sms_scene.v3.sv0", false, "sms_scene.v3.sv0"},
     // Written before the sound generator ran on the chip's clock: the same
     // layout, another run's sound generator state.
     {"gg_scene.v2.sv0", true, "gg_scene.v2.sv0"},
@@ -255,10 +302,43 @@ TEST_F(GoldenStateTest, SlotFilesLoadEveryFieldFromItsOffset) {
     // one read or written in the other's place shows.
     EXPECT_NE(Word(file, 60), Word(file, 64));
 
+    // The extension block's fields, when the file has the block.
+    const std::vector<uint8_t> golden = ReadGolden(state.current);
+    const size_t extension = ExtensionOffset(file);
+    const size_t payload = file.size() - kStateCheckBytes;
+    if (extension < payload) {
+      ASSERT_EQ(payload - extension, kExtensionHeaderBytes + kStateExtensionFieldBytes);
+      const size_t fields = extension + kExtensionHeaderBytes;
+      EXPECT_EQ(Word(file, extension + 4), 1u) << "extension version";
+      for (const Field& f : kExtensionWords)
+        EXPECT_EQ(f.value(), Word(file, fields + f.offset)) << f.name << " at " << f.offset << " of the block";
+      EXPECT_TRUE(std::equal(sega.inboundLink.ring, sega.inboundLink.ring + kLinkRingBytes, file.begin() + fields + 72));
+      EXPECT_TRUE(std::equal(sega.outboundLink.ring, sega.outboundLink.ring + kLinkRingBytes,
+                             file.begin() + fields + 2120));
+      // What the scene leaves there: the display on in a frame's end, the
+      // frame count of the run.
+      EXPECT_EQ(Word(file, fields + 24), 60u) << "frame number";
+      EXPECT_EQ(Word(file, fields + 16), 262u) << "line";
+    }
+
     // Written again, the loaded state gives today's golden file.
     SaveSegaState(0);
-    EXPECT_TRUE(ReadBytes(SaveStatePath(sega.saveStem, 0)) == ReadGolden(state.current))
-        << "the state saved after loading " << state.file << " is not " << state.current;
+    const std::vector<uint8_t> saved = ReadBytes(SaveStatePath(sega.saveStem, 0));
+    if (ExtensionOffset(golden) < golden.size() - kStateCheckBytes) {
+      EXPECT_TRUE(saved == golden) << "the state saved after loading " << state.file << " is not " << state.current;
+    } else {
+      const size_t at = ExtensionOffset(saved);
+      EXPECT_TRUE(std::equal(golden.begin(), golden.end() - kStateCheckBytes, saved.begin()) &&
+                  at == golden.size() - kStateCheckBytes)
+          << "the state saved after loading " << state.file << " does not begin as " << state.current;
+      // The block holds what a reset leaves: as a freshly reset machine saves it.
+      ResetSegaMachine();
+      SaveSegaState(0);
+      const std::vector<uint8_t> reset = ReadBytes(SaveStatePath(sega.saveStem, 0));
+      const size_t resetAt = ExtensionOffset(reset);
+      EXPECT_TRUE(std::equal(saved.begin() + at, saved.end() - kStateCheckBytes, reset.begin() + resetAt))
+          << "the block written after loading " << state.file << " is not a reset's";
+    }
     SegaMachineFree();
   }
 }

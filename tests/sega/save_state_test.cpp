@@ -119,11 +119,15 @@ class SaveStateTest : public SegaMachineTest {
   std::string folder, savedFolder;
 };
 
-TEST_F(SaveStateTest, EmptyStateIs768Bytes) {
+// The header and the encoded empty image, then the extension block.
+constexpr size_t kEmptyStateBytes = 768 + kExtensionHeaderBytes + kStateExtensionFieldBytes + kStateCheckBytes;
+
+TEST_F(SaveStateTest, EmptyStateIs768BytesBeforeItsExtension) {
   StartMachine(true);
   std::vector<uint8_t> file;
   SegaStateToBytes(&file);
-  EXPECT_EQ(file.size(), 768u + kStateCheckBytes);
+  EXPECT_EQ(file.size(), kEmptyStateBytes);
+  EXPECT_EQ(std::string(file.begin() + 768, file.begin() + 772), "TVxt");
   // The reset values sit at their offsets.
   EXPECT_EQ(Field(file, 12), 0x02010000u);      // sega.MapperRegs 0, 0, 1, 2
   EXPECT_EQ(Field(file, 16), 48u);              // hScroll = sega.viewLeft
@@ -281,7 +285,7 @@ TEST_F(SaveStateTest, FailedWriteKeepsThePreviousFile) {
   }
   EXPECT_EQ(ReadFile(path), old);
   SaveSegaState(0);
-  EXPECT_EQ(ReadFile(path).size(), 768u + kStateCheckBytes);
+  EXPECT_EQ(ReadFile(path).size(), kEmptyStateBytes);
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     EXPECT_EQ(entry.path().string().find(".sv0."), std::string::npos) << "a temporary was left behind";
   }

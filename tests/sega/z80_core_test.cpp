@@ -276,18 +276,88 @@ TEST_F(Z80Core, ModeZeroExecutesTheBusByte) {
   }
 }
 
-TEST_F(Z80Core, RefreshRegisterMovesOnlyThroughLdRA) {
-  uint8_t seed = sega.z80.R;
-  Load(0x0000, {0x00, 0x00, 0x3C, 0x06, 0x09, 0xED, 0x5F});  // NOPs, INC A, LD B,n, LD A,R
-  Probe(0x0007);
-  Z80Run(228);
-  EXPECT_EQ(sega.z80.A, seed);
-  EXPECT_EQ(sega.z80.R, seed);
-  Load(0x0100, {0x3E, 0x7E, 0xED, 0x4F, 0x3E, 0x00, 0xED, 0x5F});  // LD A,n; LD R,A; LD A,n; LD A,R
-  Probe(0x0108);
+TEST_F(Z80Core, LdARTwiceInARowDiffersByItsTwoFetches) {
+  Load(0x0000, {0xED, 0x5F, 0x47, 0xED, 0x5F});  // LD A,R; LD B,A; LD A,R
+  Probe(0x0005);
+  RunToProbe();
+  EXPECT_EQ((sega.z80.A - sega.z80.B) & 0x7F, 3);  // LD B,A, then the ED and the 5F
+  Load(0x0100, {0xED, 0x5F, 0xED, 0x5F});  // back to back: the second sees the first's value
+  Probe(0x0104);
   sega.z80.PC = 0x0100;
-  Z80Run(228);
-  EXPECT_EQ(sega.z80.A, 0x7E);
+  const uint8_t before = sega.z80.R;
+  RunToProbe();
+  EXPECT_EQ(sega.z80.A, static_cast<uint8_t>((before & 0x80) | ((before + 4) & 0x7F)));
+}
+
+// R's low seven bits count opcode fetches: one a plain opcode, two for a
+// prefixed one (CB, ED, DD, FD, and DD CB / FD CB, whose displacement and
+// last byte are operands), each round of a repeating block form again; a
+// prefix that stands alone counts one and the opcode after it its own.
+TEST_F(Z80Core, RefreshRegisterCountsOpcodeFetches) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> code;  // between EX AF,AF' and the second LD A,R
+    int fetches;
+  };
+  const Case kCases[] = {
+      {"NOP", {0x00}, 1},
+      {"LD HL,nn", {0x21, 0x34, 0x12}, 1},
+      {"RLC B", {0xCB, 0x00}, 2},
+      {"NEG", {0xED, 0x44}, 2},
+      {"LD IX,nn", {0xDD, 0x21, 0x00, 0x80}, 2},
+      {"LD A,(IY+d)", {0xFD, 0x7E, 0x05}, 2},
+      {"RLC (IX+d)", {0xDD, 0xCB, 0x02, 0x06}, 2},
+      {"SET 0,(IY+d)", {0xFD, 0xCB, 0x01, 0xC6}, 2},
+      {"DD before NOP", {0xDD, 0x00}, 2},
+      {"FD FD LD IY,nn", {0xFD, 0xFD, 0x21, 0x00, 0x80}, 3},
+      {"LDIR over 3 bytes", {0x21, 0x00, 0x90, 0x11, 0x00, 0xA0, 0x01, 0x03, 0x00, 0xED, 0xB0}, 3 + 3 * 2},
+      {"CPIR over 3 bytes", {0x21, 0x00, 0x90, 0x01, 0x03, 0x00, 0x3E, 0xFF, 0xED, 0xB1}, 3 + 3 * 2},
+      {"OTIR over 3 bytes", {0x21, 0x00, 0x90, 0x01, 0x10, 0x03, 0xED, 0xB3}, 2 + 3 * 2},
+      {"JR +0", {0x18, 0x00}, 1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ResetMachine();
+    // The first value is put aside in A': none of the cases touches it.
+    std::vector<uint8_t> program = {0xED, 0x5F, 0x08};
+    program.insert(program.end(), c.code.begin(), c.code.end());
+    program.insert(program.end(), {0xED, 0x5F});
+    for (size_t i = 0; i < program.size(); i++) memory[0x0200 + i] = program[i];
+    Probe(static_cast<uint16_t>(0x0200 + program.size()));
+    sega.z80.PC = 0x0200;
+    sega.z80.IX = sega.z80.IY = 0x8000;
+    RunToProbe();
+    EXPECT_EQ((sega.z80.A - (sega.z80.altAF >> 8)) & 0x7F, 1 + c.fetches + 2);
+  }
+}
+
+TEST_F(Z80Core, RefreshRegisterKeepsBitSevenAsWritten) {
+  // LD A,0xFF; LD R,A; 200 NOPs; LD A,R
+  std::vector<uint8_t> program = {0x3E, 0xFF, 0xED, 0x4F};
+  program.insert(program.end(), 200, 0x00);
+  program.insert(program.end(), {0xED, 0x5F});
+  for (size_t i = 0; i < program.size(); i++) memory[0x0300 + i] = program[i];
+  Probe(static_cast<uint16_t>(0x0300 + program.size()));
+  sega.z80.PC = 0x0300;
+  RunToProbe();
+  EXPECT_EQ(sega.z80.A, 0x80 | ((0x7F + 200 + 2) & 0x7F));
+  // Written with bit 7 clear, it stays clear however far the count runs.
+  Load(0x0500, {0x3E, 0x10, 0xED, 0x4F, 0x18, 0xFE});  // LD A,0x10; LD R,A; JR self
+  sega.z80.PC = 0x0500;
+  Z80Run(228 * 50);
+  EXPECT_EQ(sega.z80.R & 0x80, 0);
+}
+
+// The reset value is the same at every start of a game, so runs repeat.
+TEST_F(Z80Core, RefreshRegisterStartsFromTheSameValueEachReset) {
+  Z80Reset();
+  const uint8_t first = sega.z80.R;
+  Load(0x0000, {0x00, 0x00, 0x00});
+  Probe(0x0003);
+  RunToProbe();
+  EXPECT_NE(sega.z80.R, first);
+  Z80Reset();
+  EXPECT_EQ(sega.z80.R, first);
 }
 
 TEST(Z80FlagTables, ValuesNamedForTheConsole) {

@@ -543,7 +543,8 @@ TEST_F(Z80Prefixed, ArithmeticAndRegisterEdgeCases) {
        [] { EXPECT_EQ(sega.z80.HL, 0xFFFF); EXPECT_EQ(sega.z80.F, kFlagS | kFlagH | kFlagN | kFlagC); }},
       {"LD A,I with iff2 keeps 3 and 5", {0xED, 0x57}, [] { sega.z80.I = 0x80; sega.z80.iff2 = 1; sega.z80.F = kFlag3 | kFlag5 | kFlagC | kFlagH; },
        [] { EXPECT_EQ(sega.z80.A, 0x80); EXPECT_EQ(sega.z80.F, kFlagS | kFlagPV | kFlag3 | kFlag5 | kFlagC); }},
-      {"LD A,R clears 3 and 5", {0xED, 0x5F}, [] { sega.z80.R = 0; sega.z80.iff2 = 1; sega.z80.F = kFlag3 | kFlag5 | kFlagC; },
+      // R has counted LD A,R's own two fetches when it is read: 0x7E + 2 wraps to 0.
+      {"LD A,R clears 3 and 5", {0xED, 0x5F}, [] { sega.z80.R = 0x7E; sega.z80.iff2 = 1; sega.z80.F = kFlag3 | kFlag5 | kFlagC; },
        [] { EXPECT_EQ(sega.z80.A, 0); EXPECT_EQ(sega.z80.F, kFlagZ | kFlagPV | kFlagC); }},
       {"LD A,I without iff2", {0xED, 0x57}, [] { sega.z80.I = 0x01; sega.z80.iff2 = 0; sega.z80.F = 0; },
        [] { EXPECT_EQ(sega.z80.F, 0); }},
