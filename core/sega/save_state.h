@@ -1,7 +1,7 @@
 // Save states of the Game Gear / Master System: a 320-byte header of 32-bit
 // little-endian fields, a zero-run encoded image of video RAM, cartridge RAM
-// and work RAM, and the check (host/state_encoding.h): the bytes of the slot
-// files (host/loops/sega_game.h).
+// and work RAM, and the check (core/state_encoding.h): the bytes of the slot
+// files (host/loops/game_run.h).
 #pragma once
 
 #include <cstddef>

@@ -5,7 +5,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "host/display_output.h"
 #include "core/sega/machine.h"
 #include "core/sega/vdp_output.h"
 #include "core/sega/z80.h"
@@ -269,13 +268,10 @@ void SpriteLine(uint8_t* line, int y, int fine) {
   if (collided) sega.vdp.spriteCollision = 1;
 }
 
-// Where picture line y starts: the Game Gear picture by the placement rule in
-// the middle of the 176 x 220 display; the Master System picture fills the
-// 256 x 192 display from its first row.
-uint8_t* PictureLine(int y) {
-  if (sega.gameGear) return frameBufferBase + PictureLineOffset(y);
-  return frameBufferBase + y * rowPitch;
-}
+// Where the finished lines go: the caller's buffer for the frames under way,
+// no part of the machine's state.
+uint8_t* picturePixels = nullptr;
+int32_t picturePitch = 0;
 
 }  // namespace
 
@@ -352,11 +348,11 @@ void RefreshPalette(uint32_t dirty) {
 }
 
 void RenderLine() {
-  if (SkipThisFrame()) return;
-  if (!frameBufferBase) return;
   const int y = sega.currentLine - sega.viewTop;
   uint8_t* line = lineBuffer + kLineMargin;
-  uint8_t* destination = PictureLine(y);
+  // Without a picture the line is composed all the same (the sprite
+  // collision flag comes of it) and only its output is left out.
+  uint8_t* destination = picturePixels ? picturePixels + y * picturePitch : nullptr;
 
   // Before the display-off check too: a blank line shows today's backdrop.
   if (sega.vdp.paletteDirty) {
@@ -364,6 +360,7 @@ void RenderLine() {
     sega.vdp.paletteDirty = 0;
   }
   if (!sega.vdp.displayEnable) {
+    if (!destination) return;
     std::memset(line, static_cast<uint8_t>(sega.vdp.backdropIndex), sega.viewWidth);
     OutputLinePixels(destination, line, sega.viewWidth, sega.vdp.colourLut);
     return;
@@ -377,8 +374,14 @@ void RenderLine() {
   SpriteLine(line, y, fine);
 
   uint8_t* picture = line + fine;
+  if (!destination) return;
   if (sega.vdp.leftColumnBlank) std::memset(picture, static_cast<uint8_t>(sega.vdp.backdropIndex), 8);
   OutputLinePixels(destination, picture, sega.viewWidth, sega.vdp.colourLut);
+}
+
+void VdpSetPicture(uint8_t* pixels, int32_t pitch) {
+  picturePixels = pixels;
+  picturePitch = pitch;
 }
 
 void VdpReset() {

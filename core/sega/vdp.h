@@ -1,5 +1,5 @@
 // The video display processor: port protocol, register-derived fields and the
-// mode 4 line renderer that writes each picture line into display memory.
+// mode 4 line renderer that writes each picture line into the caller's picture.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +34,10 @@ uint8_t VdpStatusRead();
 void VdpDataWrite(uint8_t value);
 uint8_t VdpDataRead();
 
+// Where the lines of the frames to come go: picture line y (0 at the top of
+// the 160 x 144 or 256 x 192 picture) at pixels + y * pitch, RGB565. With
+// pixels nullptr every line is composed as ever and shown nowhere.
+void VdpSetPicture(uint8_t* pixels, int32_t pitch);
 // Renders VDP line sega.currentLine (sega.viewTop <= sega.currentLine < sega.viewTop + sega.viewHeight).
 void RenderLine();
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/app_state.h"
-#include "host/loops/sega_game.h"
+#include "host/loops/game_run.h"
 #include "core/sega/machine.h"
 #include "core/sega/memory.h"
 #include "core/sega/ports.h"
@@ -272,7 +272,7 @@ TEST_F(GoldenStateTest, SlotFilesLoadEveryFieldFromItsOffset) {
     ASSERT_GE(file.size(), 320u + 448u);
     StartMachine(state.gameGear, sega_programs::SceneImage(state.gameGear, false, true));
     WriteBytes(SaveStatePath(sega.saveStem, 0), file);
-    LoadSegaState(0);
+    LoadGameState(0);
 
     for (const Field& f : kHeaderWords) EXPECT_EQ(f.value(), Word(file, f.offset)) << f.name << " at " << f.offset;
     for (int i = 0; i < 64; i++) EXPECT_EQ(sega.videoMemory[kColourRamOffset + i], file[108 + i]) << "colour RAM " << i;
@@ -322,7 +322,7 @@ TEST_F(GoldenStateTest, SlotFilesLoadEveryFieldFromItsOffset) {
     }
 
     // Written again, the loaded state gives today's golden file.
-    SaveSegaState(0);
+    SaveGameState(0);
     const std::vector<uint8_t> saved = ReadBytes(SaveStatePath(sega.saveStem, 0));
     if (ExtensionOffset(golden) < golden.size() - kStateCheckBytes) {
       EXPECT_TRUE(saved == golden) << "the state saved after loading " << state.file << " is not " << state.current;
@@ -333,7 +333,7 @@ TEST_F(GoldenStateTest, SlotFilesLoadEveryFieldFromItsOffset) {
           << "the state saved after loading " << state.file << " does not begin as " << state.current;
       // The block holds what a reset leaves: as a freshly reset machine saves it.
       ResetSegaMachine();
-      SaveSegaState(0);
+      SaveGameState(0);
       const std::vector<uint8_t> reset = ReadBytes(SaveStatePath(sega.saveStem, 0));
       const size_t resetAt = ExtensionOffset(reset);
       EXPECT_TRUE(std::equal(saved.begin() + at, saved.end() - kStateCheckBytes, reset.begin() + resetAt))

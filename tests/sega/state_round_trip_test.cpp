@@ -53,15 +53,17 @@ class StateRoundTripTest : public SegaMachineTest {
     frame = 0;
   }
 
-  // One frame with its picture and sound; stereo on every third frame, so
-  // the output's sides change as they do when a player switches.
+  // One frame through the machine's face with its picture and sound;
+  // stereo on every third frame, so the output's sides change as they do
+  // when a player switches, and no picture on every fifth, as with frame
+  // skip.
   void Frame(Recording* record) {
-    UpdatePadPorts(PadOf(frame));
-    SegaEmulateFrame();
     const int channels = frame % 3 == 0 ? 2 : 1;
     std::vector<uint8_t> sound(kSoundBytes, 0);
-    PsgRenderFrame(&sega.psg, sound.data(), channels == 2 ? 1484 : 742, sega.ggStereo, channels,
-                   &sega.psgWriteLog);
+    const PictureBuffer picture =
+        frame % 5 == 4 ? PictureBuffer{} : PictureBuffer{display.data() + kOrigin, kPitch};
+    display.assign(kDisplayBytes, 0xEE);
+    Face().runFrame(PadOf(frame), picture, SoundSink{sound.data(), channels == 2 ? 1484 : 742, channels});
     if (record) {
       record->pictures.push_back(ComputeRomCrc(display.data(), display.size()));
       record->sounds.push_back(sound);
@@ -71,7 +73,7 @@ class StateRoundTripTest : public SegaMachineTest {
 
   std::vector<uint8_t> Save() {
     std::vector<uint8_t> state;
-    SegaStateToBytes(&state);
+    Face().saveState(&state);
     return state;
   }
 
@@ -113,7 +115,8 @@ TEST_F(StateRoundTripTest, LoadedStateRunsOnAsTheGameThatSavedIt) {
       for (int ownFrames : {0, 1}) {
         Start(cartridge);
         for (int f = 0; f < ownFrames; f++) Frame(nullptr);
-        ASSERT_EQ(SegaStateFromBytes(state.data(), state.size()), StateFault::None);
+        std::string error;
+        ASSERT_TRUE(Face().loadState(state.data(), state.size(), &error)) << error;
         frame = resumeAt;
         Recording loaded;
         for (int f = 0; f < kFramesAfter; f++) Frame(&loaded);

@@ -217,8 +217,8 @@ TEST_F(VdpTest, GameGearTileLandsAtThePlacementRuleWithItsColours) {
   EXPECT_EQ(Pixel(8, 0), kBlack565);
   // Nothing outside the picture's 160 pixels was written.
   uint16_t before, after;
-  std::memcpy(&before, display.data() + PictureLineOffset(0) - 2, 2);
-  std::memcpy(&after, display.data() + PictureLineOffset(0) + 320, 2);
+  std::memcpy(&before, display.data() + kOrigin - 2, 2);
+  std::memcpy(&after, display.data() + kOrigin + 320, 2);
   EXPECT_EQ(before, 0xEEEE);
   EXPECT_EQ(after, 0xEEEE);
 
@@ -288,6 +288,13 @@ TEST_F(VdpTest, SpritesOverlapCollideAndYieldToPriorityTiles) {
   for (int x = 8; x < 12; x++) EXPECT_EQ(Pixel(x, 0), kRed565) << x;
   EXPECT_EQ(Pixel(12, 0), kBlack565);
   EXPECT_EQ(sega.vdp.spriteCollision, 1u);
+
+  // Without a picture the line is composed all the same: they collide.
+  sega.vdp.spriteCollision = 0;
+  VdpSetPicture(nullptr, 0);
+  Render(0);
+  EXPECT_EQ(sega.vdp.spriteCollision, 1u);
+  VdpSetPicture(display.data() + kOrigin, kPitch);
 
   // Apart they do not collide.
   sega.vdp.spriteCollision = 0;
@@ -385,7 +392,7 @@ TEST_F(VdpTest, SixtyFourSpritesOnOneLineAreAllDrawn) {
   EXPECT_EQ(sega.vdp.spriteCollision, 0u);
 }
 
-TEST_F(VdpTest, DisplayOffBackdropLeftColumnAndFrameSkip) {
+TEST_F(VdpTest, DisplayOffBackdropLeftColumnAndNoPicture) {
   StartWithDisplay(false);
   SetSolidPattern(0, 0, 1);  // every tile red
   Register(7, 0x03);         // backdrop colour 19, blue
@@ -402,14 +409,13 @@ TEST_F(VdpTest, DisplayOffBackdropLeftColumnAndFrameSkip) {
   for (int x = 0; x < 8; x++) EXPECT_EQ(Pixel(x, 5), kBlue565) << x;
   for (int x = 8; x < 256; x++) ASSERT_EQ(Pixel(x, 5), kRed565) << x;
 
-  // With frame skip, odd frames draw nothing.
-  settings.frameSkip = 1;
-  frameCount = 3;
+  // Without a picture buffer nothing is drawn.
+  VdpSetPicture(nullptr, 0);
   Register(0, 0x00);
   Register(1, 0x00);
   Render(6);
   EXPECT_EQ(Pixel(0, 6), 0xEEEE);
-  frameCount = 4;
+  VdpSetPicture(display.data() + kOrigin, kPitch);
   Render(6);
   EXPECT_EQ(Pixel(0, 6), kBlue565);
 }
