@@ -1,10 +1,10 @@
 // The MBC3 clock. The running registers are kept as of `baseMs` and brought
 // up to the host's time whenever the program looks at them or changes them.
 #include "core/gameboy/gb_clock.h"
+#include "core/gameboy/gb_machine.h"
 
 #include <ctime>
 
-GbClockState gbClock;
 
 namespace {
 
@@ -57,15 +57,15 @@ void Tick(GbClockRegs* r) {
 // host clock that went back) only moves the base.
 void CatchUp() {
   const int64_t now = GbHostMilliseconds();
-  if ((gbClock.running.dayHigh & kHalt) || now < gbClock.baseMs) {
-    gbClock.baseMs = now;
+  if ((gb.clock.running.dayHigh & kHalt) || now < gb.clock.baseMs) {
+    gb.clock.baseMs = now;
     return;
   }
   // As unsigned words: a base restored from a state may lie any distance
   // back, past what a signed difference holds.
-  const uint64_t seconds = (static_cast<uint64_t>(now) - static_cast<uint64_t>(gbClock.baseMs)) / 1000;
-  GbClockAdvance(&gbClock.running, seconds);
-  gbClock.baseMs = static_cast<int64_t>(static_cast<uint64_t>(gbClock.baseMs) + seconds * 1000);
+  const uint64_t seconds = (static_cast<uint64_t>(now) - static_cast<uint64_t>(gb.clock.baseMs)) / 1000;
+  GbClockAdvance(&gb.clock.running, seconds);
+  gb.clock.baseMs = static_cast<int64_t>(static_cast<uint64_t>(gb.clock.baseMs) + seconds * 1000);
 }
 
 void PutWord(uint8_t* out, uint32_t v) {
@@ -100,43 +100,43 @@ void GbClockAdvance(GbClockRegs* regs, uint64_t seconds) {
 void GbClockStart() {
   const int64_t now = GbHostMilliseconds();
   const int64_t secondOfDay = ((now / 1000) % 86400 + 86400) % 86400;
-  gbClock.running = GbClockRegs{};
-  gbClock.running.seconds = static_cast<uint8_t>(secondOfDay % 60);
-  gbClock.running.minutes = static_cast<uint8_t>(secondOfDay / 60 % 60);
-  gbClock.running.hours = static_cast<uint8_t>(secondOfDay / 3600);
-  gbClock.latched = gbClock.running;
-  gbClock.baseMs = now;
+  gb.clock.running = GbClockRegs{};
+  gb.clock.running.seconds = static_cast<uint8_t>(secondOfDay % 60);
+  gb.clock.running.minutes = static_cast<uint8_t>(secondOfDay / 60 % 60);
+  gb.clock.running.hours = static_cast<uint8_t>(secondOfDay / 3600);
+  gb.clock.latched = gb.clock.running;
+  gb.clock.baseMs = now;
 }
 
 void GbClockLatch() {
   CatchUp();
-  gbClock.latched = gbClock.running;
+  gb.clock.latched = gb.clock.running;
 }
 
-uint8_t GbClockRead(int reg) { return *Register(gbClock.latched, reg - 8); }
+uint8_t GbClockRead(int reg) { return *Register(gb.clock.latched, reg - 8); }
 
 void GbClockWrite(int reg, uint8_t value) {
   CatchUp();
   const int index = reg - 8;
-  *Register(gbClock.running, index) = value & kRegisterMasks[index];
-  if (index == 0) gbClock.baseMs = GbHostMilliseconds();
+  *Register(gb.clock.running, index) = value & kRegisterMasks[index];
+  if (index == 0) gb.clock.baseMs = GbHostMilliseconds();
 }
 
 void GbClockToTrailer(uint8_t out[kGbClockTrailerBytes]) {
   CatchUp();
   for (int i = 0; i < 5; i++) {
-    PutWord(out + 4 * i, *Register(gbClock.running, i));
-    PutWord(out + 20 + 4 * i, *Register(gbClock.latched, i));
+    PutWord(out + 4 * i, *Register(gb.clock.running, i));
+    PutWord(out + 20 + 4 * i, *Register(gb.clock.latched, i));
   }
-  const uint64_t savedAt = static_cast<uint64_t>(gbClock.baseMs / 1000);
+  const uint64_t savedAt = static_cast<uint64_t>(gb.clock.baseMs / 1000);
   PutWord(out + 40, static_cast<uint32_t>(savedAt));
   PutWord(out + 44, static_cast<uint32_t>(savedAt >> 32));
 }
 
 void GbClockFromTrailer(const uint8_t* in, size_t length) {
   for (int i = 0; i < 5; i++) {
-    *Register(gbClock.running, i) = static_cast<uint8_t>(GetWord(in + 4 * i) & kRegisterMasks[i]);
-    *Register(gbClock.latched, i) = static_cast<uint8_t>(GetWord(in + 20 + 4 * i) & kRegisterMasks[i]);
+    *Register(gb.clock.running, i) = static_cast<uint8_t>(GetWord(in + 4 * i) & kRegisterMasks[i]);
+    *Register(gb.clock.latched, i) = static_cast<uint8_t>(GetWord(in + 20 + 4 * i) & kRegisterMasks[i]);
   }
   uint64_t savedAt = GetWord(in + 40);
   if (length >= kGbClockTrailerBytes) savedAt |= static_cast<uint64_t>(GetWord(in + 44)) << 32;
@@ -144,6 +144,6 @@ void GbClockFromTrailer(const uint8_t* in, size_t length) {
   // A save time ahead of the host's clock counts as now.
   const int64_t now = GbHostMilliseconds();
   const bool past = now >= 0 && savedAt <= static_cast<uint64_t>(now / 1000);
-  gbClock.baseMs = past ? static_cast<int64_t>(savedAt) * 1000 : now;
+  gb.clock.baseMs = past ? static_cast<int64_t>(savedAt) * 1000 : now;
   CatchUp();
 }

@@ -21,7 +21,6 @@ struct GbClockState {
   GbClockRegs latched;  // what reads of 0xA000-0xBFFF give
   int64_t baseMs = 0;   // host time (UNIX milliseconds) that `running` has counted up to
 };
-extern GbClockState gbClock;
 
 // The host's clock as UNIX time in milliseconds. Tests put a clock of their
 // own here.

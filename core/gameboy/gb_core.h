@@ -9,12 +9,11 @@
 #include <string>
 #include <vector>
 
-// Starts the game in `image`, a block from AllocBlock that the machine owns
-// from now on (also when the start fails). `title` is the name the window
-// shows (GbHeaderTitle) and `saveStem` the stem of its save files
-// (host/loops/save_names.h), both kept as gbGameTitle and gbSaveStem; the
-// battery bytes are the battery file as read (may be empty). False when the
-// machine's blocks cannot be had.
+// Starts the game in `image`, a block from AllocBlock that the machine takes
+// (it keeps a copy and gives the block back, also when the start fails).
+// `title` is the name the window shows (GbHeaderTitle) and `saveStem` the
+// stem of its save files; the battery bytes are the battery file as read
+// (may be empty). False when the image cannot be mapped.
 bool GbCoreStart(uint8_t* image, int32_t imageBytes, const std::string& title, const std::string& saveStem,
                  const uint8_t* battery, size_t batteryBytes);
 // Power-on state; battery-backed cartridge RAM is kept (Reset Game).
@@ -41,20 +40,9 @@ void GbCoreWriteBattery(const uint8_t* battery, size_t bytes);
 // Gives back every block of the game.
 void GbCoreEnd();
 
-// The running game's names as its start was given them.
-extern std::string gbGameTitle;
-extern std::string gbSaveStem;
-
-// Bytes of battery RAM the running cartridge keeps (0: none), and whether it
-// keeps a battery file (also a clock cartridge without RAM).
-extern size_t gbBatteryBytes;
-extern bool gbBatteryFile;
-
-// Where the running frame's samples go: GbLineStep writes the half frames
-// at `filled`, which each one moves on.
-struct GbSampleBlock {
-  uint8_t* data = nullptr;  // nullptr: no samples this frame
-  int32_t bytes = 0;
-  int32_t filled = 0;
-};
-extern GbSampleBlock gbSamples;
+// Where the bytes a game sends through its serial port go; set before the start.
+extern void (*gbSerialOut)(uint8_t byte);
+// Channels of the sound output: 2 when it is open in stereo.
+extern int32_t gbOutputChannels;
+// Bytes of battery RAM the running cartridge keeps (0: none).
+extern const size_t& gbBatteryBytes;

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 // Generator state of the channels; the register-derived values live in
-// gbSound (gb_io.h).
+// gb.sound (gb_io.h).
 struct GbSoundGenerator {
   uint32_t ch1Phase = 0;  // duty step = (phase >> 20) & 7
   uint32_t ch2Phase = 0;
@@ -17,10 +17,7 @@ struct GbSoundGenerator {
   bool ch3Hold = false;          // a replayed trigger holds records for one wave period
   uint32_t waveLineClock = 0;    // fraction of a line carried from frame to frame
 };
-extern GbSoundGenerator gbSoundGen;
 
-// Channels of the sound output: 2 when it is open in stereo. The frame loop
-// follows the output as it is open now (a resume may reopen it otherwise).
 extern int32_t gbOutputChannels;
 
 // Phase step per output sample of an 11-bit frequency register value.

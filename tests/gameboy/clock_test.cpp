@@ -8,6 +8,7 @@
 
 #include "core/gameboy/gb_clock.h"
 #include "core/gameboy/gb_save_state.h"
+#include "core/gameboy/gb_machine.h"
 #include "host/app_state.h"
 #include "host/save_files.h"
 #include "tests/support/golden_files.h"
@@ -272,7 +273,7 @@ TEST_F(ClockFiles, TheBatteryFileEndsWithTheClockTrailer) {
   fakeNow += 2 * kSecond;
   Latch();
   fakeNow += 3 * kSecond;
-  cartRam[0] = 0x5A;
+  gb.cartRam[0] = 0x5A;
   End();
   const std::vector<uint8_t> file = BatteryFile();
   ASSERT_EQ(file.size(), 0x2000u + 48u);
@@ -286,11 +287,11 @@ TEST_F(ClockFiles, TheBatteryFileEndsWithTheClockTrailer) {
 TEST_F(ClockFiles, FourHundredDaysBetweenTwoRunsPassOnTheClock) {
   StartClock();
   SetClock({0, 30, 6, 200, false, false});
-  cartRam[0x1FFF] = 0x77;
+  gb.cartRam[0x1FFF] = 0x77;
   End();
   fakeNow += 400 * kDay + 90 * kSecond;
   StartClock();
-  EXPECT_EQ(cartRam[0x1FFF], 0x77);
+  EXPECT_EQ(gb.cartRam[0x1FFF], 0x77);
   EXPECT_EQ(ReadClock(), (Time{30, 31, 6, 88, false, true}));  // day 600 is past 511
   End();
   // Halted when saved: the gap does not count.
@@ -306,7 +307,7 @@ TEST_F(ClockFiles, AFileWithoutTheTrailerStartsTheClockAsANewCartridge) {
   std::vector<uint8_t> ram(0x2000, 0x33);
   ASSERT_TRUE(WriteFileAtomically(BatteryPath(), ram.data(), ram.size()));
   StartClock();
-  EXPECT_EQ(cartRam[0x1FFF], 0x33);
+  EXPECT_EQ(gb.cartRam[0x1FFF], 0x33);
   EXPECT_EQ(ReadClock(), (Time{30, 45, 13, 0, false, false}));
 }
 
@@ -345,7 +346,7 @@ TEST_F(ClockFiles, SaveStatesKeepTheClockAndOlderStatesLoadWithout) {
   GbWriteByte(0x6000, 0x00);
   fakeNow += kDay;
   ASSERT_EQ(GbRestoreState(state.data(), state.size()), StateFault::None);
-  EXPECT_EQ(gbCart.rtcLatch, 0x01);
+  EXPECT_EQ(gb.cart.rtcLatch, 0x01);
   EXPECT_EQ(LatchedTime(), (Time{6, 6, 7, 8, false, false}));
   EXPECT_EQ(ReadClock(), (Time{6, 6, 7, 9, false, false}));  // a day ran since the state was made
 
@@ -459,8 +460,8 @@ TEST_F(GbGoldenClockTest, GoldenClockFilesLoadTheClockFromTheirOffsets) {
   ASSERT_TRUE(WriteFileAtomically(folder + "/" + stem + ".sav", battery.data(), battery.size()));
   fakeNow = kChristmasEve + 5 * kSecond + kDay;
   ASSERT_TRUE(Start(GoldenClockCartridge()));
-  EXPECT_EQ(std::string(cartRam, cartRam + 12), "Tavrix clock");
-  EXPECT_EQ(gbClock.latched.seconds, 12);
+  EXPECT_EQ(std::string(gb.cartRam, gb.cartRam + 12), "Tavrix clock");
+  EXPECT_EQ(gb.clock.latched.seconds, 12);
   Latch();
   EXPECT_EQ(LatchedTime(), (Time{17, 34, 5, 301, false, false}));
   ASSERT_EQ(GbRestoreState(state.data(), state.size()), StateFault::None);
