@@ -61,7 +61,7 @@ struct GbMachine {
   uint8_t padSelect = 0;                          // P1 bits 5-4 as written, 0-3
   uint8_t padRows[4] = {0xCF, 0xDF, 0xEF, 0xFF};  // 0 both groups, 1 buttons, 2 directions, 3 none
   int32_t windowLineCounter = 0;  // lines the window has drawn in this frame
-  bool windowTriggered = false;   // LY has equalled WY with the window enabled in this frame
+  uint8_t windowTriggered = 0;    // LY has equalled WY with the window enabled in this frame
 
   // ---- Palettes
   // 64 colour words, low byte first: 0-31 background palettes, 32-63 object palettes.

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "core/gameboy/gb_clock.h"
 #include "core/gameboy/gb_cpu.h"
 #include "core/gameboy/gb_io.h"
 #include "core/gameboy/gb_memory.h"
+#include "core/gameboy/gb_machine.h"
 #include "core/gameboy/gb_sound.h"
 #include "core/gameboy/gb_machine.h"
 #include "core/state_encoding.h"
@@ -90,6 +92,20 @@ void RangeRestoredValues() {
   int32_t room = static_cast<int32_t>(0x2000 - (gb.hdmaDest & 0x1FF0));
   gb.hdmaRemaining = std::clamp<int32_t>(gb.hdmaRemaining, 0, std::min<int32_t>(room, 0x800)) & ~15;
   gb.hdmaActive = (gb.hdmaActive && gb.hdmaRemaining > 0) ? 1 : 0;
+  gb.cart.bankingMode &= 1;
+  gb.bgPaletteAutoInc &= 0x80;
+  gb.objPaletteAutoInc &= 0x80;
+  gb.windowTriggered = gb.windowTriggered ? 1 : 0;
+  gb.soundGen.ch3Enabled = gb.soundGen.ch3Enabled ? 1 : 0;
+  gb.soundGen.ch3Hold = gb.soundGen.ch3Hold ? 1 : 0;
+  for (int32_t* on : {&gb.sound.ch1On, &gb.sound.ch2On, &gb.sound.ch3On, &gb.sound.ch4On}) *on = *on ? 1 : 0;
+  // A channel's level is its volume either side of silence.
+  for (auto& side : gb.shown)
+    for (int32_t& level : side) level = std::clamp<int32_t>(level, -15, 15);
+  for (GbMix* mix : {&gb.squareMix, &gb.waveMix}) {
+    if (mix->channels != 1 && mix->channels != 2) mix->channels = 0;  // started again at the next block
+    for (int32_t& vol : mix->vol) vol &= 7;
+  }
 }
 
 void RebuildPaletteHost() {
@@ -161,6 +177,73 @@ std::vector<StoredField> GbStateCartFields() {
   return fields;
 }
 
+// The fields after the memory image, each a 32-bit word, in the order they
+// were added: a later version only appends.
+std::vector<StoredField> GbStateExtensionFields(GbMachine* m) {
+  std::vector<StoredField> fields;
+  uint32_t at = 0;
+  auto word = [&](auto* value) {
+    fields.push_back(WordField(at, value));
+    at += 4;
+  };
+  word(&m->cart.bankingMode);
+  word(&m->cart.comboBank);
+  word(&m->bgPaletteIndex);
+  word(&m->objPaletteIndex);
+  word(&m->bgPaletteAutoInc);
+  word(&m->objPaletteAutoInc);
+  for (uint8_t& row : m->padRows) word(&row);
+  word(&m->windowLineCounter);
+  word(&m->windowTriggered);
+  word(&m->frameNumber);
+  GbSoundRegs& s = m->sound;
+  for (int32_t* value : {&s.ch1VolumeReload, &s.ch2VolumeReload, &s.ch4VolumeReload, &s.ch1On, &s.ch2On, &s.ch3On,
+                         &s.ch4On})
+    word(value);
+  word(&m->soundGen.ch3Enabled);
+  word(&m->soundGen.ch3Hold);
+  word(&m->soundGen.waveLineClock);
+  for (auto& side : m->shown) {
+    word(&side[0]);
+    word(&side[1]);
+  }
+  // The sound output's carry-over: what a block's last changes spill into
+  // the next, and the running sums.
+  for (GbMix* mix : {&m->squareMix, &m->waveMix}) {
+    word(&mix->channels);
+    word(&mix->vol[0]);
+    word(&mix->vol[1]);
+    for (StepBuffer& buffer : mix->buffer) {
+      word(&buffer.sum);
+      for (int k = 0; k < kStepTaps + 1; k++) word(&buffer.spread[k]);
+    }
+  }
+  return fields;
+}
+
+uint32_t GbStateExtensionBytes() {
+  const std::vector<StoredField> fields = GbStateExtensionFields(&gb);
+  return fields.back().offset + fields.back().length;
+}
+
+namespace {
+
+// The extension's fields as a fresh machine has them: a file without them
+// (or with an older, shorter block) leaves them so.
+void TakeFreshExtensionFields() {
+  static const std::vector<uint8_t> fresh = [] {
+    auto machine = std::make_unique<GbMachine>();
+    std::vector<uint8_t> bytes(GbStateExtensionBytes(), 0);
+    PutStoredFields(GbStateExtensionFields(machine.get()), bytes.data());
+    return bytes;
+  }();
+  for (GbMix* mix : {&gb.squareMix, &gb.waveMix})
+    for (StepBuffer& buffer : mix->buffer) ClearStepBuffer(&buffer);
+  GetStoredFields(GbStateExtensionFields(&gb), fresh.data());
+}
+
+}  // namespace
+
 void GbBuildState(std::vector<uint8_t>* file) {
   file->assign(kGbStateHeaderBytes, 0);
   PutStoredFields(GbStateHeaderFields(), file->data());
@@ -168,22 +251,25 @@ void GbBuildState(std::vector<uint8_t>* file) {
   std::vector<uint8_t> image(kGbStateImageBytes);
   GatherImage(image.data());
   EncodeZeroRuns(image.data(), image.size(), file);
+  AppendExtensionBlock(GbStateExtensionFields(&gb), kGbStateExtensionVersion, GbStateExtensionBytes(), file);
   AppendStateCheck(file);
 }
 
 StateFault GbRestoreState(const uint8_t* file, size_t length) {
-  size_t payload = 0;
-  const StateFault fault = CheckStateFile(file, length, kGbStateHeaderBytes, kGbStateImageBytes, &payload);
+  size_t payload = 0, extension = 0;
+  const StateFault fault = CheckStateFile(file, length, kGbStateHeaderBytes, kGbStateImageBytes, &payload, &extension);
   if (fault != StateFault::None) return fault;
   GetStoredFields(GbStateHeaderFields(), file);
   GetCartFields(file);
+  TakeFreshExtensionFields();
+  ReadExtensionBlock(file + extension, payload - extension, GbStateExtensionFields(&gb), nullptr);
   RangeRestoredValues();
   RebuildPaletteHost();
   GbRestoreMapping();
   GbHdmaRestorePointers();
 
   std::vector<uint8_t> image(kGbStateImageBytes, 0);
-  DecodeZeroRuns(file + kGbStateHeaderBytes, payload - kGbStateHeaderBytes, image.data(), image.size());
+  DecodeZeroRuns(file + kGbStateHeaderBytes, extension - kGbStateHeaderBytes, image.data(), image.size());
   ScatterImage(image.data());
   return StateFault::None;
 }

@@ -517,7 +517,7 @@ void GbWaveFrame(uint8_t* destination, int32_t n) {
     s.ch3Length = length;
     g.ch3Phase = phase;
     g.waveLineClock = lineClock;
-    g.ch3Hold = hold;
+    g.ch3Hold = hold ? 1 : 0;
   } else {
     ShowLevel(&gb.waveMix, 2, 0, 0, 0, 0);
   }

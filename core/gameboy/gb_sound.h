@@ -13,8 +13,8 @@ struct GbSoundGenerator {
   uint32_t ch3Phase = 0;  // sample position = (phase >> 19) & 0x3F
   int32_t ch4Phase = 0;   // noise table index = (phase >> 19, arithmetic) & mask
   uint8_t waveSamples[32] = {};  // wave RAM unpacked, 0-15 each
-  bool ch3Enabled = false;       // channel 3 switch as last replayed from NR30
-  bool ch3Hold = false;          // a replayed trigger holds records for one wave period
+  uint8_t ch3Enabled = 0;        // channel 3 switch as last replayed from NR30
+  uint8_t ch3Hold = 0;           // a replayed trigger holds records for one wave period
   uint32_t waveLineClock = 0;    // fraction of a line carried from frame to frame
 };
 

@@ -193,6 +193,9 @@ const GoldenState kStates[] = {
     // Written with the check, before the cartridge fields at 420.
     {"gb_busy.v2.sv0", false, "gb_busy.sv0"},
     {"gbc_busy.v2.sv0", true, "gbc_busy.sv0"},
+    // Written before the extension block after the memory image.
+    {"gb_busy.v3.sv0", false, "gb_busy.sv0"},
+    {"gbc_busy.v3.sv0", true, "gbc_busy.sv0"},
 };
 
 // The cartridge fields in the header's bytes from 420 on, in files that have
@@ -213,6 +216,11 @@ TEST_F(GbGoldenStateTest, SlotFilesLoadEveryFieldFromItsOffset) {
     ASSERT_GE(file.size(), 512u + 1472u);
     ASSERT_TRUE(Start(BusyCartridge(state.colour, true), state.colour ? "busy.gbc" : "busy.gb"));
     WriteBytes(SaveStatePath(gameName, 0), file);
+    // Values of a run that the file must replace, or a file without them reset.
+    gb.cart.bankingMode = 0;
+    gb.squareMix.channels = 2;
+    gb.squareMix.buffer[0].sum = 77;
+    gb.frameNumber = 12345;
     GbLoadState(0);
 
     for (const Field& f : kHeaderWords) EXPECT_EQ(f.value(), Word(file, f.offset)) << f.name << " at " << f.offset;
@@ -232,6 +240,23 @@ TEST_F(GbGoldenStateTest, SlotFilesLoadEveryFieldFromItsOffset) {
     for (const Region& region : kRegions) {
       EXPECT_TRUE(std::equal(image.begin() + region.offset, image.begin() + region.offset + region.bytes, region.memory()))
           << region.name;
+    }
+
+    // The extension block's fields, each from its offset in the block; a
+    // file without the block leaves them as a fresh machine has them.
+    size_t payload = 0, extension = 0;
+    ASSERT_EQ(CheckStateFile(file.data(), file.size(), 512, 0x2E000, &payload, &extension), StateFault::None);
+    if (extension < payload) {
+      ASSERT_GE(payload - extension, 12u + GbStateExtensionBytes());
+      const uint8_t* fields = file.data() + extension + 12;
+      std::vector<uint8_t> now(GbStateExtensionBytes());
+      PutStoredFields(GbStateExtensionFields(&gb), now.data());
+      EXPECT_TRUE(std::equal(now.begin(), now.end(), fields)) << "extension fields";
+    } else {
+      EXPECT_EQ(gb.cart.bankingMode, 1);
+      EXPECT_EQ(gb.squareMix.channels, 0);
+      EXPECT_EQ(gb.squareMix.buffer[0].sum, 0u);
+      EXPECT_EQ(gb.frameNumber, 0u);
     }
 
     // What the cartridge leaves there, from its program: ROM bank 1, the
@@ -254,9 +279,22 @@ TEST_F(GbGoldenStateTest, SlotFilesLoadEveryFieldFromItsOffset) {
     EXPECT_NE(Word(file, 152), Word(file, 156));
 
     // Written again, the loaded state gives today's golden file.
+    // Written again, the loaded state gives today's golden file; one of an
+    // older layout gives it up to the extension block, which then holds the
+    // fields as a fresh machine has them.
     GbSaveState(0);
-    EXPECT_TRUE(ReadBytes(SaveStatePath(gameName, 0)) == ReadGolden(state.current))
-        << "the state saved after loading " << state.file << " is not " << state.current;
+    const std::vector<uint8_t> saved = ReadBytes(SaveStatePath(gameName, 0)), current = ReadGolden(state.current);
+    if (extension < payload) {
+      EXPECT_TRUE(saved == current) << "the state saved after loading " << state.file << " is not " << state.current;
+    } else {
+      size_t savedPayload = 0, savedExtension = 0, currentPayload = 0, currentExtension = 0;
+      ASSERT_EQ(CheckStateFile(saved.data(), saved.size(), 512, 0x2E000, &savedPayload, &savedExtension), StateFault::None);
+      ASSERT_EQ(CheckStateFile(current.data(), current.size(), 512, 0x2E000, &currentPayload, &currentExtension),
+                StateFault::None);
+      EXPECT_TRUE(std::equal(saved.begin(), saved.begin() + savedExtension, current.begin(),
+                             current.begin() + currentExtension))
+          << "the state saved after loading " << state.file << " is not " << state.current << " before the extension";
+    }
     End();
   }
 }

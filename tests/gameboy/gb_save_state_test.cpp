@@ -36,13 +36,15 @@ class SaveStateTest : public GbMachineTest {
   }
 };
 
-TEST_F(SaveStateTest, EmptyMachineGivesA1984ByteFile) {
+TEST_F(SaveStateTest, EmptyMachineGivesA1984ByteFileAndTheExtension) {
   StartIdle();
   ZeroMachineMemory();
   std::vector<uint8_t> file;
   GbBuildState(&file);
-  ASSERT_EQ(file.size(), 512u + 1472u + kStateCheckBytes);
-  for (size_t i = 512; i < file.size() - kStateCheckBytes; i += 2) {
+  const size_t extension = kExtensionHeaderBytes + GbStateExtensionBytes();
+  ASSERT_EQ(file.size(), 512u + 1472u + extension + kStateCheckBytes);
+  EXPECT_EQ(std::string(file.begin() + 1984, file.begin() + 1988), "TVxt");
+  for (size_t i = 512; i < 1984; i += 2) {
     ASSERT_EQ(file[i], 0x00);
     ASSERT_EQ(file[i + 1], 0xFF);
   }
@@ -55,7 +57,8 @@ TEST_F(SaveStateTest, FullCartridgeRamOfFFRoundTrips) {
   std::vector<uint8_t> file;
   GbBuildState(&file);
   // 0x0C000 zero bytes before, 0x2E000 - 0x2C000 after: 48 + 32 runs of 256.
-  EXPECT_EQ(file.size(), 512u + 131072u + 2u * (0xC000 / 256 + 0x2000 / 256) + kStateCheckBytes);
+  EXPECT_EQ(file.size(), 512u + 131072u + 2u * (0xC000 / 256 + 0x2000 / 256) + kExtensionHeaderBytes +
+                             GbStateExtensionBytes() + kStateCheckBytes);
   GbReset();
   std::memset(gb.cartRam, 0, kGbCartRamBytes);
   ASSERT_EQ(GbRestoreState(file.data(), file.size()), StateFault::None);
