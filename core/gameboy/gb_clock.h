@@ -1,7 +1,8 @@
 // The MBC3 cartridge's real-time clock: seconds, minutes, hours and a 9-bit
-// day counter that run from the host's time (also while the program is
-// closed, through the battery file), the latched copy that reads see, the
-// halt bit and the day-carry bit.
+// day counter that count the machine's own time while a game runs (so a run
+// repeats exactly) and move on by the host's time between runs, through the
+// battery file; the latched copy that reads see, the halt bit and the
+// day-carry bit.
 #pragma once
 
 #include <cstddef>
@@ -45,8 +46,9 @@ constexpr size_t kGbClockTrailerBytes = 48;
 constexpr size_t kGbClockShortTrailerBytes = 44;
 void GbClockToTrailer(uint8_t out[kGbClockTrailerBytes]);
 // `length` is kGbClockTrailerBytes or kGbClockShortTrailerBytes. The clock
-// goes on from the saved registers by the time passed since the save.
-void GbClockFromTrailer(const uint8_t* in, size_t length);
+// goes on from the saved registers by the time passed from the save to
+// `hostSeconds` (none when the save lies ahead).
+void GbClockFromTrailer(const uint8_t* in, size_t length, int64_t hostSeconds);
 
 // Counts `seconds` more seconds on a set of registers, as the clock's
 // counters do: a register past its range counts up to its top bit value

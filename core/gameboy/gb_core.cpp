@@ -1,5 +1,7 @@
 #include "core/gameboy/gb_core.h"
 
+#include <ctime>
+
 #include "core/blocks.h"
 #include "core/gameboy/gb_frame_loop.h"
 #include "core/gameboy/gb_machine.h"
@@ -12,6 +14,7 @@
 void (*gbSerialOut)(uint8_t byte) = nullptr;
 int32_t gbOutputChannels = 1;
 const size_t& gbBatteryBytes = gb.game.batteryBytes;
+int64_t (*gbHostSeconds)() = [] { return static_cast<int64_t>(std::time(nullptr)); };
 
 namespace {
 
@@ -21,7 +24,7 @@ constexpr int kLinesPerFrame = 155;
 
 bool GbCoreStart(uint8_t* image, int32_t imageBytes, const std::string& title, const std::string& saveStem,
                  const uint8_t* battery, size_t batteryBytes) {
-  const bool loaded = GbMachineLoad(image, imageBytes > 0 ? static_cast<size_t>(imageBytes) : 0);
+  const bool loaded = GbMachineLoad(image, imageBytes > 0 ? static_cast<size_t>(imageBytes) : 0, gbHostSeconds());
   if (image == GbRomImage) {
     GbRomImage = nullptr;
     gbRomSize = 0;
@@ -78,7 +81,7 @@ bool GbCoreReadBattery(uint8_t* battery) {
 uint8_t* GbCoreBatteryInPlace() { return gb.game.batteryFile && !gb.cart.rtcPresent ? gb.cartRam : nullptr; }
 
 void GbCoreWriteBattery(const uint8_t* battery, size_t bytes) {
-  if (gb.game.batteryFile) GbBatteryFromBytes(battery, bytes, gb.cartRam, gb.game.batteryBytes, gb.cart.rtcPresent);
+  if (gb.game.batteryFile) GbBatteryFromBytes(battery, bytes, gb.cartRam, gb.game.batteryBytes, gb.cart.rtcPresent, gbHostSeconds());
 }
 
 void GbCoreEnd() { GbMachineClear(); }

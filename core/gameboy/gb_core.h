@@ -46,3 +46,6 @@ extern void (*gbSerialOut)(uint8_t byte);
 extern int32_t gbOutputChannels;
 // Bytes of battery RAM the running cartridge keeps (0: none).
 extern const size_t& gbBatteryBytes;
+// The host's clock (UNIX seconds) that a cartridge clock moves on by between
+// runs; tests put one of their own here.
+extern int64_t (*gbHostSeconds)();

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/gameboy/gb_clock.h"
 #include "core/gameboy/gb_cpu.h"
 #include "core/gameboy/gb_io.h"
 #include "core/gameboy/gb_lcd.h"
@@ -148,6 +149,7 @@ void GbLineStep() {
   if (gb.lcd.lcdc & 0x80) LcdOnLine();
   else LcdOffLine();
   SoundStep();
+  if (gb.cart.rtcPresent) GbClockCount(456);
   gb.frameLineCount++;
 }
 

@@ -13,7 +13,7 @@ void GbMachineClear() {
   std::construct_at(&gb);
 }
 
-bool GbMachineLoad(const uint8_t* bytes, size_t size) {
+bool GbMachineLoad(const uint8_t* bytes, size_t size, int64_t hostSeconds) {
   GbFillTables();
   GbMachineClear();
   if (!GbSetUpMemoryMap(bytes, size)) {
@@ -24,7 +24,7 @@ bool GbMachineLoad(const uint8_t* bytes, size_t size) {
   const uint8_t cartType = gb.memoryImage[0x147];
   gb.game.batteryBytes = GbBatteryRamBytes(cartType, gb.memoryImage[0x149]);
   gb.game.batteryFile = gb.game.batteryBytes > 0 || (gb.cart.rtcPresent && GbCartHasBattery(cartType));
-  if (gb.cart.rtcPresent) GbClockStart();
+  if (gb.cart.rtcPresent) GbClockStart(hostSeconds);
   GbReset();
   return true;
 }

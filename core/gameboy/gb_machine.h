@@ -151,8 +151,9 @@ GB_ALWAYS_INLINE void GbWriteByte(uint16_t addr, uint8_t value) {
 // ---- The machine's life -------------------------------------------------------
 
 // A fresh machine for the game in `bytes` (copied): the tables filled, the
-// memory map and the header read, the clock started, then GbReset. False
-// for an image too large to map (the machine is then empty).
-bool GbMachineLoad(const uint8_t* bytes, size_t size);
+// memory map and the header read, the clock started at `hostSeconds` (UNIX
+// time), then GbReset. False for an image too large to map (the machine is
+// then empty).
+bool GbMachineLoad(const uint8_t* bytes, size_t size, int64_t hostSeconds = 0);
 // The record made new: every value as at power-on, the game dropped.
 void GbMachineClear();

@@ -207,6 +207,8 @@ std::vector<StoredField> GbStateExtensionFields(GbMachine* m) {
     word(&side[0]);
     word(&side[1]);
   }
+  word(&m->clock.subSecond);
+  word(&m->clock.baseCycles);
   // The sound output's carry-over: what a block's last changes spill into
   // the next, and the running sums.
   for (GbMix* mix : {&m->squareMix, &m->waveMix}) {
