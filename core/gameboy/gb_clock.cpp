@@ -1,12 +1,11 @@
-// The MBC3 clock. The running registers are kept as of `baseMs` and brought
-// up to the host's time whenever the program looks at them or changes them.
+// The MBC3 clock. While a game runs it counts the machine's cycles, so a run
+// repeats exactly; between runs the battery file's save time and the host's
+// time at the next start move it on.
 #include "core/gameboy/gb_clock.h"
+
 #include <cstdint>
 
 #include "core/gameboy/gb_machine.h"
-
-#include <ctime>
-
 
 namespace {
 

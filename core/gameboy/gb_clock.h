@@ -17,20 +17,24 @@ struct GbClockRegs {
   uint8_t dayHigh = 0;  // bit 0 day counter bit 8, bit 6 halt, bit 7 day carry
 };
 
+// The clock's crystal, counted in the machine's cycles at normal speed.
+constexpr uint32_t kGbCyclesPerSecond = 4194304;
+
 struct GbClockState {
   GbClockRegs running;
-  GbClockRegs latched;  // what reads of 0xA000-0xBFFF give
-  int64_t baseMs = 0;   // host time (UNIX milliseconds) that `running` has counted up to
+  GbClockRegs latched;   // what reads of 0xA000-0xBFFF give
+  int64_t baseMs = 0;    // host time (UNIX milliseconds, whole seconds) the machine's time stands for
+  uint32_t baseCycles = 0;  // cycles of the machine's time not yet a whole second of baseMs
+  uint32_t subSecond = 0;   // cycles into the running clock's second (stands while halted)
 };
 
-// The host's clock as UNIX time in milliseconds. Tests put a clock of their
-// own here.
-extern int64_t (*GbHostMilliseconds)();
-
-// A new cartridge: the host's UTC time of day, day 0, running.
-void GbClockStart();
-// The latch sequence's second write: the running clock, brought up to the
-// host's time, is copied into the latched registers.
+// A new cartridge at `hostSeconds` (UNIX time): its UTC time of day, day 0,
+// running.
+void GbClockStart(int64_t hostSeconds);
+// `cycles` of the machine's time (normal-speed cycles) pass.
+void GbClockCount(uint32_t cycles);
+// The latch sequence's second write: the running clock is copied into the
+// latched registers.
 void GbClockLatch();
 // Register 0x08-0x0C: the latched value.
 uint8_t GbClockRead(int reg);

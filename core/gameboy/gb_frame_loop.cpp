@@ -30,7 +30,16 @@ void LcdOnLine() {
     lcd.stat = s | 2;
     if (lcd.stat & 0x20) RequestStat();
     GbCpuRun(80);
-    GbRenderLine();
+    if (gb.lcdFirstFrame) {
+      // Worked out as ever, shown as the LCD-off colour.
+      uint8_t* const picture = gb.picture;
+      gb.picture = nullptr;
+      GbRenderLine();
+      gb.picture = picture;
+      GbBlankLine(lcd.ly);
+    } else {
+      GbRenderLine();
+    }
     lcd.stat |= 3;
     GbCpuRun(169);
     if (gb.hdmaActive) GbHdmaLineStep();
@@ -59,9 +68,15 @@ void LcdOnLine() {
     }
   }
   lcd.ly = static_cast<uint8_t>((lcd.ly + 1) % kLinesPerFrame);
+  if (lcd.ly == 0) gb.lcdFirstFrame = 0;
 }
 
 void LcdOffLine() {
+  // The whole picture goes blank at once, as the screen does.
+  if (!gb.pictureBlanked) {
+    for (int line = 0; line < 144; line++) GbBlankLine(line);
+    gb.pictureBlanked = 1;
+  }
   gb.lcd.ly = 0;
   gb.lcd.stat &= 0xF8;
   GbCpuRun(456);
@@ -71,10 +86,14 @@ void SoundStep() {
   if (gb.frameLineCount != 0 && gb.frameLineCount != 77) return;
   GbSampleBlock& block = gb.samples;
   if (!block.data) return;
-  int32_t half = block.bytes / 2;
-  if (block.filled < 0 || block.filled > block.bytes - half) return;
-  GbSoundHalfFrame(block.data + block.filled, block.bytes / (2 * gb.outputChannels));
-  block.filled += half;
+  // The two halves cover the whole block, the second one sample longer when
+  // the count is odd.
+  const int32_t channels = gb.outputChannels == 2 ? 2 : 1;
+  const int32_t total = block.bytes / channels, first = total / 2;
+  const int32_t n = gb.frameLineCount == 0 ? first : total - first;
+  if (block.filled < 0 || block.filled + n * channels > block.bytes) return;
+  GbSoundHalfFrame(block.data + block.filled, n);
+  block.filled += n * channels;
 }
 
 void ClearSoundState() {
@@ -151,15 +170,4 @@ void GbLineStep() {
   SoundStep();
   if (gb.cart.rtcPresent) GbClockCount(456);
   gb.frameLineCount++;
-}
-
-// The colour flag at 0x143 ends the longer titles.
-std::string GbHeaderTitle(const uint8_t* image, size_t imageBytes) {
-  std::string title;
-  for (size_t at = 0x134; at <= 0x143 && at < imageBytes; at++) {
-    if (image[at] < 0x20 || image[at] > 0x7E) break;
-    title += static_cast<char>(image[at]);
-  }
-  while (!title.empty() && title.back() == ' ') title.pop_back();
-  return title;
 }

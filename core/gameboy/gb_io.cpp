@@ -95,7 +95,11 @@ void HighPageWrite(uint16_t addr, uint8_t v) {
     case 0xFF07: TacWrite(v); break;
     case 0xFF0F: gb.interruptFlags = v; break;
     case 0xFF40:
-      if ((v & 0x80) && !(gb.lcd.lcdc & 0x80)) gb.lcd.ly = 0;  // switched on: LY restarts
+      if ((v & 0x80) && !(gb.lcd.lcdc & 0x80)) {
+        // Switched on: LY restarts, and the first frame is not shown.
+        gb.lcd.ly = 0;
+        gb.lcdFirstFrame = 1;
+      }
       gb.lcd.lcdc = v;
       break;
     case 0xFF41: gb.lcd.stat = static_cast<uint8_t>((gb.lcd.stat & 0x07) | (v & 0x78)); break;

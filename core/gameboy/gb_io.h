@@ -57,6 +57,10 @@ struct WaveEvent {
 static_assert(sizeof(WaveEvent) == 3, "wave events are 3-byte records");
 constexpr int32_t kWaveLogCapacity = 65536;
 
+// The colour words of BGP, OBP0 and OBP1 made again from the registers, in
+// the player's shades (a monochrome game only).
+void GbRefreshMonoPalettes();
+
 // ---- Handlers -----------------------------------------------------------------
 uint8_t HighPageRead(uint16_t addr);
 void HighPageWrite(uint16_t addr, uint8_t value);

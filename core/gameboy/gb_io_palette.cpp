@@ -7,14 +7,19 @@
 #include "core/gameboy/gb_memory.h"
 #include "core/gameboy/gb_machine.h"
 
-
-
 namespace {
 
-void SetColourWord(int word, uint16_t colour) {
-  gb.paletteRgb15[word * 2] = static_cast<uint8_t>(colour);
-  gb.paletteRgb15[word * 2 + 1] = static_cast<uint8_t>(colour >> 8);
-  gb.paletteHost[word] = rgb15ToHost[colour];
+// The colour words of one monochrome register; the picture shows its shades
+// in the player's colours.
+void SetMonoWords(uint16_t addr, uint8_t v) {
+  const int firstWord = addr == 0xFF47 ? 0 : addr == 0xFF48 ? 32 : 36;
+  const int firstColour = addr == 0xFF47 ? 0 : 1;  // object colour 0 is transparent
+  for (int i = firstColour; i < 4; ++i) {
+    const int shade = (v >> (2 * i)) & 3, word = firstWord + i;
+    gb.paletteRgb15[word * 2] = static_cast<uint8_t>(kMonoShades[shade]);
+    gb.paletteRgb15[word * 2 + 1] = static_cast<uint8_t>(kMonoShades[shade] >> 8);
+    gb.paletteHost[word] = gb.game.monoHost[shade];
+  }
 }
 
 }  // namespace
@@ -23,11 +28,12 @@ void GbMonoPaletteWrite(uint16_t addr, uint8_t v) {
   if (gb.cart.cgbMode) return;  // a colour game's palettes are its own
   // Kept in the image so that a read gives back the byte written.
   gb.memoryImage[addr] = v;
-  const int firstWord = addr == 0xFF47 ? 0 : addr == 0xFF48 ? 32 : 36;
-  const int firstColour = addr == 0xFF47 ? 0 : 1;  // object colour 0 is transparent
-  for (int i = firstColour; i < 4; ++i) {
-    SetColourWord(firstWord + i, kMonoShades[(v >> (2 * i)) & 3]);
-  }
+  SetMonoWords(addr, v);
+}
+
+void GbRefreshMonoPalettes() {
+  if (gb.cart.cgbMode || gb.game.rom.empty()) return;
+  for (uint16_t addr : {0xFF47, 0xFF48, 0xFF49}) SetMonoWords(addr, gb.memoryImage[addr]);
 }
 
 uint8_t GbPaletteRegisterRead(uint16_t addr) {

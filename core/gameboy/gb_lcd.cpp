@@ -371,3 +371,10 @@ void GbRenderLine() {
   RefreshPalettes();
   OutputLine(fine);
 }
+
+void GbBlankLine(int line) {
+  if (gb.picture == nullptr || line < 0 || line >= 144) return;
+  const uint16_t white = gb.cart.cgbMode ? rgb15ToHost[0x7FFF] : gb.game.monoHost[0];
+  uint8_t* out = gb.picture + static_cast<ptrdiff_t>(line) * gb.picturePitch;
+  for (int x = 0; x < kPictureWidth; x++) std::memcpy(out + 2 * x, &white, 2);
+}

@@ -11,13 +11,11 @@
 constexpr uint8_t kBgPriorityFlag = 0x80;
 constexpr uint8_t kSpriteFlag = 0x20;
 
-// Lines drawn by the window in this frame; its tile row comes from this,
-// not from LY.
-// Whether LY has equalled WY with the window enabled on a line of this frame.
-
 // Fills rgb15ToHost: 15-bit colour word (bit 15 ignored) -> RGB565, green's
 // lowest bit 0.
 void FillRgb15ToHost();
 
 // Draws line LY (0-143) of the picture.
 void GbRenderLine();
+// Line `line` of the picture (0-143) in the colour of an LCD that is off.
+void GbBlankLine(int line);

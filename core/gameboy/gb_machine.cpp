@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/gameboy/gb_frame_loop.h"
+#include "core/gameboy/gb_io.h"
 #include "core/gameboy/gb_save_files.h"
 
 GbMachine gb;
@@ -13,9 +14,11 @@ void GbMachineClear() {
   std::construct_at(&gb);
 }
 
-bool GbMachineLoad(const uint8_t* bytes, size_t size, int64_t hostSeconds) {
+bool GbMachineLoad(const uint8_t* bytes, size_t size, int64_t hostSeconds, GbModel model) {
   GbFillTables();
   GbMachineClear();
+  gb.game.model = model;
+  GbMachineSetOptions(MachineOptions{});
   if (!GbSetUpMemoryMap(bytes, size)) {
     GbMachineClear();
     return false;
@@ -27,4 +30,16 @@ bool GbMachineLoad(const uint8_t* bytes, size_t size, int64_t hostSeconds) {
   if (gb.cart.rtcPresent) GbClockStart(hostSeconds);
   GbReset();
   return true;
+}
+
+void GbMachineSetOptions(const MachineOptions& options) {
+  gb.game.options = options;
+  const uint32_t* shades = options.monoShades;
+  const bool own = (shades[0] | shades[1] | shades[2] | shades[3]) == 0;
+  for (int k = 0; k < 4; k++) {
+    const uint32_t c = shades[k];
+    gb.game.monoHost[k] = own ? rgb15ToHost[kMonoShades[k]]
+                              : static_cast<uint16_t>((c >> 19 & 0x1F) << 11 | (c >> 10 & 0x3F) << 5 | (c >> 3 & 0x1F));
+  }
+  GbRefreshMonoPalettes();
 }

@@ -27,8 +27,10 @@ struct GbGame {
   std::string saveStem;      // of "<stem>.sav", "<stem>.sv0" ...
   size_t batteryBytes = 0;   // battery RAM the cartridge keeps (0: none)
   bool batteryFile = false;  // keeps a battery file (also a clock cartridge without RAM)
+  GbModel model = GbModel::Automatic;  // which console runs it (Automatic: the header says)
   ByteSink byteOut = nullptr;  // the bytes the serial port sends
   MachineOptions options;
+  uint16_t monoHost[4] = {};   // RGB565 of the four monochrome shades (derived from options)
 };
 
 // One output side of the sound, band-limited (core/band_limited_steps.h):
@@ -62,6 +64,7 @@ struct GbMachine {
   uint8_t padRows[4] = {0xCF, 0xDF, 0xEF, 0xFF};  // 0 both groups, 1 buttons, 2 directions, 3 none
   int32_t windowLineCounter = 0;  // lines the window has drawn in this frame
   uint8_t windowTriggered = 0;    // LY has equalled WY with the window enabled in this frame
+  uint8_t lcdFirstFrame = 0;      // switched on and no frame finished since: the LCD shows nothing yet
 
   // ---- Palettes
   // 64 colour words, low byte first: 0-31 background palettes, 32-63 object palettes.
@@ -107,6 +110,7 @@ struct GbMachine {
   GbSampleBlock samples;        // this frame's sound sink
   uint8_t* picture = nullptr;   // this frame's picture (nullptr: nothing drawn)
   int32_t picturePitch = 0;
+  uint8_t pictureBlanked = 0;   // this frame has cleared its picture to the LCD-off colour
 
   // ---- Memory
   GbPageHandlers pageHandlers[16] = {};  // derived from the controller kind
@@ -150,10 +154,13 @@ GB_ALWAYS_INLINE void GbWriteByte(uint16_t addr, uint8_t value) {
 
 // ---- The machine's life -------------------------------------------------------
 
-// A fresh machine for the game in `bytes` (copied): the tables filled, the
-// memory map and the header read, the clock started at `hostSeconds` (UNIX
-// time), then GbReset. False for an image too large to map (the machine is
-// then empty).
-bool GbMachineLoad(const uint8_t* bytes, size_t size, int64_t hostSeconds = 0);
+// A fresh machine for the game in `bytes` (copied) on the console `model`
+// picks: the tables filled, the memory map and the header read, the clock
+// started at `hostSeconds` (UNIX time), then GbReset. False for an image too
+// large to map (the machine is then empty).
+bool GbMachineLoad(const uint8_t* bytes, size_t size, int64_t hostSeconds = 0, GbModel model = GbModel::Automatic);
+// The player's choices: kept in the game, the host colours of the
+// monochrome shades made again.
+void GbMachineSetOptions(const MachineOptions& options);
 // The record made new: every value as at power-on, the game dropped.
 void GbMachineClear();

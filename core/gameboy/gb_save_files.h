@@ -1,6 +1,6 @@
 // The Game Boy cartridge's battery file: which cartridges keep one, how much
 // RAM it holds, and its bytes to and from the machine (the file itself is
-// written by host/loops/gb_game.h).
+// written by the front ends through the face).
 #pragma once
 
 #include <cstddef>

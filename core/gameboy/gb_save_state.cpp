@@ -207,8 +207,6 @@ std::vector<StoredField> GbStateExtensionFields(GbMachine* m) {
     word(&side[0]);
     word(&side[1]);
   }
-  word(&m->clock.subSecond);
-  word(&m->clock.baseCycles);
   // The sound output's carry-over: what a block's last changes spill into
   // the next, and the running sums.
   for (GbMix* mix : {&m->squareMix, &m->waveMix}) {
@@ -220,6 +218,11 @@ std::vector<StoredField> GbStateExtensionFields(GbMachine* m) {
       for (int k = 0; k < kStepTaps + 1; k++) word(&buffer.spread[k]);
     }
   }
+  // The clock's part of a second and what the machine's time has not yet
+  // made a whole second of its host-time base; the LCD's first frame.
+  word(&m->clock.subSecond);
+  word(&m->clock.baseCycles);
+  word(&m->lcdFirstFrame);
   return fields;
 }
 
@@ -273,5 +276,6 @@ StateFault GbRestoreState(const uint8_t* file, size_t length) {
   std::vector<uint8_t> image(kGbStateImageBytes, 0);
   DecodeZeroRuns(file + kGbStateHeaderBytes, extension - kGbStateHeaderBytes, image.data(), image.size());
   ScatterImage(image.data());
+  GbRefreshMonoPalettes();
   return StateFault::None;
 }

@@ -98,6 +98,9 @@ void BeginMix(GbMix* mix, std::initializer_list<int> group, int channels, uint8_
   mix->vol[1] = vol[1];
 }
 
+// Whether the player hears channel `c`: a muted one runs on, unheard.
+inline bool Heard(int c) { return !((gb.game.options.mutedChannels >> c) & 1); }
+
 // A channel's level changing on the sides it is routed to.
 struct Routed {
   GbMix* buffers;
@@ -191,7 +194,7 @@ void RunSquareChannel(const SquareChannel& ch, int c, int32_t n, uint8_t nr51) {
     uint32_t phase = *ch.phase;
     uint32_t step = static_cast<uint32_t>(PhaseStep(frequency));
     uint8_t nr10 = IoByte(0x10);
-    Routed out{&gb.squareMix, c, (nr51 & ch.routeA) != 0, (nr51 & ch.routeB) != 0, 0};
+    Routed out{&gb.squareMix, c, Heard(c) && (nr51 & ch.routeA) != 0, Heard(c) && (nr51 & ch.routeB) != 0, 0};
     out.Start(SquareLevel(duty, phase, volume, frequency));
     // The samples before the length counter runs out (it counts down one
     // per sample while enabled), so the loop needs no test for it.
@@ -272,7 +275,7 @@ void RunNoiseChannel(int32_t n, uint8_t nr51) {
                    : n;
     // The table index is the phase shifted arithmetically.
     auto high = [&](uint32_t at) { return table[(static_cast<int32_t>(at) >> 19) & mask] != 0; };
-    Routed out{&gb.squareMix, 3, (nr51 & 0x08) != 0, (nr51 & 0x80) != 0, 0};
+    Routed out{&gb.squareMix, 3, Heard(3) && (nr51 & 0x08) != 0, Heard(3) && (nr51 & 0x80) != 0, 0};
     out.Start(high(phase) ? volume : -volume);
     // A step from a loaded state may be any size: beyond 32 table steps a
     // sample the changes are taken at the samples.
@@ -428,7 +431,7 @@ void GbWaveFrame(uint8_t* destination, int32_t n) {
     int32_t length = s.ch3Length;
     uint32_t phase = g.ch3Phase, lineClock = g.waveLineClock;
     bool hold = g.ch3Hold, enabled = g.ch3Enabled;
-    Routed out{&gb.waveMix, 2, (nr51 & 0x04) != 0, (nr51 & 0x40) != 0, 0};
+    Routed out{&gb.waveMix, 2, Heard(2) && (nr51 & 0x04) != 0, Heard(2) && (nr51 & 0x40) != 0, 0};
     out.Start(0);  // and up to the first sample's level at once
     bool fresh = true;
     for (int32_t i = 0; i < n; i++) {

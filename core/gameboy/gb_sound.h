@@ -18,7 +18,6 @@ struct GbSoundGenerator {
   uint32_t waveLineClock = 0;    // fraction of a line carried from frame to frame
 };
 
-extern int32_t gbOutputChannels;
 
 // Phase step per output sample of an 11-bit frequency register value.
 constexpr int32_t kGbPhaseStepNumerator = 24932352;

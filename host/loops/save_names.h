@@ -11,12 +11,6 @@
 // never share a file. "/" and control characters become "_" (SanitizeFileStem).
 std::string SegaSaveStem(uint32_t crc);
 
-// The header title as a file stem: 16 bytes at 0x134, up to the first zero
-// byte, cut to 11 characters, with "/" and control characters turned into
-// "_" and other bytes above 0x7F read as Latin-1. Empty when untitled.
-std::string GbTitleStem(const uint8_t* image, size_t imageBytes);
-// The save-file stem of a cartridge: "<title>-<CRC>", the title stem (or
-// "GameBoy" when untitled) and the image's CRC-32 (host/crc32.h) in 8
-// upper-case hex digits, so that images titled alike (revisions,
-// translations, hacks) never share a save file.
-std::string GbSaveStem(const uint8_t* image, size_t imageBytes);
+// The Game Boy's stems come from its cartridge header (the machine names its
+// own files through the face).
+#include "core/gameboy/gb_names.h"

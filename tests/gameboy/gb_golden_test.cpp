@@ -12,7 +12,7 @@
 #include "core/gameboy/gb_save_state.h"
 #include "core/gameboy/gb_machine.h"
 #include "host/app_state.h"
-#include "host/loops/gb_game.h"
+#include "host/loops/game_run.h"
 #include "tests/gameboy/gb_machine_harness.h"
 #include "tests/support/golden_files.h"
 #include "tests/support/program_run.h"
@@ -221,7 +221,7 @@ TEST_F(GbGoldenStateTest, SlotFilesLoadEveryFieldFromItsOffset) {
     gb.squareMix.channels = 2;
     gb.squareMix.buffer[0].sum = 77;
     gb.frameNumber = 12345;
-    GbLoadState(0);
+    LoadGameState(0);
 
     for (const Field& f : kHeaderWords) EXPECT_EQ(f.value(), Word(file, f.offset)) << f.name << " at " << f.offset;
     for (const Field& f : kCpuBytes) EXPECT_EQ(f.value(), file[392 + f.offset]) << "processor " << f.name;
@@ -282,7 +282,7 @@ TEST_F(GbGoldenStateTest, SlotFilesLoadEveryFieldFromItsOffset) {
     // Written again, the loaded state gives today's golden file; one of an
     // older layout gives it up to the extension block, which then holds the
     // fields as a fresh machine has them.
-    GbSaveState(0);
+    SaveGameState(0);
     const std::vector<uint8_t> saved = ReadBytes(SaveStatePath(gameName, 0)), current = ReadGolden(state.current);
     if (extension < payload) {
       EXPECT_TRUE(saved == current) << "the state saved after loading " << state.file << " is not " << state.current;

@@ -4,7 +4,7 @@
 
 #include "core/gameboy/gb_save_state.h"
 #include "core/gameboy/gb_machine.h"
-#include "host/loops/gb_game.h"
+#include "host/loops/game_run.h"
 #include "host/rom_loader.h"
 #include "host/notices.h"
 #include "host/save_files.h"
@@ -251,7 +251,7 @@ TEST_F(SaveStateTest, ShortOrMissingFilesChangeNothing) {
   EXPECT_EQ(GbRestoreState(file.data(), 511), StateFault::TooShort);
   EXPECT_EQ(gb.wramBanks[100], 0x3C);
   EXPECT_EQ(gb.cart.ramBank, 0);
-  EXPECT_FALSE(GbLoadState(5));  // no such slot
+  EXPECT_FALSE(LoadGameState(5));  // no such slot
   EXPECT_EQ(gb.wramBanks[100], 0x3C);
   EXPECT_EQ(gb.cpu.pc, 0x0100);
   // A header with no image, or an image cut short, is not a state.
@@ -346,11 +346,11 @@ TEST_F(SaveStateTest, DamagedValuesAreBroughtIntoRangeBeforeMapping) {
 TEST_F(SaveStateTest, SlotFileIsNamedAfterTheGameAndReplacedWhole) {
   StartIdle();
   gb.wramBanks[7] = 0x99;
-  GbSaveState(0);
+  SaveGameState(0);
   const std::string name = gameName + ".sv0";
   EXPECT_TRUE(Exists(name));
   gb.wramBanks[7] = 0x11;
-  GbSaveState(0);
+  SaveGameState(0);
   std::vector<uint8_t> bytes;
   ASSERT_TRUE(ReadWholeFile(folder + "/" + name, &bytes));
   gb.wramBanks[7] = 0;
@@ -409,7 +409,7 @@ TEST_F(SaveStateTest, OnlyWholeStatesOfThisMachineAreLoadedAndTheRestAreKeptAsid
     GbBuildState(&before);
     ClearNotice();
     testing::internal::CaptureStderr();
-    EXPECT_EQ(GbLoadState(0), c.loads);
+    EXPECT_EQ(LoadGameState(0), c.loads);
     const std::string error = testing::internal::GetCapturedStderr();
     std::vector<uint8_t> after;
     GbBuildState(&after);

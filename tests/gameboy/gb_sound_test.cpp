@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/band_limited_steps.h"
-#include "host/loops/gb_game.h"
+#include "host/loops/game_run.h"
 #include "tests/gameboy/gb_machine_harness.h"
 #include "tests/support/sound_analysis.h"
 
@@ -473,7 +473,7 @@ class MachineSoundTest : public SoundTest {
   std::vector<uint8_t> Frames(int frames) {
     std::vector<uint8_t> all;
     for (int f = 0; f < frames; f++) {
-      GbRunFrame();
+      RunGameFrame();
       all.insert(all.end(), SoundBuffer, SoundBuffer + soundBlockLength);
     }
     return all;
@@ -546,7 +546,7 @@ TEST_F(MachineSoundTest, ResumedGameWritesTheLayoutOfTheOutputOpenNow) {
     settings.stereo = c.after;
     SoundOpen(44100, 60, c.after ? 2 : 1);
     const std::vector<uint8_t> out = Frames(4);
-    EXPECT_EQ(gbOutputChannels, c.after ? 2 : 1);
+    EXPECT_EQ(gb.outputChannels, c.after ? 2 : 1);
     ASSERT_EQ(out.size(), 4u * (c.after ? 1484 : 744));
     if (c.after) {
       for (size_t i = 0; i < out.size(); i += 2) ASSERT_EQ(out[i], out[i + 1]) << i;  // pairs: both sides alike
