@@ -77,8 +77,11 @@ void GbCpuStateFromBytes(const uint8_t in[kGbCpuStateBytes]) {
 
 void GbCpuReset() {
   gb.cpu = GbCpuState{};
-  gb.cpu.a = 0x11;  // presents itself as a Game Boy Color
-  gb.cpu.f = 0x20;
+  // The Game Boy Color presents itself with A = 0x11, the monochrome
+  // console with A = 0x01 (and its own flags).
+  const bool mono = gb.game.model == GbModel::Monochrome;
+  gb.cpu.a = mono ? 0x01 : 0x11;
+  gb.cpu.f = mono ? 0xB0 : 0x20;
   gb.cpu.b = 0x00;
   gb.cpu.c = 0x13;
   gb.cpu.d = 0x00;

@@ -89,7 +89,8 @@ int32_t RamMaskForCode(uint8_t code) {
 
 void GbReadCartHeader() {
   const uint8_t* header = gb.memoryImage;
-  gb.cart.cgbMode = header[0x143] & 0x80;
+  // A monochrome console runs every game as a monochrome one.
+  gb.cart.cgbMode = gb.game.model == GbModel::Monochrome ? 0 : header[0x143] & 0x80;
   gb.cart.romBankMask = RomMaskForCode(header[0x148], gb.cart.romImageBytes);
   gb.cart.ramBankMask = RamMaskForCode(header[0x149]);
 
