@@ -92,7 +92,7 @@ class SaveStateTest : public SegaMachineTest {
     sega.vdp.backdropIndex = 21;
     sega.vdp.nameTableBase = 0x1800;
     sega.vdp.spriteTableBase = 0x1F00;
-    sega.vdp.spritePatternBase = 0x0800;
+    sega.vdp.spritePatternBase = 0x0000;
     sega.ggStereo = 0x3C;
     sega.vdp.spriteZoom = 0x01;
     for (int i = 0; i < 64; i++) sega.videoMemory[kColourRamOffset + i] = static_cast<uint8_t>(i * 7 + 1);
@@ -219,6 +219,22 @@ TEST_F(SaveStateTest, MissingOrShortFilesChangeNothing) {
   EXPECT_FALSE(LoadGameState(0));
   SegaStateToBytes(&after);
   EXPECT_EQ(after, before);
+}
+
+// Files of earlier versions may hold the sprite pattern bases that register
+// 6 values 252-254 gave (0x0800, 0x1000, 0x1800): those values have bit 2
+// set, so they load as 0x2000.
+TEST_F(SaveStateTest, OlderSpritePatternBasesLoadAsRegisterSixGivesThem) {
+  StartMachine(true);
+  for (const auto& [stored, loaded] : {std::pair{0x0000u, 0x0000u}, {0x0800u, 0x2000u}, {0x1000u, 0x2000u},
+                                       {0x1800u, 0x2000u}, {0x2000u, 0x2000u}}) {
+    std::vector<uint8_t> file;
+    SegaStateToBytes(&file);
+    file.resize(file.size() - kStateCheckBytes - kExtensionHeaderBytes - kStateExtensionFieldBytes);
+    for (int b = 0; b < 4; b++) file[96 + b] = static_cast<uint8_t>(stored >> (8 * b));
+    ASSERT_EQ(SegaStateFromBytes(file.data(), file.size()), StateFault::None);
+    EXPECT_EQ(sega.vdp.spritePatternBase, loaded) << std::hex << stored;
+  }
 }
 
 TEST_F(SaveStateTest, DamagedHeaderIsBroughtIntoRange) {
