@@ -372,6 +372,15 @@ void RenderLine() {
     return;
   }
 
+  if (!destination) {
+    // Without a picture only the status flags come of the line: the
+    // overflow from the count alone, a collision from the composed line,
+    // which is not needed while one is flagged or no sprite crosses it.
+    const int crossing = CurrentSpriteRows().count[y];
+    if (crossing > kSpritesPerLine) sega.vdp.spriteOverflow = 1;
+    if (sega.vdp.spriteCollision || crossing == 0) return;
+  }
+
   int h = sega.vdp.hScroll;
   if (y < 16 && sega.vdp.hScrollLock) h = 0;
   const int fine = h & 7;
