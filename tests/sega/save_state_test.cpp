@@ -84,6 +84,7 @@ class SaveStateTest : public SegaMachineTest {
     sega.vdp.frameIrqEnable = 0x20;
     sega.vdp.linePending = 1;
     sega.vdp.spriteCollision = 1;
+    sega.vdp.spriteOverflow = 1;
     sega.vdp.spriteShift = 0x08;
     sega.vdp.lineIrqEnable = 0x10;
     sega.vdp.vScrollLock = 0x80;
@@ -114,6 +115,7 @@ class SaveStateTest : public SegaMachineTest {
     PsgSetup(&sega.psg, 3580000, 44100);
     sega.vdp.spriteHeight = 8;
     sega.ggPort5 = sega.ioControl = 0;
+    sega.vdp.spriteOverflow = 0;  // a reset keeps the status flags
     for (int a = 0x4000; a < 0xE000; a++) sega.SmsMemory[a] = 0xEE;
     std::memset(sega.videoMemory, 0xEE, kVideoRamBytes);
   }
@@ -183,6 +185,7 @@ TEST_F(SaveStateTest, SaveThenLoadReproducesEveryFieldAndMemory) {
   EXPECT_EQ(sega.z80.altHL, 0xDDDD);
   EXPECT_EQ(sega.psg.tonePhase[2], 0x12345678u);
   EXPECT_EQ(sega.vdp.address, 0x2345u);
+  EXPECT_EQ(sega.vdp.spriteOverflow, 1u);  // from the extension block: the scramble cleared it
   // The restored map: cartridge RAM bank 0 in slot 2.
   EXPECT_EQ(SmsReadByte(0x8000), sega.SmsMemory[0x8000]);
   // The palette is converted at once.
