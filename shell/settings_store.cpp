@@ -45,6 +45,15 @@ void EnsureLoaded() {
 
 std::string KeyValueName(int index) { return "key" + std::to_string(index); }
 
+// The key fields that earlier versions wrote for bindings nobody changed:
+// the buttons on the digits 1-4. Such a value is a default, not a choice,
+// and gives way to today's default; a key the player defined is stored bare
+// (0x31) and stays.
+bool IsEarlierDefault(int index, uint32_t value) {
+  static const uint32_t kEarlierDefaults[] = {0x313131, 0x323232, 0x333333, 0x343434};
+  return index >= BindA && index <= BindStart && value == kEarlierDefaults[index - BindA];
+}
+
 // A key of this keyboard, or one of the handheld's named keys that stored
 // bindings may hold (the key-name table).
 bool StoredKeyIsUsable(uint32_t code) { return KeyCodeIsProduced(code) || KeyName(code) != nullptr; }
@@ -69,7 +78,7 @@ void LoadSettings() {
     // Only the low byte is the key; the field's upper bytes stay. A code no
     // key produces (0, 0xFF, a hand-edited value) would leave the function
     // without a key: the binding keeps its default.
-    if (ReadDwordValue(KeyValueName(i), &value) && StoredKeyIsUsable(value & 0xFF)) {
+    if (ReadDwordValue(KeyValueName(i), &value) && StoredKeyIsUsable(value & 0xFF) && !IsEarlierDefault(i, value)) {
       keyBindings[i].key = (keyBindings[i].key & ~0xFFu) | (value & 0xFF);
     }
   }

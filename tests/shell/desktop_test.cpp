@@ -363,8 +363,8 @@ TEST_F(DesktopTest, MenusAndThePauseScreenNameTheBoundKeys) {
   const struct {
     uint32_t code;
     const char* label;
-  } labels[] = {{0x30, "0"}, {0x1B, "Back"}, {0x41, "A"}, {0x70, "L-Menu"}, {0x74, "F5"}, {0x7B, "F12"},
-                {0x20, "0x20"}, {0x137, "7"}};
+  } labels[] = {{0x30, "0"}, {0x1B, "Escape"}, {0x41, "A"}, {0x70, "F1"}, {0x74, "F5"}, {0x7B, "F12"},
+                {0x20, "Space"}, {0x137, "7"}, {0x0D, "Enter"}, {0x26, "Cursor Up"}, {0xA1, "Right Shift"}};
   for (const auto& l : labels) EXPECT_EQ(KeyLabel(l.code), l.label) << l.code;
 
   keyBindings[BindPause].key = 0x50;  // P
@@ -375,7 +375,7 @@ TEST_F(DesktopTest, MenusAndThePauseScreenNameTheBoundKeys) {
     return std::string("(no entry)");
   };
   EXPECT_EQ(keysOf("Pause / Resume"), "P");
-  EXPECT_EQ(keysOf("Quit Game"), "Back");
+  EXPECT_EQ(keysOf("Quit Game"), "Escape");
   EXPECT_EQ(keysOf("Reset Game"), "7");
   EXPECT_EQ(keysOf("Save State (slot 1)"), "F5");
   EXPECT_EQ(keysOf("Load State (slot 1)"), "F8");

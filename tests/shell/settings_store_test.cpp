@@ -13,8 +13,8 @@ void ExpectDefaults() {
   EXPECT_EQ(settings.throttle, 1u);
   EXPECT_EQ(settings.frameSkip, 0u);
   EXPECT_EQ(settings.autoLoad, 0u);
-  const uint32_t defaultKeys[kKeyBindingCount] = {0x262626, 0x282828, 0x252525, 0x272727, 0x313131, 0x323232,
-                                                  0x333333, 0x343434, 0x303030, 0x1B1B1B, 0x373737};
+  const uint32_t defaultKeys[kKeyBindingCount] = {0x262626, 0x282828, 0x252525, 0x272727, 0x585858, 0x5A5A5A,
+                                                  0xA1A1A1, 0x0D0D0D, 0x303030, 0x1B1B1B, 0x373737};
   for (int i = 0; i < kKeyBindingCount; i++) EXPECT_EQ(keyBindings[i].key, defaultKeys[i]) << keyBindings[i].name;
 }
 
@@ -51,6 +51,27 @@ TEST_F(SettingsStoreTest, FrameSkipIsOffUnlessStoredOn) {
     SaveSettings();
     EXPECT_NE(SettingsText().find("FrameSkip=" + std::to_string(c.frameSkip) + "\n"), std::string::npos)
         << SettingsText();
+  }
+}
+
+TEST_F(SettingsStoreTest, EarlierDefaultKeysGiveWayAndKeysThePlayerDefinedStay) {
+  const struct {
+    const char* what;
+    std::string file;
+    int binding;
+    uint32_t key;  // low byte after loading
+  } cases[] = {
+      {"A at the earlier default (digit 1)", "key4=" + std::to_string(0x313131), BindA, 0x58},
+      {"Start at the earlier default (digit 4)", "key7=" + std::to_string(0x343434), BindStart, 0x0D},
+      {"A defined as the digit 1", "key4=49", BindA, 0x31},
+      {"Select defined as Q", "key6=81", BindSelect, 0x51},
+      {"Up at its default, unchanged since", "key0=" + std::to_string(0x262626), BindUp, 0x26},
+      {"Pause at its default", "key8=" + std::to_string(0x303030), BindPause, 0x30},
+  };
+  for (const auto& c : cases) {
+    WriteSettingsText(c.file + "\n");
+    LoadSettings();
+    EXPECT_EQ(keyBindings[c.binding].key & 0xFF, c.key) << c.what;
   }
 }
 

@@ -63,6 +63,9 @@ TEST_F(WindowProcTest, KeysDriveTheConsoleButtonsThroughKeyTable) {
       {"every button down then up",
        {{MsgKeyDown, 0x26, 0x01}, {MsgKeyDown, 0x28, 0x03}, {MsgKeyDown, 0x27, 0x0B}, {MsgKeyDown, 0x32, 0x2B},
         {MsgKeyDown, 0x33, 0x6B}, {MsgKeyDown, 0x34, 0xEB}, {MsgKeyUp, 0x26, 0xEA}, {MsgKeyUp, 0x34, 0x6A}}},
+      {"the default keys X, Z, Right Shift and Enter; the left Shift is free",
+       {{MsgKeyDown, 0x58, 0x10}, {MsgKeyDown, 0x5A, 0x30}, {MsgKeyDown, 0xA1, 0x70}, {MsgKeyDown, 0x0D, 0xF0},
+        {MsgKeyDown, 0x10, 0xF0}, {MsgKeyUp, 0x58, 0xE0}, {MsgKeyUp, 0x0D, 0x60}}},
       {"unbound keys change nothing", {{MsgKeyDown, 0x41, 0}, {MsgKeyDown, 0x72, 0}, {MsgKeyUp, 0x41, 0}}},
       {"only the low byte of the code counts", {{MsgKeyDown, 0x131, 0x10}, {MsgKeyUp, 0x231, 0}}},
   };
@@ -91,7 +94,7 @@ TEST_F(WindowProcTest, CommandKeysComeFirstInTheOrderExitPauseReset) {
       {"Start and Pause on one key: it pauses", {{BindStart, 0x30}}, 0x30, {CmdPauseResume}, 0, 0},
       {"Exit and Pause on one key: it quits", {{BindPause, 0x1B}}, 0x1B, {CmdQuitGame}, 0, 0},
       {"Pause and Reset on one key: it pauses", {{BindReset, 0x30}}, 0x30, {CmdPauseResume}, 0, 0},
-      {"A and B on one key: B's mask", {{BindA, 0x32}}, 0x32, {}, 0, 0x20},
+      {"A and B on one key: B's mask", {{BindA, 0x5A}}, 0x5A, {}, 0, 0x20},
       {"command keys compare the low byte of the field", {{BindPause, 0x4545}}, 0x45, {CmdPauseResume}, 0, 0},
   };
   for (const auto& c : cases) {
@@ -179,7 +182,7 @@ TEST_F(WindowProcTest, SoftKeysOpenTheMenusDuringAGameAndPauseIt) {
   EXPECT_EQ(commands, std::vector<uint32_t>{CmdQuitGame});
   EXPECT_EQ(PadBits, 0u);
   EXPECT_EQ(MenuEntries(MenuFile)[3].text, "Quit Game");
-  EXPECT_EQ(MenuEntries(MenuFile)[3].keys, "Back");
+  EXPECT_EQ(MenuEntries(MenuFile)[3].keys, "Escape");
 }
 
 TEST_F(WindowProcTest, MenuKeysMoveWrapSwitchAndClose) {
@@ -385,8 +388,8 @@ TEST_F(WindowProcTest, PauseScreenNamesThePauseAndExitKeysBelowTheBanner) {
     const char* resume;
     const char* quit;
   } cases[] = {
-      {0x30, 0x1B, "0: RESUME", "BACK: QUIT GAME"},
-      {0x50, 0x71, "P: RESUME", "R-MENU: QUIT GAME"},
+      {0x30, 0x1B, "0: RESUME", "ESCAPE: QUIT GAME"},
+      {0x50, 0x71, "P: RESUME", "F2: QUIT GAME"},
   };
   for (const auto& c : cases) {
     keyBindings[BindPause].key = c.pauseKey;
