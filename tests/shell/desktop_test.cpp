@@ -170,8 +170,9 @@ TEST_F(DesktopTest, WindowShowsThePictureAreaOnlyWhileAGamePlays) {
       {"idle", false, false, false, false, {0, 0, 0, 0}},
       {"playing", true, false, false, false, {8, 38, 160, 144}},
       {"playing, scale to fit", true, false, false, true, {8, 38, 160, 144}},
-      {"paused", true, true, false, false, {0, 0, 0, 0}},
-      {"menu open", true, false, true, false, {0, 0, 0, 0}},
+      {"paused: the dimmed picture in its place", true, true, false, false, {8, 38, 160, 144}},
+      {"menu open over the game", true, false, true, false, {8, 38, 160, 144}},
+      {"menu open, no game", false, false, true, false, {0, 0, 0, 0}},
   };
   for (const auto& c : cases) {
     gameRunning = c.running;

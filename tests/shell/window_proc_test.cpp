@@ -169,10 +169,10 @@ TEST_F(WindowProcTest, SoftKeysOpenTheMenusDuringAGameAndPauseIt) {
   Send(MsgKeyDown, 0x71);
   EXPECT_EQ(menu.open, MenuOptions);
   EXPECT_TRUE(paused);
-  // Closing the menu leaves the game paused until the player resumes it.
+  // Closing the menu lets the game play on.
   Send(MsgKeyDown, VkEscape);
   EXPECT_FALSE(MenuOpen());
-  EXPECT_TRUE(paused);
+  EXPECT_FALSE(paused);
   // With the menu open, keys are the menu's: Right to File, then Down three
   // times is "Quit Game".
   Send(MsgKeyDown, 0x71);
@@ -183,6 +183,44 @@ TEST_F(WindowProcTest, SoftKeysOpenTheMenusDuringAGameAndPauseIt) {
   EXPECT_EQ(PadBits, 0u);
   EXPECT_EQ(MenuEntries(MenuFile)[3].text, "Quit Game");
   EXPECT_EQ(MenuEntries(MenuFile)[3].keys, "Escape");
+}
+
+TEST_F(WindowProcTest, AMenuHoldsTheGameUntilItClosesAndThePlayersPauseStays) {
+  // Each step is a message dispatched to the window; after it, whether the
+  // game is paused.
+  struct Step {
+    uint32_t id, wParam;
+    bool pausedAfter;
+  };
+  const struct {
+    const char* what;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"F2, then Escape", {{MsgKeyDown, VkF2, true}, {MsgKeyDown, VkEscape, false}}},
+      {"F1, then F1 again", {{MsgKeyDown, VkF1, true}, {MsgKeyDown, VkF1, false}}},
+      {"a dialog chosen from the menu: plays on once it ends",
+       {{MsgKeyDown, VkF2, true}, {MsgKeyDown, VkReturn, true}, {MsgCommand, CmdSettings, false}}},
+      {"paused by the player first: the menu leaves it paused",
+       {{MsgCommand, CmdPauseResume, true}, {MsgKeyDown, VkF2, true},
+        {MsgKeyDown, VkEscape, true}, {MsgCommand, CmdPauseResume, false}}},
+      {"Pause / Resume chosen from the menu: the player's pause",
+       {{MsgKeyDown, VkF1, true}, {MsgCommand, CmdPauseResume, true}, {MsgKeyDown, VkEscape, true},
+        {MsgCommand, CmdPauseResume, false}}},
+      {"the focus lost under the menu: stays paused",
+       {{MsgKeyDown, VkF2, true}, {MsgKillFocus, 0, true}, {MsgSetFocus, 0, true}}},
+  };
+  for (const auto& c : cases) {
+    PretendGameRuns();
+    paused = false;
+    for (const Step& step : c.steps) {
+      Send(step.id, step.wParam);
+      EXPECT_EQ(paused, step.pausedAfter) << c.what << ", message 0x" << std::hex << step.id << " " << std::dec
+                                          << step.wParam;
+    }
+    ClearAppMessages();
+    CloseMenu();
+    gameRunning = paused = false;
+  }
 }
 
 TEST_F(WindowProcTest, MenuKeysMoveWrapSwitchAndClose) {
@@ -362,11 +400,14 @@ TEST_F(WindowProcTest, IdleScreenOffersPlayAgainOnlyWithALastGame) {
   }
 }
 
-TEST_F(WindowProcTest, PauseScreenIsBlackWithTheBannerCentred) {
+TEST_F(WindowProcTest, PauseScreenShowsTheDimmedPictureWithTheBannerCentred) {
   PretendGameRuns();
-  FillDisplayRect(0, 0, 176, 220, 0x1234);
-  paused = true;
+  FillDisplayRect(0, 0, 176, 220, 0xFFFF);
+  FillDisplayRect(8, 38, 168, 182, Rgb565(240, 120, 60));  // the game's picture
+  FillDisplayRect(8, 38, 9, 39, Rgb565(0, 0, 0));          // one black pixel in its corner
+  PauseGame();
   Send(MsgPaint);
+  Send(MsgPaint);  // painted again: dimmed once, not twice
   const Bitmap& pause = PauseBitmap();
   int left = (176 - 96) / 2, top = (220 - 47) / 2;
   for (int y = 0; y < pause.height; y++) {
@@ -374,7 +415,13 @@ TEST_F(WindowProcTest, PauseScreenIsBlackWithTheBannerCentred) {
       ASSERT_EQ(DisplayPixel(left + x, top + y), pause.pixels[y * pause.width + x]) << x << "," << y;
     }
   }
-  EXPECT_EQ(DisplayPixel(0, 0), 0);
+  const uint16_t dimmed = DisplayPixel(20, 40);
+  EXPECT_EQ(dimmed >> 11, (240 >> 3) / 3) << "red at a third";
+  EXPECT_EQ((dimmed >> 5) & 0x3F, (120 >> 2) / 3) << "green at a third";
+  EXPECT_EQ(dimmed & 0x1F, (60 >> 3) / 3) << "blue at a third";
+  EXPECT_EQ(DisplayPixel(167, 181), dimmed) << "the picture's far corner";
+  EXPECT_EQ(DisplayPixel(8, 38), 0) << "black stays black";
+  EXPECT_EQ(DisplayPixel(0, 0), 0) << "outside the picture: black";
   EXPECT_EQ(DisplayPixel(175, 219), 0);
   EXPECT_EQ(pause.width, 96);
   EXPECT_EQ(pause.height, 47);
@@ -395,7 +442,8 @@ TEST_F(WindowProcTest, PauseScreenNamesThePauseAndExitKeysBelowTheBanner) {
     keyBindings[BindPause].key = c.pauseKey;
     keyBindings[BindExit].key = c.exitKey;
     PretendGameRuns();
-    paused = true;
+    FillDisplayRect(0, 0, 176, 220, 0);
+    PauseGame();
     Send(MsgPaint);
     const int below = (220 - 47) / 2 + 47;
     const struct {
