@@ -17,6 +17,7 @@ namespace {
 struct Switch {
   const char* name;
   uint32_t Settings::*field;
+  uint32_t largest = 1;  // a stored value above it is out of range: the default stays
 };
 // Read and write orders differ, as they always have; neither matters to the
 // file, but the two lists keep each order in one place.
@@ -26,6 +27,17 @@ const Switch kReadOrder[] = {{"AutoLoad", &Settings::autoLoad}, {"Stereo", &Sett
 const Switch kWriteOrder[] = {{"Stereo", &Settings::stereo},     {"AutoLoad", &Settings::autoLoad},
                               {"Throttle", &Settings::throttle}, {"UseSound", &Settings::useSound},
                               {"FrameSkip", &Settings::frameSkip}, {"ScaleToFit", &Settings::scaleToFit}};
+// The values beyond the switches, read and written in one order.
+const Switch kChoices[] = {{"GbModel", &Settings::gbModel, 2},
+                           {"MonoPalette", &Settings::monoPalette, 2},
+                           {"ColourCorrection", &Settings::colourCorrection},
+                           {"Volume", &Settings::volume, 100},
+                           {"MutedGameBoy", &Settings::mutedGameBoy, 15},
+                           {"MutedSoundGenerator", &Settings::mutedSoundGenerator, 15},
+                           {"PictureFilter", &Settings::pictureFilter, 2},
+                           {"NoSpriteLimit", &Settings::noSpriteLimit}};
+
+std::string ShadeValueName(int index) { return "MonoShade" + std::to_string(index); }
 
 // What the file held for each switch, and which switches the command line
 // forced for this run.
@@ -86,6 +98,14 @@ void LoadSettings() {
     uint32_t value;
     if (ReadDwordValue(s.name, &value)) settings.*s.field = value ? 1 : 0;
   }
+  for (const Switch& s : kChoices) {
+    uint32_t value;
+    if (ReadDwordValue(s.name, &value) && value <= s.largest) settings.*s.field = value;
+  }
+  for (int i = 0; i < 4; i++) {
+    uint32_t value;
+    if (ReadDwordValue(ShadeValueName(i), &value)) settings.monoShade[i] = value & 0xFFFFFF;
+  }
   storedSettings = settings;
   ClearSettingsOverrides();
 }
@@ -99,11 +119,19 @@ void SaveSettings() {
     WriteDwordValue(s.name, value);
     storedSettings.*s.field = value;
   }
+  for (const Switch& s : kChoices) {
+    uint32_t value = settings.*s.field;
+    if (forced.*s.field && value == forcedValue.*s.field) value = storedSettings.*s.field;
+    WriteDwordValue(s.name, value);
+    storedSettings.*s.field = value;
+  }
+  for (int i = 0; i < 4; i++) WriteDwordValue(ShadeValueName(i), settings.monoShade[i]);
   SaveFile();
 }
 
 void ClearSettingsOverrides() {
-  forced = Settings{0, 0, 0, 0, 0, 0};
+  for (const Switch& s : kReadOrder) forced.*s.field = 0;
+  for (const Switch& s : kChoices) forced.*s.field = 0;
   forcedValue = Settings{};
 }
 
@@ -119,6 +147,7 @@ void ApplySettingsOverrides(const Options& options) {
   force(&Settings::throttle, options.throttle, 1);
   force(&Settings::autoLoad, options.autoLoad, 1);
   force(&Settings::useSound, options.noSound, 0);
+  force(&Settings::gbModel, options.model >= 0, static_cast<uint32_t>(options.model));
 }
 
 std::string CutBackToFolder(const std::string& path) {

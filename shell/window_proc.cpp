@@ -425,11 +425,28 @@ void MainWindowProc(const Message& m) {
   }
 }
 
+PictureLook ChosenPictureLook() {
+  PictureLook look;
+  look.filter = settings.pictureFilter <= FilterLcdGrid ? static_cast<PictureFilter>(settings.pictureFilter) : FilterSharp;
+  // The grid is the handhelds' screen; the Master System (the one picture
+  // wider than the handheld's display) played on a television.
+  const bool masterSystem = pictureArea.width > kDisplayWidth;
+  if (look.filter == FilterLcdGrid && masterSystem) look.filter = FilterSharp;
+  // Colour correction is for the colour handhelds' screens: the Game Gear,
+  // and the Game Boy unless the monochrome model runs.
+  look.correctColours =
+      settings.colourCorrection != 0 && !masterSystem && (isGameGear || GbModelFromSettings() != GbModel::Monochrome);
+  return look;
+}
+
 PresentedArea ShownArea() {
   PresentedArea area;
   area.fit = settings.scaleToFit != 0;
   const bool playing = gameRunning && !paused && !DialogRunning() && !MenuOpen();
-  if (gameRunning && !DialogRunning()) area.source = DisplayRect{pictureArea.x, pictureArea.y, pictureArea.width, pictureArea.height};
+  if (gameRunning && !DialogRunning()) {
+    area.source = DisplayRect{pictureArea.x, pictureArea.y, pictureArea.width, pictureArea.height};
+    area.look = ChosenPictureLook();
+  }
   area.hidePointer = playing && IsFullScreen();
   return area;
 }

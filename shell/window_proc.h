@@ -45,3 +45,7 @@ bool StartImage(const std::string& path);
 // scaled to fit when the setting says so; the pointer hidden over a
 // full-screen game that plays.
 PresentedArea ShownArea();
+// The picture's look as the settings choose it for the running game: colour
+// correction for the Game Gear and the Game Boy Color, the LCD grid for the
+// handhelds (not the Master System).
+PictureLook ChosenPictureLook();

@@ -85,6 +85,7 @@ bool StartGame(const std::string& path) {
   game.size = rom.bytes.size();
   game.hostSeconds = static_cast<int64_t>(std::time(nullptr));
   game.byteOut = rom.console == Console::GameBoy ? CaptureSerialByte : CaptureDebugConsoleByte;
+  game.model = GbModelFromSettings();
   game.options = MachineOptionsFromSettings();
   std::string error;
   if (!face.load(game, &error)) {

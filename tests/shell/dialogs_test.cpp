@@ -62,6 +62,43 @@ TEST_F(DialogsTest, SettingsDoneStoresTheBoxesAndCancelChangesNothing) {
   EXPECT_STREQ(SettingsBoxText(5), "Scale to fit");
 }
 
+TEST_F(DialogsTest, SettingsPagesAreWalkedByKeyAndDoneStoresEveryPage) {
+  constexpr uint32_t kTab = 0x09, kPageUp = 0x21;
+  const struct {
+    const char* what;
+    std::vector<uint32_t> keys;
+    uint32_t Settings::*field;
+    uint32_t after;
+  } cases[] = {
+      {"Video: Picture one step right", {kTab, VkRight, VkF1}, &Settings::pictureFilter, FilterSmooth},
+      {"Video: Picture one step left wraps to the last", {kTab, VkLeft, VkF1}, &Settings::pictureFilter, FilterLcdGrid},
+      {"Video: Colour correction ticked", {kTab, VkDown, VkSpace, VkF1}, &Settings::colourCorrection, 1},
+      {"Sound: volume down twice", {kTab, kTab, VkLeft, VkLeft, VkF1}, &Settings::volume, 90},
+      {"Sound: the Game Boy's wave unticked", {kTab, kTab, VkDown, VkDown, VkDown, VkSpace, VkF1},
+       &Settings::mutedGameBoy, 0x4},
+      {"Sound: the sound generator's noise unticked (the last item)", {kTab, kTab, VkUp, VkUp, VkUp, VkSpace, VkF1},
+       &Settings::mutedSoundGenerator, 0x8},
+      {"Game Boy (Page Up from General): model", {kPageUp, VkRight, VkF1}, &Settings::gbModel, 1},
+      {"Game Boy: palette two steps", {kPageUp, VkDown, VkReturn, VkReturn, VkF1}, &Settings::monoPalette, PaletteOwn},
+      {"Game Boy: a change then Escape", {kPageUp, VkRight, VkEscape}, &Settings::gbModel, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(SettingsFilePath());
+    LoadSettings();
+    for (uint32_t key : c.keys) PostAppMessage(Message{0, MsgKeyDown, key, 0});
+    RunSettingsDialog();
+    EXPECT_EQ(settings.*c.field, c.after);
+    // What Done stored is what the next start reads.
+    settings = Settings{};
+    LoadSettings();
+    EXPECT_EQ(settings.*c.field, c.after);
+  }
+  EXPECT_STREQ(SettingsPageName(0), "General");
+  EXPECT_STREQ(SettingsPageName(3), "Game Boy");
+  EXPECT_EQ(SettingsPageName(4), nullptr);
+}
+
 TEST_F(DialogsTest, SettingsOpensWithTheStoredOrDefaultBoxes) {
   const struct {
     const char* file;  // nullptr: no settings file
@@ -78,7 +115,10 @@ TEST_F(DialogsTest, SettingsOpensWithTheStoredOrDefaultBoxes) {
     LoadSettings();
     Keys({VkEscape});
     EXPECT_EQ(RunSettingsDialog(), kDialogCancel);
-    for (int box = 0; box < 5; box++) EXPECT_EQ(settingsDialog.checked[box], c.shown[box]) << SettingsBoxText(box);
+    const uint32_t shown[5] = {settingsDialog.edited.useSound, settingsDialog.edited.stereo,
+                               settingsDialog.edited.throttle, settingsDialog.edited.frameSkip,
+                               settingsDialog.edited.autoLoad};
+    for (int box = 0; box < 5; box++) EXPECT_EQ(shown[box], c.shown[box]) << SettingsBoxText(box);
   }
 }
 

@@ -1,5 +1,9 @@
 #include "shell/settings_store.h"
 
+#include <algorithm>
+
+#include "host/rom_loader.h"
+#include "platform/picture_look.h"
 #include "shell/options.h"
 #include "shell/shell_fixture.h"
 
@@ -185,3 +189,78 @@ TEST_F(SettingsStoreTest, CommandLineSwitchesHoldForTheRunOnly) {
 }
 
 }  // namespace
+
+TEST_F(SettingsStoreTest, PictureSoundAndModelChoicesComeBackAndOutOfRangeValuesKeepTheDefault) {
+  LoadSettings();
+  settings.gbModel = 1;
+  settings.monoPalette = PaletteOwn;
+  settings.monoShade[2] = 0x123456;
+  settings.colourCorrection = 1;
+  settings.volume = 35;
+  settings.mutedGameBoy = 0x5;
+  settings.mutedSoundGenerator = 0x8;
+  settings.pictureFilter = FilterLcdGrid;
+  SaveSettings();
+  settings = Settings{};
+  LoadSettings();
+  EXPECT_EQ(settings.gbModel, 1u);
+  EXPECT_EQ(settings.monoPalette, static_cast<uint32_t>(PaletteOwn));
+  EXPECT_EQ(settings.monoShade[2], 0x123456u);
+  EXPECT_EQ(settings.colourCorrection, 1u);
+  EXPECT_EQ(settings.volume, 35u);
+  EXPECT_EQ(settings.mutedGameBoy, 0x5u);
+  EXPECT_EQ(settings.mutedSoundGenerator, 0x8u);
+  EXPECT_EQ(settings.pictureFilter, static_cast<uint32_t>(FilterLcdGrid));
+
+  WriteSettingsText("GbModel=3\nVolume=101\nPictureFilter=7\nMutedGameBoy=16\nMonoShade1=4278190335\n");
+  settings = Settings{};
+  LoadSettings();
+  const Settings defaults;
+  EXPECT_EQ(settings.gbModel, defaults.gbModel);
+  EXPECT_EQ(settings.volume, defaults.volume);
+  EXPECT_EQ(settings.pictureFilter, defaults.pictureFilter);
+  EXPECT_EQ(settings.mutedGameBoy, defaults.mutedGameBoy);
+  EXPECT_EQ(settings.monoShade[1], 0x0000FFu) << "a shade is a 24-bit colour";
+}
+
+TEST_F(SettingsStoreTest, ModelOnTheCommandLineHoldsForTheRunOnly) {
+  WriteSettingsText("GbModel=2\n");
+  LoadSettings();
+  Options options;
+  options.model = 1;
+  ApplySettingsOverrides(options);
+  EXPECT_EQ(GbModelFromSettings(), GbModel::Monochrome);
+  SaveSettings();
+  EXPECT_NE(SettingsText().find("GbModel=2\n"), std::string::npos) << SettingsText();
+}
+
+TEST_F(SettingsStoreTest, MachineOptionsFollowTheSettingsOfTheRunningMachine) {
+  const uint32_t own[4] = {0xFFFFFF, 0xAA0000, 0x00AA00, 0x000000};
+  const struct {
+    const char* what;
+    bool segaMachine;
+    uint32_t palette;
+    uint32_t muted;
+    const uint32_t* shades;  // nullptr: the machine's own grey (all zero)
+  } cases[] = {
+      {"Game Boy, grey", false, PaletteGrey, 0x3, nullptr},
+      {"Game Boy, green", false, PaletteGreen, 0x0, kGreenShades},
+      {"Game Boy, own colours", false, PaletteOwn, 0x8, own},
+      {"Sega machine", true, PaletteGreen, 0x6, kGreenShades},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    settings = Settings{};
+    isGameGear = c.segaMachine;
+    settings.monoPalette = c.palette;
+    std::copy(own, own + 4, settings.monoShade);
+    (c.segaMachine ? settings.mutedSoundGenerator : settings.mutedGameBoy) = c.muted;
+    (c.segaMachine ? settings.mutedGameBoy : settings.mutedSoundGenerator) = 0xF;  // the other machine's
+    settings.noSpriteLimit = 1;
+    const MachineOptions options = MachineOptionsFromSettings();
+    EXPECT_EQ(options.mutedChannels, c.muted);
+    EXPECT_TRUE(options.noSpriteLimit);
+    for (int i = 0; i < 4; i++) EXPECT_EQ(options.monoShades[i], c.shades ? c.shades[i] : 0u) << i;
+  }
+  isGameGear = false;
+}
