@@ -193,12 +193,14 @@ def classify(path, picture=(160, 144)):
     frame = [game(x, y) for y in range(0, picture[1], 4) for x in range(0, picture[0], 4)]
     around_picture = shot.outside(picture)
 
-    if share(area, is_grey) > 0.5:
-        return "dialog"
     if share(popup, is_popup) > 0.5:
         return "menu"
-    if share(area, is_black) > 0.7 and sum(1 for p in area if is_yellow(p)) >= 3:
+    # The pause: its yellow banner over the game's picture, dimmed (grey
+    # where the picture was light), not a black screen.
+    if sum(1 for p in area if is_yellow(p)) >= 3 and share(area, is_grey) > 0.3:
         return "paused"
+    if share(area, is_grey) > 0.5:
+        return "dialog"
     if share(top, is_white) > 0.8 and (not around_display or share(around_display, is_black) > 0.95):
         return "idle"
     if share(frame, lambda p: not is_black(p)) > 0.3 and (not around_picture or share(around_picture, is_black) > 0.95):
