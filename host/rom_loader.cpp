@@ -32,6 +32,13 @@ uint8_t* CopyToBlock(const std::vector<uint8_t>& bytes) {
 
 bool ChooseRomImage(const std::string& path) { return PickMachineByName(path, &isGameGear); }
 
+bool ChooseImageToOpen(const std::string& path) {
+  if (ChooseRomImage(path)) return true;
+  if (path.size() < 4 || path.compare(path.size() - 4, 4, ".zip") != 0) return false;
+  isGameGear = true;
+  return true;
+}
+
 int32_t LoadSegaRom(const std::string& path) {
   RomImage = nullptr;
   romSize = 0;

@@ -24,6 +24,10 @@ extern int32_t gbRomSize;
 // archive by its first entry with one of them); sets isGameGear for the Sega
 // machine (".gg" and ".sms").
 bool ChooseRomImage(const std::string& path);
+// The choice for a path the player asked to open: as ChooseRomImage, and an
+// archive it refuses (damaged, or holding no game image) goes to the Sega
+// loader, which reads it again and says why.
+bool ChooseImageToOpen(const std::string& path);
 // Returns the image size (0 = nothing loaded); sets RomImage and isGameGear.
 // A failure shows "Unable to load game ROM image <path>: <reason>".
 int32_t LoadSegaRom(const std::string& path);

@@ -105,7 +105,7 @@ void StartGame() {
     launchPending = false;
     // The machine is chosen again from the path: a Master System image
     // leaves isGameGear clear once loaded, and Enter plays it again.
-    if (!ChooseRomImage(currentPath)) break;
+    if (!ChooseImageToOpen(currentPath)) break;
     // Listed in File > Recent from its start; one that fails to load goes.
     const std::string path = currentPath;
     RememberRecentFile(path);
@@ -344,7 +344,7 @@ void ResumeGame() {
 
 bool StartImage(const std::string& path) {
   bool wasGameGear = isGameGear;
-  if (!ChooseRomImage(path)) {
+  if (!ChooseImageToOpen(path)) {
     isGameGear = wasGameGear;
     return false;
   }

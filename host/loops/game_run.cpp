@@ -78,6 +78,7 @@ const MachineFace* RunningFace() { return running; }
 bool StartGame(const std::string& path) {
   RomFile rom;
   if (!LoadRomImage(path, &rom)) return false;  // the loader has shown the message
+  if (const std::string warning = ImageWarning(path, rom); !warning.empty()) ReportFailure(warning);
   const MachineFace& face = FaceFor(rom.console);
   GameImage game;
   game.console = rom.console;

@@ -2,7 +2,8 @@
 # Keys, menus and the pause in a real window under Xvfb: holding X presses A
 # (the demo's tone sounds in the WAV the window writes), and so does the
 # digit 1; a menu opened during play holds the game and closing it plays on;
-# the pause shows the game's picture dimmed; Define Keys names the keys.
+# the pause shows the game's picture dimmed; Define Keys names the keys; a
+# damaged archive is told as the headless run tells it.
 # Run as: xvfb-run -a bash keys_window.sh path/to/tavrix
 set -u
 
@@ -72,6 +73,15 @@ hold() {
   sleep "$2"
   xdotool keyup "$1"
 }
+
+# A damaged archive: the window tells the reason in the words of the
+# headless run.
+printf 'no archive at all' > "$work/broken.zip"
+"$tavrix" --headless "$work/broken.zip" > /dev/null 2> "$work/headless.err"
+timeout 60 "$tavrix" --frames 30 "$work/broken.zip" > /dev/null 2> "$work/window.err"
+grep -qF "damaged" "$work/headless.err" || fail "headless said: $(cat "$work/headless.err")"
+cmp -s "$work/headless.err" "$work/window.err" ||
+  fail "for a damaged archive the window said \"$(cat "$work/window.err")\", headless \"$(cat "$work/headless.err")\""
 
 "$tavrix" --wav "$work/keys.wav" "$work/demo.gb" > "$work/tavrix.log" 2>&1 &
 pid=$!

@@ -246,6 +246,42 @@ TEST_F(DesktopTest, AGameThatLoadedGoesFirstInRecent) {
   EXPECT_EQ(recentFiles.size(), 1u);
 }
 
+TEST_F(DesktopTest, AnImageThatMayNotBeAGameRunsAndTheWindowSaysWhy) {
+  settings.throttle = 0;
+  const struct {
+    const char* name;
+    size_t size;
+    const char* notice;  // nullptr: the demo, a right header, no notice
+  } cases[] = {
+      {"blank.gb", 32768, "blank.gb has a wrong header checksum"},
+      {"blank.gg", 20000, "blank.gg has an odd size"},
+      {nullptr, 0, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name ? c.name : "demo");
+    ClearNotice();
+    if (c.name) {
+      currentPath = (root / c.name).string();
+      std::ofstream(currentPath, std::ios::binary) << std::string(c.size, '\0');
+    } else {
+      currentPath = DemoCartridgePath();
+    }
+    static std::string shown;
+    shown.clear();
+    frameHook = [] {
+      shown = CurrentNotice(TickCount());
+      quitRequested = true;
+    };
+    Send(MsgCommand, CmdStartGame);
+    EXPECT_EQ(recentFiles.front(), currentPath) << "the image ran";
+    if (c.notice) {
+      EXPECT_EQ(shown.rfind(c.notice, 0), 0u) << shown;
+    } else {
+      EXPECT_EQ(shown, "");
+    }
+  }
+}
+
 TEST_F(DesktopTest, FilesHandedToTheWindowOpenAsFileOpen) {
   const std::string image = (root / "dropped.sms").string(), text = (root / "notes.txt").string();
   HandOpenedFile(image);
