@@ -57,7 +57,7 @@ const Item kSound[] = {
     {ChannelBox, "Sega: noise", &Settings::mutedSoundGenerator, nullptr, 0, 3},
 };
 const Item kGameBoy[] = {
-    {Choice, "Model", &Settings::gbModel, kModels, 3},
+    {Choice, "Model (for the next game started)", &Settings::gbModel, kModels, 3},
     {Choice, "Monochrome palette", &Settings::monoPalette, kPalettes, 3},
     {Shade, "Own colour 1 (lightest)", nullptr, nullptr, 0, 0},
     {Shade, "Own colour 2", nullptr, nullptr, 0, 1},

@@ -131,6 +131,25 @@ take_shot && python3 "$shot" png "$work/shots/now.xwd" "$work/shots/define_keys.
 keys Escape
 expect_screen game
 
+# Options > Settings: the four pages, one after the other by Tab; each a
+# picture of its own. Escape leaves the settings as they were.
+keys F2
+expect_screen menu
+keys Return
+expect_screen dialog
+for page in general video sound gameboy; do
+  sleep 0.4
+  take_shot && python3 "$shot" png "$work/shots/now.xwd" "$work/shots/settings_$page.png"
+  keys Tab
+done
+keys Escape
+expect_screen game
+for page in video sound gameboy; do
+  cmp -s "$work/shots/settings_general.png" "$work/shots/settings_$page.png" && fail "Tab did not show the $page page"
+done
+[ -e "$XDG_CONFIG_HOME/tavrix/settings.ini" ] && grep -q "^Volume=" "$XDG_CONFIG_HOME/tavrix/settings.ini" &&
+  fail "Escape stored the settings"
+
 # Quit Game, then File > Exit: the WAV is written whole.
 keys Escape
 wait_for 30 screen_is idle || fail "Quit Game did not end the game"
