@@ -224,7 +224,11 @@ bool retro_unserialize(const void* data, size_t size) {
   uint32_t length = 0;
   for (size_t i = 0; i < kLengthBytes; i++) length |= static_cast<uint32_t>(in[i]) << (8 * i);
   if (length > size - kLengthBytes) return false;
-  return core.face->loadState(in + kLengthBytes, length, nullptr);
+  if (!core.face->loadState(in + kLengthBytes, length, nullptr)) return false;
+  // The state brings the cartridge RAM of its own moment: the front end's
+  // save RAM, if not taken yet, must not overwrite it on the next frame.
+  core.saveRamTaken = true;
+  return true;
 }
 
 void retro_cheat_reset() {}
