@@ -75,10 +75,11 @@ status=$?
 # A file that is not a game still runs, with one line that says why it may
 # not be one; the demo (a right header) gets none.
 head -c 32768 /dev/zero > "$work/blank.gb"
-expect 0 err "blank.gb has a wrong header checksum" -- --headless --frames 2 "$work/blank.gb"
+# (Their save files go to a folder of their own.)
+XDG_DATA_HOME="$work/blank-data" expect 0 err "blank.gb has a wrong header checksum" -- --headless --frames 2 "$work/blank.gb"
 [ "$(grep -c header "$work/err")" -eq 1 ] || fail "the header line was not told once: $(cat "$work/err")"
 head -c 20000 /dev/zero > "$work/blank.gg"
-expect 0 err "blank.gg has an odd size" -- --headless --frames 2 "$work/blank.gg"
+XDG_DATA_HOME="$work/blank-data" expect 0 err "blank.gg has an odd size" -- --headless --frames 2 "$work/blank.gg"
 expect 0 err "" -- --headless --demo --frames 1
 [ -s "$work/err" ] && fail "the demo run wrote to standard error: $(cat "$work/err")"
 

@@ -16,7 +16,15 @@
 
 namespace {
 
-using PictureLookTest = ShellTest;
+class PictureLookTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    // The demos' slot files go to the test's own save folder.
+    saveFolder = SaveGamesFolder();
+    MakeFolders(saveFolder);
+  }
+};
 
 // The demo's picture (RGB565, as display memory holds it) after `frames`.
 std::vector<uint16_t> DemoPicture(bool gameGear, int frames, int* width, int* height) {
