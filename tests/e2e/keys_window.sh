@@ -162,6 +162,28 @@ status=$?
 pid=""
 [ $status -eq 0 ] || fail "the program ended with status $status"
 
+# The picture's look in the window at 3x: the Game Gear demo with the LCD
+# grid, then with colour correction, pixel for pixel as their golden pictures.
+golden="$here/../golden"
+gg_demo=$(find "$XDG_DATA_HOME" -name '*.gg' | head -1)
+[ -n "$gg_demo" ] || fail "the Game Gear demo was not written"
+settings_file="$XDG_CONFIG_HOME/tavrix/settings.ini"
+for look in "PictureFilter=2 ColourCorrection=0 look_gg_grid_x3.png" "PictureFilter=0 ColourCorrection=1 look_gg_corrected_x3.png"; do
+  set -- $look
+  sed -i '/^PictureFilter=/d;/^ColourCorrection=/d' "$settings_file"
+  printf '%s\n%s\n' "$1" "$2" >> "$settings_file"
+  "$tavrix" --scale 3 "$gg_demo" > "$work/tavrix.log" 2>&1 &
+  pid=$!
+  window=$(timeout 60 xdotool search --sync --onlyvisible --pid "$pid" 2> /dev/null | head -1)
+  [ -n "$window" ] || fail "no window for the Game Gear demo appeared"
+  wait_for 30 bash -c "xwd -id $window -silent -out '$work/shots/now.xwd' 2> /dev/null &&
+    [ \"\$(python3 '$shot' picture '$work/shots/now.xwd' '$golden/$3')\" = ok ]" ||
+    fail "with $1 $2 the window's picture is not $3: $(python3 "$shot" picture "$work/shots/now.xwd" "$golden/$3")"
+  kill "$pid"
+  wait "$pid"
+  pid=""
+done
+
 # Two spans of tone, each about as long as its key was held.
 spans=$(python3 - "$work/keys.wav" <<'PY'
 import struct, sys, wave
@@ -196,4 +218,4 @@ done
 for name in game paused define_keys; do
   [ -s "$work/shots/$name.png" ] || fail "no $name screenshot"
 done
-echo "keys_window.sh: passed (X and 1 press A: tone spans $spans s; menu resumes play; dimmed pause; key names)"
+echo "keys_window.sh: passed (X and 1 press A: tone spans $spans s; menu resumes play; dimmed pause; key names; grid and colour correction)"
