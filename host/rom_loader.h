@@ -34,6 +34,9 @@ int32_t LoadSegaRom(const std::string& path);
 // Returns 0 when loaded, 1 on failure (shown as LoadSegaRom shows it); sets
 // GbRomImage and gbRomSize.
 int LoadGameBoyRom(const std::string& path);
+// "Unable to load game ROM image <path>: <reason>", the same line on
+// standard error and in the error box.
+void ShowLoadFailure(const std::string& path, const std::string& reason);
 // The failure for a name that neither machine takes, told as the loaders
 // tell theirs.
 void ShowNotAGameImage(const std::string& path);

@@ -83,6 +83,18 @@ XDG_DATA_HOME="$work/blank-data" expect 0 err "blank.gg has an odd size" -- --he
 expect 0 err "" -- --headless --demo --frames 1
 [ -s "$work/err" ] && fail "the demo run wrote to standard error: $(cat "$work/err")"
 
+# A game for the Color alone (0xC0 at 0x143) is not started on the original
+# Game Boy; on the Color, chosen or automatic, it runs.
+head -c 32768 /dev/zero > "$work/colour.gbc"
+printf '\xc0' | dd of="$work/colour.gbc" bs=1 seek=$((0x143)) conv=notrunc status=none
+XDG_DATA_HOME="$work/blank-data" expect 1 err \
+  "Unable to load game ROM image $work/colour.gbc: a Game Boy Color game, which does not run on the Game Boy" -- \
+  --headless --frames 2 --model dmg "$work/colour.gbc"
+for model in auto cgb; do
+  XDG_DATA_HOME="$work/blank-data" expect 0 out "" -- --headless --frames 2 --model "$model" "$work/colour.gbc"
+done
+XDG_DATA_HOME="$work/blank-data" expect 0 out "" -- --headless --frames 2 --model dmg "$work/blank.gb"
+
 # The demo cartridge, with every output.
 expect 0 out "frames=30 " -- --headless --demo --frames 30 --stats --screenshot "$work/shot.png" \
   --wav "$work/sound.wav" --press 5-20:right,a
