@@ -184,6 +184,27 @@ for look in "PictureFilter=2 ColourCorrection=0 look_gg_grid_x3.png" "PictureFil
   pid=""
 done
 
+# Smooth scaling blends the pixels the sharp look keeps apart.
+for look in "PictureFilter=0 sharp" "PictureFilter=1 smooth"; do
+  set -- $look
+  sed -i '/^PictureFilter=/d;/^ColourCorrection=/d' "$settings_file"
+  printf '%s\n' "$1" >> "$settings_file"
+  "$tavrix" --scale 3 "$gg_demo" > "$work/tavrix.log" 2>&1 &
+  pid=$!
+  window=$(timeout 60 xdotool search --sync --onlyvisible --pid "$pid" 2> /dev/null | head -1)
+  [ -n "$window" ] || fail "no window for the Game Gear demo appeared"
+  expect_screen game
+  blended=$(python3 "$shot" blended "$work/shots/now.xwd" 480x432)
+  kill "$pid"
+  wait "$pid"
+  pid=""
+  if [ "$2" = sharp ]; then
+    [ "$blended" = 0.000 ] || fail "sharp pixels blended $blended of the border"
+  else
+    python3 -c "import sys; sys.exit(0 if $blended > 0.1 else 1)" || fail "smooth scaling blended only $blended of the border"
+  fi
+done
+
 # Two spans of tone, each about as long as its key was held.
 spans=$(python3 - "$work/keys.wav" <<'PY'
 import struct, sys, wave
@@ -218,4 +239,4 @@ done
 for name in game paused define_keys; do
   [ -s "$work/shots/$name.png" ] || fail "no $name screenshot"
 done
-echo "keys_window.sh: passed (X and 1 press A: tone spans $spans s; menu resumes play; dimmed pause; key names; grid and colour correction)"
+echo "keys_window.sh: passed (X and 1 press A: tone spans $spans s; menu resumes play; dimmed pause; key names; grid, colour correction, smooth scaling)"

@@ -257,6 +257,14 @@ if __name__ == "__main__":
         print(check_picture(args[1], args[2], fit))
     elif len(args) == 3 and args[0] == "rect":
         print(*Shot(args[1], fit).rect(parse_size(args[2])))
+    elif len(args) == 3 and args[0] == "blended":
+        # The share of in-between greys in the picture's top rows (the demo's
+        # black and white checkered border): none with sharp pixels, many
+        # where smooth scaling blends neighbours.
+        shot = Shot(args[1])
+        left, top, width, height = shot.rect(parse_size(args[2]))
+        points = [shot.pixel(left + x, top + y) for y in range(height // 20) for x in range(width)]
+        print("%.3f" % share(points, lambda p: 40 < max(p) < 215))
     elif len(args) == 2 and args[0] == "size":
         shot = Shot(args[1])
         print(shot.width, shot.height, shot.top)
