@@ -369,8 +369,15 @@ void PaintMainWindow() {
     const int middleX = pictureArea.x + pictureArea.width / 2, middleY = pictureArea.y + pictureArea.height / 2;
     const int top = middleY - (pause.height + 1) / 2;
     DrawDisplayBitmap(middleX - pause.width / 2, top, pause.width, pause.height, pause.pixels.data());
-    DisplayText(middleX, top + pause.height + 8, UpperCase(KeyLabel(BoundKey(BindPause))) + ": RESUME");
-    DisplayText(middleX, top + pause.height + 20, UpperCase(KeyLabel(BoundKey(BindExit))) + ": QUIT GAME");
+    const std::string resume = UpperCase(KeyLabel(BoundKey(BindPause))) + ": RESUME";
+    const std::string quit = UpperCase(KeyLabel(BoundKey(BindExit))) + ": QUIT GAME";
+    // A black plate under the two lines, so the game's own text behind them
+    // does not run into theirs.
+    const int plate = std::max(PixelTextWidth(resume, 1), PixelTextWidth(quit, 1)) + 8;
+    const int plateLeft = middleX - plate / 2, plateTop = top + pause.height + 4;
+    FillDisplayRect(plateLeft, plateTop, plateLeft + plate, plateTop + 27, kBlack);
+    DisplayText(middleX, top + pause.height + 8, resume);
+    DisplayText(middleX, top + pause.height + 20, quit);
   } else if (!gameRunning) {
     // A game may have left the display wider (Master System) and its
     // picture area set: the idle screen is the handheld's again.
