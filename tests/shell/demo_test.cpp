@@ -151,16 +151,20 @@ TEST_F(DemoTest, DirectionsMoveTheBallAndAHeldSoundsTheTone) {
 }
 
 TEST_F(DemoTest, AMutedChannelIsSilentInTheWavAndTheOthersPlayOn) {
-  // The Game Gear demo's tone is the sound generator's first tone channel.
+  // The Game Gear demo's tone is the sound generator's first tone channel,
+  // the Game Boy demo's the second pulse channel.
   const struct {
+    bool gameGear;
     uint32_t muted;
     bool heard;
-  } cases[] = {{0x0, true}, {0x1, false}, {0xF, false}, {0xE, true}};
+  } cases[] = {{true, 0x0, true},  {true, 0x1, false},  {true, 0xF, false},  {true, 0xE, true},
+               {false, 0x0, true}, {false, 0x2, false}, {false, 0xF, false}, {false, 0xD, true}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.muted);
-    settings.mutedSoundGenerator = c.muted;
-    settings.mutedGameBoy = 0xF;  // the other machine's channels change nothing here
-    Run tone = RunDemo(true, 0x10, 40);
+    SCOPED_TRACE((c.gameGear ? "Game Gear, muted " : "Game Boy, muted ") + std::to_string(c.muted));
+    // The other machine's channels, all muted, change nothing here.
+    settings.mutedSoundGenerator = c.gameGear ? c.muted : 0xF;
+    settings.mutedGameBoy = c.gameGear ? 0xF : c.muted;
+    Run tone = RunDemo(c.gameGear, 0x10, 40);
     ASSERT_FALSE(tone.samples.empty());
     if (c.heard) {
       EXPECT_GE(DistinctValues(tone.samples), 2);

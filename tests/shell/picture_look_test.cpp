@@ -3,6 +3,7 @@
 // which games get which look.
 #include "platform/picture_look.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "host/display_output.h"
@@ -83,6 +84,46 @@ TEST_F(PictureLookTest, CorrectedColoursAndTheGridMatchTheirGoldenPictures) {
                                        (c.look.correctColours ? "colour correction" : "the console's colours") +
                                        (c.look.filter == FilterLcdGrid ? " and the LCD grid" : ", sharp pixels") +
                                        " (PictureLookTest, tests/shell/picture_look_test.cpp).\n");
+  }
+}
+
+TEST_F(PictureLookTest, MonochromePalettesMatchTheirGoldenPictures) {
+  const uint32_t own[4] = {0xF8F0C8, 0xC8A060, 0x806040, 0x302018};  // the settings' own colours as they ship
+  const struct {
+    const char* golden;
+    uint32_t model;
+    uint32_t palette;
+  } cases[] = {
+      {"look_gb_grey_x3.png", 1, PaletteGrey},
+      {"look_gb_green_x3.png", 1, PaletteGreen},
+      {"look_gb_own_x3.png", 1, PaletteOwn},
+      // A monochrome game on the Color (the automatic model) takes the palette too.
+      {"look_gb_green_x3.png", 0, PaletteGreen},
+  };
+  const std::string folder = (root / "shots").string() + "/";
+  std::filesystem::create_directories(folder);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.golden);
+    settings.gbModel = c.model;
+    settings.monoPalette = c.palette;
+    std::copy(own, own + 4, settings.monoShade);
+    int width = 0, height = 0;
+    const std::vector<uint16_t> picture = DemoPicture(false, 30, &width, &height);
+    ASSERT_EQ(picture.size(), static_cast<size_t>(width) * height);
+    PictureShot shot;
+    shot.width = width * 3;
+    shot.height = height * 3;
+    LookedPicture(picture.data(), width, width, height, PictureLook{}, 3, &shot.rgb);
+    const std::string path = folder + c.golden;
+    ASSERT_TRUE(WritePng(path, shot));
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(ReadWholeFile(path, &png));
+    static const char* const kNames[] = {"grey", "green", "own (the settings' first four colours)"};
+    test_support::ExpectGoldenFile(c.golden, png,
+                                   std::string("The Game Boy demo cartridge (a monochrome game) after 30 "
+                                               "frames, palette ") +
+                                       kNames[c.palette] + ", drawn at scale 3 with sharp pixels; the same on the Game Boy and the "
+                                       "Color models (PictureLookTest, tests/shell/picture_look_test.cpp).\n");
   }
 }
 
