@@ -18,6 +18,15 @@ desktop_file = $(DESTDIR)$(PREFIX)/share/applications/tavrix.desktop
 icon_file = $(DESTDIR)$(PREFIX)/share/icons/hicolor/scalable/apps/tavrix.svg
 core_dir = $(DESTDIR)$(PREFIX)/lib/$(MULTIARCH)/libretro
 
+# Menus and file managers learn of the change at once where the tools are
+# (not in a staging folder: the packager's tools do that).
+define refresh_menus
+if [ -z "$(DESTDIR)" ]; then \
+  if command -v update-desktop-database > /dev/null; then update-desktop-database -q "$(PREFIX)/share/applications" || true; fi; \
+  if command -v gtk-update-icon-cache > /dev/null; then gtk-update-icon-cache -q -t "$(PREFIX)/share/icons/hicolor" || true; fi; \
+fi
+endef
+
 .PHONY: all setup build run test clean install uninstall
 
 all: build
@@ -45,17 +54,13 @@ install: build
 	chmod 644 "$(desktop_file)"
 	install -D -m 644 data/tavrix.svg "$(icon_file)"
 	install -D -m 644 $(BUILD)/tavrix_libretro.so "$(core_dir)/tavrix_libretro.so"
-	@# Menus and file managers learn of the entry at once where the tools are
-	@# (not into a staging folder: the packager's tools do that).
-	@if [ -z "$(DESTDIR)" ]; then \
-	  command -v update-desktop-database > /dev/null && update-desktop-database -q "$(PREFIX)/share/applications" || true; \
-	  command -v gtk-update-icon-cache > /dev/null && gtk-update-icon-cache -q -t "$(PREFIX)/share/icons/hicolor" || true; \
-	fi
+	@$(refresh_menus)
 
 uninstall:
 	rm -f "$(bin_dir)/tavrix" "$(desktop_file)" "$(icon_file)" "$(core_dir)/tavrix_libretro.so"
 	@# The libretro folder goes too once no other core is in it.
 	-rmdir "$(core_dir)" 2> /dev/null || true
+	@$(refresh_menus)
 
 clean:
 	rm -rf build build-asan build-fuzz
