@@ -159,9 +159,11 @@ void GbUpdatePad(uint32_t pad) {
   if (pressed(kLeft)) directions &= ~0x02;
   if (pressed(kUp)) directions &= ~0x04;
   if (pressed(kDown)) directions &= ~0x08;
+  const uint8_t before = GbPadLines();
   gb.padRows[0] = both;
   gb.padRows[1] = buttons;
   gb.padRows[2] = directions;
+  GbPadLinesChanged(before);
 }
 
 void GbLineStep() {

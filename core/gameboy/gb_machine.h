@@ -29,6 +29,7 @@ struct GbGame {
   bool batteryFile = false;  // keeps a battery file (also a clock cartridge without RAM)
   GbModel model = GbModel::Automatic;  // which console runs it (Automatic: the header says)
   ByteSink byteOut = nullptr;  // the bytes the serial port sends
+  GbSerialPartner serialPartner = nullptr;  // the link cable's other end (nullptr: none)
   MachineOptions options;
   uint16_t monoHost[4] = {};   // RGB565 of the four monochrome shades (derived from options)
 };
@@ -57,6 +58,9 @@ struct GbMachine {
   uint8_t interruptEnable = 0;  // IE
   int32_t speedFactor = 1;      // 1 normal speed, 2 Game Boy Color double speed
   int32_t speedSwitchArmed = 0; // KEY1 bit 0 as last written; a STOP then switches speed
+
+  // ---- Serial port
+  GbSerialState serial;
 
   // ---- LCD and joypad
   GbLcdRegs lcd;
@@ -159,6 +163,8 @@ GB_ALWAYS_INLINE void GbWriteByte(uint16_t addr, uint8_t value) {
 // started at `hostSeconds` (UNIX time), then GbReset. False for an image too
 // large to map (the machine is then empty).
 bool GbMachineLoad(const uint8_t* bytes, size_t size, int64_t hostSeconds = 0, GbModel model = GbModel::Automatic);
+// The link cable's other end for this game (kept across resets).
+inline void GbSetSerialPartner(GbSerialPartner partner) { gb.game.serialPartner = partner; }
 // The player's choices: kept in the game, the host colours of the
 // monochrome shades made again.
 void GbMachineSetOptions(const MachineOptions& options);

@@ -79,6 +79,8 @@ void ScatterImage(const uint8_t* image) {
 void RangeRestoredValues() {
   gb.speedFactor = gb.speedFactor == 2 ? 2 : 1;
   gb.speedSwitchArmed = gb.speedSwitchArmed ? 1 : 0;
+  gb.serial.bitsLeft = std::clamp<int32_t>(gb.serial.bitsLeft, 0, 8);
+  gb.serial.cyclesToBit = std::clamp<int32_t>(gb.serial.cyclesToBit, -512, 512);
   gb.padSelect &= 3;
   gb.lcd.wxMinus7 = std::clamp<int32_t>(gb.lcd.wxMinus7, -7, 255 - 7);
   int32_t period = gb.timer.timerPeriod;
@@ -223,6 +225,10 @@ std::vector<StoredField> GbStateExtensionFields(GbMachine* m) {
   word(&m->clock.subSecond);
   word(&m->clock.baseCycles);
   word(&m->lcdFirstFrame);
+  // The serial transfer under way.
+  word(&m->serial.bitsLeft);
+  word(&m->serial.cyclesToBit);
+  word(&m->serial.incoming);
   return fields;
 }
 
