@@ -31,4 +31,8 @@ std::string SaveStatePath(const std::string& stem, int slot) {
   return saveFolder + stem + ".sv" + std::to_string(slot);
 }
 
-MachineOptions MachineOptionsFromSettings() { return MachineOptions{}; }
+MachineOptions MachineOptionsFromSettings() {
+  MachineOptions options;
+  options.noSpriteLimit = settings.noSpriteLimit != 0;
+  return options;
+}

@@ -20,6 +20,7 @@ struct Settings {
   uint32_t frameSkip = 0;
   uint32_t autoLoad = 0;
   uint32_t scaleToFit = 0;
+  uint32_t noSpriteLimit = 0;  // draw every sprite of a line, not only the console's
 };
 extern Settings settings;
 

@@ -29,7 +29,7 @@ const char kUsage[] =
     "  --debug-console FILE    Game Gear / Master System: append the text the game\n"
     "                          writes to the homebrew debug console ports; - is\n"
     "                          standard output\n"
-    "  --stereo, --frameskip, --throttle, --autoload, --no-sound\n"
+    "  --stereo, --frameskip, --throttle, --autoload, --no-sound, --no-sprite-limit\n"
     "                          set that setting for this run\n"
     "  --stats                 at exit print one line frames=N seconds=S fps=F,\n"
     "                          and when a sound device played, one line\n"
@@ -153,6 +153,7 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
         {"--throttle", &Options::throttle}, {"--autoload", &Options::autoLoad}, {"--no-sound", &Options::noSound},
         {"--stats", &Options::stats},       {"--demo", &Options::demo},         {"--help", &Options::help},
         {"--version", &Options::version},   {"--fullscreen", &Options::fullScreen},
+        {"--no-sprite-limit", &Options::noSpriteLimit},
     };
     bool matched = false;
     for (const Flag& flag : kFlags) {
@@ -215,4 +216,5 @@ void ApplyOptionSettings(const Options& options, Settings* target) {
   if (options.throttle) target->throttle = 1;
   if (options.autoLoad) target->autoLoad = 1;
   if (options.noSound) target->useSound = 0;
+  if (options.noSpriteLimit) target->noSpriteLimit = 1;
 }

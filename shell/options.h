@@ -22,6 +22,7 @@ struct Options {
   std::string debugConsolePath;
   // Settings forced for this run.
   bool stereo = false, frameSkip = false, throttle = false, autoLoad = false, noSound = false;
+  bool noSpriteLimit = false;  // every sprite of a line drawn
   bool stats = false;
   bool demo = false;
   bool help = false;

@@ -22,10 +22,12 @@ struct Switch {
 // file, but the two lists keep each order in one place.
 const Switch kReadOrder[] = {{"AutoLoad", &Settings::autoLoad}, {"Stereo", &Settings::stereo},
                              {"Throttle", &Settings::throttle}, {"FrameSkip", &Settings::frameSkip},
-                             {"UseSound", &Settings::useSound}, {"ScaleToFit", &Settings::scaleToFit}};
+                             {"UseSound", &Settings::useSound}, {"ScaleToFit", &Settings::scaleToFit},
+                             {"NoSpriteLimit", &Settings::noSpriteLimit}};
 const Switch kWriteOrder[] = {{"Stereo", &Settings::stereo},     {"AutoLoad", &Settings::autoLoad},
                               {"Throttle", &Settings::throttle}, {"UseSound", &Settings::useSound},
-                              {"FrameSkip", &Settings::frameSkip}, {"ScaleToFit", &Settings::scaleToFit}};
+                              {"FrameSkip", &Settings::frameSkip}, {"ScaleToFit", &Settings::scaleToFit},
+                              {"NoSpriteLimit", &Settings::noSpriteLimit}};
 
 // What the file held for each switch, and which switches the command line
 // forced for this run.
@@ -110,6 +112,7 @@ void ApplySettingsOverrides(const Options& options) {
   force(&Settings::throttle, options.throttle, 1);
   force(&Settings::autoLoad, options.autoLoad, 1);
   force(&Settings::useSound, options.noSound, 0);
+  force(&Settings::noSpriteLimit, options.noSpriteLimit, 1);
 }
 
 std::string CutBackToFolder(const std::string& path) {

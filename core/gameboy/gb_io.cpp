@@ -3,6 +3,7 @@
 #include "core/gameboy/gb_io.h"
 
 #include "core/gameboy/gb_cpu.h"
+#include "core/gameboy/gb_frame_loop.h"
 #include "core/gameboy/gb_io_internal.h"
 #include "core/gameboy/gb_memory.h"
 #include "core/gameboy/gb_machine.h"
@@ -100,6 +101,7 @@ void HighPageWrite(uint16_t addr, uint8_t v) {
         gb.lcd.ly = 0;
         gb.lcdFirstFrame = 1;
       }
+      if (!(v & 0x80) && (gb.lcd.lcdc & 0x80)) GbLcdOff();  // at once, not at the next line
       gb.lcd.lcdc = v;
       break;
     case 0xFF41: gb.lcd.stat = static_cast<uint8_t>((gb.lcd.stat & 0x07) | (v & 0x78)); break;

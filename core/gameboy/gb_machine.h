@@ -69,6 +69,7 @@ struct GbMachine {
   int32_t windowLineCounter = 0;  // lines the window has drawn in this frame
   uint8_t windowTriggered = 0;    // LY has equalled WY with the window enabled in this frame
   uint8_t lcdFirstFrame = 0;      // switched on and no frame finished since: the LCD shows nothing yet
+  uint8_t statLine = 0;           // the STAT interrupt line is up (an enabled condition holds)
 
   // ---- Palettes
   // 64 colour words, low byte first: 0-31 background palettes, 32-63 object palettes.

@@ -98,6 +98,8 @@ void RangeRestoredValues() {
   gb.bgPaletteAutoInc &= 0x80;
   gb.objPaletteAutoInc &= 0x80;
   gb.windowTriggered = gb.windowTriggered ? 1 : 0;
+  gb.lcdFirstFrame = gb.lcdFirstFrame ? 1 : 0;
+  gb.statLine = gb.statLine ? 1 : 0;
   gb.soundGen.ch3Enabled = gb.soundGen.ch3Enabled ? 1 : 0;
   gb.soundGen.ch3Hold = gb.soundGen.ch3Hold ? 1 : 0;
   for (int32_t* on : {&gb.sound.ch1On, &gb.sound.ch2On, &gb.sound.ch3On, &gb.sound.ch4On}) *on = *on ? 1 : 0;
@@ -229,6 +231,7 @@ std::vector<StoredField> GbStateExtensionFields(GbMachine* m) {
   word(&m->serial.bitsLeft);
   word(&m->serial.cyclesToBit);
   word(&m->serial.incoming);
+  word(&m->statLine);
   return fields;
 }
 
