@@ -142,6 +142,10 @@ inline bool GbClockRegisterSelected() {
   return gb.cart.mbcType == 3 && gb.cart.rtcPresent && gb.cart.ramBank >= 4;
 }
 
+// The banking mode a controller starts in: MBC1 in mode 0, the combined kind
+// in mode 1.
+inline int32_t GbStartBankingMode() { return gb.cart.mbcType == 6 ? 1 : 0; }
+
 // ---- Byte access --------------------------------------------------------------
 
 GB_ALWAYS_INLINE uint8_t GbReadByte(uint16_t addr) {

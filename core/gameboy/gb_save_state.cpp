@@ -254,6 +254,7 @@ void TakeFreshExtensionFields() {
   for (GbMix* mix : {&gb.squareMix, &gb.waveMix})
     for (StepBuffer& buffer : mix->buffer) ClearStepBuffer(&buffer);
   GetStoredFields(GbStateExtensionFields(&gb), fresh.data());
+  gb.cart.bankingMode = GbStartBankingMode();  // depends on the cartridge
 }
 
 }  // namespace

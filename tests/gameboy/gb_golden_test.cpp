@@ -217,7 +217,7 @@ TEST_F(GbGoldenStateTest, SlotFilesLoadEveryFieldFromItsOffset) {
     ASSERT_TRUE(Start(BusyCartridge(state.colour, true), state.colour ? "busy.gbc" : "busy.gb"));
     WriteBytes(SaveStatePath(gameName, 0), file);
     // Values of a run that the file must replace, or a file without them reset.
-    gb.cart.bankingMode = 0;
+    gb.cart.bankingMode = 1;
     gb.squareMix.channels = 2;
     gb.squareMix.buffer[0].sum = 77;
     gb.frameNumber = 12345;
@@ -253,7 +253,7 @@ TEST_F(GbGoldenStateTest, SlotFilesLoadEveryFieldFromItsOffset) {
       PutStoredFields(GbStateExtensionFields(&gb), now.data());
       EXPECT_TRUE(std::equal(now.begin(), now.end(), fields)) << "extension fields";
     } else {
-      EXPECT_EQ(gb.cart.bankingMode, 1);
+      EXPECT_EQ(gb.cart.bankingMode, 0);  // MBC1 starts in mode 0
       EXPECT_EQ(gb.squareMix.channels, 0);
       EXPECT_EQ(gb.squareMix.buffer[0].sum, 0u);
       EXPECT_EQ(gb.frameNumber, 0u);
