@@ -465,8 +465,9 @@ TEST_F(Io, FrequencyRegistersAndTriggers) {
   EXPECT_EQ(gb.sound.ch1Length, 1);
   Write(0xFF14, 0x86);
   EXPECT_EQ(gb.sound.ch1Frequency, 0x0634);
-  EXPECT_EQ(gb.sound.ch1Length, 16 * 172);
+  EXPECT_EQ(gb.sound.ch1Length, 1);  // a trigger leaves a counter that has not run out
   EXPECT_EQ(gb.sound.ch1Volume, 10);
+  EXPECT_EQ(gb.sound.ch1On, 1);
 
   gb.sound.ch2Frequency = 0x7FF;
   Write(0xFF18, 0x12);
@@ -489,7 +490,7 @@ TEST_F(Io, FrequencyRegistersAndTriggers) {
   Write(0xFF21, 0x40);
   gb.sound.ch4Length = gb.sound.ch4Volume = 0;
   Write(0xFF23, 0x80);
-  EXPECT_EQ(gb.sound.ch4Length, 172);
+  EXPECT_EQ(gb.sound.ch4Length, 11008);  // run out: the full length, not NR41's
   EXPECT_EQ(gb.sound.ch4Volume, 4);
 }
 
