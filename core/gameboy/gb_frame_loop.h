@@ -12,5 +12,7 @@ void GbReset();
 // Rebuilds joypad rows 0-2 from the console buttons held (PadBits order).
 void GbUpdatePad(uint32_t pad);
 
+// The LCD as it stands switched off: LY 0, mode 0, the STAT line down.
+void GbLcdOff();
 // One line step and its sound step; a frame runs 155 of them.
 void GbLineStep();
