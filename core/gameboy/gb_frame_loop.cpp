@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int kLinesPerFrame = 155;
 
 inline void RequestVBlank() { gb.interruptFlags |= 0x01; }
 
@@ -79,7 +78,7 @@ void LcdOnLine() {
       GbCpuRun(456);
     }
   }
-  lcd.ly = static_cast<uint8_t>((lcd.ly + 1) % kLinesPerFrame);
+  lcd.ly = static_cast<uint8_t>((lcd.ly + 1) % kGbLinesPerFrame);
   if (lcd.ly == 0) gb.lcdFirstFrame = 0;
 }
 
