@@ -13,7 +13,7 @@
 
 #include "core/gameboy/gb_frame_loop.h"
 #include "host/app_state.h"
-#include "host/loops/gb_game.h"
+#include "host/loops/game_run.h"
 #include "platform/platform.h"
 #include "tests/gameboy/gb_cartridge_builder.h"
 
@@ -41,14 +41,14 @@ void RunMachine(benchmark::State& state, const GbCartridge& cart, const std::str
   FILE* file = std::fopen(path.c_str(), "wb");
   std::fwrite(cart.image.data(), 1, cart.image.size(), file);
   std::fclose(file);
-  if (!GbStartGame(path)) {
+  if (!StartGame(path)) {
     state.SkipWithError("the fixture did not load");
     return;
   }
-  for (int i = 0; i < 10; i++) GbRunFrame();  // past the set-up
-  for (auto _ : state) GbRunFrame();
+  for (int i = 0; i < 10; i++) RunGameFrame();  // past the set-up
+  for (auto _ : state) RunGameFrame();
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  GbEndGame();
+  EndGame();
   std::filesystem::remove_all(folder);
 }
 

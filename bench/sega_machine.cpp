@@ -1,5 +1,5 @@
 // Frames per second of the whole Game Gear / Master System machine:
-// RunSegaGame over a program that keeps the processor busy and draws tiles
+// RunGame over a program that keeps the processor busy and draws tiles
 // and 64 zoomed sprites on every line, throttle off, sound on, headless
 // platform. The argument is the frame skip setting: 0 draws every frame,
 // 1 (the program's default) every other one.
@@ -14,7 +14,7 @@
 #include "bench/fixed_iterations.h"
 #include "host/app_state.h"
 #include "platform/platform.h"
-#include "host/loops/sega_game.h"
+#include "host/loops/game_run.h"
 #include "tests/sega/sega_programs.h"
 
 namespace {
@@ -46,9 +46,9 @@ void RunMachine(benchmark::State& state, bool gameGear) {
   isGameGear = gameGear;
 
   running = &state;
-  segaFrameHook = NextFrame;
-  RunSegaGame(path);
-  segaFrameHook = nullptr;
+  gameFrameHook = NextFrame;
+  RunGame(path);
+  gameFrameHook = nullptr;
   running = nullptr;
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   PlatformShutdown();

@@ -12,7 +12,7 @@
 
 #include "core/gameboy/gb_frame_loop.h"
 #include "host/app_state.h"
-#include "host/loops/gb_game.h"
+#include "host/loops/game_run.h"
 #include "platform/platform.h"
 
 namespace {
@@ -48,9 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!file) return 0;
   if (size) std::fwrite(data, 1, size, file);
   std::fclose(file);
-  if (GbStartGame(path)) {
-    for (int frame = 0; frame < kFrames; frame++) GbRunFrame();
-    GbEndGame();
+  if (StartGame(path)) {
+    for (int frame = 0; frame < kFrames; frame++) RunGameFrame();
+    EndGame();
   }
   std::filesystem::remove_all(folder);  // the slot and battery files of this image
   return 0;

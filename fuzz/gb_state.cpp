@@ -16,7 +16,7 @@
 #include "core/gameboy/gb_frame_loop.h"
 #include "core/gameboy/gb_save_state.h"
 #include "host/app_state.h"
-#include "host/loops/gb_game.h"
+#include "host/loops/game_run.h"
 #include "platform/platform.h"
 #include "tests/gameboy/gb_cartridge_builder.h"
 
@@ -49,7 +49,7 @@ bool StartOnce() {
   if (!file) return false;
   std::fwrite(cart.image.data(), 1, cart.image.size(), file);
   std::fclose(file);
-  started = GbStartGame(path);
+  started = StartGame(path);
   std::filesystem::remove(path);
   return started;
 }
@@ -71,6 +71,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GbBuildState(&after);
     if (fault == StateFault::None || after != before) __builtin_trap();  // refused, and nothing changed
   }
-  for (int frame = 0; frame < kFrames; frame++) GbRunFrame();
+  for (int frame = 0; frame < kFrames; frame++) RunGameFrame();
   return 0;
 }

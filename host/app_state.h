@@ -39,7 +39,7 @@ extern std::string currentPath;  // the last ROM path or folder
 // The command line turns a launch that leaves it clear into exit status 1.
 extern bool romLoaded;
 
-// The running game's name: the stem of its save file names.
+// The stem of the running (or last) game's save file names.
 extern std::string gameName;
 void SetGameName(const std::string& name);
 // The image file the running game was started from (set by the launch).

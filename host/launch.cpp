@@ -4,17 +4,14 @@
 
 #include "host/app_state.h"
 #include "host/display_output.h"
+#include "host/loops/game_run.h"
 #include "platform/display.h"
 #include "platform/messages.h"
 
 uint32_t PadBits = 0;
 uint32_t KeyTable[256];
-FrameLoop runSegaGame = nullptr;
-FrameLoop runGameBoyGame = nullptr;
-MachineReset resetSegaGame = nullptr;
-MachineReset resetGameBoyGame = nullptr;
-MachineStates segaStates;
-MachineStates gameBoyStates;
+GameRun gameRun = RunGame;
+GameReset gameReset = ResetGame;
 
 namespace {
 
@@ -24,11 +21,6 @@ const KeyBinding kDefaultBindings[kKeyBindingCount + 1] = {
     {"Select", 0x333333, 0x40}, {"Start", 0x343434, 0x80}, {"Pause", 0x303030, 0},
     {"Exit", 0x1B1B1B, 0},     {"Reset", 0x373737, 0},     {nullptr, 0, 0},
 };
-
-// The reset of the machine whose frame loop runs now. Chosen at launch, so
-// an image picked while a game is paused cannot redirect it.
-MachineReset runningReset = nullptr;
-const MachineStates* runningStates = nullptr;
 
 }  // namespace
 
@@ -62,28 +54,19 @@ void LaunchGame(const std::string& path) {
   gameRunning = true;
   FillDisplayRect(0, 0, 240, 294, 0x0000);
 
-  FrameLoop run = isGameGear ? runSegaGame : runGameBoyGame;
-  runningReset = isGameGear ? resetSegaGame : resetGameBoyGame;
-  runningStates = isGameGear ? &segaStates : &gameBoyStates;
-  if (run) {
-    run(romPath);
-  } else {
-    std::fprintf(stderr, "tavrix: the %s machine is not built yet\n", isGameGear ? "Sega" : "Game Boy");
-  }
-  runningReset = nullptr;
-  runningStates = nullptr;
+  if (gameRun) gameRun(romPath);
 
   PostAppMessage(Message{0, MsgPaint, 0, 0});
   gameRunning = false;
 }
 
 void ResetRunningGame() {
-  if (gameRunning && runningReset) runningReset();
+  if (gameRunning && gameReset) gameReset();
 }
 
 std::string RunningSaveStem() {
-  if (!gameRunning || !romLoaded || !runningStates || !runningStates->stem) return "";
-  return runningStates->stem();
+  if (!gameRunning || !romLoaded || !RunningFace()) return "";
+  return RunningFace()->saveStem();
 }
 
 std::string RunningStatePath(int slot) {
@@ -91,10 +74,6 @@ std::string RunningStatePath(int slot) {
   return stem.empty() ? "" : SaveStatePath(stem, slot);
 }
 
-bool SaveRunningState(int slot) {
-  return !RunningSaveStem().empty() && runningStates->save && runningStates->save(slot);
-}
+bool SaveRunningState(int slot) { return !RunningSaveStem().empty() && SaveGameState(slot); }
 
-bool LoadRunningState(int slot) {
-  return !RunningSaveStem().empty() && runningStates->load && runningStates->load(slot);
-}
+bool LoadRunningState(int slot) { return !RunningSaveStem().empty() && LoadGameState(slot); }

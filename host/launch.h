@@ -23,33 +23,17 @@ void ResetKeyBindings();  // back to the defaults
 extern uint32_t KeyTable[256];
 void BuildKeyTable();
 
-// The machines' frame loops, wired in by the program. A null one means the
-// machine is not part of this build.
-using FrameLoop = void (*)(const std::string& path);
-extern FrameLoop runSegaGame;
-extern FrameLoop runGameBoyGame;
+// The game run the launch starts and the reset of the running game:
+// host/loops/game_run.h's RunGame and ResetGame, or a test's own.
+using GameRun = void (*)(const std::string& path);
+using GameReset = void (*)();
+extern GameRun gameRun;
+extern GameReset gameReset;
 
-// Reset Game for each machine, wired in beside the frame loops.
-using MachineReset = void (*)();
-extern MachineReset resetSegaGame;
-extern MachineReset resetGameBoyGame;
-
-// The save-state slots of each machine, wired in beside the frame loops:
-// save or load slot 0-9 of the running game (false when the file could not
-// be written or read), and the stem that names its files.
-using StateSlotFn = bool (*)(int slot);
-using SaveStemFn = const std::string& (*)();
-struct MachineStates {
-  StateSlotFn save = nullptr;
-  StateSlotFn load = nullptr;
-  SaveStemFn stem = nullptr;
-};
-extern MachineStates segaStates;
-extern MachineStates gameBoyStates;
-
-// Runs the frame loop that isGameGear picks; returns when the game has ended.
+// Runs the game (gameRun) on the machine that ChooseRomImage picked; returns
+// when the game has ended.
 void LaunchGame(const std::string& path);
-// Resets the machine whose frame loop is running; nothing when none runs.
+// Resets the machine whose game is running; nothing when none runs.
 void ResetRunningGame();
 
 // The running game's slots, between frames: its state file of a slot ("" and

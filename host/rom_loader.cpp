@@ -1,24 +1,11 @@
-// ROM images from plain files and ZIP archives. The console is told by the
-// name's extension alone; Sega images lose a 512-byte copier header.
-//
-// Unlike the handheld's loader, nothing a file claims is trusted: an empty
-// image, one larger than any cartridge, a short read, or an entry minizip
-// reports as damaged is a load failure, never a partly filled image; and
-// every failure, of either machine's loader, is told with its reason.
+// ROM images for the desktop program and the headless runs: the image chosen
+// by its name, read, and every failure told with its reason.
 #include "host/rom_loader.h"
 
-#include <strings.h>
-#include <sys/stat.h>
-#include <unzip.h>
-#include <zlib.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <string>
 
-#include "host/app_state.h"
 #include "core/blocks.h"
+#include "host/app_state.h"
 #include "platform/platform.h"
 
 uint8_t* RomImage = nullptr;
@@ -28,229 +15,61 @@ int32_t gbRomSize = 0;
 
 namespace {
 
-bool EndsWith(const std::string& name, const char* suffix) {
-  size_t length = std::strlen(suffix);
-  return name.size() >= length && strcasecmp(name.c_str() + name.size() - length, suffix) == 0;
-}
-
-bool IsArchivePath(const std::string& path) { return EndsWith(path, ".zip"); }
-
 // "Unable to load game ROM image" first, then the path and the reason; the
 // same line goes to standard error and to the error box.
 void ShowLoadFailure(const std::string& path, const std::string& reason) {
   ShowErrorMessage("Unable to load game ROM image " + path + ": " + reason, "Tavrix");
 }
 
-std::string TooLarge(uint64_t bytes) {
-  return "larger than 8 MiB (" + std::to_string(bytes) + " bytes)";
+// A fresh zero-filled block holding the image.
+uint8_t* CopyToBlock(const std::vector<uint8_t>& bytes) {
+  auto* block = static_cast<uint8_t*>(AllocBlock(bytes.size()));
+  if (block && !bytes.empty()) std::memcpy(block, bytes.data(), bytes.size());
+  return block;
 }
-
-// minizip's codes, in its own words where zlib has none.
-std::string MinizipReason(int code) {
-  switch (code) {
-    case UNZ_ERRNO: return std::strerror(errno);
-    case UNZ_EOF: return "unexpected end of the archive";
-    case UNZ_PARAMERROR: return "bad parameter";
-    case UNZ_BADZIPFILE: return "bad zip file";
-    case UNZ_INTERNALERROR: return "internal error";
-    case UNZ_CRCERROR: return "CRC error";
-    default: return zError(code);
-  }
-}
-
-// Why a path names nothing that can be read as a file; empty when it can.
-std::string PathProblem(const std::string& path) {
-  struct stat status;
-  if (stat(path.c_str(), &status) != 0) return std::strerror(errno);
-  if (S_ISDIR(status.st_mode)) return "a folder, not a file";
-  if (!S_ISREG(status.st_mode)) return "not a regular file";
-  return "";
-}
-
-// The current entry's name, whatever its length; false when minizip cannot
-// read the entry's information.
-bool CurrentEntryName(unzFile archive, std::string* name, uint64_t* size) {
-  unz_file_info64 info;
-  if (unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
-  std::string buffer(info.size_filename + 1, '\0');
-  if (unzGetCurrentFileInfo64(archive, &info, buffer.data(), static_cast<uLong>(buffer.size()), nullptr, 0, nullptr,
-                              0) != UNZ_OK)
-    return false;
-  buffer.resize(info.size_filename);
-  *name = buffer;
-  if (size) *size = info.uncompressed_size;
-  return true;
-}
-
-// Walks the archive from its first entry and takes the first entry that
-// `wanted` accepts; its image goes into a fresh zero-filled block. Returns
-// why it could not, or an empty text when it did.
-template <typename Wanted>
-std::string LoadFromArchive(const std::string& path, Wanted wanted, const char* images, uint8_t** image,
-                            int32_t* size) {
-  if (std::string problem = PathProblem(path); !problem.empty()) return problem;
-  unzFile archive = unzOpen64(path.c_str());
-  if (!archive) return "not a ZIP archive, or a damaged one";
-  std::string name;
-  uint64_t claimed = 0;
-  bool found = false;
-  for (int step = unzGoToFirstFile(archive); step == UNZ_OK; step = unzGoToNextFile(archive)) {
-    if (!CurrentEntryName(archive, &name, &claimed)) break;
-    if (wanted(name)) {
-      found = true;
-      break;
-    }
-  }
-  if (!found) {
-    unzClose(archive);
-    return std::string("the archive holds no game image (") + images + ")";
-  }
-  std::string reason;
-  if (int opened = unzOpenCurrentFile(archive); opened != UNZ_OK) {
-    reason = "a damaged archive: " + MinizipReason(opened);
-  } else if (claimed > static_cast<uint64_t>(kMaxRomImageBytes)) {
-    reason = name + " is " + TooLarge(claimed);
-    unzCloseCurrentFile(archive);
-  } else if (claimed == 0) {
-    reason = name + " is an empty file";
-    unzCloseCurrentFile(archive);
-  } else if (uint8_t* block = static_cast<uint8_t*>(AllocBlock(claimed)); !block) {
-    reason = "not enough memory";
-    unzCloseCurrentFile(archive);
-  } else {
-    uint64_t got = 0;
-    int read = 0;
-    while (got < claimed) {
-      read = unzReadCurrentFile(archive, block + got, static_cast<unsigned>(claimed - got));
-      if (read <= 0) break;
-      got += static_cast<uint64_t>(read);
-    }
-    // Closing checks the CRC once the whole entry has been read.
-    int closed = unzCloseCurrentFile(archive);
-    if (read < 0) reason = "a damaged archive: " + MinizipReason(read);
-    else if (got < claimed) reason = "a damaged archive: " + name + " ends early";
-    else if (closed != UNZ_OK) reason = "a damaged archive: " + MinizipReason(closed);
-    if (reason.empty()) {
-      *image = block;
-      *size = static_cast<int32_t>(claimed);
-    } else {
-      FreeBlock(block);
-    }
-  }
-  unzClose(archive);
-  return reason;
-}
-
-// A plain file read whole; returns why it could not (it is missing, not a
-// regular file, empty, larger than any cartridge or cannot be read to its
-// end), or an empty text when it was.
-std::string LoadPlainFile(const std::string& path, uint8_t** image, int32_t* size) {
-  // Judged before opening, so that a pipe or device never blocks the open.
-  if (std::string problem = PathProblem(path); !problem.empty()) return problem;
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return std::strerror(errno);
-  struct stat status;
-  std::string reason;
-  if (fstat(fileno(file), &status) != 0) reason = std::strerror(errno);
-  else if (!S_ISREG(status.st_mode)) reason = "not a regular file";
-  else if (status.st_size == 0) reason = "an empty file";
-  else if (status.st_size > kMaxRomImageBytes) reason = TooLarge(static_cast<uint64_t>(status.st_size));
-  uint8_t* block = nullptr;
-  const size_t length = reason.empty() ? static_cast<size_t>(status.st_size) : 0;
-  if (reason.empty() && !(block = static_cast<uint8_t*>(AllocBlock(length)))) reason = "not enough memory";
-  if (reason.empty() && std::fread(block, 1, length, file) != length)
-    reason = std::ferror(file) ? std::strerror(errno) : "the file ended while it was read";
-  std::fclose(file);
-  if (!reason.empty()) {
-    FreeBlock(block);
-    return reason;
-  }
-  *image = block;
-  *size = static_cast<int32_t>(length);
-  return "";
-}
-
-bool SegaEntry(const std::string& name) { return EndsWith(name, ".gg") || EndsWith(name, ".sms"); }
-bool GameBoyEntry(const std::string& name) { return EndsWith(name, ".gb") || EndsWith(name, ".gbc"); }
 
 }  // namespace
 
-// A Master System image is a Sega one: ".sms" files and archives whose first
-// image entry is ".sms" run on the Sega machine, whose loader then tells the
-// Master System from the Game Gear.
-bool ChooseRomImage(const std::string& path) {
-  isGameGear = false;
-  if (!IsArchivePath(path)) {
-    isGameGear = SegaEntry(path);
-    return isGameGear || GameBoyEntry(path);
-  }
-  unzFile archive = unzOpen64(path.c_str());
-  if (!archive) return false;
-  bool found = false;
-  std::string name;
-  for (int step = unzGoToFirstFile(archive); step == UNZ_OK && !found; step = unzGoToNextFile(archive)) {
-    if (!CurrentEntryName(archive, &name, nullptr)) break;
-    isGameGear = SegaEntry(name);
-    found = isGameGear || GameBoyEntry(name);
-  }
-  unzClose(archive);
-  return found;
-}
+bool ChooseRomImage(const std::string& path) { return PickMachineByName(path, &isGameGear); }
 
 int32_t LoadSegaRom(const std::string& path) {
-  isGameGear = false;
   RomImage = nullptr;
   romSize = 0;
-  uint8_t* image = nullptr;
-  int32_t size = 0;
-  if (IsArchivePath(path)) {
-    std::string taken;
-    auto wanted = [&taken](const std::string& name) {
-      if (!SegaEntry(name)) return false;
-      taken = name;
-      return true;
-    };
-    if (std::string reason = LoadFromArchive(path, wanted, ".gg or .sms", &image, &size); !reason.empty()) {
-      ShowLoadFailure(path, reason);
-      return 0;
-    }
-    isGameGear = EndsWith(taken, ".gg");
-  } else {
-    isGameGear = EndsWith(path, ".gg");  // whether or not the file opens
-    if (std::string reason = LoadPlainFile(path, &image, &size); !reason.empty()) {
-      ShowLoadFailure(path, reason);
-      return 0;
-    }
-  }
-  // A copier's 512-byte header ahead of whole 16 KB banks.
-  if (size % 16384 == 512) {
-    std::memmove(image, image + 512, static_cast<size_t>(size - 512));
-    size -= 512;
-  }
-  if (size == 0) {  // nothing to run: say so rather than start nothing silently
-    FreeBlock(image);
-    ShowLoadFailure(path, "nothing but a 512-byte copier header");
+  RomFile rom;
+  const std::string reason = ReadSegaImage(path, &rom);
+  isGameGear = rom.console == Console::GameGear;
+  if (!reason.empty()) {
+    ShowLoadFailure(path, reason);
     return 0;
   }
-  RomImage = image;
-  romSize = size;
-  return size;
+  RomImage = CopyToBlock(rom.bytes);
+  romSize = RomImage ? static_cast<int32_t>(rom.bytes.size()) : 0;
+  return romSize;
 }
 
 int LoadGameBoyRom(const std::string& path) {
   GbRomImage = nullptr;
   gbRomSize = 0;
-  uint8_t* image = nullptr;
-  int32_t size = 0;
-  const std::string reason = IsArchivePath(path) ? LoadFromArchive(path, GameBoyEntry, ".gb or .gbc", &image, &size)
-                                                 : LoadPlainFile(path, &image, &size);
+  RomFile rom;
+  const std::string reason = ReadGameBoyImage(path, &rom);
   if (!reason.empty()) {
     ShowLoadFailure(path, reason);
     return 1;
   }
-  GbRomImage = image;
-  gbRomSize = size;
-  return 0;
+  GbRomImage = CopyToBlock(rom.bytes);
+  gbRomSize = GbRomImage ? static_cast<int32_t>(rom.bytes.size()) : 0;
+  return GbRomImage ? 0 : 1;
+}
+
+bool LoadRomImage(const std::string& path, RomFile* rom) {
+  // The name tells the machine; a name it does not tell (an archive the
+  // choice refused) goes where the launch chose.
+  bool sega = isGameGear;
+  if (!PickMachineByName(path, &sega)) sega = isGameGear;
+  const std::string reason = ReadRomImage(path, sega, rom);
+  if (reason.empty()) return true;
+  ShowLoadFailure(path, reason);
+  return false;
 }
 
 void ShowNotAGameImage(const std::string& path) {

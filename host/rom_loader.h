@@ -4,13 +4,14 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
-// Set when the chosen image is a Game Gear image: the launch runs the Sega
-// machine when set, the Game Boy machine when clear.
+#include "roms/rom_files.h"
+
+// Set when the chosen image runs on the Sega machine (a Game Gear or Master
+// System image): the launch runs the Sega machine when set, the Game Boy
+// machine when clear.
 extern bool isGameGear;
-
-// Images larger than this are refused: no cartridge of these consoles is.
-constexpr int32_t kMaxRomImageBytes = 8 * 1024 * 1024;
 
 // The loaded Sega image (a zero-filled block, the machine's once its game starts).
 extern uint8_t* RomImage;
@@ -32,3 +33,7 @@ int LoadGameBoyRom(const std::string& path);
 // The failure for a name that neither machine takes, told as the loaders
 // tell theirs.
 void ShowNotAGameImage(const std::string& path);
+// Reads the image at `path` for the machine its name picks (isGameGear, as
+// the launch chose, for an archive the choice refused); false after the
+// failure has been shown.
+bool LoadRomImage(const std::string& path, RomFile* rom);

@@ -72,12 +72,9 @@ bool WriteSaveFile(const std::string& path, const uint8_t* data, size_t length) 
 
 int SaveFailureCount() { return saveFailures; }
 
-bool ReadStateFile(const std::string& path, size_t headerBytes, size_t imageBytes, std::vector<uint8_t>* file,
-                   size_t* payload) {
+bool ReadLimitedStateFile(const std::string& path, size_t largest, std::vector<uint8_t>* file) {
   // One byte more than the largest state tells an oversized file from a
   // full one without reading the rest of it.
-  const size_t largest = LargestStateFile(headerBytes, imageBytes);
-  std::string why;
   if (!ReadFileStart(path, largest + 1, file)) {
     const int error = errno;
     file->clear();
@@ -87,18 +84,30 @@ bool ReadStateFile(const std::string& path, size_t headerBytes, size_t imageByte
       ReportFailure("State " + path + " not loaded: " + std::strerror(error));
       return false;
     }
-    why = std::strerror(error);
-  } else {
-    const StateFault fault = CheckStateFile(file->data(), file->size(), headerBytes, imageBytes, payload);
-    if (fault == StateFault::None) return true;
-    why = StateFaultText(fault);
+    RefuseStateFile(path, std::strerror(error));
+    return false;
   }
+  if (file->size() <= largest) return true;
   file->clear();
+  RefuseStateFile(path, StateFaultText(StateFault::TooLong));
+  return false;
+}
+
+void RefuseStateFile(const std::string& path, const std::string& why) {
   if (const std::string aside = KeepAside(path); !aside.empty()) {
     ReportFailure("State " + path + " not loaded (" + why + "); kept as " + aside);
   } else {
     ReportFailure("State " + path + " not loaded (" + why + "); it could not be kept aside: " + std::strerror(errno));
   }
+}
+
+bool ReadStateFile(const std::string& path, size_t headerBytes, size_t imageBytes, std::vector<uint8_t>* file,
+                   size_t* payload) {
+  if (!ReadLimitedStateFile(path, LargestStateFile(headerBytes, imageBytes), file)) return false;
+  const StateFault fault = CheckStateFile(file->data(), file->size(), headerBytes, imageBytes, payload);
+  if (fault == StateFault::None) return true;
+  file->clear();
+  RefuseStateFile(path, StateFaultText(fault));
   return false;
 }
 

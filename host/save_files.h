@@ -30,6 +30,11 @@ int SaveFailureCount();
 // one is there) so that the next save does not overwrite it.
 bool ReadStateFile(const std::string& path, size_t headerBytes, size_t imageBytes, std::vector<uint8_t>* file,
                    size_t* payload);
+// The same for a state that its machine judges itself: a file longer than
+// `largest` is refused unread. RefuseStateFile reports a file the machine
+// refused with its reason and keeps it aside in the same way.
+bool ReadLimitedStateFile(const std::string& path, size_t largest, std::vector<uint8_t>* file);
+void RefuseStateFile(const std::string& path, const std::string& why);
 // Reads at most maxBytes from the start of the file. False when it cannot be
 // opened or read.
 bool ReadFileStart(const std::string& path, size_t maxBytes, std::vector<uint8_t>* data);

@@ -1,26 +1,20 @@
 // Tavrix as a libretro core: the front end (RetroArch) loads a game by its
 // path, calls retro_run once per frame and keeps the states and the save
-// RAM; the machines run behind their faces (sega/core.h, gameboy/gb_core.h)
-// exactly as in the desktop program. The picture goes out as RGB565 straight
-// from display memory, the sound as 16-bit stereo widened from the 8-bit mix.
-#include "host/loops/save_names.h"
+// RAM; the machine runs behind its face (core/machine_face.h) exactly as in
+// the desktop program. The picture goes out as RGB565 from the core's own
+// picture buffer, the sound as 16-bit stereo widened from the 8-bit mix.
 #include "libretro/libretro_api.h"
 
 #include <strings.h>
 
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
-#include "core/gameboy/gb_core.h"
-#include "core/gameboy/gb_frame_loop.h"
-#include "core/gameboy/gb_save_files.h"
-#include "host/app_state.h"
-#include "host/display_output.h"
-#include "host/rom_loader.h"
-#include "platform/display.h"
-#include "core/sega/core.h"
-#include "core/sega/titles.h"
+#include "core/machine_face.h"
+#include "roms/rom_files.h"
 
 namespace {
 
@@ -55,19 +49,20 @@ void ReadOptions() {
            std::strcmp(variable.value, "enabled") == 0;
 }
 
+// The largest picture of either machine (the Master System's).
+constexpr int kPictureWidth = 256;
+constexpr int kPictureHeight = 192;
+
 // The game loaded now.
 struct CoreGame {
-  bool running = false;
-  bool sega = false;
+  const MachineFace* face = nullptr;  // nullptr: no game
   int width = 160, height = 144;
   size_t stateBytes = 0;  // the largest state of this machine, with its length
-  // The save RAM the front end reads and fills: the battery file's bytes.
-  // A Game Boy cartridge without a clock shows its cartridge RAM itself.
+  // The save RAM the front end reads and fills: the battery file's bytes,
+  // kept up to date after each frame.
   std::vector<uint8_t> saveRam;
-  uint8_t* saveRamData = nullptr;
-  size_t saveRamBytes = 0;
-  bool saveRamCopied = false;  // saveRam is a copy, kept up to date after each frame
-  bool saveRamTaken = false;   // what the front end put there has reached the machine
+  bool saveRamTaken = false;  // what the front end put there has reached the machine
+  uint16_t picture[kPictureWidth * kPictureHeight];
   uint8_t samples[kFrameSamples * kChannels];
   int16_t wide[kFrameSamples * kChannels];
 };
@@ -78,46 +73,31 @@ bool EndsWith(const std::string& text, const char* suffix) {
   return text.size() >= length && strcasecmp(text.c_str() + text.size() - length, suffix) == 0;
 }
 
-// The largest slot file a machine writes: its header, an image whose every
-// byte costs at most two in the zero-run encoding, and the 8-byte check.
-size_t LargestState(size_t headerBytes, size_t imageBytes) { return headerBytes + 2 * imageBytes + 8; }
-
-bool StartSega(const std::string& path) {
-  BuildCrcTable();
-  romSize = LoadSegaRom(path);
-  if (romSize <= 0 || !RomImage) return false;
-  const uint32_t crc = ComputeRomCrc(RomImage, static_cast<size_t>(romSize));
-  const char* title = LookUpTitle(crc);
-  if (!SegaCoreStart(RomImage, romSize, title ? title : "", SegaSaveStem(crc), nullptr, 0)) return false;
-  core.sega = true;
-  core.width = isGameGear ? 160 : 256;
-  core.height = isGameGear ? 144 : 192;
-  core.stateBytes = kLengthBytes + LargestState(320, 16384 + 40960);
-  core.saveRam.assign(SegaCoreBatteryBytes(), 0);
-  core.saveRamData = core.saveRam.data();
-  core.saveRamBytes = core.saveRam.size();
-  core.saveRamCopied = true;
-  return true;
-}
-
-bool StartGameBoy(const std::string& path) {
-  if (LoadGameBoyRom(path) != 0) return false;
-  const size_t imageBytes = gbRomSize > 0 ? static_cast<size_t>(gbRomSize) : 0;
-  const std::string stem = GbSaveStem(GbRomImage, imageBytes);
-  if (!GbCoreStart(GbRomImage, gbRomSize, GbHeaderTitle(GbRomImage, imageBytes), stem, nullptr, 0)) return false;
-  core.sega = false;
-  core.width = 160;
-  core.height = 144;
-  core.stateBytes = kLengthBytes + LargestState(512, 0x2E000);
-  core.saveRamBytes = GbCoreBatteryBytes();
-  core.saveRamCopied = core.saveRamBytes != gbBatteryBytes;  // the clock's trailer follows the RAM
-  if (core.saveRamCopied) {
-    core.saveRam.assign(core.saveRamBytes, 0);
-    GbCoreReadBattery(core.saveRam.data());
-    core.saveRamData = core.saveRam.data();
-  } else {
-    core.saveRamData = GbCoreBatteryInPlace();
+bool StartGame(const std::string& path, bool sega) {
+  RomFile rom;
+  const std::string reason = ReadRomImage(path, sega, &rom);
+  if (!reason.empty()) {
+    std::fprintf(stderr, "tavrix: Unable to load game ROM image %s: %s\n", path.c_str(), reason.c_str());
+    return false;
   }
+  const MachineFace& face = FaceFor(rom.console);
+  GameImage game;
+  game.console = rom.console;
+  game.bytes = rom.bytes.data();
+  game.size = rom.bytes.size();
+  game.hostSeconds = static_cast<int64_t>(std::time(nullptr));
+  std::string error;
+  if (!face.load(game, &error)) {
+    std::fprintf(stderr, "tavrix: Unable to start %s: %s\n", path.c_str(), error.c_str());
+    return false;
+  }
+  core.face = &face;
+  const PictureSize size = face.pictureSize();
+  core.width = size.width;
+  core.height = size.height;
+  core.stateBytes = kLengthBytes + face.largestState();
+  core.saveRam.assign(face.batteryBytes(), 0);
+  face.readBattery(core.saveRam.data());
   return true;
 }
 
@@ -139,11 +119,8 @@ uint32_t ReadPad() {
 
 void SendPicture() {
   if (!front.video) return;
-  const DisplayProperties display = GetDisplayProperties();
-  const uint8_t* picture = DisplayBeginDraw() + pictureArea.y * display.yPitch + pictureArea.x * display.xPitch;
-  front.video(picture, static_cast<unsigned>(core.width), static_cast<unsigned>(core.height),
-             static_cast<size_t>(display.yPitch));
-  DisplayEndDraw();
+  front.video(core.picture, static_cast<unsigned>(core.width), static_cast<unsigned>(core.height),
+              kPictureWidth * sizeof(uint16_t));
 }
 
 // A sample of the 8-bit mix, centred on 128, widened to 16 bits.
@@ -184,12 +161,7 @@ void retro_set_audio_sample_batch(retro_audio_sample_batch_t batch) { front.audi
 void retro_set_input_poll(retro_input_poll_t poll) { front.poll = poll; }
 void retro_set_input_state(retro_input_state_t state) { front.input = state; }
 
-void retro_init() {
-  // The machines' settings as the headless runs have them: every frame drawn.
-  settings = Settings{};
-  settings.throttle = 0;
-  settings.frameSkip = 0;
-}
+void retro_init() {}
 
 void retro_deinit() {}
 
@@ -208,48 +180,35 @@ void retro_get_system_av_info(retro_system_av_info* info) {
 void retro_set_controller_port_device(unsigned, unsigned) {}
 
 void retro_reset() {
-  if (!core.running) return;
-  if (core.sega) SegaCoreReset();
-  else GbCoreReset();
+  if (core.face) core.face->reset();
 }
 
 void retro_run() {
-  if (!core.running) return;
+  if (!core.face) return;
   // The front end fills the save RAM after the game has loaded.
   if (!core.saveRamTaken) {
-    if (core.saveRamCopied) {
-      if (core.sega) SegaCoreWriteBattery(core.saveRam.data(), core.saveRam.size());
-      else GbCoreWriteBattery(core.saveRam.data(), core.saveRam.size());
-    }
+    if (!core.saveRam.empty())
+      core.face->writeBattery(core.saveRam.data(), core.saveRam.size(), static_cast<int64_t>(std::time(nullptr)));
     core.saveRamTaken = true;
   }
   bool changed = false;
   if (front.environment && front.environment(kRetroEnvironmentGetVariableUpdate, &changed) && changed) ReadOptions();
   if (front.poll) front.poll();
-  const uint32_t pad = ReadPad();
   const int channels = stereo ? 2 : 1;
-  const int32_t bytes = kFrameSamples * channels;
-  if (core.sega) {
-    SegaCoreRunFrame(pad, core.samples, bytes, channels);
-    frameCount++;
-  } else {
-    GbCoreRunFrame(pad, core.samples, bytes, channels);
-  }
-  if (core.saveRamCopied) {
-    if (core.sega) SegaCoreReadBattery(core.saveRam.data());
-    else GbCoreReadBattery(core.saveRam.data());
-  }
+  const PictureBuffer picture{reinterpret_cast<uint8_t*>(core.picture), kPictureWidth * 2};
+  const SoundSink sound{core.samples, kFrameSamples * channels, channels};
+  core.face->runFrame(ReadPad(), picture, sound);
+  if (!core.saveRam.empty()) core.face->readBattery(core.saveRam.data());
   SendPicture();
   SendSound();
 }
 
-size_t retro_serialize_size() { return core.running ? core.stateBytes : 0; }
+size_t retro_serialize_size() { return core.face ? core.stateBytes : 0; }
 
 bool retro_serialize(void* data, size_t size) {
-  if (!core.running || size < core.stateBytes) return false;
+  if (!core.face || size < core.stateBytes) return false;
   std::vector<uint8_t> state;
-  if (core.sega) SegaCoreSaveState(&state);
-  else GbCoreSaveState(&state);
+  core.face->saveState(&state);
   if (state.size() > core.stateBytes - kLengthBytes) return false;
   uint8_t* out = static_cast<uint8_t*>(data);
   const uint32_t length = static_cast<uint32_t>(state.size());
@@ -260,19 +219,19 @@ bool retro_serialize(void* data, size_t size) {
 }
 
 bool retro_unserialize(const void* data, size_t size) {
-  if (!core.running || size < kLengthBytes) return false;
+  if (!core.face || size < kLengthBytes) return false;
   const uint8_t* in = static_cast<const uint8_t*>(data);
   uint32_t length = 0;
   for (size_t i = 0; i < kLengthBytes; i++) length |= static_cast<uint32_t>(in[i]) << (8 * i);
   if (length > size - kLengthBytes) return false;
-  return core.sega ? SegaCoreLoadState(in + kLengthBytes, length) : GbCoreLoadState(in + kLengthBytes, length);
+  return core.face->loadState(in + kLengthBytes, length, nullptr);
 }
 
 void retro_cheat_reset() {}
 void retro_cheat_set(unsigned, bool, const char*) {}
 
 bool retro_load_game(const retro_game_info* game) {
-  if (core.running) retro_unload_game();
+  if (core.face) retro_unload_game();
   if (!game || !game->path) return false;
   unsigned format = kRetroPixelFormatRgb565;
   if (!front.environment || !front.environment(kRetroEnvironmentSetPixelFormat, &format)) return false;
@@ -289,39 +248,32 @@ bool retro_load_game(const retro_game_info* game) {
   // extension; an archive the choice refuses goes to the Sega loader, which
   // looks again).
   const std::string path = game->path;
-  if (!ChooseRomImage(path)) {
+  bool sega = false;
+  if (!PickMachineByName(path, &sega)) {
     if (!EndsWith(path, ".zip")) return false;
-    isGameGear = true;
+    sega = true;
   }
   ReadOptions();
   core.saveRamTaken = false;
-  core.running = isGameGear ? StartSega(path) : StartGameBoy(path);
-  if (core.running) {
-    gameRunning = true;
-    romLoaded = true;
-  }
-  return core.running;
+  return StartGame(path, sega);
 }
 
 bool retro_load_game_special(unsigned, const retro_game_info*, size_t) { return false; }
 
 void retro_unload_game() {
-  if (!core.running) return;
-  if (core.sega) SegaCoreEnd();
-  else GbCoreEnd();
+  if (!core.face) return;
+  core.face->end();
   core = CoreGame{};
-  gameRunning = false;
-  romLoaded = false;
 }
 
 unsigned retro_get_region() { return kRetroRegionNtsc; }
 
 void* retro_get_memory_data(unsigned id) {
-  return core.running && id == kRetroMemorySaveRam ? core.saveRamData : nullptr;
+  return core.face && id == kRetroMemorySaveRam && !core.saveRam.empty() ? core.saveRam.data() : nullptr;
 }
 
 size_t retro_get_memory_size(unsigned id) {
-  return core.running && id == kRetroMemorySaveRam ? core.saveRamBytes : 0;
+  return core.face && id == kRetroMemorySaveRam ? core.saveRam.size() : 0;
 }
 
 }  // extern "C"

@@ -25,7 +25,6 @@
 #include "platform/folders.h"
 #include "platform/platform.h"
 #include "shell/demo.h"
-#include "shell/machines.h"
 
 namespace {
 
@@ -197,7 +196,6 @@ int RunHeadless(const Options& options) {
   saveFolder = SaveGamesFolder();
   if (!MakeFolders(saveFolder))
     std::fprintf(stderr, "tavrix: cannot create %s; the game's state will not be saved\n", saveFolder.c_str());
-  WireMachines();
   ReadDisplayGeometry();
 
   std::string path = options.demo ? DemoCartridgePath() : options.romPath;
@@ -216,7 +214,6 @@ int RunHeadless(const Options& options) {
       accepted = true;
     }
     int messagesBefore = ErrorMessageCount();
-    bool machineBuilt = (isGameGear ? runSegaGame : runGameBoyGame) != nullptr;
     auto started = std::chrono::steady_clock::now();
     if (accepted) {
       InstallFrameScript(options);
@@ -226,9 +223,8 @@ int RunHeadless(const Options& options) {
       frameHook = nullptr;
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    // A name no loader takes gets the message too; a machine missing from
-    // this build has said so.
-    if (!romLoaded && ErrorMessageCount() == messagesBefore && (machineBuilt || !accepted))
+    // A name no loader takes gets the message too.
+    if (!romLoaded && ErrorMessageCount() == messagesBefore)
       ShowNotAGameImage(path);
     status = romLoaded ? 0 : 1;
     screenshotFailed = romLoaded && !options.screenshotPath.empty() &&

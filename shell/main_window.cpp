@@ -22,7 +22,6 @@
 #include "shell/desktop_window.h"
 #include "shell/error_box.h"
 #include "shell/headless_run.h"
-#include "shell/machines.h"
 #include "host/notices.h"
 #include "platform/clock.h"
 #include "shell/menu_bar.h"
@@ -200,7 +199,6 @@ int RunMainWindow(const Options& options) {
   LoadSettings();
   ApplySettingsOverrides(options);
   LoadRecentFiles();
-  WireMachines();
 
   outputs = CommandLineOutputs{};
   outputs.options = options;

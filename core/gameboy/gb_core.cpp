@@ -105,3 +105,73 @@ void GbCoreEnd() {
   gbBatteryBytes = 0;
   gbBatteryFile = false;
 }
+
+// ---- The face, over the functions above ------------------------------------
+
+#include <cstring>
+
+#include "core/gameboy/gb_io.h"
+#include "core/machine_face.h"
+#include "host/app_state.h"
+#include "host/loops/save_names.h"
+
+namespace {
+
+std::vector<uint8_t> skippedLines;  // where a frame that draws nothing draws
+
+bool FaceLoad(const GameImage& game, std::string* error) {
+  GbCoreEnd();
+  auto* image = static_cast<uint8_t*>(AllocBlock(game.size));
+  if (!image) {
+    if (error) *error = "not enough memory";
+    return false;
+  }
+  std::memcpy(image, game.bytes, game.size);
+  gbSerialOut = game.byteOut;
+  if (!GbCoreStart(image, static_cast<int32_t>(game.size), GbHeaderTitle(image, game.size),
+                   GbSaveStem(image, game.size), game.battery, game.batteryBytes)) {
+    if (error) *error = "not enough memory";
+    return false;
+  }
+  return true;
+}
+
+void FaceRunFrame(uint32_t pad, const PictureBuffer& picture, const SoundSink& sound) {
+  uint8_t* pixels = picture.pixels;
+  rowPitch = picture.pitch;
+  if (!pixels) {
+    rowPitch = 512;
+    skippedLines.resize(static_cast<size_t>(rowPitch) * 240);
+    pixels = skippedLines.data() + 38 * rowPitch + 16;
+  }
+  frameBufferBase = pixels - 38 * rowPitch - 16;
+  // The caller has chosen whether this frame is shown: the machine draws it.
+  const uint32_t frameSkip = settings.frameSkip;
+  const int32_t frames = frameCount;
+  settings.frameSkip = 0;
+  GbCoreRunFrame(pad, sound.samples, sound.samples ? sound.bytes : 0, sound.channels);
+  settings.frameSkip = frameSkip;
+  frameCount = frames;
+}
+
+bool FaceLoadState(const uint8_t* state, size_t bytes, std::string* error) {
+  const StateFault fault = GbRestoreState(state, bytes);
+  if (error) *error = StateFaultText(fault);
+  return fault == StateFault::None;
+}
+size_t FaceLargestState() { return LargestStateFile(kGbStateHeaderBytes, kGbStateImageBytes); }
+void FaceWriteBattery(const uint8_t* battery, size_t bytes, int64_t) { GbCoreWriteBattery(battery, bytes); }
+const std::string& FaceTitle() { return gbGameTitle; }
+const std::string& FaceSaveStem() { return gbSaveStem; }
+PictureSize FacePictureSize() { return PictureSize{160, 144}; }
+uint32_t FaceFrameNumber() { return 0; }
+void FaceSetOptions(const MachineOptions&) {}
+
+}  // namespace
+
+extern const MachineFace kGbFace;
+const MachineFace kGbFace = {
+    FaceLoad,      GbCoreReset,       FaceSetOptions,    FaceRunFrame,      GbCoreSaveState,
+    FaceLoadState, FaceLargestState,  GbCoreBatteryBytes, GbCoreReadBattery, FaceWriteBattery,
+    FaceTitle,     FaceSaveStem,      FacePictureSize,   FaceFrameNumber,   GbCoreEnd,
+};

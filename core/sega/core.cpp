@@ -65,3 +65,78 @@ bool SegaCoreReadBattery(uint8_t* battery) { return BatteryRamToBytes(battery); 
 void SegaCoreWriteBattery(const uint8_t* battery, size_t bytes) { BatteryRamFromBytes(battery, bytes); }
 
 void SegaCoreEnd() { SegaMachineFree(); }
+
+// ---- The face, over the functions above ------------------------------------
+
+#include <cstring>
+
+#include "core/blocks.h"
+#include "core/machine_face.h"
+#include "host/app_state.h"
+#include "core/sega/titles.h"
+#include "host/loops/save_names.h"
+
+namespace {
+
+std::vector<uint8_t> skippedLines;  // where a frame that draws nothing draws
+
+bool FaceLoad(const GameImage& game, std::string* error) {
+  SegaCoreEnd();
+  isGameGear = game.console == Console::GameGear;
+  auto* image = static_cast<uint8_t*>(AllocBlock(game.size));
+  if (!image) {
+    if (error) *error = "not enough memory";
+    return false;
+  }
+  std::memcpy(image, game.bytes, game.size);
+  BuildCrcTable();
+  const uint32_t crc = ComputeRomCrc(image, game.size);
+  const char* title = LookUpTitle(crc);
+  debugConsoleOut = game.byteOut;
+  if (!SegaCoreStart(image, static_cast<int32_t>(game.size), title ? title : "", SegaSaveStem(crc), game.battery,
+                     game.batteryBytes)) {
+    if (error) *error = "not enough memory";
+    return false;
+  }
+  return true;
+}
+
+void FaceRunFrame(uint32_t pad, const PictureBuffer& picture, const SoundSink& sound) {
+  uint8_t* pixels = picture.pixels;
+  rowPitch = picture.pitch;
+  if (!pixels) {
+    rowPitch = 512;
+    skippedLines.resize(static_cast<size_t>(rowPitch) * 240);
+    pixels = skippedLines.data() + 38 * rowPitch + 16;
+  }
+  frameBufferBase = isGameGear ? pixels - 38 * rowPitch - 16 : pixels;
+  // The caller has chosen whether this frame is shown: the machine draws it.
+  const uint32_t frameSkip = settings.frameSkip;
+  const int32_t frames = frameCount;
+  settings.frameSkip = 0;
+  SegaCoreRunFrame(pad, sound.samples, sound.samples ? sound.bytes : 0, sound.channels);
+  settings.frameSkip = frameSkip;
+  frameCount = frames;
+}
+
+bool FaceLoadState(const uint8_t* state, size_t bytes, std::string* error) {
+  const StateFault fault = SegaStateFromBytes(state, bytes);
+  if (error) *error = StateFaultText(fault);
+  return fault == StateFault::None;
+}
+size_t FaceLargestState() { return LargestStateFile(kStateHeaderBytes, kStateImageBytes); }
+void FaceWriteBattery(const uint8_t* battery, size_t bytes, int64_t) { SegaCoreWriteBattery(battery, bytes); }
+const std::string& FaceTitle() { return segaGameTitle; }
+const std::string& FaceSaveStem() { return segaSaveStem; }
+PictureSize FacePictureSize() { return isGameGear ? PictureSize{160, 144} : PictureSize{256, 192}; }
+uint32_t FaceFrameNumber() { return 0; }
+void FaceSetOptions(const MachineOptions&) {}
+
+}  // namespace
+
+extern const MachineFace kSegaFace;
+const MachineFace kSegaFace = {
+    FaceLoad,       SegaCoreReset,        FaceSetOptions,     FaceRunFrame,    SegaCoreSaveState,
+    FaceLoadState,  FaceLargestState,     SegaCoreBatteryBytes, SegaCoreReadBattery, FaceWriteBattery,
+    FaceTitle,      FaceSaveStem,         FacePictureSize,    FaceFrameNumber, SegaCoreEnd,
+};

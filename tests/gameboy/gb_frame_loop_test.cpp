@@ -5,7 +5,7 @@
 #include "core/gameboy/gb_core.h"
 #include "core/gameboy/gb_save_files.h"
 #include "host/launch.h"
-#include "host/loops/gb_game.h"
+#include "host/loops/game_run.h"
 #include "tests/gameboy/gb_machine_harness.h"
 
 namespace {
@@ -15,7 +15,7 @@ using FrameLoopTest = GbMachineTest;
 // Processor cycles handed out over one frame (cycleCounter wraps at 16 bits).
 uint32_t CyclesOfOneFrame() {
   uint16_t before = gbTimer.cycleCounter;
-  GbRunFrame();
+  RunGameFrame();
   return static_cast<uint16_t>(gbTimer.cycleCounter - before);
 }
 
@@ -247,7 +247,7 @@ TEST_F(FrameLoopTest, FirstStartWithAutoLoadAndNoStateStartsFromReset) {
 }
 
 TEST_F(FrameLoopTest, UnloadableImageLeavesNothingBehind) {
-  EXPECT_FALSE(GbStartGame(folder + "/missing.gb"));
+  EXPECT_FALSE(StartGame(folder + "/missing.gb"));
   EXPECT_FALSE(romLoaded);
   EXPECT_EQ(SoundBuffer, nullptr);
   EXPECT_EQ(GbMemoryImage, nullptr);
@@ -335,7 +335,7 @@ TEST_F(FrameLoopTest, RunGameEndsAtTheFrameBoundaryAfterQuitAndFreesEverything) 
   frameHook = [] {
     if (++framesSeen == 3) quitRequested = true;
   };
-  GbRunGame(path);
+  RunGame(path);
   frameHook = nullptr;
   EXPECT_EQ(framesSeen, 3);
   EXPECT_EQ(frameCount, 3);

@@ -11,7 +11,7 @@
 
 #include "core/gameboy/gb_save_state.h"
 #include "host/app_state.h"
-#include "host/loops/gb_game.h"
+#include "host/loops/game_run.h"
 #include "tests/gameboy/gb_machine_harness.h"
 #include "tests/support/golden_files.h"
 #include "tests/support/program_run.h"
@@ -212,7 +212,7 @@ TEST_F(GbGoldenStateTest, SlotFilesLoadEveryFieldFromItsOffset) {
     ASSERT_GE(file.size(), 512u + 1472u);
     ASSERT_TRUE(Start(BusyCartridge(state.colour, true), state.colour ? "busy.gbc" : "busy.gb"));
     WriteBytes(SaveStatePath(gameName, 0), file);
-    GbLoadState(0);
+    LoadGameState(0);
 
     for (const Field& f : kHeaderWords) EXPECT_EQ(f.value(), Word(file, f.offset)) << f.name << " at " << f.offset;
     for (const Field& f : kCpuBytes) EXPECT_EQ(f.value(), file[392 + f.offset]) << "processor " << f.name;
@@ -253,7 +253,7 @@ TEST_F(GbGoldenStateTest, SlotFilesLoadEveryFieldFromItsOffset) {
     EXPECT_NE(Word(file, 152), Word(file, 156));
 
     // Written again, the loaded state gives today's golden file.
-    GbSaveState(0);
+    SaveGameState(0);
     EXPECT_TRUE(ReadBytes(SaveStatePath(gameName, 0)) == ReadGolden(state.current))
         << "the state saved after loading " << state.file << " is not " << state.current;
     End();

@@ -21,7 +21,7 @@
 #include "host/app_state.h"
 #include "host/display_output.h"
 #include "host/frame_pacing.h"
-#include "host/loops/gb_game.h"
+#include "host/loops/game_run.h"
 #include "host/sound_output.h"
 #include "platform/display.h"
 #include "platform/platform.h"
@@ -50,7 +50,7 @@ class GbMachineTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (running) GbEndGame();
+    if (running) EndGame();
     running = false;
     std::filesystem::remove_all(folder);
   }
@@ -67,17 +67,17 @@ class GbMachineTest : public ::testing::Test {
   }
 
   bool Start(const GbCartridge& cart, const std::string& name = "game.gb") {
-    running = GbStartGame(WriteImage(cart, name));
+    running = StartGame(WriteImage(cart, name));
     return running;
   }
 
   void End() {
-    if (running) GbEndGame();
+    if (running) EndGame();
     running = false;
   }
 
   void RunFrames(int frames) {
-    for (int i = 0; i < frames; i++) GbRunFrame();
+    for (int i = 0; i < frames; i++) RunGameFrame();
   }
 
   // Display pixel x of picture line y, as the renderer stored it.

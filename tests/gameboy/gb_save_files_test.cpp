@@ -257,7 +257,7 @@ TEST_F(BatteryTest, NothingToTakeOverInAReadOnlyFolderIsSilent) {
   saveFolder = place + "/";
   ClearNotice();
   testing::internal::CaptureStderr();
-  GbTakeOverTitleSaves("SAVER", "SAVER-12345678");
+  TakeOverTitleSaves("SAVER", "SAVER-12345678");
   const std::string error = testing::internal::GetCapturedStderr();
   if (mounted) umount(place.c_str());
   else chmod(place.c_str(), 0755);

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "core/gameboy/gb_save_state.h"
-#include "host/loops/gb_game.h"
+#include "host/loops/game_run.h"
 #include "host/rom_loader.h"
 #include "host/notices.h"
 #include "host/save_files.h"
@@ -247,7 +247,7 @@ TEST_F(SaveStateTest, ShortOrMissingFilesChangeNothing) {
   EXPECT_EQ(GbRestoreState(file.data(), 511), StateFault::TooShort);
   EXPECT_EQ(wramBanks[100], 0x3C);
   EXPECT_EQ(gbCart.ramBank, 0);
-  EXPECT_FALSE(GbLoadState(5));  // no such slot
+  EXPECT_FALSE(LoadGameState(5));  // no such slot
   EXPECT_EQ(wramBanks[100], 0x3C);
   EXPECT_EQ(gbCpu.pc, 0x0100);
   // A header with no image, or an image cut short, is not a state.
@@ -342,11 +342,11 @@ TEST_F(SaveStateTest, DamagedValuesAreBroughtIntoRangeBeforeMapping) {
 TEST_F(SaveStateTest, SlotFileIsNamedAfterTheGameAndReplacedWhole) {
   StartIdle();
   wramBanks[7] = 0x99;
-  GbSaveState(0);
+  SaveGameState(0);
   const std::string name = gameName + ".sv0";
   EXPECT_TRUE(Exists(name));
   wramBanks[7] = 0x11;
-  GbSaveState(0);
+  SaveGameState(0);
   std::vector<uint8_t> bytes;
   ASSERT_TRUE(ReadWholeFile(folder + "/" + name, &bytes));
   wramBanks[7] = 0;
@@ -405,7 +405,7 @@ TEST_F(SaveStateTest, OnlyWholeStatesOfThisMachineAreLoadedAndTheRestAreKeptAsid
     GbBuildState(&before);
     ClearNotice();
     testing::internal::CaptureStderr();
-    EXPECT_EQ(GbLoadState(0), c.loads);
+    EXPECT_EQ(LoadGameState(0), c.loads);
     const std::string error = testing::internal::GetCapturedStderr();
     std::vector<uint8_t> after;
     GbBuildState(&after);

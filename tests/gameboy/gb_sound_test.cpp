@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/band_limited_steps.h"
-#include "host/loops/gb_game.h"
+#include "host/loops/game_run.h"
 #include "tests/gameboy/gb_machine_harness.h"
 #include "tests/support/sound_analysis.h"
 
@@ -472,7 +472,7 @@ class MachineSoundTest : public SoundTest {
   std::vector<uint8_t> Frames(int frames) {
     std::vector<uint8_t> all;
     for (int f = 0; f < frames; f++) {
-      GbRunFrame();
+      RunGameFrame();
       all.insert(all.end(), SoundBuffer, SoundBuffer + soundBlockLength);
     }
     return all;

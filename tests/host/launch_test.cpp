@@ -1,4 +1,5 @@
 #include "host/launch.h"
+#include "host/loops/game_run.h"
 
 #include <gtest/gtest.h>
 
@@ -36,8 +37,8 @@ class LaunchTest : public ::testing::Test {
     seen.clear();
   }
   void TearDown() override {
-    runSegaGame = runGameBoyGame = nullptr;
-    resetSegaGame = resetGameBoyGame = nullptr;
+    gameRun = RunGame;
+    gameReset = ResetGame;
     ClearAppMessages();
     PlatformShutdown();
     std::filesystem::remove_all(folder);
@@ -87,44 +88,39 @@ TEST_F(LaunchTest, KeyTableFollowsTheBindingsAndALaterBindingWins) {
   }
 }
 
-TEST_F(LaunchTest, LaunchRunsTheMachineThatIsGameGearPicksOnABlackScreen) {
-  runSegaGame = [](const std::string& path) { Record("sega", path); };
-  runGameBoyGame = [](const std::string& path) { Record("gameboy", path); };
-  static int segaResets, gameBoyResets;
-  segaResets = gameBoyResets = 0;
-  resetSegaGame = [] { segaResets++; };
-  resetGameBoyGame = [] { gameBoyResets++; };
-  for (bool gameGear : {true, false}) {
-    isGameGear = gameGear;
+TEST_F(LaunchTest, LaunchRunsTheGameOnABlackScreen) {
+  gameRun = [](const std::string& path) { Record("game", path); };
+  static int resets;
+  resets = 0;
+  gameReset = [] { resets++; };
+  for (const char* path : {"a.gg", "b.gb"}) {
     paused = true;
     PadBits = 0x55;
     FillDisplayRect(0, 0, 176, 220, 0xFFFF);
-    LaunchGame(gameGear ? "a.gg" : "b.gb");
+    LaunchGame(path);
     EXPECT_FALSE(gameRunning);
     Message m;
     ASSERT_TRUE(PeekAppMessage(&m, 0, true));
     EXPECT_EQ(m.id, MsgPaint) << "the window repaints after the game";
   }
   ASSERT_EQ(seen.size(), 2u);
-  EXPECT_STREQ(seen[0].machine, "sega");
   EXPECT_EQ(seen[0].path, "a.gg");
-  EXPECT_STREQ(seen[1].machine, "gameboy");
+  EXPECT_EQ(seen[1].path, "b.gb");
   for (const Seen& s : seen) {
     EXPECT_TRUE(s.gameRunning);
     EXPECT_FALSE(s.paused);
     EXPECT_EQ(s.padBits, 0u);
     EXPECT_EQ(s.cornerPixel, 0u);
   }
-  EXPECT_EQ(segaResets, 1);
-  EXPECT_EQ(gameBoyResets, 1);
+  EXPECT_EQ(resets, 2) << "Reset during each game";
   ResetRunningGame();
-  EXPECT_EQ(segaResets + gameBoyResets, 2) << "no game, no reset";
+  EXPECT_EQ(resets, 2) << "no game, no reset";
 }
 
 TEST_F(LaunchTest, TheMachineKeepsItsOwnCopyOfThePath) {
   static std::string shared, given;
   shared = "first.gb";
-  runGameBoyGame = [](const std::string& path) {
+  gameRun = [](const std::string& path) {
     shared = "changed.gg";  // as the file browser may do during the game
     given = path;
   };
@@ -133,9 +129,9 @@ TEST_F(LaunchTest, TheMachineKeepsItsOwnCopyOfThePath) {
   EXPECT_EQ(given, "first.gb");
 }
 
-TEST_F(LaunchTest, AMissingMachineEndsTheLaunchCleanly) {
+TEST_F(LaunchTest, AMissingImageEndsTheLaunchCleanly) {
   isGameGear = true;
-  LaunchGame("a.gg");
+  LaunchGame("/nonexistent/a.gg");
   EXPECT_FALSE(gameRunning);
   EXPECT_FALSE(romLoaded);
 }

@@ -11,16 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "core/gameboy/gb_core.h"
-#include "core/gameboy/gb_frame_loop.h"
-#include "core/gameboy/gb_save_files.h"
-#include "host/app_state.h"
-#include "host/display_output.h"
-#include "host/loops/save_names.h"
-#include "host/rom_loader.h"
-#include "platform/display.h"
-#include "core/sega/core.h"
-#include "core/sega/titles.h"
+#include "core/machine_face.h"
+#include "roms/rom_files.h"
 #include "shell/demo_cartridge.h"
 #include "shell/demo_game_gear.h"
 #include "tests/gameboy/gb_cartridge_builder.h"
@@ -36,60 +28,54 @@ constexpr int kFrameSamples = 744;
 
 // The same machine through its face, here: what the core must send.
 struct Reference {
-  bool sega = false;
+  const MachineFace* face = nullptr;
   bool stereo = false;  // mono (the program's default) goes to both sides
   Picture picture;
   std::vector<int16_t> sound;
+  std::vector<uint16_t> pixels;
 
   bool Start(const std::string& path, const std::vector<uint8_t>& battery) {
-    settings = Settings{};
-    settings.throttle = 0;
-    settings.frameSkip = 0;
-    if (!ChooseRomImage(path)) isGameGear = true;  // the .zip and .sms rule
-    sega = isGameGear;
-    if (sega) {
-      BuildCrcTable();
-      romSize = LoadSegaRom(path);
-      if (romSize <= 0) return false;
-      const uint32_t crc = ComputeRomCrc(RomImage, static_cast<size_t>(romSize));
-      return SegaCoreStart(RomImage, romSize, "", SegaSaveStem(crc), battery.data(), battery.size());
-    }
-    if (LoadGameBoyRom(path) != 0) return false;
-    const std::string stem = GbSaveStem(GbRomImage, static_cast<size_t>(gbRomSize));
-    return GbCoreStart(GbRomImage, gbRomSize, "", stem, battery.data(), battery.size());
+    bool sega = false;
+    if (!PickMachineByName(path, &sega)) sega = true;  // the .zip and .sms rule
+    RomFile rom;
+    if (!ReadRomImage(path, sega, &rom).empty()) return false;
+    face = &FaceFor(rom.console);
+    GameImage game;
+    game.console = rom.console;
+    game.bytes = rom.bytes.data();
+    game.size = rom.bytes.size();
+    if (!face->load(game, nullptr)) return false;
+    if (!battery.empty()) face->writeBattery(battery.data(), battery.size(), 0);
+    const PictureSize size = face->pictureSize();
+    picture.width = static_cast<unsigned>(size.width);
+    picture.height = static_cast<unsigned>(size.height);
+    pixels.assign(picture.width * picture.height, 0);
+    return true;
   }
 
   void Frame(uint32_t pad) {
     uint8_t samples[2 * kFrameSamples];
     const int channels = stereo ? 2 : 1;
-    if (sega) SegaCoreRunFrame(pad, samples, kFrameSamples * channels, channels);
-    else GbCoreRunFrame(pad, samples, kFrameSamples * channels, channels);
+    const PictureBuffer buffer{reinterpret_cast<uint8_t*>(pixels.data()), static_cast<int32_t>(picture.width * 2)};
+    face->runFrame(pad, buffer, SoundSink{samples, kFrameSamples * channels, channels});
     sound.resize(2 * kFrameSamples);
     for (int i = 0; i < 2 * kFrameSamples; i++)
       sound[i] = static_cast<int16_t>((samples[stereo ? i : i / 2] - 128) * 256);
-    const DisplayProperties display = GetDisplayProperties();
-    const uint8_t* memory = DisplayBeginDraw();
-    picture.width = static_cast<unsigned>(pictureArea.width);
-    picture.height = static_cast<unsigned>(pictureArea.height);
-    picture.pixels.resize(picture.width * picture.height);
-    for (unsigned y = 0; y < picture.height; y++)
-      std::memcpy(&picture.pixels[y * picture.width],
-                  memory + (pictureArea.y + y) * display.yPitch + pictureArea.x * display.xPitch, picture.width * 2);
+    picture.pixels = pixels;
   }
 
   std::vector<uint8_t> State() {
     std::vector<uint8_t> state;
-    if (sega) SegaCoreSaveState(&state);
-    else GbCoreSaveState(&state);
+    face->saveState(&state);
     return state;
   }
   // False when the game has kept nothing in it (the front end's bytes stay).
   bool Battery(std::vector<uint8_t>* battery) {
-    battery->resize(sega ? SegaCoreBatteryBytes() : GbCoreBatteryBytes());
-    return sega ? SegaCoreReadBattery(battery->data()) : GbCoreReadBattery(battery->data());
+    battery->resize(face->batteryBytes());
+    return face->readBattery(battery->data());
   }
-  void Reset() { sega ? SegaCoreReset() : GbCoreReset(); }
-  void End() { sega ? SegaCoreEnd() : GbCoreEnd(); }
+  void Reset() { face->reset(); }
+  void End() { face->end(); }
 };
 
 struct Cartridge {
@@ -279,8 +265,7 @@ TEST_F(CoreTest, StatesAreTheSlotFilesAndComeBack) {
     }
     EXPECT_EQ(core.retro_serialize_size(), size) << "the size stays for the game";
     ASSERT_TRUE(core.retro_unserialize(state.data(), state.size()));
-    ASSERT_TRUE(reference.sega ? SegaCoreLoadState(slot.data(), slot.size())
-                               : GbCoreLoadState(slot.data(), slot.size()));
+    ASSERT_TRUE(reference.face->loadState(slot.data(), slot.size(), nullptr));
     for (int frame = 30; frame < 60; frame++) {
       ASSERT_TRUE(SameFrame(&reference, PadAt(frame), frame)) << "after the load";
       ASSERT_EQ(received.picture, pictures[frame - 30]) << "frame " << frame << " after the load";

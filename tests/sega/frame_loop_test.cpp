@@ -1,4 +1,4 @@
-// Whole game runs through RunSegaGame over images written to files: names,
+// Whole game runs through RunGame over images written to files: names,
 // slot 0 saved at every end and loaded only with automatic loading, the
 // battery RAM file, Reset Game, pads, display geometry, failed loads.
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@
 #include "platform/display.h"
 #include "platform/platform.h"
 #include "core/sega/battery_ram.h"
-#include "host/loops/sega_game.h"
+#include "host/loops/game_run.h"
 #include "core/sega/machine.h"
 #include "core/sega/memory.h"
 #include "tests/sega/sega_programs.h"
@@ -56,11 +56,11 @@ class FrameLoopTest : public ::testing::Test {
     fs::create_directories(folder);
     savedFolder = saveFolder;
     saveFolder = folder;
-    segaFrameHook = CountFrame;
+    gameFrameHook = CountFrame;
     ReadDisplayGeometry();
   }
   void TearDown() override {
-    segaFrameHook = nullptr;
+    gameFrameHook = nullptr;
     atFrame = nullptr;
     saveFolder = savedFolder;
     settings = savedSettings;
@@ -87,7 +87,7 @@ class FrameLoopTest : public ::testing::Test {
     };
     isGameGear = path.size() > 3 && path.substr(path.size() - 3) == ".gg";
     romLoaded = false;
-    RunSegaGame(path);
+    RunGame(path);
     atFrame = user;
     return value;
   }
@@ -128,7 +128,7 @@ TEST_F(FrameLoopTest, UnlistedImageIsNamedGameGearAndSavesUnderItsCrc) {
   const std::string path = WriteImage("scene.gg", sega_programs::SceneImage(true, false));
   const uint8_t frames = Run(path, 6);
   EXPECT_TRUE(romLoaded);
-  EXPECT_EQ(gameName, "GameGear");
+  EXPECT_EQ(gameName, segaSaveStem);
   EXPECT_EQ(segaSaveStem.substr(0, 9), "GameGear-");
   EXPECT_GE(frames, 4);
   EXPECT_EQ(pictureArea.width, 160);

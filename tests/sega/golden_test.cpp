@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/app_state.h"
-#include "host/loops/sega_game.h"
+#include "host/loops/game_run.h"
 #include "core/sega/machine.h"
 #include "core/sega/memory.h"
 #include "core/sega/ports.h"
@@ -225,7 +225,7 @@ TEST_F(GoldenStateTest, SlotFilesLoadEveryFieldFromItsOffset) {
     ASSERT_GE(file.size(), 320u + 448u);
     StartMachine(state.gameGear, sega_programs::SceneImage(state.gameGear, false, true));
     WriteBytes(SaveStatePath(segaSaveStem, 0), file);
-    LoadSegaState(0);
+    LoadGameState(0);
 
     for (const Field& f : kHeaderWords) EXPECT_EQ(f.value(), Word(file, f.offset)) << f.name << " at " << f.offset;
     for (int i = 0; i < 64; i++) EXPECT_EQ(videoMemory[kColourRamOffset + i], file[108 + i]) << "colour RAM " << i;
@@ -256,7 +256,7 @@ TEST_F(GoldenStateTest, SlotFilesLoadEveryFieldFromItsOffset) {
     EXPECT_NE(Word(file, 60), Word(file, 64));
 
     // Written again, the loaded state gives today's golden file.
-    SaveSegaState(0);
+    SaveGameState(0);
     EXPECT_TRUE(ReadBytes(SaveStatePath(segaSaveStem, 0)) == ReadGolden(state.current))
         << "the state saved after loading " << state.file << " is not " << state.current;
     SegaMachineFree();

@@ -9,7 +9,7 @@
 
 #include <unistd.h>
 
-#include "host/loops/sega_game.h"
+#include "host/loops/game_run.h"
 #include "host/notices.h"
 #include "core/state_encoding.h"
 #include "platform/clock.h"
@@ -159,7 +159,7 @@ TEST_F(SaveStateTest, SaveThenLoadReproducesEveryFieldAndMemory) {
   EXPECT_EQ(before[108 + 5], 36);
   EXPECT_EQ(before[172 + 1], 0x12);  // A
 
-  SaveSegaState(0);
+  SaveGameState(0);
   const std::string path = SaveStatePath(segaSaveStem, 0);
   EXPECT_EQ(ReadFile(path), before);
   EXPECT_EQ(segaSaveStem, "GameGear-" + [] {
@@ -169,7 +169,7 @@ TEST_F(SaveStateTest, SaveThenLoadReproducesEveryFieldAndMemory) {
   }());
 
   Scramble();
-  LoadSegaState(0);
+  LoadGameState(0);
   std::vector<uint8_t> after;
   SegaStateToBytes(&after);
   EXPECT_EQ(after, before);
@@ -190,10 +190,10 @@ TEST_F(SaveStateTest, SaveThenLoadReproducesEveryFieldAndMemory) {
 TEST_F(SaveStateTest, MasterSystemPaletteIsRebuiltFromBytes) {
   StartMachine(false);
   for (int i = 0; i < 32; i++) videoMemory[kColourRamOffset + i] = static_cast<uint8_t>(63 - i);
-  SaveSegaState(0);
+  SaveGameState(0);
   std::memset(videoMemory + kColourRamOffset, 0, 64);
   std::memset(vdp.colourLut, 0, sizeof vdp.colourLut);
-  LoadSegaState(0);
+  LoadGameState(0);
   for (int i = 0; i < 32; i++) {
     ASSERT_EQ(vdp.colourLut[i], rgbTable[63 - i]) << i;
     ASSERT_EQ(vdp.colourLut[i + 128], rgbTable[63 - i]) << i;
@@ -205,12 +205,12 @@ TEST_F(SaveStateTest, MissingOrShortFilesChangeNothing) {
   FillMachine();
   std::vector<uint8_t> before;
   SegaStateToBytes(&before);
-  LoadSegaState(0);  // no file
+  LoadGameState(0);  // no file
   std::vector<uint8_t> after;
   SegaStateToBytes(&after);
   EXPECT_EQ(after, before);
   WriteFile(SaveStatePath(segaSaveStem, 0), std::vector<uint8_t>(319, 0xFF));
-  EXPECT_FALSE(LoadSegaState(0));
+  EXPECT_FALSE(LoadGameState(0));
   SegaStateToBytes(&after);
   EXPECT_EQ(after, before);
 }
@@ -254,16 +254,16 @@ TEST_F(SaveStateTest, UnlistedGamesKeepFilesOfTheirOwn) {
   EXPECT_EQ(SegaGameName(ComputeRomCrc(second.image.data(), second.image.size())), "GameGear");
   StartMachine(true, first.image);
   vdp.firstByte = 0x11;
-  SaveSegaState(0);
+  SaveGameState(0);
   const std::string firstStem = segaSaveStem;
   SegaMachineFree();
 
   StartMachine(true, second.image);
   EXPECT_NE(segaSaveStem, firstStem);
   vdp.firstByte = 0x22;
-  LoadSegaState(0);  // finds no file of its own
+  LoadGameState(0);  // finds no file of its own
   EXPECT_EQ(vdp.firstByte, 0x22);
-  SaveSegaState(0);
+  SaveGameState(0);
   EXPECT_TRUE(std::filesystem::exists(folder + firstStem + ".sv0"));
   EXPECT_TRUE(std::filesystem::exists(folder + segaSaveStem + ".sv0"));
 }
@@ -277,10 +277,10 @@ TEST_F(SaveStateTest, FailedWriteKeepsThePreviousFile) {
   {
     test_support::FileSizeLimit limit(64);
     ASSERT_TRUE(limit.active());
-    SaveSegaState(0);
+    SaveGameState(0);
   }
   EXPECT_EQ(ReadFile(path), old);
-  SaveSegaState(0);
+  SaveGameState(0);
   EXPECT_EQ(ReadFile(path).size(), 768u + kStateCheckBytes);
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     EXPECT_EQ(entry.path().string().find(".sv0."), std::string::npos) << "a temporary was left behind";
@@ -290,16 +290,16 @@ TEST_F(SaveStateTest, FailedWriteKeepsThePreviousFile) {
 TEST_F(SaveStateTest, BatteryRamIsKeptOnlyForGamesThatMapIt) {
   StartMachine(true);
   SmsMemory[0x8000] = 0x12;
-  SaveBatteryRam();  // never mapped: no file
-  EXPECT_FALSE(std::filesystem::exists(BatteryRamPath()));
+  SaveBatteryFile();  // never mapped: no file
+  EXPECT_FALSE(std::filesystem::exists(BatteryPath(RunningFace()->saveStem())));
 
   SmsWriteByte(0xFFFC, 0x08);  // cartridge RAM bank 0 into slot 2
   SmsWriteByte(0x8123, 0xA5);
   SmsWriteByte(0xFFFC, 0x0C);  // bank 1
   SmsWriteByte(0x8001, 0x5A);
   SmsWriteByte(0xFFFC, 0x00);
-  SaveBatteryRam();
-  const std::vector<uint8_t> file = ReadFile(BatteryRamPath());
+  SaveBatteryFile();
+  const std::vector<uint8_t> file = ReadFile(BatteryPath(RunningFace()->saveStem()));
   ASSERT_EQ(file.size(), 32768u);
   EXPECT_EQ(file[0x0123], 0xA5);
   EXPECT_EQ(file[0x4001], 0x5A);
@@ -310,14 +310,14 @@ TEST_F(SaveStateTest, BatteryRamIsKeptOnlyForGamesThatMapIt) {
   SegaMachineFree();
   StartMachine(true);
   EXPECT_EQ(SmsMemory[0x8123], 0x00);
-  LoadBatteryRam();
+  LoadBatteryFile();
   EXPECT_EQ(SmsMemory[0x8123], 0xA5);
   EXPECT_EQ(SmsMemory[0x4001], 0x5A);
 
   // A shorter file (an 8 KB save) fills bank 0 from its start.
-  WriteFile(BatteryRamPath(), std::vector<uint8_t>(8192, 0x33));
+  WriteFile(BatteryPath(RunningFace()->saveStem()), std::vector<uint8_t>(8192, 0x33));
   std::memset(SmsMemory + 0x4000, 0, 0x8000);
-  LoadBatteryRam();
+  LoadBatteryFile();
   EXPECT_EQ(SmsMemory[0x8000], 0x33);
   EXPECT_EQ(SmsMemory[0x9FFF], 0x33);
   EXPECT_EQ(SmsMemory[0xA000], 0x00);
@@ -365,7 +365,7 @@ TEST_F(SaveStateTest, OnlyWholeStatesOfThisMachineAreLoadedAndTheRestAreKeptAsid
     SegaStateToBytes(&before);
     ClearNotice();
     testing::internal::CaptureStderr();
-    EXPECT_EQ(LoadSegaState(0), c.loads);
+    EXPECT_EQ(LoadGameState(0), c.loads);
     const std::string error = testing::internal::GetCapturedStderr();
     std::vector<uint8_t> after;
     SegaStateToBytes(&after);
@@ -377,7 +377,7 @@ TEST_F(SaveStateTest, OnlyWholeStatesOfThisMachineAreLoadedAndTheRestAreKeptAsid
       EXPECT_NE(error.find(path + " not loaded"), std::string::npos) << error;
       EXPECT_NE(CurrentNotice(TickCount()).find(path + ".damaged"), std::string::npos);
       EXPECT_EQ(ReadFile(path + ".damaged"), c.file) << "the refused file was not kept as it was";
-      SaveSegaState(0);  // the end of the game writes a new state beside it
+      SaveGameState(0);  // the end of the game writes a new state beside it
       EXPECT_EQ(ReadFile(path + ".damaged"), c.file);
       EXPECT_EQ(ReadFile(path), after);
       std::filesystem::remove(path + ".damaged");

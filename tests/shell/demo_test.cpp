@@ -1,10 +1,9 @@
-#include "host/loops/gb_game.h"
+#include "host/loops/game_run.h"
 #include "shell/demo.h"
 
 #include <cstring>
 
 #include "core/gameboy/gb_frame_loop.h"
-#include "host/loops/sega_game.h"
 #include "host/display_output.h"
 #include "host/frame_pacing.h"
 #include "platform/display.h"
@@ -55,10 +54,7 @@ class DemoTest : public ShellTest {
     const std::string gameBoyPath = DemoCartridgePath();
     EXPECT_FALSE(gameBoyPath.empty());
     isGameGear = gameGear;
-    runGameBoyGame = GbRunGame;
-    runSegaGame = RunSegaGame;
     LaunchGame(gameGear ? GameGearDemoPath() : gameBoyPath);
-    runGameBoyGame = runSegaGame = nullptr;
     EXPECT_TRUE(romLoaded);
 
     Run run;

@@ -15,7 +15,6 @@
 #include "shell/demo.h"
 #include "shell/headless_run.h"
 #include "shell/key_names.h"
-#include "shell/machines.h"
 #include "shell/recent_files.h"
 #include "shell/save_slots.h"
 #include "shell/screenshots.h"
@@ -34,14 +33,13 @@ class DesktopTest : public ShellTest {
     saveFolder = SaveGamesFolder();
     MakeFolders(saveFolder);
     settings.useSound = 0;
-    WireMachines();
     chosenSlot = kFirstSlot;
     recentFiles.clear();
     ClearNotice();
   }
   void TearDown() override {
     frameHook = nullptr;
-    runGameBoyGame = runSegaGame = nullptr;
+    gameRun = RunGame;
     ShellTest::TearDown();
   }
 
@@ -269,7 +267,7 @@ TEST_F(DesktopTest, FilesHandedToTheWindowOpenAsFileOpen) {
   std::vector<std::string> launched;
   static std::vector<std::string>* log;
   log = &launched;
-  runGameBoyGame = [](const std::string& path) {
+  gameRun = [](const std::string& path) {
     log->push_back(path);
     if (log->size() == 1) {
       HandOpenedFile("/games/second.gb");
@@ -315,7 +313,7 @@ TEST_F(DesktopTest, TitlesNameTheGame) {
     return false;
   });
   EXPECT_EQ(during, "tavrix-demo") << "an image the title table does not know: its file name";
-  EXPECT_EQ(gameName, "GameGear") << "the save files keep their names";
+  EXPECT_EQ(gameName.substr(0, 9), "GameGear-") << "the save files keep their names";
 }
 
 TEST_F(DesktopTest, ScreenshotIsThePictureInThePicturesFolder) {

@@ -14,6 +14,7 @@
 
 #include "host/app_state.h"
 #include "host/launch.h"
+#include "host/loops/game_run.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
 #include "platform/clock.h"

@@ -18,13 +18,13 @@ class WindowProcTest : public ShellTest {
   void SetUp() override {
     ShellTest::SetUp();
     resets = 0;
-    resetGameBoyGame = [] { resets++; };
-    resetSegaGame = [] { resets += 100; };
+    gameRun = nullptr;
+    gameReset = [] { resets++; };
   }
   void TearDown() override {
     SoundClose();
-    runGameBoyGame = runSegaGame = nullptr;
-    resetGameBoyGame = resetSegaGame = nullptr;
+    gameRun = RunGame;
+    gameReset = ResetGame;
     ShellTest::TearDown();
   }
   // As the launch leaves things while a frame loop runs.
@@ -37,10 +37,10 @@ class WindowProcTest : public ShellTest {
   static void InGame(std::function<void()> during) {
     static std::function<void()> step;
     step = std::move(during);
-    runGameBoyGame = [](const std::string&) { step(); };
+    gameRun = [](const std::string&) { step(); };
     isGameGear = false;
     LaunchGame("game.gb");
-    runGameBoyGame = nullptr;
+    gameRun = nullptr;
   }
   static inline int resets = 0;
 };
@@ -430,7 +430,7 @@ void FakeFrameLoop(const std::string& path) {
 TEST_F(WindowProcTest, StartCommandRunsTheChosenMachineOnceAtATime) {
   launched.clear();
   duringGame.clear();
-  runGameBoyGame = FakeFrameLoop;
+  gameRun = FakeFrameLoop;
   currentPath = (root / "game.gb").string();
   isGameGear = false;
   duringGame.push_back([] {
@@ -438,7 +438,7 @@ TEST_F(WindowProcTest, StartCommandRunsTheChosenMachineOnceAtATime) {
     // A start command during the game does not launch a second one.
     Send(MsgCommand, CmdStartGame);
     Send(MsgCommand, CmdResetGame);
-    EXPECT_EQ(resets, 1) << "the Game Boy's reset";
+    EXPECT_EQ(resets, 1) << "the running game's reset";
     quitRequested = true;
   });
   Send(MsgCommand, CmdStartGame);
@@ -451,8 +451,7 @@ TEST_F(WindowProcTest, StartCommandRunsTheChosenMachineOnceAtATime) {
 TEST_F(WindowProcTest, ImageChosenDuringAGameStartsWhenThatGameEnds) {
   launched.clear();
   duringGame.clear();
-  runGameBoyGame = FakeFrameLoop;
-  runSegaGame = FakeFrameLoop;
+  gameRun = FakeFrameLoop;
   const std::string first = (root / "first.gb").string();
   const std::string second = (root / "second.gg").string();
   duringGame.push_back([&] {
@@ -466,7 +465,7 @@ TEST_F(WindowProcTest, ImageChosenDuringAGameStartsWhenThatGameEnds) {
   duringGame.push_back([] {
     EXPECT_TRUE(isGameGear);
     Send(MsgCommand, CmdResetGame);
-    EXPECT_EQ(resets, 101) << "now the Sega machine's reset";
+    EXPECT_EQ(resets, 2) << "now the second game's reset";
     quitRequested = true;
   });
   ASSERT_TRUE(StartImage(first));
@@ -495,7 +494,7 @@ TEST_F(WindowProcTest, EveryGameTheStartCommandRanReportsItsEnd) {
   launched.clear();
   duringGame.clear();
   endedAfterLaunches.clear();
-  runGameBoyGame = FakeFrameLoop;
+  gameRun = FakeFrameLoop;
   gameEndedHook = RecordGameEnd;
   const std::string second = (root / "second.gb").string();
   duringGame.push_back([&] { EXPECT_TRUE(StartImage(second)); });

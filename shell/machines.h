@@ -1,4 +1,0 @@
-#pragma once
-
-// Plugs the machines' frame loops into the game launch.
-void WireMachines();
