@@ -25,17 +25,21 @@ test: setup
 	scripts/test.sh
 
 clean:
-	rm -rf build build-asan build-fuzz build-web
+	rm -rf build build-asan build-fuzz build-web build-web-obj tests/web/node_modules
 
 # The browser version: the core and the demo cartridges' assemblers in
 # WebAssembly, with the page's own files beside them. Debian's Emscripten
 # finds its acorn module only on this path.
 export NODE_PATH := /usr/share/nodejs
 PORT ?= 8080
-WEB_OUT := build-web
+# What a web server serves, and the objects it is made from (kept apart so
+# that the first folder holds nothing else).
+WEB_OUT ?= build-web
+WEB_OBJ ?= build-web-obj
+# The save names come from the desktop's file (the same stems on both).
 WEB_SOURCES := $(wildcard core/*.cpp core/sega/*.cpp core/gameboy/*.cpp web/*.cpp) \
-	shell/demo_cartridge.cpp shell/demo_game_gear.cpp shell/demo_test_card.cpp shell/pixel_font.cpp
-WEB_OBJECTS := $(patsubst %.cpp,$(WEB_OUT)/obj/%.o,$(WEB_SOURCES))
+	host/loops/save_names.cpp shell/demo_cartridge.cpp shell/demo_game_gear.cpp shell/demo_test_card.cpp shell/pixel_font.cpp
+WEB_OBJECTS := $(patsubst %.cpp,$(WEB_OBJ)/%.o,$(WEB_SOURCES))
 WEB_STATIC := $(addprefix $(WEB_OUT)/,$(notdir $(wildcard web/*.html web/*.js web/*.css web/*.svg web/*.webmanifest)))
 WEB_CXXFLAGS := -std=c++20 -O3 -Wall -Wextra -fno-exceptions -fno-rtti -I. -include web/toolchain_compat.h
 WEB_LDFLAGS := -O3 -fno-exceptions -fno-rtti -sENVIRONMENT=web -sMODULARIZE=1 -sEXPORT_NAME=TavrixCore \
@@ -47,7 +51,7 @@ web: setup
 
 web-files: $(WEB_OUT)/tavrix-core.js $(WEB_STATIC)
 
-$(WEB_OUT)/obj/%.o: %.cpp
+$(WEB_OBJ)/%.o: %.cpp
 	@mkdir -p $(dir $@)
 	em++ $(WEB_CXXFLAGS) -MMD -MP -c $< -o $@
 

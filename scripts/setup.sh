@@ -19,7 +19,24 @@ packages=(
   # the desktop test: a window manager for full screen, the dropped file's
   # sender (Xlib), the pictures folder
   openbox libx11-dev xdg-user-dirs
+  # the browser version (make web) and its page tests: Emscripten, the
+  # Chromium the tests drive, Node.js for the driver
+  emscripten chromium nodejs
 )
+# Debian's npm, unless the installed Node.js brings its own.
+if ! command -v npm >/dev/null; then
+  packages+=(npm)
+fi
+
+# The page tests' driver, from the npm registry at the version the lock
+# file names; it drives the system's Chromium and downloads no browser.
+web_tests="$(cd "$(dirname "$0")/.." && pwd)/tests/web"
+install_web_driver() {
+  if [ ! -f "$web_tests/node_modules/playwright-core/package.json" ]; then
+    echo "setup: installing the page tests' driver (npm ci in tests/web)"
+    PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --prefix "$web_tests" --no-audit --no-fund --loglevel=error
+  fi
+}
 
 missing=()
 for package in "${packages[@]}"; do
@@ -28,6 +45,7 @@ for package in "${packages[@]}"; do
   fi
 done
 if [ ${#missing[@]} -eq 0 ]; then
+  install_web_driver
   exit 0
 fi
 
@@ -43,3 +61,4 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+install_web_driver

@@ -599,6 +599,8 @@ async function runScript(frames, wait) {
     run(frames - first);
   }
   draw();
+  // A scripted run ends as a quit game does: its battery written.
+  await flushBattery();
   result.textContent = await pictureSha256();
   result.dataset.frames = String(frames);
   result.dataset.milliseconds = milliseconds.toFixed(1);
