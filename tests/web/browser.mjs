@@ -70,11 +70,12 @@ export async function startChromium(executable) {
   args.push('about:blank');
   const child = spawn(executable, args, { stdio: ['ignore', 'ignore', 'pipe'] });
   let browser = null;
+  // Ended by its process id; Playwright's connection goes with it (asking
+  // the browser to close over the connection can leave the answer unsent).
   const close = async () => {
-    if (browser) await browser.close().catch(() => {});
     end(child);
     await new Promise((resolve) => (child.exitCode !== null || child.signalCode !== null ? resolve() : child.once('exit', resolve)));
-    rmSync(profile, { recursive: true, force: true });
+    rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   };
   try {
     const [, endpoint] = await firstMatch(child, 'stderr', /DevTools listening on (ws:\/\/\S+)/, 30, 'Chromium');
