@@ -8,7 +8,7 @@ import * as storage from './storage.js';
 
 const kBlockSamples = 744;                               // a frame's sound, as the desktop makes it
 const kFramesPerMs = kSampleRate / kBlockSamples / 1000; // the pace the sound sets: about 59.3 a second
-const kTargetSamples = 3 * kBlockSamples;                // queued ahead of the player: about 50 ms
+const kTargetSamples = 2.5 * kBlockSamples;              // queued ahead of the player: about 42 ms
 const kMostFramesATick = 6;                              // catching up after a slow moment
 const kFastForwardFrames = 8;
 const kSlots = 9;
@@ -73,8 +73,10 @@ function draw() {
   context2d.putImageData(new ImageData(pixels, width, height), 0, 0);
 }
 
+let framesRun = 0;
 function runFrame(pad, drawIt, withSound) {
   core._web_run_frame(pad, drawIt ? 1 : 0, withSound ? 1 : 0);
+  framesRun++;
   if (withSound) sound.queue(new Float32Array(core.HEAPF32.buffer, core._web_sound(), kBlockSamples).slice());
 }
 
@@ -263,6 +265,7 @@ function setFastForward(source, held) {
   fastForwardHeld[source] = held;
   if (before !== fastForward()) {
     $('fast-forward').classList.toggle('active', fastForward());
+    sound.clear();  // fast frames are silent: the queue starts again after
     restartClock();
   }
 }
@@ -608,6 +611,19 @@ async function runScript(frames, wait) {
 }
 
 // ---- start -----------------------------------------------------------------
+
+// How the run goes, for a look from the browser's console or a test.
+window.tavrix = {
+  status: () => ({
+    game: game ? game.name : null,
+    paused,
+    framesRun,
+    soundRunning: sound.running,
+    soundQueuedMs: (sound.queuedSamples() / kSampleRate) * 1000,
+    soundLatencyMs: sound.latency() * 1000,
+    soundGaps: sound.gaps,
+  }),
+};
 
 async function main() {
   setUpPage();

@@ -12,6 +12,7 @@ export class Sound {
     this.played = 0;
     this.playedAt = 0;  // the audio frame of that count
     this.failed = false;
+    this.gaps = 0;  // times the worklet ran dry while the game was sending
   }
 
   get running() { return this.node !== null && this.context.state === 'running'; }
@@ -30,6 +31,7 @@ export class Sound {
       this.node.port.onmessage = (event) => {
         this.played = event.data.played;
         this.playedAt = event.data.at;
+        this.gaps = event.data.gaps;
       };
       this.node.connect(this.context.destination);
       if (this.context.state !== 'running') await this.context.resume();
@@ -52,8 +54,8 @@ export class Sound {
 
   // A frame's samples (a Float32Array the caller gives up).
   queue(samples) {
+    this.sent += samples.length;  // counted first: the transfer leaves it empty
     this.node.port.postMessage(samples, [samples.buffer]);
-    this.sent += samples.length;
   }
 
   // What is queued goes unheard: after a pause, a state load or a reset.

@@ -1,6 +1,7 @@
 // The audio thread's end of the sound: frames of samples queued in order,
 // played without gaps while any are queued (silence when none are), and a
-// count of the samples played sent back for the game's pacing.
+// count of the samples played sent back for the game's pacing, with the
+// times the queue ran dry while the game was sending (each one a gap).
 class TavrixSound extends AudioWorkletProcessor {
   constructor() {
     super();
@@ -8,6 +9,8 @@ class TavrixSound extends AudioWorkletProcessor {
     this.offset = 0;
     this.played = 0;
     this.quanta = 0;
+    this.sending = false;  // blocks came since the last clear
+    this.gaps = 0;
     this.port.onmessage = (event) => {
       if (event.data === 'clear') {
         // Counted as played, so that the count goes on matching what was sent.
@@ -15,8 +18,10 @@ class TavrixSound extends AudioWorkletProcessor {
         this.played -= this.offset;
         this.blocks = [];
         this.offset = 0;
+        this.sending = false;
       } else {
         this.blocks.push(event.data);
+        this.sending = true;
       }
     };
   }
@@ -37,8 +42,12 @@ class TavrixSound extends AudioWorkletProcessor {
     }
     out.fill(0, filled);
     this.played += filled;
+    if (filled < out.length && this.sending) {
+      this.gaps++;
+      this.sending = false;  // one gap until the next block
+    }
     // About every 12 ms: enough for the pacing, few messages.
-    if (++this.quanta % 4 === 0) this.port.postMessage({ played: this.played, at: currentFrame + out.length });
+    if (++this.quanta % 4 === 0) this.port.postMessage({ played: this.played, at: currentFrame + out.length, gaps: this.gaps });
     return true;
   }
 }

@@ -3,7 +3,8 @@
 // its process id, and Playwright attached to that Chromium over its
 // debugging port on 127.0.0.1.
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync } from 'node:fs';
+import { rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { createInterface } from 'node:readline';
@@ -29,13 +30,15 @@ function firstMatch(child, stream, pattern, seconds, what) {
   });
 }
 
-function end(child) {
-  if (child && child.exitCode === null && child.signalCode === null) {
-    try {
-      process.kill(child.pid, 'SIGTERM');
-    } catch (error) {
-      // Already gone.
-    }
+// A process started here, by its id; with `group`, every process of the
+// group it leads (a browser's helpers with it).
+function end(child, { group = false, signal = 'SIGTERM' } = {}) {
+  if (!child) return;
+  if (!group && (child.exitCode !== null || child.signalCode !== null)) return;
+  try {
+    process.kill(group ? -child.pid : child.pid, signal);
+  } catch (error) {
+    // Already gone.
   }
 }
 
@@ -68,14 +71,16 @@ export async function startChromium(executable) {
   // Chromium refuses to start as root inside its sandbox.
   if (process.getuid?.() === 0) args.push('--no-sandbox');
   args.push('about:blank');
-  const child = spawn(executable, args, { stdio: ['ignore', 'ignore', 'pipe'] });
+  // A process group of its own, so that its helper processes end with it.
+  const child = spawn(executable, args, { stdio: ['ignore', 'ignore', 'pipe'], detached: true });
   let browser = null;
   // Ended by its process id; Playwright's connection goes with it (asking
   // the browser to close over the connection can leave the answer unsent).
   const close = async () => {
-    end(child);
+    end(child, { group: true });
     await new Promise((resolve) => (child.exitCode !== null || child.signalCode !== null ? resolve() : child.once('exit', resolve)));
-    rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+    end(child, { group: true, signal: 'SIGKILL' });  // a helper that outlived it
+    await rm(profile, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 }).catch(() => {});
   };
   try {
     const [, endpoint] = await firstMatch(child, 'stderr', /DevTools listening on (ws:\/\/\S+)/, 30, 'Chromium');

@@ -161,6 +161,30 @@ test('on a phone the touch controls show, large enough, and the page does not sc
   await context.close();
 });
 
+// The sound paces the game, through the browser's own audio (muted here):
+// once a click starts it, the game runs at the console's rate, with no gap
+// and less than 100 ms queued.
+test('the sound starts on a click and paces the game', kTestTimeout, async () => {
+  const { context, page, errors } = await newPage();
+  await page.goto(`${server.url}index.html?demo`);
+  await page.waitForFunction(() => window.tavrix && window.tavrix.status().game !== null);
+  assert.equal(await page.locator('#sound-hint').isVisible(), true);
+  await page.mouse.click(5, 300);
+  await page.waitForFunction(() => window.tavrix.status().soundRunning, null, { timeout: 10000 });
+  assert.equal(await page.locator('#sound-hint').isVisible(), false);
+  await page.waitForTimeout(500);
+  const status = () => page.evaluate(() => ({ ...window.tavrix.status(), at: performance.now() }));
+  const first = await status();
+  await page.waitForTimeout(3000);
+  const last = await status();
+  const rate = ((last.framesRun - first.framesRun) * 1000) / (last.at - first.at);
+  assert.ok(Math.abs(rate - 44100 / 744) < 3, `${rate.toFixed(1)} frames a second`);
+  assert.ok(last.soundQueuedMs < 100, `${last.soundQueuedMs} ms queued`);
+  assert.equal(last.soundGaps, first.soundGaps, 'the sound ran dry');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
 test('a battery save survives a reload', kTestTimeout, async () => {
   const game = put('counter.gb', gameBoyImage({ code: kRunCounterProgram, type: 0x03, ramSize: 0x02, title: 'COUNTER' }));
   const home = freshHome();
