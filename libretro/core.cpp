@@ -224,7 +224,12 @@ bool retro_unserialize(const void* data, size_t size) {
   uint32_t length = 0;
   for (size_t i = 0; i < kLengthBytes; i++) length |= static_cast<uint32_t>(in[i]) << (8 * i);
   if (length > size - kLengthBytes) return false;
-  return core.face->loadState(in + kLengthBytes, length, nullptr);
+  if (!core.face->loadState(in + kLengthBytes, length, nullptr)) return false;
+  // The state brings its own battery RAM: the front end's copy follows it,
+  // and is not written over it at the next frame.
+  core.saveRamTaken = true;
+  if (!core.saveRam.empty()) core.face->readBattery(core.saveRam.data());
+  return true;
 }
 
 void retro_cheat_reset() {}

@@ -1,10 +1,9 @@
-#include "host/loops/save_names.h"
+#include "core/gameboy/gb_names.h"
 
 #include <cstdio>
 
 #include "core/crc32.h"
-#include "host/save_files.h"
-#include "core/sega/titles.h"
+#include "core/file_stem.h"
 
 namespace {
 
@@ -24,12 +23,15 @@ void AppendLatin1(std::string* text, uint8_t byte) {
 
 }  // namespace
 
-std::string SegaSaveStem(uint32_t crc) {
-  const char* title = LookUpTitle(crc);
-  if (title) return SanitizeFileStem(title);
-  char stem[32];
-  std::snprintf(stem, sizeof stem, "%s-%08X", kUnlistedGameName, static_cast<unsigned>(crc));
-  return stem;
+// The colour flag at 0x143 ends the longer titles.
+std::string GbHeaderTitle(const uint8_t* image, size_t imageBytes) {
+  std::string title;
+  for (size_t at = kTitleOffset; at < kTitleOffset + kTitleBytes && at < imageBytes; at++) {
+    if (image[at] < 0x20 || image[at] > 0x7E) break;
+    title += static_cast<char>(image[at]);
+  }
+  while (!title.empty() && title.back() == ' ') title.pop_back();
+  return title;
 }
 
 std::string GbTitleStem(const uint8_t* image, size_t imageBytes) {
