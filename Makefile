@@ -36,9 +36,8 @@ PORT ?= 8080
 # that the first folder holds nothing else).
 WEB_OUT ?= build-web
 WEB_OBJ ?= build-web-obj
-# The save names come from the desktop's file (the same stems on both).
 WEB_SOURCES := $(wildcard core/*.cpp core/sega/*.cpp core/gameboy/*.cpp web/*.cpp) \
-	host/loops/save_names.cpp shell/demo_cartridge.cpp shell/demo_game_gear.cpp shell/demo_test_card.cpp shell/pixel_font.cpp
+	shell/demo_cartridge.cpp shell/demo_game_gear.cpp shell/demo_test_card.cpp shell/pixel_font.cpp
 WEB_OBJECTS := $(patsubst %.cpp,$(WEB_OBJ)/%.o,$(WEB_SOURCES))
 WEB_STATIC := $(addprefix $(WEB_OUT)/,$(notdir $(wildcard web/*.html web/*.js web/*.css web/*.svg web/*.webmanifest)))
 WEB_CXXFLAGS := -std=c++20 -O3 -Wall -Wextra -fno-exceptions -fno-rtti -I. -include web/toolchain_compat.h
