@@ -12,6 +12,7 @@ constexpr size_t kSegaSizeStep = 8 * 1024;
 constexpr size_t kGbHeaderFirst = 0x134;
 constexpr size_t kGbHeaderLast = 0x14C;
 constexpr size_t kGbHeaderChecksum = 0x14D;
+constexpr size_t kGbHeaderEnd = 0x150;
 
 }  // namespace
 
@@ -21,18 +22,26 @@ size_t CopierHeaderBytes(Console console, size_t imageBytes) {
 }
 
 std::string ImageRemark(Console console, const uint8_t* image, size_t imageBytes) {
+  char remark[128];
   if (console != Console::GameBoy) {
+    // Sega cartridges hold whole 8 KB blocks of ROM.
     if (imageBytes % kSegaSizeStep == 0) return "";
-    return "the image size (" + std::to_string(imageBytes) +
-           " bytes) is not a multiple of 8 KB; the game may not run as it should";
+    std::snprintf(remark, sizeof remark, "has an odd size (%zu bytes, not a whole number of 8 KB); it may not be a game",
+                  imageBytes);
+    return remark;
   }
-  if (imageBytes <= kGbHeaderChecksum) return "the image is too short to hold a Game Boy header; the game may not run";
+  if (imageBytes < kGbHeaderEnd) {
+    std::snprintf(remark, sizeof remark, "is too short for a Game Boy header (%zu bytes); it may not be a game",
+                  imageBytes);
+    return remark;
+  }
+  // The boot program refuses a cartridge whose header bytes do not give
+  // the check byte.
   uint8_t sum = 0;
   for (size_t at = kGbHeaderFirst; at <= kGbHeaderLast; at++) sum = static_cast<uint8_t>(sum - image[at] - 1);
   if (sum == image[kGbHeaderChecksum]) return "";
-  char remark[128];
   std::snprintf(remark, sizeof remark,
-                "the header checksum is wrong (0x%02X, the header gives 0x%02X); the game may not run as it should",
+                "has a wrong header checksum (0x%02X, its header gives 0x%02X); it may not be a game",
                 image[kGbHeaderChecksum], sum);
   return remark;
 }

@@ -12,6 +12,9 @@
 // Bytes a copier put ahead of whole 16 KB banks; 0 when none.
 size_t CopierHeaderBytes(Console console, size_t imageBytes);
 
-// The one-line remark about an image that may not run as it should ("" when
-// its header checksum or size is sound), without the file's name.
+// Why an image may not be a game ("" when its header checksum or size is
+// sound), as the desktop says it, to follow the file's name: a Game Boy
+// image whose header checksum is wrong or that is too short for a header, a
+// Sega image (its copier header gone) that is not whole 8 KB blocks. Such
+// images still run: homebrew often has a wrong header.
 std::string ImageRemark(Console console, const uint8_t* image, size_t imageBytes);

@@ -107,7 +107,7 @@ async function startGame(console, image, name, { remember = false } = {}) {
   canvas.height = game.height;
   fitPicture();
   document.title = game.title ? `${game.title} — Tavrix` : 'Tavrix';
-  if (remark) showMessage(`${name}: ${remark}`, true);
+  if (remark) showMessage(`${name} ${remark}`, true);
   sound.clear();
   restartClock();
   if (remember) storage.writeLastGame(name, image).catch(() => {});

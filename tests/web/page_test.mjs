@@ -239,13 +239,20 @@ for (const refusal of refusals) {
   });
 }
 
+// Such an image still runs: homebrew often has a wrong header. Where the
+// program says a word about it, the page says the same.
 test('an image with a wrong header checksum runs, with a word about its header', kTestTimeout, async () => {
   const game = put('odd.gb', gameBoyImage({ code: kButtonProgram, badChecksum: true }));
+  const run = desktop(freshHome(), [game, '--frames', '1']);
+  assert.equal(run.status, 0, run.stderr);
+  const said = run.stderr.split('\n').find((line) => line.includes(game));
   const { context, page } = await newPage();
   await page.goto(`${server.url}index.html?game=/test-files/${game}`);
   const message = page.locator('#message');
   await message.waitFor({ state: 'visible' });
-  assert.match(await message.textContent(), /^odd\.gb: .*header/);
+  const text = await message.textContent();
+  assert.match(text, /^odd\.gb .*header checksum/);
+  if (said) assert.equal(text, said.replace(/^tavrix: /, ''));
   const good = put('good.gb', gameBoyImage({ code: kButtonProgram }));
   await page.goto(`${server.url}index.html?game=/test-files/${good}`);
   await page.waitForFunction(() => document.title !== 'Tavrix');
