@@ -6,7 +6,7 @@
 //   node page_test.mjs WEB_FOLDER TAVRIX_PROGRAM
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
@@ -185,10 +185,14 @@ test('the sound starts on a click and paces the game', kTestTimeout, async () =>
   await context.close();
 });
 
-test('a battery save survives a reload', kTestTimeout, async () => {
+test('a battery save survives a reload and exports as the desktop\'s file', kTestTimeout, async () => {
   const game = put('counter.gb', gameBoyImage({ code: kRunCounterProgram, type: 0x03, ramSize: 0x02, title: 'COUNTER' }));
   const home = freshHome();
+  const saves = join(home, 'data', 'tavrix', 'SAVED_GAMES');
   const first = desktop(home, [game, '--frames', '30']);
+  const batteryName = readdirSync(saves).find((name) => name.endsWith('.sav'));
+  assert.ok(batteryName, readdirSync(saves).join(' '));
+  const battery = readFileSync(join(saves, batteryName));
   const second = desktop(home, [game, '--frames', '30']);
   assert.equal(second.status, 0, second.stderr);
   assert.notEqual(first.sha256, second.sha256, 'the desktop\'s second run starts from the battery');
@@ -196,6 +200,12 @@ test('a battery save survives a reload', kTestTimeout, async () => {
   const { context, page, errors } = await newPage();
   await scriptedRun(page, `game=/test-files/${game}&frames=30`);
   assert.equal(await pictureSha256(page), first.sha256);
+  // Exported, it is the desktop's battery file, name and bytes.
+  await page.locator('#more-button').click();
+  const [download] = await Promise.all([page.waitForEvent('download'),
+                                        page.locator('[data-command="export-battery"]').click()]);
+  assert.equal(download.suggestedFilename(), batteryName);
+  assert.deepEqual(readFileSync(await download.path()), battery);
   await page.reload();
   assert.equal(await pictureSha256(page), second.sha256);
   assert.deepEqual(errors, []);
