@@ -112,7 +112,20 @@ const presses = [
   { what: 'a held cursor key moves the demo\'s ball', game: null, button: 'right', key: 'ArrowRight' },
   { what: 'a held X presses A', game: 'buttons.gb', button: 'a', key: 'KeyX' },
   { what: 'a touch on the on-screen A presses A', game: 'buttons.gb', button: 'a', touch: '[data-button="a"]' },
+  { what: 'a key bound to A in the Keys dialog presses A', game: 'buttons.gb', button: 'a', key: 'KeyK', bindTo: 'A' },
 ];
+
+// Binds `key` to the console button `label` in the page's Keys dialog, the
+// binding's first key.
+async function bindKey(page, label, key) {
+  await page.locator('#more-button').click();
+  await page.locator('[data-command="keys"]').click();
+  const row = page.locator('#keys-table tr').filter({ has: page.getByRole('cell', { name: label, exact: true }) });
+  await row.locator('button').first().click();
+  await page.keyboard.press(key);
+  assert.equal(await row.locator('button').first().textContent(), key.replace(/^Key/, ''));
+  await page.locator('#keys-dialog button[value="close"]').click();
+}
 
 for (const press of presses) {
   test(press.what, kTestTimeout, async () => {
@@ -127,6 +140,11 @@ for (const press of presses) {
     const options = press.touch ? { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true } : {};
     const { context, page, errors } = await newPage(options);
     const start = press.game ? `game=/test-files/${press.game}` : 'demo';
+    if (press.bindTo) {
+      // Bound in one visit, kept for the next.
+      await page.goto(`${server.url}index.html?${start}`);
+      await bindKey(page, press.bindTo, press.key);
+    }
     await scriptedRun(page, `${start}&frames=${kFrames}&wait=${kPressFrom}`);
     assert.equal(await page.title(), 'waiting');
     let release;
@@ -181,6 +199,29 @@ test('the sound starts on a click and paces the game', kTestTimeout, async () =>
   assert.ok(Math.abs(rate - 44100 / 744) < 3, `${rate.toFixed(1)} frames a second`);
   assert.ok(last.soundQueuedMs < 100, `${last.soundQueuedMs} ms queued`);
   assert.equal(last.soundGaps, first.soundGaps, 'the sound ran dry');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+// Another tab in front pauses the game; back in front, it goes on.
+test('the game pauses while its tab is hidden', kTestTimeout, async () => {
+  const { context, page, errors } = await newPage();
+  await page.goto(`${server.url}index.html?demo`);
+  await page.waitForFunction(() => window.tavrix && window.tavrix.status().framesRun > 10);
+  const setHidden = (hidden) => page.evaluate((value) => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => value });
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (value ? 'hidden' : 'visible') });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  const framesRun = () => page.evaluate(() => window.tavrix.status().framesRun);
+  await setHidden(true);
+  assert.equal(await page.evaluate(() => window.tavrix.status().paused), true);
+  const hiddenAt = await framesRun();
+  await page.waitForTimeout(300);
+  assert.equal(await framesRun(), hiddenAt);
+  await setHidden(false);
+  assert.equal(await page.evaluate(() => window.tavrix.status().paused), false);
+  await page.waitForFunction((from) => window.tavrix.status().framesRun > from + 5, hiddenAt);
   assert.deepEqual(errors, []);
   await context.close();
 });
