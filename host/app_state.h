@@ -20,6 +20,12 @@ struct Settings {
   uint32_t frameSkip = 0;
   uint32_t autoLoad = 0;
   uint32_t scaleToFit = 0;
+  // Rewind: a history of the last rewindSeconds (10 to 300) kept while a
+  // game runs, for the rewind key; run-ahead: frames (0 to 4) run past the
+  // one shown.
+  uint32_t rewind = 1;
+  uint32_t rewindSeconds = 60;
+  uint32_t runAhead = 0;
 };
 extern Settings settings;
 

@@ -15,6 +15,7 @@
 #include "host/frame_pacing.h"
 #include "host/launch.h"
 #include "host/loops/save_names.h"
+#include "host/loops/shown_frame.h"
 #include "host/notices.h"
 #include "host/rom_loader.h"
 #include "host/save_files.h"
@@ -63,7 +64,8 @@ void RunFrameWith(uint32_t pad) {
     sound = SoundSink{SoundBuffer + pendingBytes, soundBlockLength, sampleChannels};
   }
   PictureBuffer shown = SkipThisFrame() ? PictureBuffer{} : picture;
-  running->runFrame(pad, shown, sound);
+  // A rewind step makes no sound: the output gets a block of silence.
+  if (!RunShownFrame(*running, pad, shown, sound) && sound.samples) std::memset(sound.samples, 0x80, sound.bytes);
   if (sound.samples) pendingBytes = soundBlockLength;
   frameCount++;
   SoundHandOff(false);
@@ -102,6 +104,7 @@ bool StartGame(const std::string& path) {
   gameRunning = true;
   romLoaded = true;
   if (settings.autoLoad) LoadGameState(0);
+  RestartRewindHistory(face);
 
   sampleChannels = settings.stereo ? 2 : 1;
   SoundOpen(kSampleRate, kFramesPerSecond, sampleChannels);
@@ -137,11 +140,17 @@ void RunGame(const std::string& path) {
 }
 
 void ResetGame() {
-  if (running) running->reset();
+  if (!running) return;
+  running->reset();
+  RestartRewindHistory(*running);
 }
 
 void ApplyMachineOptions() {
   if (running) running->setOptions(MachineOptionsFromSettings());
+}
+
+void ApplyRewindSettings() {
+  if (running) RestartRewindHistory(*running);
 }
 
 bool SaveGameState(int slot) {
@@ -156,7 +165,10 @@ bool LoadGameState(int slot) {
   std::vector<uint8_t> file;
   if (!ReadLimitedStateFile(SaveStatePath(running->saveStem(), slot), running->largestState(), &file)) return false;
   std::string error;
-  if (running->loadState(file.data(), file.size(), &error)) return true;
+  if (running->loadState(file.data(), file.size(), &error)) {
+    RestartRewindHistory(*running);
+    return true;
+  }
   RefuseStateFile(SaveStatePath(running->saveStem(), slot), error);
   return false;
 }
