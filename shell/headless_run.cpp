@@ -15,6 +15,7 @@
 
 #include "host/app_state.h"
 #include "host/capture.h"
+#include "host/cheat_list.h"
 #include "host/display_output.h"
 #include "host/frame_pacing.h"
 #include "host/launch.h"
@@ -193,6 +194,7 @@ int RunHeadless(const Options& options) {
   settings.throttle = 0;
   settings.rewind = 0;
   ApplyOptionSettings(options, &settings);
+  commandLineCheats = options.cheats;
 
   PlatformOptions platform;
   platform.backend = PlatformBackend::Headless;

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "core/cheat_codes.h"
 #include "host/app_state.h"
+#include "roms/rom_files.h"
 
 namespace {
 
@@ -222,6 +224,21 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
   if (options->headless && !options->demo && options->romPath.empty()) {
     *error = "--headless needs a ROM image or --demo";
     return false;
+  }
+  // Each code is read as the machine the image's name picks reads it (the
+  // demo is a Game Boy game); without a name either machine may take it.
+  bool sega = false;
+  const bool known = options->demo || PickMachineByName(options->romPath, &sega);
+  for (const std::string& code : options->cheats) {
+    std::vector<CheatPatch> patches;
+    std::string reason, segaReason;
+    const bool readable = known ? DecodeCheatCode(sega ? Console::GameGear : Console::GameBoy, code, &patches, &reason)
+                                : DecodeCheatCode(Console::GameBoy, code, &patches, &reason) ||
+                                      DecodeCheatCode(Console::GameGear, code, &patches, &segaReason);
+    if (!readable) {
+      *error = "--cheat " + code + ": " + reason;
+      return false;
+    }
   }
   return true;
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "host/cheat_list.h"
 #include "host/launch.h"
 #include "host/notices.h"
 #include "platform/folders.h"
@@ -94,7 +95,7 @@ void SaveSettings() {
 }
 
 void ClearSettingsOverrides() {
-  forced = Settings{0, 0, 0, 0, 0, 0};
+  forced = Settings{0, 0, 0, 0, 0, 0, 0, 0, 0};
   forcedValue = Settings{};
 }
 
@@ -110,6 +111,9 @@ void ApplySettingsOverrides(const Options& options) {
   force(&Settings::throttle, options.throttle, 1);
   force(&Settings::autoLoad, options.autoLoad, 1);
   force(&Settings::useSound, options.noSound, 0);
+  force(&Settings::rewind, options.rewind, 1);
+  force(&Settings::runAhead, options.runAhead >= 0, static_cast<uint32_t>(options.runAhead));
+  commandLineCheats = options.cheats;
 }
 
 std::string CutBackToFolder(const std::string& path) {

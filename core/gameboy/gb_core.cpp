@@ -112,6 +112,7 @@ void GbCoreEnd() {
 
 #include "core/gameboy/gb_io.h"
 #include "core/machine_face.h"
+#include "core/gameboy/gb_cheats.h"
 #include "host/app_state.h"
 #include "host/loops/save_names.h"
 
@@ -120,6 +121,7 @@ namespace {
 std::vector<uint8_t> skippedLines;  // where a frame that draws nothing draws
 
 bool FaceLoad(const GameImage& game, std::string* error) {
+  GbForgetCheats();
   GbCoreEnd();
   auto* image = static_cast<uint8_t*>(AllocBlock(game.size));
   if (!image) {
@@ -152,6 +154,7 @@ void FaceRunFrame(uint32_t pad, const PictureBuffer& picture, const SoundSink& s
   GbCoreRunFrame(pad, sound.samples, sound.samples ? sound.bytes : 0, sound.channels);
   settings.frameSkip = frameSkip;
   frameCount = frames;
+  GbApplyCheatWrites();
 }
 
 bool FaceLoadState(const uint8_t* state, size_t bytes, std::string* error) {
@@ -166,6 +169,10 @@ const std::string& FaceSaveStem() { return gbSaveStem; }
 PictureSize FacePictureSize() { return PictureSize{160, 144}; }
 uint32_t FaceFrameNumber() { return 0; }
 void FaceSetOptions(const MachineOptions&) {}
+void FaceEnd() {
+  GbForgetCheats();
+  GbCoreEnd();
+}
 
 }  // namespace
 
@@ -173,5 +180,6 @@ extern const MachineFace kGbFace;
 const MachineFace kGbFace = {
     FaceLoad,      GbCoreReset,       FaceSetOptions,    FaceRunFrame,      GbCoreSaveState,
     FaceLoadState, FaceLargestState,  GbCoreBatteryBytes, GbCoreReadBattery, FaceWriteBattery,
-    FaceTitle,     FaceSaveStem,      FacePictureSize,   FaceFrameNumber,   GbCoreEnd,
+    FaceTitle,     FaceSaveStem,      FacePictureSize,   FaceFrameNumber,   FaceEnd,
+    GbSetCheats,   GbMemoryRegions,
 };

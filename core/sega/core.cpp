@@ -72,6 +72,7 @@ void SegaCoreEnd() { SegaMachineFree(); }
 
 #include "core/blocks.h"
 #include "core/machine_face.h"
+#include "core/sega/cheats.h"
 #include "host/app_state.h"
 #include "core/sega/titles.h"
 #include "host/loops/save_names.h"
@@ -81,6 +82,7 @@ namespace {
 std::vector<uint8_t> skippedLines;  // where a frame that draws nothing draws
 
 bool FaceLoad(const GameImage& game, std::string* error) {
+  SegaForgetCheats();
   SegaCoreEnd();
   isGameGear = game.console == Console::GameGear;
   auto* image = static_cast<uint8_t*>(AllocBlock(game.size));
@@ -117,6 +119,7 @@ void FaceRunFrame(uint32_t pad, const PictureBuffer& picture, const SoundSink& s
   SegaCoreRunFrame(pad, sound.samples, sound.samples ? sound.bytes : 0, sound.channels);
   settings.frameSkip = frameSkip;
   frameCount = frames;
+  SegaApplyCheatWrites();
 }
 
 bool FaceLoadState(const uint8_t* state, size_t bytes, std::string* error) {
@@ -131,6 +134,10 @@ const std::string& FaceSaveStem() { return segaSaveStem; }
 PictureSize FacePictureSize() { return isGameGear ? PictureSize{160, 144} : PictureSize{256, 192}; }
 uint32_t FaceFrameNumber() { return 0; }
 void FaceSetOptions(const MachineOptions&) {}
+void FaceEnd() {
+  SegaForgetCheats();
+  SegaCoreEnd();
+}
 
 }  // namespace
 
@@ -138,5 +145,6 @@ extern const MachineFace kSegaFace;
 const MachineFace kSegaFace = {
     FaceLoad,       SegaCoreReset,        FaceSetOptions,     FaceRunFrame,    SegaCoreSaveState,
     FaceLoadState,  FaceLargestState,     SegaCoreBatteryBytes, SegaCoreReadBattery, FaceWriteBattery,
-    FaceTitle,      FaceSaveStem,         FacePictureSize,    FaceFrameNumber, SegaCoreEnd,
+    FaceTitle,      FaceSaveStem,         FacePictureSize,    FaceFrameNumber, FaceEnd,
+    SegaSetCheats,  SegaMemoryRegions,
 };

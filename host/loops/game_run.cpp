@@ -11,6 +11,7 @@
 
 #include "host/app_state.h"
 #include "host/capture.h"
+#include "host/cheat_list.h"
 #include "host/display_output.h"
 #include "host/frame_pacing.h"
 #include "host/launch.h"
@@ -98,6 +99,8 @@ bool StartGame(const std::string& path) {
   const std::string& stem = face.saveStem();
   if (rom.console == Console::GameBoy) TakeOverTitleSaves(GbTitleStem(rom.bytes.data(), rom.bytes.size()), stem);
   LoadBatteryFile();
+  LoadCheatList(stem, rom.console);
+  ApplyCheats(face);
   ShowPicture(face.pictureSize());
   SetGameName(face.saveStem());
   ShowGameTitle(face.title());
