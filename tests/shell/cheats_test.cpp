@@ -10,38 +10,9 @@
 #include "host/cheat_list.h"
 #include "shell/options.h"
 #include "shell/shell_fixture.h"
-#include "tests/gameboy/gb_cartridge_builder.h"
+#include "tests/support/memory_readers.h"
 
 namespace {
-
-// Each frame the program copies the ROM bytes at 0x0200 and 0x4100 to work
-// RAM at 0xC000 and 0xC001 and counts 0xC010 down, all the time.
-std::vector<uint8_t> GameBoyReader() {
-  GbCartridge cart;
-  GbCode code;
-  code.Di().LdSp(0xFFFE);
-  const uint16_t loop = code.Here();
-  code.LdFrom(0x0200).LdTo(0xC000).LdFrom(0x4100).LdTo(0xC001).LdFrom(0xC010).Raw({0x3D}).LdTo(0xC010).Jr(loop);
-  cart.Place(code);
-  cart.image[0x0200] = 0x11;
-  cart.image[0x4100] = 0x22;
-  return cart.image;
-}
-
-std::vector<uint8_t> SegaReader() {
-  std::vector<uint8_t> image(0x8000, 0);
-  const uint8_t program[] = {
-      0xF3, 0x31, 0xF0, 0xDF,  // DI; LD SP,0xDFF0
-      0x3A, 0x00, 0x02, 0x32, 0x00, 0xC0,  // LD A,(0x0200); LD (0xC000),A
-      0x3A, 0x00, 0x41, 0x32, 0x01, 0xC0,  // LD A,(0x4100); LD (0xC001),A
-      0x3A, 0x10, 0xC0, 0x3D, 0x32, 0x10, 0xC0,  // LD A,(0xC010); DEC A; LD (0xC010),A
-      0x18, 0xE7,  // JR to the first load
-  };
-  std::copy(std::begin(program), std::end(program), image.begin());
-  image[0x0200] = 0x11;
-  image[0x4100] = 0x22;
-  return image;
-}
 
 struct Machine {
   const char* name;
@@ -49,8 +20,8 @@ struct Machine {
   std::vector<uint8_t> (*image)();
 };
 const Machine kMachines[] = {
-    {"Game Boy", Console::GameBoy, GameBoyReader},
-    {"Game Gear", Console::GameGear, SegaReader},
+    {"Game Boy", Console::GameBoy, memory_readers::GameBoyReader},
+    {"Game Gear", Console::GameGear, memory_readers::SegaReader},
 };
 
 class CheatsTest : public ShellTest {
