@@ -81,28 +81,26 @@ void BM_Z80MixedProgram(benchmark::State& state) {
   std::vector<uint8_t> image(4 * 16384, 0xFF);
   std::vector<uint8_t> program = MixedProgram();
   std::copy(program.begin(), program.end(), image.begin());
-  RomImage = image.data();
-  romSize = static_cast<int32_t>(image.size());
-  romBankCount = romSize / 16384;
-  romBankMask = romBankCount - 1;
-  SmsMemoryAllocate();
+  sega.RomImage = image.data();
+  sega.romSize = static_cast<int32_t>(image.size());
+  sega.romBankCount = sega.romSize / 16384;
+  sega.romBankMask = sega.romBankCount - 1;
   SmsMapReset();
   Z80Reset();
-  InterruptRequest = 0;
+  sega.InterruptRequest = 0;
 
   int64_t frames = 0;
   for (auto _ : state) {
     for (int line = 0; line < kFrameLines; line++) Z80Run(kLineCycles);
     frames++;
   }
-  benchmark::DoNotOptimize(z80.A);
+  benchmark::DoNotOptimize(sega.z80.A);
   // Each slice's overshoot is dropped, so a frame is 59736 cycles of budget.
   state.counters["emulated_MHz"] = benchmark::Counter(
       static_cast<double>(frames) * kLineCycles * kFrameLines / 1e6, benchmark::Counter::kIsRate);
   state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
-  SmsMemoryFree();
-  RomImage = nullptr;
-  romSize = 0;
+  sega.RomImage = nullptr;  // the benchmark's own
+  SegaMachineFree();
 }
 BENCHMARK(BM_Z80MixedProgram)->Apply(FixedIterationsFromEnvironment);
 

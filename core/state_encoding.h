@@ -91,7 +91,7 @@ constexpr size_t LongestZeroRunEncoding(size_t imageLength) { return imageLength
 
 constexpr size_t kExtensionHeaderBytes = 12;
 // No machine's block is larger: a longer one is refused unread.
-constexpr size_t kLargestExtensionBytes = 4096;
+constexpr size_t kLargestExtensionBytes = 8192;
 
 // Appends the block with `fieldBytes` bytes of fields written by the table.
 void AppendExtensionBlock(std::span<const StoredField> fields, uint32_t version, uint32_t fieldBytes,

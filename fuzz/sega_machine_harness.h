@@ -1,66 +1,39 @@
-// The Game Gear / Master System machine for the fuzz targets: built over an
-// image in memory with display memory and a sound block of its own, and run
-// frame by frame as the frame loop runs it.
+// The Game Gear / Master System machine for the fuzz targets: started over
+// an image in memory through the machine's face, with a picture and a sound
+// block of its own, and run frame by frame.
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
-#include "host/app_state.h"
-#include "host/display_output.h"
-#include "host/loops/save_names.h"
-#include "host/launch.h"
-#include "host/rom_loader.h"
-#include "core/blocks.h"
-#include "core/sega/machine.h"
-#include "core/sega/psg.h"
-#include "core/sega/ports.h"
-#include "core/sega/titles.h"
-#include "core/sega/vdp.h"
+#include "core/machine_face.h"
 
 namespace sega_fuzz {
 
-inline uint8_t display[256 * 2 * 240];
+inline uint8_t picture[256 * 2 * 192];
 inline uint8_t sound[1484];
 
-// Allocates the machine around a copy of the image and resets it.
+inline const MachineFace& Face() { return FaceFor(Console::GameGear); }
+
+// Starts the machine over a copy of the image.
 inline bool StartMachine(bool gameGear, const uint8_t* image, size_t size) {
-  settings = Settings{};
-  settings.frameSkip = 0;
-  isGameGear = gameGear;
-  BuildCrcTable();
-  if (!SegaMachineAllocate()) return false;
-  RomImage = static_cast<uint8_t*>(AllocBlock(size ? size : 1));
-  if (!RomImage) {
-    SegaMachineFree();
-    return false;
-  }
-  if (size) std::memcpy(RomImage, image, size);
-  romSize = static_cast<int32_t>(size);
-  SegaPrepareGame("", SegaSaveStem(ComputeRomCrc(RomImage, static_cast<size_t>(romSize))));
-  rowPitch = gameGear ? 352 : 512;
-  frameBufferBase = display;
-  ResetSegaMachine();
-  return true;
+  GameImage game;
+  game.console = gameGear ? Console::GameGear : Console::MasterSystem;
+  game.bytes = image;
+  game.size = size;
+  return Face().load(game, nullptr);
 }
 
-// Frames with their sound, stereo on odd frames, pads changing.
+// Frames with their sound, stereo on odd frames, pads changing, every third
+// frame without a picture.
 inline void RunFrames(int frames) {
   for (int frame = 0; frame < frames; frame++) {
-    SegaEmulateFrame();
     const int channels = 1 + (frame & 1);
-    PsgRenderFrame(psgState, sound, channels == 2 ? 1484 : 744, ggStereo, channels, psgWriteLog);
-    frameCount++;
-    UpdatePadPorts(static_cast<uint32_t>(frame * 37));
+    const PictureBuffer shown = frame % 3 == 2 ? PictureBuffer{} : PictureBuffer{picture, 2 * 256};
+    Face().runFrame(static_cast<uint32_t>(frame * 37), shown, SoundSink{sound, channels == 2 ? 1484 : 744, channels});
   }
 }
 
-inline void StopMachine() {
-  SegaMachineFree();
-  frameBufferBase = nullptr;
-  frameCount = 0;
-  PadBits = 0;
-}
+inline void StopMachine() { Face().end(); }
 
 }  // namespace sega_fuzz

@@ -23,19 +23,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sega_fuzz::RunFrames(1);
   const fuzz_state::Form form = fuzz_state::FormOf(data[0] >> 1);
   const std::vector<uint8_t> file = fuzz_state::Shape(form, data + 1, size - 1, kStateHeaderBytes, kStateImageBytes);
+  const MachineFace& face = sega_fuzz::Face();
   std::vector<uint8_t> before;
-  SegaStateToBytes(&before);
-  const StateFault fault = SegaStateFromBytes(file.data(), file.size());
-  if (form == fuzz_state::Form::Sealed && fault != StateFault::None) __builtin_trap();
-  if (form == fuzz_state::Form::SealedThenDamaged || fault != StateFault::None) {
+  face.saveState(&before);
+  const bool loaded = face.loadState(file.data(), file.size(), nullptr);
+  if (form == fuzz_state::Form::Sealed && !loaded) __builtin_trap();
+  if (form == fuzz_state::Form::SealedThenDamaged || !loaded) {
     std::vector<uint8_t> after;
-    SegaStateToBytes(&after);
-    if (fault == StateFault::None || after != before) __builtin_trap();  // refused, and nothing changed
+    face.saveState(&after);
+    if (loaded || after != before) __builtin_trap();  // refused, and nothing changed
   }
   sega_fuzz::RunFrames(10);
   // What was restored saves again.
   std::vector<uint8_t> saved;
-  SegaStateToBytes(&saved);
+  face.saveState(&saved);
   sega_fuzz::StopMachine();
   return 0;
 }

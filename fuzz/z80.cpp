@@ -33,27 +33,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   readAt = 0;
   // An exact-size copy, so a read past the image is caught.
   std::vector<uint8_t> image(data, data + size);
-  RomImage = size ? image.data() : nullptr;
-  romSize = static_cast<int32_t>(size);
-  romBankCount = romSize / 16384;
-  romBankMask = romBankCount - 1;
-  if (!SmsMemoryAllocate()) return 0;
+  sega.RomImage = size ? image.data() : nullptr;
+  sega.romSize = static_cast<int32_t>(size);
+  sega.romBankCount = sega.romSize / 16384;
+  sega.romBankMask = sega.romBankCount - 1;
   SmsMapReset();
   Z80Reset();
-  InterruptRequest = 0;
+  sega.InterruptRequest = 0;
   if (size >= kZ80StateBytes && (data[0] & 1)) Z80LoadState(data);
   z80PortRead = FuzzPortRead;
   z80PortWrite = FuzzPortWrite;
 
   const uint8_t pattern = size ? data[size - 1] : 0;
   for (int line = 0; line < 600; line++) {
-    if ((pattern & 0x0F) && line % (pattern & 0x0F) == 0) InterruptRequest |= kIrqRequest;
-    if ((pattern & 0x80) && line % 97 == 0) InterruptRequest |= kNmiRequest;
+    if ((pattern & 0x0F) && line % (pattern & 0x0F) == 0) sega.InterruptRequest |= kIrqRequest;
+    if ((pattern & 0x80) && line % 97 == 0) sega.InterruptRequest |= kNmiRequest;
     Z80Run(228);
   }
 
-  SmsMemoryFree();
-  RomImage = nullptr;
-  romSize = 0;
+  sega.RomImage = nullptr;  // the target's own
+  SegaMachineFree();
+  sega.romSize = 0;
   return 0;
 }

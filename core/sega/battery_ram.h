@@ -1,5 +1,5 @@
 // The cartridge's battery-backed RAM (both 16 KB banks) as its battery file
-// holds it (host/loops/sega_game.h): bank 0 first, then bank 1.
+// holds it (host/loops/game_run.h): bank 0 first, then bank 1.
 #pragma once
 
 #include <cstddef>

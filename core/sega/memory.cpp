@@ -4,16 +4,7 @@
 
 #include <cstring>
 
-#include "host/rom_loader.h"
-#include "core/blocks.h"
 
-uint8_t* SmsMemory = nullptr;
-int32_t romBankCount = 0;
-int32_t romBankMask = -1;
-uint8_t MapperRegs[4] = {0, 0, 1, 2};
-uintptr_t ReadPageTable[64];
-uintptr_t WritePageTable[64];
-bool cartRamEverMapped = false;
 
 namespace {
 
@@ -21,71 +12,58 @@ constexpr int kPagesPerSlot = 16;
 constexpr int kPageBytes = 1024;
 
 // What an unmapped page reads as (nothing is mapped before a game run).
-uint8_t openBus[kPageBytes];
-
-// A shorter image than one bank is shown as one bank padded with 0xFF.
-uint8_t* paddedRom = nullptr;
+struct OpenBus {
+  uint8_t bytes[kPageBytes];
+  constexpr OpenBus() : bytes() {
+    for (uint8_t& b : bytes) b = 0xFF;
+  }
+};
+constexpr OpenBus openBus;
 
 uintptr_t Biased(int page, const uint8_t* hostBase) {
   return reinterpret_cast<uintptr_t>(hostBase) - static_cast<uintptr_t>(page) * kPageBytes;
 }
 
-void PointPage(int page, const uint8_t* hostBase) { ReadPageTable[page] = Biased(page, hostBase); }
+void PointPage(int page, const uint8_t* hostBase) { sega.ReadPageTable[page] = Biased(page, hostBase); }
 
 // Page `page` written straight to hostBase, or (nullptr) through SmsWriteSpecial.
 void PointWritePage(int page, uint8_t* hostBase) {
-  WritePageTable[page] = hostBase ? Biased(page, hostBase) : 0;
+  sega.WritePageTable[page] = hostBase ? Biased(page, hostBase) : 0;
 }
 
-void ShowOpenBus() {
-  for (int page = 0; page < 64; page++) {
-    PointPage(page, openBus);
-    PointWritePage(page, nullptr);
-  }
-}
-
-struct OpenBusAtStart {
-  OpenBusAtStart() {
-    std::memset(openBus, 0xFF, sizeof openBus);
-    ShowOpenBus();
-  }
-} openBusAtStart;
-
-bool ImageHasWholeBank() { return romBankCount >= 1 && RomImage; }
+bool ImageHasWholeBank() { return sega.romBankCount >= 1 && sega.RomImage; }
 
 // Builds the padded bank of a short image (at every reset and rebuild, so a
 // new image is picked up).
 void PreparePaddedRom() {
   if (ImageHasWholeBank()) return;
-  if (!paddedRom) paddedRom = static_cast<uint8_t*>(AllocBlock(kRomBankBytes));
-  if (!paddedRom) return;
-  std::memset(paddedRom, 0xFF, kRomBankBytes);
-  if (RomImage && romSize > 0)
-    std::memcpy(paddedRom, RomImage,
-                static_cast<size_t>(romSize < kRomBankBytes ? romSize : kRomBankBytes));
+  std::memset(sega.paddedRom, 0xFF, kRomBankBytes);
+  if (sega.RomImage && sega.romSize > 0)
+    std::memcpy(sega.paddedRom, sega.RomImage,
+                static_cast<size_t>(sega.romSize < kRomBankBytes ? sega.romSize : kRomBankBytes));
 }
 
 // The image the slots read from; nullptr when there is none to show.
-const uint8_t* SlotRom() { return ImageHasWholeBank() ? RomImage : paddedRom; }
+const uint8_t* SlotRom() { return ImageHasWholeBank() ? sega.RomImage : sega.paddedRom; }
 
 // Images of any bank count (80 KB, 192 KB...) are common: a bank number
 // names bank number modulo the count, which for a power-of-two count is
-// the number ANDed with romBankMask. A short image is its one padded bank.
-int32_t BankInImage(uint8_t value) { return ImageHasWholeBank() ? value % romBankCount : 0; }
+// the number ANDed with sega.romBankMask. A short image is its one padded bank.
+int32_t BankInImage(uint8_t value) { return ImageHasWholeBank() ? value % sega.romBankCount : 0; }
 
 // Pages firstPage..lastPage of slot `slot` show ROM bank `bank`.
 void ShowRomBank(int slot, int firstPage, int32_t bank) {
   const uint8_t* rom = SlotRom();
   const uint8_t* bankBase = rom ? rom + static_cast<size_t>(bank) * kRomBankBytes : nullptr;
   for (int page = firstPage; page < (slot + 1) * kPagesPerSlot; page++) {
-    PointPage(page, bankBase ? bankBase + (page - slot * kPagesPerSlot) * kPageBytes : openBus);
+    PointPage(page, bankBase ? bankBase + (page - slot * kPagesPerSlot) * kPageBytes : openBus.bytes);
     PointWritePage(page, nullptr);
   }
 }
 
 void ShowCartRam(bool bank1) {
-  cartRamEverMapped = true;
-  uint8_t* base = SmsMemory + (bank1 ? kCartRamBank1 : kCartRamBank0);
+  sega.cartRamEverMapped = true;
+  uint8_t* base = sega.SmsMemory + (bank1 ? kCartRamBank1 : kCartRamBank0);
   for (int page = 0; page < kPagesPerSlot; page++) {
     PointPage(2 * kPagesPerSlot + page, base + page * kPageBytes);
     PointWritePage(2 * kPagesPerSlot + page, base + page * kPageBytes);
@@ -93,44 +71,36 @@ void ShowCartRam(bool bank1) {
 }
 
 void ShowSlot2() {
-  if (MapperRegs[0] & 0x08)
-    ShowCartRam(MapperRegs[0] & 0x04);
+  if (sega.MapperRegs[0] & 0x08)
+    ShowCartRam(sega.MapperRegs[0] & 0x04);
   else
-    ShowRomBank(2, 2 * kPagesPerSlot, BankInImage(MapperRegs[3]));
+    ShowRomBank(2, 2 * kPagesPerSlot, BankInImage(sega.MapperRegs[3]));
 }
 
 void ShowWorkRam() {
   for (int page = 0; page < 8; page++) {
-    PointPage(48 + page, SmsMemory + kWorkRam + page * kPageBytes);
-    PointPage(56 + page, SmsMemory + kWorkRam + page * kPageBytes);
-    PointWritePage(48 + page, SmsMemory + kWorkRam + page * kPageBytes);
+    PointPage(48 + page, sega.SmsMemory + kWorkRam + page * kPageBytes);
+    PointPage(56 + page, sega.SmsMemory + kWorkRam + page * kPageBytes);
+    PointWritePage(48 + page, sega.SmsMemory + kWorkRam + page * kPageBytes);
     // The last page holds the mapper registers at 0xFFFC-0xFFFF.
-    PointWritePage(56 + page, page < 7 ? SmsMemory + kWorkRam + page * kPageBytes : nullptr);
+    PointWritePage(56 + page, page < 7 ? sega.SmsMemory + kWorkRam + page * kPageBytes : nullptr);
   }
 }
 
 }  // namespace
 
-bool SmsMemoryAllocate() {
-  SmsMemoryFree();
-  SmsMemory = static_cast<uint8_t*>(AllocBlock(kSmsMemoryBytes));
-  cartRamEverMapped = false;
-  return SmsMemory != nullptr;
-}
-
-void SmsMemoryFree() {
-  ShowOpenBus();
-  FreeBlock(SmsMemory);
-  SmsMemory = nullptr;
-  FreeBlock(paddedRom);
-  paddedRom = nullptr;
+void SmsMapNothing() {
+  for (int page = 0; page < 64; page++) {
+    PointPage(page, openBus.bytes);
+    PointWritePage(page, nullptr);
+  }
 }
 
 void SmsMapReset() {
-  MapperRegs[0] = 0;
-  MapperRegs[1] = 0;
-  MapperRegs[2] = 1;
-  MapperRegs[3] = 2;
+  sega.MapperRegs[0] = 0;
+  sega.MapperRegs[1] = 0;
+  sega.MapperRegs[2] = 1;
+  sega.MapperRegs[3] = 2;
   // Banks 1 and 2 exist only in images of three banks or more; smaller ones
   // fold them in.
   PreparePaddedRom();
@@ -143,17 +113,17 @@ void SmsMapReset() {
 void SmsMapRebuild() {
   PreparePaddedRom();
   ShowRomBank(0, 0, 0);
-  ShowRomBank(0, 1, BankInImage(MapperRegs[1]));
-  ShowRomBank(1, kPagesPerSlot, BankInImage(MapperRegs[2]));
+  ShowRomBank(0, 1, BankInImage(sega.MapperRegs[1]));
+  ShowRomBank(1, kPagesPerSlot, BankInImage(sega.MapperRegs[2]));
   ShowSlot2();
   ShowWorkRam();
 }
 
 void MapperWrite(uint16_t address, uint8_t value) {
-  SmsMemory[address & 0xDFFF] = value;  // the registers read back from work RAM
+  sega.SmsMemory[address & 0xDFFF] = value;  // the registers read back from work RAM
   int index = address & 3;
-  if (MapperRegs[index] == value) return;
-  MapperRegs[index] = value;
+  if (sega.MapperRegs[index] == value) return;
+  sega.MapperRegs[index] = value;
   switch (index) {
     case 0:
       ShowSlot2();
@@ -165,36 +135,35 @@ void MapperWrite(uint16_t address, uint8_t value) {
       ShowRomBank(1, kPagesPerSlot, BankInImage(value));
       break;
     case 3:
-      if (!(MapperRegs[0] & 0x08)) ShowRomBank(2, 2 * kPagesPerSlot, BankInImage(value));
+      if (!(sega.MapperRegs[0] & 0x08)) ShowRomBank(2, 2 * kPagesPerSlot, BankInImage(value));
       break;
   }
 }
 
 void SmsWriteSpecial(uint16_t address, uint8_t value) {
-  if (!SmsMemory) return;  // no game run: nothing to write to
   if (address >= 0xFFFC) {
     MapperWrite(address, value);
   } else if (address >= 0xC000) {
-    SmsMemory[address & 0xDFFF] = value;
+    sega.SmsMemory[address & 0xDFFF] = value;
   } else if (address < 0x8000) {
     return;  // ROM
-  } else if (MapperRegs[0] & 0x08) {
-    SmsMemory[(MapperRegs[0] & 0x04) ? address - 0x4000 : address] = value;
+  } else if (sega.MapperRegs[0] & 0x08) {
+    sega.SmsMemory[(sega.MapperRegs[0] & 0x04) ? address - 0x4000 : address] = value;
   } else if (address == 0x8000) {
     // The second bank register of some cartridges: slot 2 at 0x8000.
     int32_t bank = BankInImage(value);
-    MapperRegs[3] = static_cast<uint8_t>(bank);
+    sega.MapperRegs[3] = static_cast<uint8_t>(bank);
     ShowRomBank(2, 2 * kPagesPerSlot, bank);
   }
 }
 
 void UseFlatMemory(uint8_t* memory) {
   if (!memory) {
-    ShowOpenBus();
+    SmsMapNothing();
     return;
   }
   for (int page = 0; page < 64; page++) {
-    ReadPageTable[page] = reinterpret_cast<uintptr_t>(memory);
-    WritePageTable[page] = reinterpret_cast<uintptr_t>(memory);
+    sega.ReadPageTable[page] = reinterpret_cast<uintptr_t>(memory);
+    sega.WritePageTable[page] = reinterpret_cast<uintptr_t>(memory);
   }
 }

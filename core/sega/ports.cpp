@@ -2,20 +2,11 @@
 
 #include <cstring>
 
-#include "host/rom_loader.h"
 #include "core/sega/machine.h"
 #include "core/sega/psg.h"
 #include "core/sega/vdp.h"
 #include "core/sega/z80.h"
 
-LinkRing inboundLink;
-LinkRing outboundLink;
-uint8_t padPortA = 0;
-uint8_t ggPort0 = 0;
-uint8_t ggPort2 = 0;
-uint8_t ggPort5 = 0;
-uint8_t ioControl = 0;
-bool pauseButtonHeld = false;
 void (*debugConsoleOut)(uint8_t byte) = nullptr;
 
 namespace {
@@ -51,7 +42,7 @@ uint8_t VCounter(int line) {
 }
 
 void ResetLinkRings() {
-  for (LinkRing* link : {&inboundLink, &outboundLink}) {
+  for (LinkRing* link : {&sega.inboundLink, &sega.outboundLink}) {
     link->writeIndex = link->readIndex = 0;
     std::memset(link->ring, 0, sizeof link->ring);
   }
@@ -59,49 +50,49 @@ void ResetLinkRings() {
 
 uint8_t SmsPortRead(uint8_t port) {
   switch (port) {
-    case 0x00: return ggPort0;
+    case 0x00: return sega.ggPort0;
     case 0x01:
-      return (Cross(inboundLink.parallelByte) & ggPort2) | (outboundLink.parallelByte & ~ggPort2);
+      return (Cross(sega.inboundLink.parallelByte) & sega.ggPort2) | (sega.outboundLink.parallelByte & ~sega.ggPort2);
     case 0x02:
     case 0x03: return 0;
     case 0x04: {
-      if (!(ggPort5 & 0x20)) return 0;
-      const uint8_t value = inboundLink.ring[inboundLink.readIndex & (kLinkRingBytes - 1)];
-      if (!RingEmpty(inboundLink)) inboundLink.readIndex = (inboundLink.readIndex + 1) & (kLinkRingBytes - 1);
+      if (!(sega.ggPort5 & 0x20)) return 0;
+      const uint8_t value = sega.inboundLink.ring[sega.inboundLink.readIndex & (kLinkRingBytes - 1)];
+      if (!RingEmpty(sega.inboundLink)) sega.inboundLink.readIndex = (sega.inboundLink.readIndex + 1) & (kLinkRingBytes - 1);
       return value;
     }
     case 0x05: {
-      uint8_t value = ggPort5 & 0xF8;
-      if ((ggPort5 & 0x20) && !RingEmpty(inboundLink)) value |= 0x02;
+      uint8_t value = sega.ggPort5 & 0xF8;
+      if ((sega.ggPort5 & 0x20) && !RingEmpty(sega.inboundLink)) value |= 0x02;
       return value;
     }
-    case 0x7E: return VCounter(currentLine);
+    case 0x7E: return VCounter(sega.currentLine);
     case 0x7F: return 0x40;
     case 0xBD:
     case 0xBF: return VdpStatusRead();
     case 0xBE: return VdpDataRead();
     case 0xC0:
-    case 0xDC: return padPortA;
+    case 0xDC: return sega.padPortA;
     case 0xC1:
-    case 0xDD: return (ioControl & 0x80) | ((ioControl & 0x20) << 1) | 0x3F;
+    case 0xDD: return (sega.ioControl & 0x80) | ((sega.ioControl & 0x20) << 1) | 0x3F;
     default: return 0xFF;  // nothing behind it, the FM ports 0xF0-0xF2 among them
   }
 }
 
 void SmsPortWrite(uint8_t port, uint8_t value, int32_t cyclesToGo) {
   switch (port) {
-    case 0x01: outboundLink.parallelByte = value | ggPort2; break;
-    case 0x02: ggPort2 = value; break;
+    case 0x01: sega.outboundLink.parallelByte = value | sega.ggPort2; break;
+    case 0x02: sega.ggPort2 = value; break;
     case 0x03:
-      outboundLink.ring[outboundLink.writeIndex & (kLinkRingBytes - 1)] = value;
-      outboundLink.writeIndex = (outboundLink.writeIndex + 1) & (kLinkRingBytes - 1);
+      sega.outboundLink.ring[sega.outboundLink.writeIndex & (kLinkRingBytes - 1)] = value;
+      sega.outboundLink.writeIndex = (sega.outboundLink.writeIndex + 1) & (kLinkRingBytes - 1);
       break;
-    case 0x05: ggPort5 = value; break;
-    case 0x06: ggStereo = value; break;
-    case 0x3F: ioControl = value; break;
+    case 0x05: sega.ggPort5 = value; break;
+    case 0x06: sega.ggStereo = value; break;
+    case 0x3F: sega.ioControl = value; break;
     case 0x7E:
     case 0x7F:
-      if (psgWriteLog) PsgLogWrite(psgWriteLog, static_cast<uint32_t>(cyclesLeft + cyclesToGo), value);
+      PsgLogWrite(&sega.psgWriteLog, static_cast<uint32_t>(sega.cyclesLeft + cyclesToGo), value);
       break;
     case 0xBD:
     case 0xBF: VdpControlWrite(value); break;
@@ -114,9 +105,9 @@ void SmsPortWrite(uint8_t port, uint8_t value, int32_t cyclesToGo) {
 }
 
 void UpdatePadPorts(uint32_t pad) {
-  padPortA = static_cast<uint8_t>(~(pad & 0x3F));
-  ggPort0 = (pad & 0x80) ? 0x40 : 0xC0;
-  const bool pause = !isGameGear && (pad & 0x80);
-  if (pause && !pauseButtonHeld) InterruptRequest |= kNmiRequest;
-  pauseButtonHeld = pause;
+  sega.padPortA = static_cast<uint8_t>(~(pad & 0x3F));
+  sega.ggPort0 = (pad & 0x80) ? 0x40 : 0xC0;
+  const bool pause = !sega.gameGear && (pad & 0x80);
+  if (pause && !sega.pauseButtonHeld) sega.InterruptRequest |= kNmiRequest;
+  sega.pauseButtonHeld = pause;
 }

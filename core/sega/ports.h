@@ -16,27 +16,13 @@ struct LinkRing {
   uint8_t ring[kLinkRingBytes];
 };
 
-// No partner is attached: nothing fills inboundLink or drains outboundLink.
-extern LinkRing inboundLink;
-extern LinkRing outboundLink;
-
-extern uint8_t padPortA;   // 0xDC / 0xC0, active low
-extern uint8_t ggPort0;    // start button (bit 7, 0 = held) and region
-extern uint8_t ggPort2;    // parallel direction, bit set = input
-extern uint8_t ggPort5;    // serial control: bit 3 NMI enable, bit 5 receive enable
-extern uint8_t ioControl;  // 0x3F as last written
-
 // Where the text a homebrew game writes to port 0xFD goes; null: nowhere.
-// The front end sets it.
+// Set from the game's image when it starts; no part of the state.
 extern void (*debugConsoleOut)(uint8_t byte);
 
 uint8_t SmsPortRead(uint8_t port);
 // cyclesToGo: the processor's budget left after the writing instruction.
 void SmsPortWrite(uint8_t port, uint8_t value, int32_t cyclesToGo);
-// The Start binding as last seen: on the Master System it is the console's
-// Pause button. Cleared when a game starts.
-extern bool pauseButtonHeld;
-
 // Pad port values from the console buttons held (PadBits order); once
 // before every frame. On the Master System a press of Pause (not holding
 // it) requests the non-maskable interrupt.

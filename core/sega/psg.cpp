@@ -6,9 +6,6 @@
 #include "core/band_limited_steps.h"
 #include "core/state_encoding.h"
 
-PsgState* psgState = nullptr;
-PsgWriteLog* psgWriteLog = nullptr;
-uint8_t ggStereo = 0xFF;
 
 namespace {
 
@@ -30,9 +27,6 @@ constexpr int kLongestPeriod = 1023;
 constexpr uint32_t kNoiseRestart = 0x0F35;  // the noise register after a write of its control
 constexpr uint32_t kWhiteFeedback = 0x14002, kPeriodicFeedback = 0x8000;
 
-// Time of one tick of the counters (16 clock cycles): 16 x the sample rate.
-uint32_t tickTime = 16 * 44100;
-
 constexpr uint32_t kOutputBit = 0x4000;   // of a tone's phase
 constexpr uint32_t kProgressUnits = 16384;  // a wait's progress in the low bits of a phase
 
@@ -49,12 +43,6 @@ int AttenuationOfCode(uint8_t code, bool noise) {
   }
   return 0;
 }
-
-// The output sides: the first (the only one in mono) and the second, with
-// what each channel adds to each. Not saved: a loaded state's channels are
-// faded in from the levels before it.
-StepBuffer sides[2];
-int32_t contribution[2][4];
 
 int TonePeriod(const PsgState* state, int tone) {
   return (state->periodLow[tone] & 0x0F) + 16 * (state->periodHigh[tone] & 0x3F);
@@ -82,14 +70,12 @@ int NoiseShiftTicks(const PsgState* state) {
 
 void PsgSetup(PsgState* state, int clock, int sampleRate) {
   *state = PsgState{};
-  tickTime = static_cast<uint32_t>(16 * sampleRate);
+  state->tickTime = static_cast<uint32_t>(16 * sampleRate);
   state->stepNumerator =
       static_cast<int32_t>(static_cast<double>(clock) * 44100.0 / (sampleRate * 43.28289));
   state->noiseShift = 1;
   state->clock = static_cast<uint32_t>(clock);
   for (int t = 0; t < 4; t++) state->attenuation[t] = 15;
-  for (StepBuffer& side : sides) ClearStepBuffer(&side);
-  std::memset(contribution, 0, sizeof contribution);
 }
 
 void PsgWriteRegister(PsgState* state, uint8_t value) {
@@ -193,8 +179,8 @@ struct Frame {
     const int32_t phase = static_cast<int32_t>((when.units * phaseScale) >> 32);
     for (int side = 0; side < sideCount; side++) {
       if (mask & (1u << (4 * side + channel))) {
-        AddStep(&sides[side], index, phase, delta);
-        contribution[side][channel] += delta;
+        AddStep(&state->sides[side], index, phase, delta);
+        state->contribution[side][channel] += delta;
       }
     }
   }
@@ -205,9 +191,9 @@ struct Frame {
     for (int side = 0; side < sideCount; side++) {
       for (int c = 0; c < 4; c++) {
         const int32_t target = (mask & (1u << (4 * side + c))) ? level[c] : 0;
-        if (target != contribution[side][c]) {
-          AddStep(&sides[side], 0, 0, target - contribution[side][c]);
-          contribution[side][c] = target;
+        if (target != state->contribution[side][c]) {
+          AddStep(&state->sides[side], 0, 0, target - state->contribution[side][c]);
+          state->contribution[side][c] = target;
         }
       }
     }
@@ -223,7 +209,7 @@ struct Frame {
         if (Before(when, end)) when = end;
         continue;
       }
-      const uint32_t halfWave = static_cast<uint32_t>(period) * tickTime;
+      const uint32_t halfWave = static_cast<uint32_t>(period) * state->tickTime;
       while (Before(when, end)) {
         state->tonePhase[tone] ^= kOutputBit;
         Change(tone, ToneLevel(tone), when);
@@ -248,16 +234,16 @@ struct Frame {
         state->noiseOutput ^= 1;
         Change(3, NoiseLevel(), when);
       }
-      Advance(&when, static_cast<uint32_t>(NoiseShiftTicks(state)) * tickTime);
+      Advance(&when, static_cast<uint32_t>(NoiseShiftTicks(state)) * state->tickTime);
     }
   }
 };
 
 // The whole wait of a tone's half wave and between two noise shifts.
 uint32_t ToneWaitLength(const PsgState* state, int tone) {
-  return static_cast<uint32_t>(std::max(TonePeriod(state, tone), 1)) * tickTime;
+  return static_cast<uint32_t>(std::max(TonePeriod(state, tone), 1)) * state->tickTime;
 }
-uint32_t NoiseWaitLength(const PsgState* state) { return static_cast<uint32_t>(NoiseShiftTicks(state)) * tickTime; }
+uint32_t NoiseWaitLength(const PsgState* state) { return static_cast<uint32_t>(NoiseShiftTicks(state)) * state->tickTime; }
 
 // A wait and how far it has run, in kProgressUnits of its whole length.
 uint32_t WaitOfProgress(uint32_t phase, uint32_t length) {
@@ -305,10 +291,10 @@ void PsgRenderFrame(PsgState* state, uint8_t* output, int length, uint8_t stereo
   frame.blockStart = 0;
   for (int t = 0; t < 3; t++) {
     frame.next[t] = When{0, 0};
-    frame.Advance(&frame.next[t], std::min(state->toneWait[t], kLongestPeriod * tickTime));
+    frame.Advance(&frame.next[t], std::min(state->toneWait[t], kLongestPeriod * state->tickTime));
   }
   frame.next[3] = When{0, 0};
-  frame.Advance(&frame.next[3], std::min(state->noiseWait, 2 * kLongestPeriod * tickTime));
+  frame.Advance(&frame.next[3], std::min(state->noiseWait, 2 * kLongestPeriod * state->tickTime));
   for (int c = 0; c < 4; c++) frame.level[c] = frame.LevelOf(c);
   frame.MatchSides();
 
@@ -347,12 +333,12 @@ void PsgRenderFrame(PsgState* state, uint8_t* output, int length, uint8_t stereo
     const int32_t n = blockEnd - blockStart;
     uint8_t* out = output + static_cast<size_t>(blockStart) * stride;
     if (twoSides) {
-      ReadSteps(&sides[0], &sides[1], n, [out](int32_t i, int32_t first, int32_t second) {
+      ReadSteps(&state->sides[0], &state->sides[1], n, [out](int32_t i, int32_t first, int32_t second) {
         out[2 * i] = OutputByte(first);
         out[2 * i + 1] = OutputByte(second);
       });
     } else {
-      ReadSteps(&sides[0], n, [out, stride](int32_t i, int32_t level) { out[i * stride] = OutputByte(level); });
+      ReadSteps(&state->sides[0], n, [out, stride](int32_t i, int32_t level) { out[i * stride] = OutputByte(level); });
     }
   }
   // Writes stamped past the end still take effect, at the frame's end.
@@ -422,4 +408,39 @@ void PsgStateFromBytes(PsgState* state, const uint8_t* bytes) {
   // The counters' waits from how far the phases say they have run.
   for (int t = 0; t < 3; t++) state->toneWait[t] = WaitOfProgress(state->tonePhase[t], ToneWaitLength(state, t));
   state->noiseWait = WaitOfProgress(state->noisePhase, NoiseWaitLength(state));
+}
+
+void PsgWaitsToBytes(const PsgState& state, uint8_t* bytes) {
+  for (int t = 0; t < 3; t++) PutStored32(bytes + 4 * t, state.toneWait[t]);
+  PutStored32(bytes + 12, state.noiseWait);
+}
+
+void PsgWaitsFromBytes(PsgState* state, const uint8_t* bytes) {
+  for (int t = 0; t < 3; t++) state->toneWait[t] = GetStored32(bytes + 4 * t);
+  state->noiseWait = GetStored32(bytes + 12);
+}
+
+void PsgOutputToBytes(const PsgState& state, uint8_t* bytes) {
+  uint8_t* at = bytes;
+  for (int side = 0; side < 2; side++) {
+    for (int c = 0; c < 4; c++, at += 4) PutStored32(at, static_cast<uint32_t>(state.contribution[side][c]));
+  }
+  for (const StepBuffer& buffer : state.sides) {
+    PutStored32(at, buffer.sum);
+    at += 4;
+    for (uint32_t i = 0; i < kPsgOutputCarried; i++, at += 4) PutStored32(at, buffer.spread[i]);
+  }
+}
+
+void PsgOutputFromBytes(PsgState* state, const uint8_t* bytes) {
+  const uint8_t* at = bytes;
+  for (int side = 0; side < 2; side++) {
+    for (int c = 0; c < 4; c++, at += 4) state->contribution[side][c] = static_cast<int32_t>(GetStored32(at));
+  }
+  for (StepBuffer& buffer : state->sides) {
+    ClearStepBuffer(&buffer);
+    buffer.sum = GetStored32(at);
+    at += 4;
+    for (uint32_t i = 0; i < kPsgOutputCarried; i++, at += 4) buffer.spread[i] = GetStored32(at);
+  }
 }

@@ -15,6 +15,8 @@
 
 #include <cstdint>
 
+#include "core/band_limited_steps.h"
+
 constexpr int kPsgClockHz = 3579545;  // the console's Z80 clock drives the chip
 constexpr int kPsgStateBytes = 68;    // the saved layout
 constexpr int kPsgLogEntries = 16384;
@@ -39,6 +41,11 @@ struct PsgState {
   uint32_t clock;           // chip clock in Hz
   uint32_t toneWait[3];     // time until the tone's output next flips
   uint32_t noiseWait;       // time until the noise register next shifts
+  uint32_t tickTime = 16 * 44100;  // of one tick of the counters (16 clock cycles): 16 x the sample rate
+  // The output sides, the first (the only one in mono) and the second: the
+  // changes still being spread, and what each channel adds to each.
+  StepBuffer sides[2];
+  int32_t contribution[2][4];
 };
 
 // Sound-register writes of one frame with the cycles of the frame still to
@@ -50,9 +57,6 @@ struct PsgWriteLog {
   uint8_t bytes[kPsgLogEntries];
 };
 
-extern PsgState* psgState;        // owned by the frame loop during a run
-extern PsgWriteLog* psgWriteLog;  // owned by the frame loop during a run
-extern uint8_t ggStereo;          // Game Gear port 6: bits 0-3 first channel, 4-7 second
 
 // Sets the chip up for a game run; the output starts silent.
 void PsgSetup(PsgState* state, int clock, int sampleRate);
@@ -72,3 +76,19 @@ void PsgLogWrite(PsgWriteLog* log, uint32_t stamp, uint8_t value);
 // feedback, the clock.
 void PsgStateToBytes(const PsgState& state, uint8_t* bytes);
 void PsgStateFromBytes(PsgState* state, const uint8_t* bytes);
+
+// What the 68 bytes round off, kept exactly beside them: the counters'
+// waits (the three tones', then the noise's, 32-bit words), read after the
+// 68 bytes so they replace the waits derived from the phases.
+constexpr uint32_t kPsgWaitsBytes = 16;
+void PsgWaitsToBytes(const PsgState& state, uint8_t* bytes);
+void PsgWaitsFromBytes(PsgState* state, const uint8_t* bytes);
+
+// The output's carry-over between two frames: what each channel adds to
+// each side (2 x 4 words), then for each side its running sum and the
+// kStepTaps + 1 spread changes that spill into the next frame. Everything
+// past those is clear between frames.
+constexpr uint32_t kPsgOutputCarried = kStepTaps + 1;
+constexpr uint32_t kPsgOutputBytes = 4 * (8 + 2 * (1 + kPsgOutputCarried));
+void PsgOutputToBytes(const PsgState& state, uint8_t* bytes);
+void PsgOutputFromBytes(PsgState* state, const uint8_t* bytes);

@@ -1,7 +1,9 @@
 #include "core/sega/titles.h"
 
+#include <cstdio>
 
 #include "core/crc32.h"
+#include "core/file_stem.h"
 
 const TitleEntry TitleTable[kTitleCount + 1] = {
     {0xEC9B23E1, "Pac Attack"},
@@ -76,4 +78,12 @@ const char* LookUpTitle(uint32_t crc) {
 std::string SegaGameName(uint32_t crc) {
   const char* title = LookUpTitle(crc);
   return title ? title : kUnlistedGameName;
+}
+
+std::string SegaSaveStem(uint32_t crc) {
+  const char* title = LookUpTitle(crc);
+  if (title) return SanitizeFileStem(title);
+  char stem[32];
+  std::snprintf(stem, sizeof stem, "%s-%08X", kUnlistedGameName, static_cast<unsigned>(crc));
+  return stem;
 }

@@ -26,3 +26,8 @@ const char* LookUpTitle(uint32_t crc);
 
 // The game's name as shown in the window title.
 std::string SegaGameName(uint32_t crc);
+
+// The stem of the game's save files: its title, or "GameGear-" and the CRC in
+// eight upper-case hex digits for unlisted images, so that two unlisted games
+// never share a file. "/" and control characters become "_" (SanitizeFileStem).
+std::string SegaSaveStem(uint32_t crc);

@@ -5,15 +5,10 @@
 #include <emmintrin.h>
 #endif
 
-#include "host/display_output.h"
-#include "host/rom_loader.h"
 #include "core/sega/machine.h"
 #include "core/sega/vdp_output.h"
 #include "core/sega/z80.h"
 
-VdpState vdp;
-uint8_t* videoMemory = nullptr;
-uint16_t* rgbTable = nullptr;
 
 namespace {
 
@@ -56,31 +51,31 @@ inline uint64_t DecodeRow(const uint8_t* planes, bool hFlip) {
 void WriteRegister(int number, uint8_t value) {
   switch (number) {
     case 0:
-      vdp.spriteShift = value & 0x08;
-      vdp.lineIrqEnable = value & 0x10;
-      vdp.vScrollLock = value & 0x80;
-      if (isGameGear) {
-        vdp.leftColumnBlank = 0;
+      sega.vdp.spriteShift = value & 0x08;
+      sega.vdp.lineIrqEnable = value & 0x10;
+      sega.vdp.vScrollLock = value & 0x80;
+      if (sega.gameGear) {
+        sega.vdp.leftColumnBlank = 0;
       } else {
-        vdp.leftColumnBlank = value & 0x20;
-        vdp.hScrollLock = value & 0x40;
+        sega.vdp.leftColumnBlank = value & 0x20;
+        sega.vdp.hScrollLock = value & 0x40;
       }
       break;
     case 1:
-      vdp.spriteZoom = value & 0x01;
-      vdp.spriteHeight = (value & 0x02) ? 16 : 8;
-      vdp.frameIrqEnable = value & 0x20;
-      vdp.displayEnable = value & 0x40;
+      sega.vdp.spriteZoom = value & 0x01;
+      sega.vdp.spriteHeight = (value & 0x02) ? 16 : 8;
+      sega.vdp.frameIrqEnable = value & 0x20;
+      sega.vdp.displayEnable = value & 0x40;
       break;
-    case 2: vdp.nameTableBase = (value & 0x0E) << 10; break;
-    case 5: vdp.spriteTableBase = (value & 0x7E) << 7; break;
+    case 2: sega.vdp.nameTableBase = (value & 0x0E) << 10; break;
+    case 5: sega.vdp.spriteTableBase = (value & 0x7E) << 7; break;
     case 6:
-      if (value >= 251) vdp.spritePatternBase = (value - 251) << 11;
+      if (value >= 251) sega.vdp.spritePatternBase = (value - 251) << 11;
       break;
-    case 7: vdp.backdropIndex = (value & 0x0F) + 16; break;
-    case 8: vdp.hScroll = (viewLeft - value) & 0xFF; break;
-    case 9: vdp.vScroll = (value + viewTop) % 224; break;
-    case 10: vdp.lineCounterReload = value; break;
+    case 7: sega.vdp.backdropIndex = (value & 0x0F) + 16; break;
+    case 8: sega.vdp.hScroll = (sega.viewLeft - value) & 0xFF; break;
+    case 9: sega.vdp.vScroll = (value + sega.viewTop) % 224; break;
+    case 10: sega.vdp.lineCounterReload = value; break;
     default: break;  // 3, 4: no effect in this mode
   }
 }
@@ -94,8 +89,8 @@ constexpr uint64_t kTileAttributes[4] = {0, 0x10 * kEachByte, 0x80 * kEachByte, 
 // entry always gives the same pixels: the last few entries keep theirs, by a
 // hash of the entry.
 void TileRun(uint8_t* line, int row, int column, int from, int to) {
-  const uint8_t* vram = videoMemory;
-  const uint8_t* names = vram + vdp.nameTableBase + (row >> 3) * 64;
+  const uint8_t* vram = sega.videoMemory;
+  const uint8_t* names = vram + sega.vdp.nameTableBase + (row >> 3) * 64;
   const int upright = (row & 7) * 4, flipped = (7 - (row & 7)) * 4;
   constexpr int kSlots = 16;
   uint32_t keys[kSlots];
@@ -125,9 +120,9 @@ void TileRun(uint8_t* line, int row, int column, int from, int to) {
 }
 
 void BackgroundLine(uint8_t* line, int y, int h, int count) {
-  const int row = (vdp.vScroll + y) % 224;
+  const int row = (sega.vdp.vScroll + y) % 224;
   const int column = h >> 3;
-  if (vdp.vScrollLock && count > 192) {
+  if (sega.vdp.vScrollLock && count > 192) {
     // The tiles from the 25th on ignore vertical scrolling.
     TileRun(line, row, column, 0, 192);
     TileRun(line, y, column + 24, 192, count);
@@ -206,28 +201,28 @@ SpriteRows spriteRows;
 
 const SpriteRows& CurrentSpriteRows() {
   SpriteRows& rows = spriteRows;
-  const uint8_t* yBytes = videoMemory + vdp.spriteTableBase;
-  const uint32_t zoom = vdp.spriteZoom ? 1 : 0;
-  if (rows.valid && rows.tableBase == vdp.spriteTableBase && rows.height == vdp.spriteHeight && rows.zoom == zoom &&
-      rows.top == viewTop && rows.lines == viewHeight && std::memcmp(rows.yBytes, yBytes, 64) == 0) {
+  const uint8_t* yBytes = sega.videoMemory + sega.vdp.spriteTableBase;
+  const uint32_t zoom = sega.vdp.spriteZoom ? 1 : 0;
+  if (rows.valid && rows.tableBase == sega.vdp.spriteTableBase && rows.height == sega.vdp.spriteHeight && rows.zoom == zoom &&
+      rows.top == sega.viewTop && rows.lines == sega.viewHeight && std::memcmp(rows.yBytes, yBytes, 64) == 0) {
     return rows;
   }
   std::memcpy(rows.yBytes, yBytes, 64);
-  rows.tableBase = vdp.spriteTableBase;
-  rows.height = vdp.spriteHeight;
+  rows.tableBase = sega.vdp.spriteTableBase;
+  rows.height = sega.vdp.spriteHeight;
   rows.zoom = zoom;
-  rows.top = viewTop;
-  rows.lines = viewHeight;
+  rows.top = sega.viewTop;
+  rows.lines = sega.viewHeight;
   rows.valid = true;
   std::memset(rows.count, 0, sizeof rows.count);
-  const int height = static_cast<int>(vdp.spriteHeight);
+  const int height = static_cast<int>(sega.vdp.spriteHeight);
   const int screenHeight = height << zoom;
   for (int i = 0; i < 64; i++) {
     if (yBytes[i] == 0xD0) break;  // no more sprites
-    int top = yBytes[i] + 1 - viewTop;
+    int top = yBytes[i] + 1 - sega.viewTop;
     if (top > 224) top -= 256;
     const int first = top < 0 ? 0 : top;
-    const int last = top + screenHeight - 1 < viewHeight - 1 ? top + screenHeight - 1 : viewHeight - 1;
+    const int last = top + screenHeight - 1 < sega.viewHeight - 1 ? top + screenHeight - 1 : sega.viewHeight - 1;
     for (int y = first; y <= last; y++) {
       const int n = rows.count[y]++;
       rows.sprites[y][n] = static_cast<uint8_t>(i);
@@ -240,13 +235,13 @@ const SpriteRows& CurrentSpriteRows() {
 // The sprites of one line, zoomed or not.
 template <bool zoom>
 uint64_t DrawSprites(uint8_t* line, const SpriteRows& rows, int y, int fine) {
-  const uint8_t* vram = videoMemory;
-  const uint8_t* positions = vram + vdp.spriteTableBase + 128;  // X, N pairs
-  const uint8_t* patterns = vram + vdp.spritePatternBase;
-  const int indexMask = vdp.spriteHeight == 16 ? 0xFE : 0xFF;  // a 16-line sprite starts on an even pattern
-  const int shift = fine - viewLeft;
-  // p <= -8 or p >= viewWidth leaves the sprite out: one unsigned test.
-  const unsigned span = static_cast<unsigned>(viewWidth) + 7;
+  const uint8_t* vram = sega.videoMemory;
+  const uint8_t* positions = vram + sega.vdp.spriteTableBase + 128;  // X, N pairs
+  const uint8_t* patterns = vram + sega.vdp.spritePatternBase;
+  const int indexMask = sega.vdp.spriteHeight == 16 ? 0xFE : 0xFF;  // a 16-line sprite starts on an even pattern
+  const int shift = fine - sega.viewLeft;
+  // p <= -8 or p >= sega.viewWidth leaves the sprite out: one unsigned test.
+  const unsigned span = static_cast<unsigned>(sega.viewWidth) + 7;
   const int count = rows.count[y];
   const uint8_t* sprites = rows.sprites[y];
   const uint8_t* rowOffset = rows.rowOffset[y];
@@ -269,136 +264,141 @@ uint64_t DrawSprites(uint8_t* line, const SpriteRows& rows, int y, int fine) {
 void SpriteLine(uint8_t* line, int y, int fine) {
   const SpriteRows& rows = CurrentSpriteRows();
   const uint64_t collided =
-      vdp.spriteZoom ? DrawSprites<true>(line, rows, y, fine) : DrawSprites<false>(line, rows, y, fine);
-  if (collided) vdp.spriteCollision = 1;
+      sega.vdp.spriteZoom ? DrawSprites<true>(line, rows, y, fine) : DrawSprites<false>(line, rows, y, fine);
+  if (collided) sega.vdp.spriteCollision = 1;
 }
 
-// Where picture line y starts: the Game Gear picture by the placement rule in
-// the middle of the 176 x 220 display; the Master System picture fills the
-// 256 x 192 display from its first row.
-uint8_t* PictureLine(int y) {
-  if (isGameGear) return frameBufferBase + PictureLineOffset(y);
-  return frameBufferBase + y * rowPitch;
-}
+// Where the finished lines go: the caller's buffer for the frames under way,
+// no part of the machine's state.
+uint8_t* picturePixels = nullptr;
+int32_t picturePitch = 0;
 
 }  // namespace
 
 void VdpControlWrite(uint8_t value) {
-  if (!vdp.controlLatch) {
-    vdp.firstByte = value;
-    vdp.controlLatch = 1;
+  if (!sega.vdp.controlLatch) {
+    sega.vdp.firstByte = value;
+    sega.vdp.controlLatch = 1;
     return;
   }
-  vdp.controlLatch = 0;
-  vdp.accessCode = value & 0xC0;
-  if (vdp.accessCode == 0x80) {
+  sega.vdp.controlLatch = 0;
+  sega.vdp.accessCode = value & 0xC0;
+  if (sega.vdp.accessCode == 0x80) {
     const int number = value & 0x0F;
-    if (number <= 10) WriteRegister(number, vdp.firstByte);
+    if (number <= 10) WriteRegister(number, sega.vdp.firstByte);
     return;
   }
-  vdp.address = ((value & 0x3F) << 8) | vdp.firstByte;
-  if (vdp.accessCode == 0x00) {
-    vdp.readBuffer = videoMemory[vdp.address & 0x3FFF];
-    vdp.address++;
+  sega.vdp.address = ((value & 0x3F) << 8) | sega.vdp.firstByte;
+  if (sega.vdp.accessCode == 0x00) {
+    sega.vdp.readBuffer = sega.videoMemory[sega.vdp.address & 0x3FFF];
+    sega.vdp.address++;
   }
 }
 
 uint8_t VdpStatusRead() {
-  vdp.controlLatch = 0;
+  sega.vdp.controlLatch = 0;
   uint8_t status = 0;
-  if (vdp.framePending) status |= 0x80;
-  if (vdp.linePending) status |= 0x40;
-  if (vdp.spriteCollision) status |= 0x20;
-  vdp.framePending = vdp.linePending = vdp.spriteCollision = 0;
-  InterruptRequest &= ~0x02;
+  if (sega.vdp.framePending) status |= 0x80;
+  if (sega.vdp.linePending) status |= 0x40;
+  if (sega.vdp.spriteCollision) status |= 0x20;
+  sega.vdp.framePending = sega.vdp.linePending = sega.vdp.spriteCollision = 0;
+  sega.InterruptRequest &= ~0x02;
   return status;
 }
 
 void VdpDataWrite(uint8_t value) {
-  if (vdp.accessCode == 0xC0) {
-    const uint32_t i = vdp.address & 0x3F;
-    uint8_t* colourRam = videoMemory + kColourRamOffset;
+  if (sega.vdp.accessCode == 0xC0) {
+    const uint32_t i = sega.vdp.address & 0x3F;
+    uint8_t* colourRam = sega.videoMemory + kColourRamOffset;
     if (colourRam[i] != value) {
       colourRam[i] = value;
-      vdp.paletteDirty |= 1u << (i >> 1);
+      sega.vdp.paletteDirty |= 1u << (i >> 1);
     }
-  } else if (vdp.accessCode != 0x80) {
-    videoMemory[vdp.address & 0x3FFF] = value;
+  } else if (sega.vdp.accessCode != 0x80) {
+    sega.videoMemory[sega.vdp.address & 0x3FFF] = value;
   }
-  vdp.address++;
-  vdp.controlLatch = 0;
+  sega.vdp.address++;
+  sega.vdp.controlLatch = 0;
 }
 
 uint8_t VdpDataRead() {
-  const uint8_t result = vdp.readBuffer;
-  vdp.readBuffer = videoMemory[vdp.address & 0x3FFF];
-  vdp.address++;
-  vdp.controlLatch = 0;
+  const uint8_t result = sega.vdp.readBuffer;
+  sega.vdp.readBuffer = sega.videoMemory[sega.vdp.address & 0x3FFF];
+  sega.vdp.address++;
+  sega.vdp.controlLatch = 0;
   return result;
 }
 
 void RefreshPalette(uint32_t dirty) {
-  const uint8_t* colourRam = videoMemory + kColourRamOffset;
-  uint16_t* lut = vdp.colourLut;
-  if (isGameGear) {
+  const uint8_t* colourRam = sega.videoMemory + kColourRamOffset;
+  uint16_t* lut = sega.vdp.colourLut;
+  if (sega.gameGear) {
     for (int i = 0; i < 32; i++) {
       if (!(dirty & (1u << i))) continue;
       const int colour = (colourRam[2 * i] | (colourRam[2 * i + 1] << 8)) & 0x0FFF;
-      lut[i] = lut[i + 128] = rgbTable[colour];
+      lut[i] = lut[i + 128] = sega.rgbTable[colour];
     }
   } else {
     for (int i = 0; i < 16; i++) {
       if (!(dirty & (1u << i))) continue;
-      lut[2 * i] = lut[2 * i + 128] = rgbTable[colourRam[2 * i]];
-      lut[2 * i + 1] = lut[2 * i + 129] = rgbTable[colourRam[2 * i + 1]];
+      lut[2 * i] = lut[2 * i + 128] = sega.rgbTable[colourRam[2 * i]];
+      lut[2 * i + 1] = lut[2 * i + 129] = sega.rgbTable[colourRam[2 * i + 1]];
     }
   }
 }
 
 void RenderLine() {
-  if (SkipThisFrame()) return;
-  if (!frameBufferBase) return;
-  const int y = currentLine - viewTop;
+  const int y = sega.currentLine - sega.viewTop;
   uint8_t* line = lineBuffer + kLineMargin;
-  uint8_t* destination = PictureLine(y);
+  // Without a picture the line is composed all the same (the sprite
+  // collision flag comes of it) and only its output is left out.
+  uint8_t* destination = picturePixels ? picturePixels + y * picturePitch : nullptr;
 
-  if (!vdp.displayEnable) {
-    std::memset(line, static_cast<uint8_t>(vdp.backdropIndex), viewWidth);
-    OutputLinePixels(destination, line, viewWidth, vdp.colourLut);
+  // Before the display-off check too: a blank line shows today's backdrop.
+  if (sega.vdp.paletteDirty) {
+    RefreshPalette(sega.vdp.paletteDirty);
+    sega.vdp.paletteDirty = 0;
+  }
+  if (!sega.vdp.displayEnable) {
+    if (!destination) return;
+    std::memset(line, static_cast<uint8_t>(sega.vdp.backdropIndex), sega.viewWidth);
+    OutputLinePixels(destination, line, sega.viewWidth, sega.vdp.colourLut);
     return;
   }
 
-  int h = vdp.hScroll;
-  if (y < 16 && vdp.hScrollLock) h = 0;
+  int h = sega.vdp.hScroll;
+  if (y < 16 && sega.vdp.hScrollLock) h = 0;
   const int fine = h & 7;
-  const int count = viewWidth + ((vdp.hScroll & 7) ? 16 : 0);
+  const int count = sega.viewWidth + ((sega.vdp.hScroll & 7) ? 16 : 0);
   BackgroundLine(line, y, h, count);
   SpriteLine(line, y, fine);
-  if (vdp.paletteDirty) {
-    RefreshPalette(vdp.paletteDirty);
-    vdp.paletteDirty = 0;
-  }
 
   uint8_t* picture = line + fine;
-  if (vdp.leftColumnBlank) std::memset(picture, static_cast<uint8_t>(vdp.backdropIndex), 8);
-  OutputLinePixels(destination, picture, viewWidth, vdp.colourLut);
+  if (!destination) return;
+  if (sega.vdp.leftColumnBlank) std::memset(picture, static_cast<uint8_t>(sega.vdp.backdropIndex), 8);
+  OutputLinePixels(destination, picture, sega.viewWidth, sega.vdp.colourLut);
+}
+
+void VdpSetPicture(uint8_t* pixels, int32_t pitch) {
+  picturePixels = pixels;
+  picturePitch = pitch;
 }
 
 void VdpReset() {
-  vdp.address = 0;
-  vdp.controlLatch = 0;
-  vdp.spriteHeight = 8;
-  vdp.spriteShift = vdp.lineIrqEnable = vdp.leftColumnBlank = vdp.hScrollLock = vdp.vScrollLock = 0;
-  vdp.spriteZoom = vdp.frameIrqEnable = vdp.displayEnable = 0;
-  vdp.backdropIndex = 16;
-  vdp.nameTableBase = 0x3800;
-  vdp.spriteTableBase = 0x3F00;
-  vdp.spritePatternBase = 0x2000;
-  vdp.lineCounterReload = 1;
-  vdp.hScroll = viewLeft;
-  vdp.vScroll = viewTop;
-  vdp.paletteDirty = 0xFFFFFFFFu;
-  std::memset(videoMemory, 0, kColourRamOffset + 256);
+  sega.vdp.address = 0;
+  sega.vdp.controlLatch = 0;
+  sega.vdp.spriteHeight = 8;
+  sega.vdp.spriteShift = sega.vdp.lineIrqEnable = sega.vdp.leftColumnBlank = sega.vdp.hScrollLock = sega.vdp.vScrollLock = 0;
+  sega.vdp.spriteZoom = sega.vdp.frameIrqEnable = sega.vdp.displayEnable = 0;
+  sega.vdp.backdropIndex = 16;
+  sega.vdp.nameTableBase = 0x3800;
+  sega.vdp.spriteTableBase = 0x3F00;
+  sega.vdp.spritePatternBase = 0x2000;
+  sega.vdp.lineCounterReload = 1;
+  sega.vdp.hScroll = sega.viewLeft;
+  sega.vdp.vScroll = sega.viewTop;
+  sega.vdp.paletteDirty = 0xFFFFFFFFu;
+  std::memset(sega.videoMemory, 0, kColourRamOffset + 256);
 }
 
 void BuildRgbTable(bool gameGear) {
@@ -406,13 +406,13 @@ void BuildRgbTable(bool gameGear) {
     for (int c = 0; c < 4096; c++) {
       const int r = c & 15, g = (c >> 4) & 15, b = (c >> 8) & 15;
       const int red = (r << 1) | (r & 1), green = (g << 2) | (g & 3), blue = (b << 1) | (b & 1);
-      rgbTable[c] = static_cast<uint16_t>((red << 11) | (green << 5) | blue);
+      sega.rgbTable[c] = static_cast<uint16_t>((red << 11) | (green << 5) | blue);
     }
   } else {
     static const int kLevel5[4] = {0, 11, 20, 31};
     for (int c = 0; c < 256; c++) {
       const int red = kLevel5[c & 3], green = 21 * ((c >> 2) & 3), blue = kLevel5[(c >> 4) & 3];
-      rgbTable[c] = static_cast<uint16_t>((red << 11) | (green << 5) | blue);
+      sega.rgbTable[c] = static_cast<uint16_t>((red << 11) | (green << 5) | blue);
     }
   }
 }

@@ -1,11 +1,11 @@
 // The video display processor: port protocol, register-derived fields and the
-// mode 4 line renderer that writes each picture line into display memory.
+// mode 4 line renderer that writes each picture line into the caller's picture.
 #pragma once
 
 #include <cstdint>
 
 constexpr int kVideoRamBytes = 16384;
-constexpr int kColourRamOffset = 16384;   // colour RAM inside videoMemory
+constexpr int kColourRamOffset = 16384;   // colour RAM inside sega.videoMemory
 constexpr int kColourRamBytes = 64;
 constexpr int kVideoMemoryBytes = 20480;  // the block: video RAM, colour RAM, spare
 
@@ -28,21 +28,22 @@ struct VdpState {
   uint16_t colourLut[256]; // line-buffer byte -> RGB565
 };
 
-extern VdpState vdp;
-extern uint8_t* videoMemory;  // kVideoMemoryBytes, owned by the frame loop
-extern uint16_t* rgbTable;    // 4096 console colours -> RGB565, owned by the frame loop
 
 void VdpControlWrite(uint8_t value);
 uint8_t VdpStatusRead();
 void VdpDataWrite(uint8_t value);
 uint8_t VdpDataRead();
 
-// Renders VDP line currentLine (viewTop <= currentLine < viewTop + viewHeight).
+// Where the lines of the frames to come go: picture line y (0 at the top of
+// the 160 x 144 or 256 x 192 picture) at pixels + y * pitch, RGB565. With
+// pixels nullptr every line is composed as ever and shown nowhere.
+void VdpSetPicture(uint8_t* pixels, int32_t pitch);
+// Renders VDP line sega.currentLine (sega.viewTop <= sega.currentLine < sega.viewTop + sega.viewHeight).
 void RenderLine();
 
 // Power-on values of the registers; clears video and colour RAM.
 void VdpReset();
-// Fills rgbTable for the Game Gear (4096 entries) or the Master System (256).
+// Fills sega.rgbTable for the Game Gear (4096 entries) or the Master System (256).
 void BuildRgbTable(bool gameGear);
 // Converts the colours whose bits are set in `colours` (bit i: colour RAM
 // bytes 2i and 2i + 1) into colourLut. Leaves paletteDirty alone.

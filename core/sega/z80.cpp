@@ -2,16 +2,12 @@
 // opcodes. The CB, ED and index groups live in their own files.
 #include "core/sega/z80.h"
 
-#include <cstdlib>
-
 #include "core/state_encoding.h"
 #include "core/sega/z80_cb.h"
 #include "core/sega/z80_ed.h"
 #include "core/sega/z80_index.h"
 #include "core/sega/z80_ops.h"
 
-Z80State z80;
-uint8_t InterruptRequest = 0;
 
 namespace {
 uint8_t UnconnectedPortRead(uint8_t) { return 0xFF; }
@@ -22,42 +18,44 @@ Z80PortReadFn z80PortRead = UnconnectedPortRead;
 Z80PortWriteFn z80PortWrite = UnconnectedPortWrite;
 
 void Z80Reset() {
-  z80 = Z80State{};
-  z80.F = kFlagZ;
-  z80.IX = 0xFFFF;
-  z80.IY = 0xFFFF;
-  z80.SP = 0xFF00;
-  z80.busByte = 0xFF;
-  z80.R = static_cast<uint8_t>(std::rand());
+  sega.z80 = Z80State{};
+  sega.z80.F = kFlagZ;
+  sega.z80.IX = 0xFFFF;
+  sega.z80.IY = 0xFFFF;
+  sega.z80.SP = 0xFF00;
+  sega.z80.busByte = 0xFF;
+  // A scrambled byte of the image's CRC: nothing a game can foresee, yet the
+  // same at every start, so two runs of a game repeat exactly.
+  sega.z80.R = static_cast<uint8_t>((sega.romCrc * 0x9E3779B1u) >> 24);
 }
 
 uint8_t Z80Interrupt(uint16_t& pc) {
-  if (InterruptRequest == 0) return 0;
+  if (sega.InterruptRequest == 0) return 0;
   // Any request wakes a halted processor, taken or not.
-  if (z80.halted) {
-    z80.halted = 0;
+  if (sega.z80.halted) {
+    sega.z80.halted = 0;
     pc = static_cast<uint16_t>(pc + 1);
   }
-  if (InterruptRequest & kNmiRequest) {
-    InterruptRequest &= static_cast<uint8_t>(~kNmiRequest);
-    z80.nmiFlag = 1;
+  if (sega.InterruptRequest & kNmiRequest) {
+    sega.InterruptRequest &= static_cast<uint8_t>(~kNmiRequest);
+    sega.z80.nmiFlag = 1;
     Z80Push(pc);
     pc = 0x0066;
-    z80.iff1 = 0;
+    sega.z80.iff1 = 0;
     return 0;
   }
-  if ((InterruptRequest & kIrqRequest) && z80.iff1) {
-    z80.iff1 = z80.iff2 = 0;
-    InterruptRequest &= static_cast<uint8_t>(~kIrqRequest);
-    switch (z80.im) {
+  if ((sega.InterruptRequest & kIrqRequest) && sega.z80.iff1) {
+    sega.z80.iff1 = sega.z80.iff2 = 0;
+    sega.InterruptRequest &= static_cast<uint8_t>(~kIrqRequest);
+    switch (sega.z80.im) {
       case 1:
         return 0xFF;  // RST 38h
       case 2:
         Z80Push(pc);
-        pc = SmsReadWord(static_cast<uint16_t>((z80.I << 8) | z80.busByte));
+        pc = SmsReadWord(static_cast<uint16_t>((sega.z80.I << 8) | sega.z80.busByte));
         return 0;
       default:
-        return z80.busByte;  // mode 0: the device's opcode, RST 38h on this bus
+        return sega.z80.busByte;  // mode 0: the device's opcode, RST 38h on this bus
     }
   }
   return 0;
@@ -91,8 +89,8 @@ inline uint16_t JumpRelative(const uint8_t* p, uint16_t pc) {
 // H afterwards: a carry out of the low digit's adjustment after an addition
 // (low digit above 9), a borrow after a subtraction (H set, low digit below 6).
 void Daa() {
-  unsigned a = z80.A, d = a, carry = 0, low = a & 0x0F;
-  uint8_t f = z80.F, half;
+  unsigned a = sega.z80.A, d = a, carry = 0, low = a & 0x0F;
+  uint8_t f = sega.z80.F, half;
   if (f & kFlagN) {
     if (low > 9 || (f & kFlagH)) d = (d - 6) & 0xFFFF;
     if (d > 0x9F || (f & kFlagC)) {
@@ -108,8 +106,8 @@ void Daa() {
     }
     half = low > 9 ? kFlagH : 0;
   }
-  z80.A = static_cast<uint8_t>(d);
-  z80.F = static_cast<uint8_t>(SzpFlagTable[z80.A] | (f & (kFlags35 | kFlagN)) | half | carry);
+  sega.z80.A = static_cast<uint8_t>(d);
+  sega.z80.F = static_cast<uint8_t>(SzpFlagTable[sega.z80.A] | (f & (kFlags35 | kFlagN)) | half | carry);
 }
 
 }  // namespace
@@ -152,7 +150,11 @@ void Z80Run(int32_t cycles) {
       &&op_F8, &&op_F9, &&op_FA, &&op_FB, &&op_FC, &&op_FD, &&op_FE, &&op_FF
   };
   int32_t budget = cycles;
-  uint16_t pc = z80.PC;
+  uint16_t pc = sega.z80.PC;
+  // Opcode fetches since R was last brought up to date: R's low seven bits
+  // count them, and they are folded in where R is read or written (the ED
+  // group) and at the end of the run.
+  uint32_t fetches = 0;
   const uint8_t* p;
   unsigned op;  // the opcode byte, kept wide for the table look-ups
   // Holds an instruction whose bytes cross a 1 KB page (its host block may
@@ -162,9 +164,10 @@ void Z80Run(int32_t cycles) {
 #define Z80_NEXT                                                        \
   do {                                                                  \
     if (budget <= 0) goto done;                                         \
-    p = reinterpret_cast<const uint8_t*>(ReadPageTable[pc >> 10] + pc); \
+    p = reinterpret_cast<const uint8_t*>(sega.ReadPageTable[pc >> 10] + pc); \
     op = *p;                                                            \
     pc = static_cast<uint16_t>(pc + 1);                                 \
+    fetches++;                                                          \
     budget -= BaseCycleTable[op];                                       \
     goto *kHandlers[op];                                                \
   } while (0)
@@ -185,83 +188,83 @@ void Z80Run(int32_t cycles) {
       op_00: Z80_NEXT;  // NOP
 
       // LD rr,nn / LD (rr),A / LD A,(rr) / INC rr / DEC rr / ADD HL,rr
-      op_01: Z80_OPERANDS; z80.BC = Word(p); pc += 2; Z80_NEXT;
-      op_11: Z80_OPERANDS; z80.DE = Word(p); pc += 2; Z80_NEXT;
-      op_21: Z80_OPERANDS; z80.HL = Word(p); pc += 2; Z80_NEXT;
-      op_31: Z80_OPERANDS; z80.SP = Word(p); pc += 2; Z80_NEXT;
-      op_02: SmsWriteByte(z80.BC, z80.A); Z80_NEXT;
-      op_12: SmsWriteByte(z80.DE, z80.A); Z80_NEXT;
-      op_0A: z80.A = SmsReadByte(z80.BC); Z80_NEXT;
-      op_1A: z80.A = SmsReadByte(z80.DE); Z80_NEXT;
-      op_03: z80.BC++; Z80_NEXT;
-      op_13: z80.DE++; Z80_NEXT;
-      op_23: z80.HL++; Z80_NEXT;
-      op_33: z80.SP++; Z80_NEXT;
-      op_0B: z80.BC--; Z80_NEXT;
-      op_1B: z80.DE--; Z80_NEXT;
-      op_2B: z80.HL--; Z80_NEXT;
-      op_3B: z80.SP--; Z80_NEXT;
-      op_09: z80.HL = Z80Add16(z80.HL, z80.BC); Z80_NEXT;
-      op_19: z80.HL = Z80Add16(z80.HL, z80.DE); Z80_NEXT;
-      op_29: z80.HL = Z80Add16(z80.HL, z80.HL); Z80_NEXT;
-      op_39: z80.HL = Z80Add16(z80.HL, z80.SP); Z80_NEXT;
+      op_01: Z80_OPERANDS; sega.z80.BC = Word(p); pc += 2; Z80_NEXT;
+      op_11: Z80_OPERANDS; sega.z80.DE = Word(p); pc += 2; Z80_NEXT;
+      op_21: Z80_OPERANDS; sega.z80.HL = Word(p); pc += 2; Z80_NEXT;
+      op_31: Z80_OPERANDS; sega.z80.SP = Word(p); pc += 2; Z80_NEXT;
+      op_02: SmsWriteByte(sega.z80.BC, sega.z80.A); Z80_NEXT;
+      op_12: SmsWriteByte(sega.z80.DE, sega.z80.A); Z80_NEXT;
+      op_0A: sega.z80.A = SmsReadByte(sega.z80.BC); Z80_NEXT;
+      op_1A: sega.z80.A = SmsReadByte(sega.z80.DE); Z80_NEXT;
+      op_03: sega.z80.BC++; Z80_NEXT;
+      op_13: sega.z80.DE++; Z80_NEXT;
+      op_23: sega.z80.HL++; Z80_NEXT;
+      op_33: sega.z80.SP++; Z80_NEXT;
+      op_0B: sega.z80.BC--; Z80_NEXT;
+      op_1B: sega.z80.DE--; Z80_NEXT;
+      op_2B: sega.z80.HL--; Z80_NEXT;
+      op_3B: sega.z80.SP--; Z80_NEXT;
+      op_09: sega.z80.HL = Z80Add16(sega.z80.HL, sega.z80.BC); Z80_NEXT;
+      op_19: sega.z80.HL = Z80Add16(sega.z80.HL, sega.z80.DE); Z80_NEXT;
+      op_29: sega.z80.HL = Z80Add16(sega.z80.HL, sega.z80.HL); Z80_NEXT;
+      op_39: sega.z80.HL = Z80Add16(sega.z80.HL, sega.z80.SP); Z80_NEXT;
 
       // INC r / DEC r / LD r,n
-      op_04: z80.B = Z80Inc(z80.B); Z80_NEXT;
-      op_0C: z80.C = Z80Inc(z80.C); Z80_NEXT;
-      op_14: z80.D = Z80Inc(z80.D); Z80_NEXT;
-      op_1C: z80.E = Z80Inc(z80.E); Z80_NEXT;
-      op_24: z80.H = Z80Inc(z80.H); Z80_NEXT;
-      op_2C: z80.L = Z80Inc(z80.L); Z80_NEXT;
-      op_3C: z80.A = Z80Inc(z80.A); Z80_NEXT;
-      op_34: SmsWriteByte(z80.HL, Z80Inc(SmsReadByte(z80.HL))); Z80_NEXT;
-      op_05: z80.B = Z80Dec(z80.B); Z80_NEXT;
-      op_0D: z80.C = Z80Dec(z80.C); Z80_NEXT;
-      op_15: z80.D = Z80Dec(z80.D); Z80_NEXT;
-      op_1D: z80.E = Z80Dec(z80.E); Z80_NEXT;
-      op_25: z80.H = Z80Dec(z80.H); Z80_NEXT;
-      op_2D: z80.L = Z80Dec(z80.L); Z80_NEXT;
-      op_3D: z80.A = Z80Dec(z80.A); Z80_NEXT;
-      op_35: SmsWriteByte(z80.HL, Z80Dec(SmsReadByte(z80.HL))); Z80_NEXT;
-      op_06: Z80_OPERANDS; z80.B = p[1]; pc++; Z80_NEXT;
-      op_0E: Z80_OPERANDS; z80.C = p[1]; pc++; Z80_NEXT;
-      op_16: Z80_OPERANDS; z80.D = p[1]; pc++; Z80_NEXT;
-      op_1E: Z80_OPERANDS; z80.E = p[1]; pc++; Z80_NEXT;
-      op_26: Z80_OPERANDS; z80.H = p[1]; pc++; Z80_NEXT;
-      op_2E: Z80_OPERANDS; z80.L = p[1]; pc++; Z80_NEXT;
-      op_3E: Z80_OPERANDS; z80.A = p[1]; pc++; Z80_NEXT;
-      op_36: Z80_OPERANDS; SmsWriteByte(z80.HL, p[1]); pc++; Z80_NEXT;
+      op_04: sega.z80.B = Z80Inc(sega.z80.B); Z80_NEXT;
+      op_0C: sega.z80.C = Z80Inc(sega.z80.C); Z80_NEXT;
+      op_14: sega.z80.D = Z80Inc(sega.z80.D); Z80_NEXT;
+      op_1C: sega.z80.E = Z80Inc(sega.z80.E); Z80_NEXT;
+      op_24: sega.z80.H = Z80Inc(sega.z80.H); Z80_NEXT;
+      op_2C: sega.z80.L = Z80Inc(sega.z80.L); Z80_NEXT;
+      op_3C: sega.z80.A = Z80Inc(sega.z80.A); Z80_NEXT;
+      op_34: SmsWriteByte(sega.z80.HL, Z80Inc(SmsReadByte(sega.z80.HL))); Z80_NEXT;
+      op_05: sega.z80.B = Z80Dec(sega.z80.B); Z80_NEXT;
+      op_0D: sega.z80.C = Z80Dec(sega.z80.C); Z80_NEXT;
+      op_15: sega.z80.D = Z80Dec(sega.z80.D); Z80_NEXT;
+      op_1D: sega.z80.E = Z80Dec(sega.z80.E); Z80_NEXT;
+      op_25: sega.z80.H = Z80Dec(sega.z80.H); Z80_NEXT;
+      op_2D: sega.z80.L = Z80Dec(sega.z80.L); Z80_NEXT;
+      op_3D: sega.z80.A = Z80Dec(sega.z80.A); Z80_NEXT;
+      op_35: SmsWriteByte(sega.z80.HL, Z80Dec(SmsReadByte(sega.z80.HL))); Z80_NEXT;
+      op_06: Z80_OPERANDS; sega.z80.B = p[1]; pc++; Z80_NEXT;
+      op_0E: Z80_OPERANDS; sega.z80.C = p[1]; pc++; Z80_NEXT;
+      op_16: Z80_OPERANDS; sega.z80.D = p[1]; pc++; Z80_NEXT;
+      op_1E: Z80_OPERANDS; sega.z80.E = p[1]; pc++; Z80_NEXT;
+      op_26: Z80_OPERANDS; sega.z80.H = p[1]; pc++; Z80_NEXT;
+      op_2E: Z80_OPERANDS; sega.z80.L = p[1]; pc++; Z80_NEXT;
+      op_3E: Z80_OPERANDS; sega.z80.A = p[1]; pc++; Z80_NEXT;
+      op_36: Z80_OPERANDS; SmsWriteByte(sega.z80.HL, p[1]); pc++; Z80_NEXT;
 
       // Accumulator rotates: S, Z, P/V and bits 3, 5 kept.
       op_07:
-        z80.A = static_cast<uint8_t>((z80.A << 1) | (z80.A >> 7));
-        z80.F = (z80.F & 0xEC) | (z80.A & kFlagC);
+        sega.z80.A = static_cast<uint8_t>((sega.z80.A << 1) | (sega.z80.A >> 7));
+        sega.z80.F = (sega.z80.F & 0xEC) | (sega.z80.A & kFlagC);
         Z80_NEXT;
       op_0F:
-        z80.F = (z80.F & 0xEC) | (z80.A & kFlagC);
-        z80.A = static_cast<uint8_t>((z80.A >> 1) | (z80.A << 7));
+        sega.z80.F = (sega.z80.F & 0xEC) | (sega.z80.A & kFlagC);
+        sega.z80.A = static_cast<uint8_t>((sega.z80.A >> 1) | (sega.z80.A << 7));
         Z80_NEXT;
       op_17: {
-        uint8_t carry = z80.A >> 7;
-        z80.A = static_cast<uint8_t>((z80.A << 1) | (z80.F & kFlagC));
-        z80.F = (z80.F & 0xEC) | carry;
+        uint8_t carry = sega.z80.A >> 7;
+        sega.z80.A = static_cast<uint8_t>((sega.z80.A << 1) | (sega.z80.F & kFlagC));
+        sega.z80.F = (sega.z80.F & 0xEC) | carry;
         Z80_NEXT;
       }
       op_1F: {
-        uint8_t carry = z80.A & kFlagC;
-        z80.A = static_cast<uint8_t>((z80.A >> 1) | ((z80.F & kFlagC) << 7));
-        z80.F = (z80.F & 0xEC) | carry;
+        uint8_t carry = sega.z80.A & kFlagC;
+        sega.z80.A = static_cast<uint8_t>((sega.z80.A >> 1) | ((sega.z80.F & kFlagC) << 7));
+        sega.z80.F = (sega.z80.F & 0xEC) | carry;
         Z80_NEXT;
       }
 
       op_08: {  // EX AF,AF'
-        uint16_t t = z80.AF;
-        z80.AF = z80.altAF;
-        z80.altAF = t;
+        uint16_t t = sega.z80.AF;
+        sega.z80.AF = sega.z80.altAF;
+        sega.z80.altAF = t;
         Z80_NEXT;
       }
       op_10: Z80_OPERANDS;  // DJNZ e
-        if (--z80.B) {
+        if (--sega.z80.B) {
           pc = JumpRelative(p, pc);
           budget -= 5;
         } else {
@@ -269,159 +272,159 @@ void Z80Run(int32_t cycles) {
         }
         Z80_NEXT;
       op_18: Z80_OPERANDS; pc = JumpRelative(p, pc); Z80_NEXT;
-      op_20: Z80_OPERANDS; if (!(z80.F & kFlagZ)) { pc = JumpRelative(p, pc); budget -= 5; } else { pc++; } Z80_NEXT;
-      op_28: Z80_OPERANDS; if (z80.F & kFlagZ) { pc = JumpRelative(p, pc); budget -= 5; } else { pc++; } Z80_NEXT;
-      op_30: Z80_OPERANDS; if (!(z80.F & kFlagC)) { pc = JumpRelative(p, pc); budget -= 5; } else { pc++; } Z80_NEXT;
-      op_38: Z80_OPERANDS; if (z80.F & kFlagC) { pc = JumpRelative(p, pc); budget -= 5; } else { pc++; } Z80_NEXT;
+      op_20: Z80_OPERANDS; if (!(sega.z80.F & kFlagZ)) { pc = JumpRelative(p, pc); budget -= 5; } else { pc++; } Z80_NEXT;
+      op_28: Z80_OPERANDS; if (sega.z80.F & kFlagZ) { pc = JumpRelative(p, pc); budget -= 5; } else { pc++; } Z80_NEXT;
+      op_30: Z80_OPERANDS; if (!(sega.z80.F & kFlagC)) { pc = JumpRelative(p, pc); budget -= 5; } else { pc++; } Z80_NEXT;
+      op_38: Z80_OPERANDS; if (sega.z80.F & kFlagC) { pc = JumpRelative(p, pc); budget -= 5; } else { pc++; } Z80_NEXT;
 
-      op_22: Z80_OPERANDS; SmsWriteWord(Word(p), z80.HL); pc += 2; Z80_NEXT;
-      op_2A: Z80_OPERANDS; z80.HL = SmsReadWord(Word(p)); pc += 2; Z80_NEXT;
-      op_32: Z80_OPERANDS; SmsWriteByte(Word(p), z80.A); pc += 2; Z80_NEXT;
-      op_3A: Z80_OPERANDS; z80.A = SmsReadByte(Word(p)); pc += 2; Z80_NEXT;
+      op_22: Z80_OPERANDS; SmsWriteWord(Word(p), sega.z80.HL); pc += 2; Z80_NEXT;
+      op_2A: Z80_OPERANDS; sega.z80.HL = SmsReadWord(Word(p)); pc += 2; Z80_NEXT;
+      op_32: Z80_OPERANDS; SmsWriteByte(Word(p), sega.z80.A); pc += 2; Z80_NEXT;
+      op_3A: Z80_OPERANDS; sega.z80.A = SmsReadByte(Word(p)); pc += 2; Z80_NEXT;
       op_27: Daa(); Z80_NEXT;
-      op_2F: z80.A ^= 0xFF; z80.F |= kFlagH | kFlagN; Z80_NEXT;
-      op_37: z80.F = (z80.F & 0xEC) | kFlagC; Z80_NEXT;
+      op_2F: sega.z80.A ^= 0xFF; sega.z80.F |= kFlagH | kFlagN; Z80_NEXT;
+      op_37: sega.z80.F = (sega.z80.F & 0xEC) | kFlagC; Z80_NEXT;
       op_3F:
-        z80.F = static_cast<uint8_t>((z80.F & 0xEC) | ((z80.F & kFlagC) << 4) |
-                                     ((z80.F & kFlagC) ^ kFlagC));
+        sega.z80.F = static_cast<uint8_t>((sega.z80.F & 0xEC) | ((sega.z80.F & kFlagC) << 4) |
+                                     ((sega.z80.F & kFlagC) ^ kFlagC));
         Z80_NEXT;
 
       // LD r,r'
       op_40: Z80_NEXT;
-      op_41: z80.B = z80.C; Z80_NEXT;
-      op_42: z80.B = z80.D; Z80_NEXT;
-      op_43: z80.B = z80.E; Z80_NEXT;
-      op_44: z80.B = z80.H; Z80_NEXT;
-      op_45: z80.B = z80.L; Z80_NEXT;
-      op_46: z80.B = SmsReadByte(z80.HL); Z80_NEXT;
-      op_47: z80.B = z80.A; Z80_NEXT;
-      op_48: z80.C = z80.B; Z80_NEXT;
+      op_41: sega.z80.B = sega.z80.C; Z80_NEXT;
+      op_42: sega.z80.B = sega.z80.D; Z80_NEXT;
+      op_43: sega.z80.B = sega.z80.E; Z80_NEXT;
+      op_44: sega.z80.B = sega.z80.H; Z80_NEXT;
+      op_45: sega.z80.B = sega.z80.L; Z80_NEXT;
+      op_46: sega.z80.B = SmsReadByte(sega.z80.HL); Z80_NEXT;
+      op_47: sega.z80.B = sega.z80.A; Z80_NEXT;
+      op_48: sega.z80.C = sega.z80.B; Z80_NEXT;
       op_49: Z80_NEXT;
-      op_4A: z80.C = z80.D; Z80_NEXT;
-      op_4B: z80.C = z80.E; Z80_NEXT;
-      op_4C: z80.C = z80.H; Z80_NEXT;
-      op_4D: z80.C = z80.L; Z80_NEXT;
-      op_4E: z80.C = SmsReadByte(z80.HL); Z80_NEXT;
-      op_4F: z80.C = z80.A; Z80_NEXT;
-      op_50: z80.D = z80.B; Z80_NEXT;
-      op_51: z80.D = z80.C; Z80_NEXT;
+      op_4A: sega.z80.C = sega.z80.D; Z80_NEXT;
+      op_4B: sega.z80.C = sega.z80.E; Z80_NEXT;
+      op_4C: sega.z80.C = sega.z80.H; Z80_NEXT;
+      op_4D: sega.z80.C = sega.z80.L; Z80_NEXT;
+      op_4E: sega.z80.C = SmsReadByte(sega.z80.HL); Z80_NEXT;
+      op_4F: sega.z80.C = sega.z80.A; Z80_NEXT;
+      op_50: sega.z80.D = sega.z80.B; Z80_NEXT;
+      op_51: sega.z80.D = sega.z80.C; Z80_NEXT;
       op_52: Z80_NEXT;
-      op_53: z80.D = z80.E; Z80_NEXT;
-      op_54: z80.D = z80.H; Z80_NEXT;
-      op_55: z80.D = z80.L; Z80_NEXT;
-      op_56: z80.D = SmsReadByte(z80.HL); Z80_NEXT;
-      op_57: z80.D = z80.A; Z80_NEXT;
-      op_58: z80.E = z80.B; Z80_NEXT;
-      op_59: z80.E = z80.C; Z80_NEXT;
-      op_5A: z80.E = z80.D; Z80_NEXT;
+      op_53: sega.z80.D = sega.z80.E; Z80_NEXT;
+      op_54: sega.z80.D = sega.z80.H; Z80_NEXT;
+      op_55: sega.z80.D = sega.z80.L; Z80_NEXT;
+      op_56: sega.z80.D = SmsReadByte(sega.z80.HL); Z80_NEXT;
+      op_57: sega.z80.D = sega.z80.A; Z80_NEXT;
+      op_58: sega.z80.E = sega.z80.B; Z80_NEXT;
+      op_59: sega.z80.E = sega.z80.C; Z80_NEXT;
+      op_5A: sega.z80.E = sega.z80.D; Z80_NEXT;
       op_5B: Z80_NEXT;
-      op_5C: z80.E = z80.H; Z80_NEXT;
-      op_5D: z80.E = z80.L; Z80_NEXT;
-      op_5E: z80.E = SmsReadByte(z80.HL); Z80_NEXT;
-      op_5F: z80.E = z80.A; Z80_NEXT;
-      op_60: z80.H = z80.B; Z80_NEXT;
-      op_61: z80.H = z80.C; Z80_NEXT;
-      op_62: z80.H = z80.D; Z80_NEXT;
-      op_63: z80.H = z80.E; Z80_NEXT;
+      op_5C: sega.z80.E = sega.z80.H; Z80_NEXT;
+      op_5D: sega.z80.E = sega.z80.L; Z80_NEXT;
+      op_5E: sega.z80.E = SmsReadByte(sega.z80.HL); Z80_NEXT;
+      op_5F: sega.z80.E = sega.z80.A; Z80_NEXT;
+      op_60: sega.z80.H = sega.z80.B; Z80_NEXT;
+      op_61: sega.z80.H = sega.z80.C; Z80_NEXT;
+      op_62: sega.z80.H = sega.z80.D; Z80_NEXT;
+      op_63: sega.z80.H = sega.z80.E; Z80_NEXT;
       op_64: Z80_NEXT;
-      op_65: z80.H = z80.L; Z80_NEXT;
-      op_66: z80.H = SmsReadByte(z80.HL); Z80_NEXT;
-      op_67: z80.H = z80.A; Z80_NEXT;
-      op_68: z80.L = z80.B; Z80_NEXT;
-      op_69: z80.L = z80.C; Z80_NEXT;
-      op_6A: z80.L = z80.D; Z80_NEXT;
-      op_6B: z80.L = z80.E; Z80_NEXT;
-      op_6C: z80.L = z80.H; Z80_NEXT;
+      op_65: sega.z80.H = sega.z80.L; Z80_NEXT;
+      op_66: sega.z80.H = SmsReadByte(sega.z80.HL); Z80_NEXT;
+      op_67: sega.z80.H = sega.z80.A; Z80_NEXT;
+      op_68: sega.z80.L = sega.z80.B; Z80_NEXT;
+      op_69: sega.z80.L = sega.z80.C; Z80_NEXT;
+      op_6A: sega.z80.L = sega.z80.D; Z80_NEXT;
+      op_6B: sega.z80.L = sega.z80.E; Z80_NEXT;
+      op_6C: sega.z80.L = sega.z80.H; Z80_NEXT;
       op_6D: Z80_NEXT;
-      op_6E: z80.L = SmsReadByte(z80.HL); Z80_NEXT;
-      op_6F: z80.L = z80.A; Z80_NEXT;
-      op_70: SmsWriteByte(z80.HL, z80.B); Z80_NEXT;
-      op_71: SmsWriteByte(z80.HL, z80.C); Z80_NEXT;
-      op_72: SmsWriteByte(z80.HL, z80.D); Z80_NEXT;
-      op_73: SmsWriteByte(z80.HL, z80.E); Z80_NEXT;
-      op_74: SmsWriteByte(z80.HL, z80.H); Z80_NEXT;
-      op_75: SmsWriteByte(z80.HL, z80.L); Z80_NEXT;
-      op_77: SmsWriteByte(z80.HL, z80.A); Z80_NEXT;
-      op_78: z80.A = z80.B; Z80_NEXT;
-      op_79: z80.A = z80.C; Z80_NEXT;
-      op_7A: z80.A = z80.D; Z80_NEXT;
-      op_7B: z80.A = z80.E; Z80_NEXT;
-      op_7C: z80.A = z80.H; Z80_NEXT;
-      op_7D: z80.A = z80.L; Z80_NEXT;
-      op_7E: z80.A = SmsReadByte(z80.HL); Z80_NEXT;
+      op_6E: sega.z80.L = SmsReadByte(sega.z80.HL); Z80_NEXT;
+      op_6F: sega.z80.L = sega.z80.A; Z80_NEXT;
+      op_70: SmsWriteByte(sega.z80.HL, sega.z80.B); Z80_NEXT;
+      op_71: SmsWriteByte(sega.z80.HL, sega.z80.C); Z80_NEXT;
+      op_72: SmsWriteByte(sega.z80.HL, sega.z80.D); Z80_NEXT;
+      op_73: SmsWriteByte(sega.z80.HL, sega.z80.E); Z80_NEXT;
+      op_74: SmsWriteByte(sega.z80.HL, sega.z80.H); Z80_NEXT;
+      op_75: SmsWriteByte(sega.z80.HL, sega.z80.L); Z80_NEXT;
+      op_77: SmsWriteByte(sega.z80.HL, sega.z80.A); Z80_NEXT;
+      op_78: sega.z80.A = sega.z80.B; Z80_NEXT;
+      op_79: sega.z80.A = sega.z80.C; Z80_NEXT;
+      op_7A: sega.z80.A = sega.z80.D; Z80_NEXT;
+      op_7B: sega.z80.A = sega.z80.E; Z80_NEXT;
+      op_7C: sega.z80.A = sega.z80.H; Z80_NEXT;
+      op_7D: sega.z80.A = sega.z80.L; Z80_NEXT;
+      op_7E: sega.z80.A = SmsReadByte(sega.z80.HL); Z80_NEXT;
       op_7F: Z80_NEXT;
 
       op_76:  // HALT: sit on the opcode until a request arrives
-        z80.halted = 1;
+        sega.z80.halted = 1;
         pc = static_cast<uint16_t>(pc - 1);
         budget = 0;
         Z80_NEXT;
 
       // ALU A,r
-      op_80: Z80Add(z80.B); Z80_NEXT;
-      op_81: Z80Add(z80.C); Z80_NEXT;
-      op_82: Z80Add(z80.D); Z80_NEXT;
-      op_83: Z80Add(z80.E); Z80_NEXT;
-      op_84: Z80Add(z80.H); Z80_NEXT;
-      op_85: Z80Add(z80.L); Z80_NEXT;
-      op_86: Z80Add(SmsReadByte(z80.HL)); Z80_NEXT;
-      op_87: Z80Add(z80.A); Z80_NEXT;
-      op_88: Z80Adc(z80.B); Z80_NEXT;
-      op_89: Z80Adc(z80.C); Z80_NEXT;
-      op_8A: Z80Adc(z80.D); Z80_NEXT;
-      op_8B: Z80Adc(z80.E); Z80_NEXT;
-      op_8C: Z80Adc(z80.H); Z80_NEXT;
-      op_8D: Z80Adc(z80.L); Z80_NEXT;
-      op_8E: Z80Adc(SmsReadByte(z80.HL)); Z80_NEXT;
-      op_8F: Z80Adc(z80.A); Z80_NEXT;
-      op_90: Z80Sub(z80.B); Z80_NEXT;
-      op_91: Z80Sub(z80.C); Z80_NEXT;
-      op_92: Z80Sub(z80.D); Z80_NEXT;
-      op_93: Z80Sub(z80.E); Z80_NEXT;
-      op_94: Z80Sub(z80.H); Z80_NEXT;
-      op_95: Z80Sub(z80.L); Z80_NEXT;
-      op_96: Z80Sub(SmsReadByte(z80.HL)); Z80_NEXT;
-      op_97: Z80Sub(z80.A); Z80_NEXT;
-      op_98: Z80Sbc(z80.B); Z80_NEXT;
-      op_99: Z80Sbc(z80.C); Z80_NEXT;
-      op_9A: Z80Sbc(z80.D); Z80_NEXT;
-      op_9B: Z80Sbc(z80.E); Z80_NEXT;
-      op_9C: Z80Sbc(z80.H); Z80_NEXT;
-      op_9D: Z80Sbc(z80.L); Z80_NEXT;
-      op_9E: Z80Sbc(SmsReadByte(z80.HL)); Z80_NEXT;
-      op_9F: Z80Sbc(z80.A); Z80_NEXT;
-      op_A0: Z80And(z80.B); Z80_NEXT;
-      op_A1: Z80And(z80.C); Z80_NEXT;
-      op_A2: Z80And(z80.D); Z80_NEXT;
-      op_A3: Z80And(z80.E); Z80_NEXT;
-      op_A4: Z80And(z80.H); Z80_NEXT;
-      op_A5: Z80And(z80.L); Z80_NEXT;
-      op_A6: Z80And(SmsReadByte(z80.HL)); Z80_NEXT;
-      op_A7: Z80And(z80.A); Z80_NEXT;
-      op_A8: Z80Xor(z80.B); Z80_NEXT;
-      op_A9: Z80Xor(z80.C); Z80_NEXT;
-      op_AA: Z80Xor(z80.D); Z80_NEXT;
-      op_AB: Z80Xor(z80.E); Z80_NEXT;
-      op_AC: Z80Xor(z80.H); Z80_NEXT;
-      op_AD: Z80Xor(z80.L); Z80_NEXT;
-      op_AE: Z80Xor(SmsReadByte(z80.HL)); Z80_NEXT;
-      op_AF: Z80Xor(z80.A); Z80_NEXT;
-      op_B0: Z80Or(z80.B); Z80_NEXT;
-      op_B1: Z80Or(z80.C); Z80_NEXT;
-      op_B2: Z80Or(z80.D); Z80_NEXT;
-      op_B3: Z80Or(z80.E); Z80_NEXT;
-      op_B4: Z80Or(z80.H); Z80_NEXT;
-      op_B5: Z80Or(z80.L); Z80_NEXT;
-      op_B6: Z80Or(SmsReadByte(z80.HL)); Z80_NEXT;
-      op_B7: Z80Or(z80.A); Z80_NEXT;
-      op_B8: Z80Cp(z80.B); Z80_NEXT;
-      op_B9: Z80Cp(z80.C); Z80_NEXT;
-      op_BA: Z80Cp(z80.D); Z80_NEXT;
-      op_BB: Z80Cp(z80.E); Z80_NEXT;
-      op_BC: Z80Cp(z80.H); Z80_NEXT;
-      op_BD: Z80Cp(z80.L); Z80_NEXT;
-      op_BE: Z80Cp(SmsReadByte(z80.HL)); Z80_NEXT;
-      op_BF: Z80Cp(z80.A); Z80_NEXT;
+      op_80: Z80Add(sega.z80.B); Z80_NEXT;
+      op_81: Z80Add(sega.z80.C); Z80_NEXT;
+      op_82: Z80Add(sega.z80.D); Z80_NEXT;
+      op_83: Z80Add(sega.z80.E); Z80_NEXT;
+      op_84: Z80Add(sega.z80.H); Z80_NEXT;
+      op_85: Z80Add(sega.z80.L); Z80_NEXT;
+      op_86: Z80Add(SmsReadByte(sega.z80.HL)); Z80_NEXT;
+      op_87: Z80Add(sega.z80.A); Z80_NEXT;
+      op_88: Z80Adc(sega.z80.B); Z80_NEXT;
+      op_89: Z80Adc(sega.z80.C); Z80_NEXT;
+      op_8A: Z80Adc(sega.z80.D); Z80_NEXT;
+      op_8B: Z80Adc(sega.z80.E); Z80_NEXT;
+      op_8C: Z80Adc(sega.z80.H); Z80_NEXT;
+      op_8D: Z80Adc(sega.z80.L); Z80_NEXT;
+      op_8E: Z80Adc(SmsReadByte(sega.z80.HL)); Z80_NEXT;
+      op_8F: Z80Adc(sega.z80.A); Z80_NEXT;
+      op_90: Z80Sub(sega.z80.B); Z80_NEXT;
+      op_91: Z80Sub(sega.z80.C); Z80_NEXT;
+      op_92: Z80Sub(sega.z80.D); Z80_NEXT;
+      op_93: Z80Sub(sega.z80.E); Z80_NEXT;
+      op_94: Z80Sub(sega.z80.H); Z80_NEXT;
+      op_95: Z80Sub(sega.z80.L); Z80_NEXT;
+      op_96: Z80Sub(SmsReadByte(sega.z80.HL)); Z80_NEXT;
+      op_97: Z80Sub(sega.z80.A); Z80_NEXT;
+      op_98: Z80Sbc(sega.z80.B); Z80_NEXT;
+      op_99: Z80Sbc(sega.z80.C); Z80_NEXT;
+      op_9A: Z80Sbc(sega.z80.D); Z80_NEXT;
+      op_9B: Z80Sbc(sega.z80.E); Z80_NEXT;
+      op_9C: Z80Sbc(sega.z80.H); Z80_NEXT;
+      op_9D: Z80Sbc(sega.z80.L); Z80_NEXT;
+      op_9E: Z80Sbc(SmsReadByte(sega.z80.HL)); Z80_NEXT;
+      op_9F: Z80Sbc(sega.z80.A); Z80_NEXT;
+      op_A0: Z80And(sega.z80.B); Z80_NEXT;
+      op_A1: Z80And(sega.z80.C); Z80_NEXT;
+      op_A2: Z80And(sega.z80.D); Z80_NEXT;
+      op_A3: Z80And(sega.z80.E); Z80_NEXT;
+      op_A4: Z80And(sega.z80.H); Z80_NEXT;
+      op_A5: Z80And(sega.z80.L); Z80_NEXT;
+      op_A6: Z80And(SmsReadByte(sega.z80.HL)); Z80_NEXT;
+      op_A7: Z80And(sega.z80.A); Z80_NEXT;
+      op_A8: Z80Xor(sega.z80.B); Z80_NEXT;
+      op_A9: Z80Xor(sega.z80.C); Z80_NEXT;
+      op_AA: Z80Xor(sega.z80.D); Z80_NEXT;
+      op_AB: Z80Xor(sega.z80.E); Z80_NEXT;
+      op_AC: Z80Xor(sega.z80.H); Z80_NEXT;
+      op_AD: Z80Xor(sega.z80.L); Z80_NEXT;
+      op_AE: Z80Xor(SmsReadByte(sega.z80.HL)); Z80_NEXT;
+      op_AF: Z80Xor(sega.z80.A); Z80_NEXT;
+      op_B0: Z80Or(sega.z80.B); Z80_NEXT;
+      op_B1: Z80Or(sega.z80.C); Z80_NEXT;
+      op_B2: Z80Or(sega.z80.D); Z80_NEXT;
+      op_B3: Z80Or(sega.z80.E); Z80_NEXT;
+      op_B4: Z80Or(sega.z80.H); Z80_NEXT;
+      op_B5: Z80Or(sega.z80.L); Z80_NEXT;
+      op_B6: Z80Or(SmsReadByte(sega.z80.HL)); Z80_NEXT;
+      op_B7: Z80Or(sega.z80.A); Z80_NEXT;
+      op_B8: Z80Cp(sega.z80.B); Z80_NEXT;
+      op_B9: Z80Cp(sega.z80.C); Z80_NEXT;
+      op_BA: Z80Cp(sega.z80.D); Z80_NEXT;
+      op_BB: Z80Cp(sega.z80.E); Z80_NEXT;
+      op_BC: Z80Cp(sega.z80.H); Z80_NEXT;
+      op_BD: Z80Cp(sega.z80.L); Z80_NEXT;
+      op_BE: Z80Cp(SmsReadByte(sega.z80.HL)); Z80_NEXT;
+      op_BF: Z80Cp(sega.z80.A); Z80_NEXT;
       op_C6: Z80_OPERANDS; Z80Add(p[1]); pc++; Z80_NEXT;
       op_CE: Z80_OPERANDS; Z80Adc(p[1]); pc++; Z80_NEXT;
       op_D6: Z80_OPERANDS; Z80Sub(p[1]); pc++; Z80_NEXT;
@@ -432,27 +435,27 @@ void Z80Run(int32_t cycles) {
       op_FE: Z80_OPERANDS; Z80Cp(p[1]); pc++; Z80_NEXT;
 
       // RET cc (+6 taken) / RET
-      op_C0: if (!(z80.F & kFlagZ)) { pc = Z80Pop(); budget -= 6; } Z80_NEXT;
-      op_C8: if (z80.F & kFlagZ) { pc = Z80Pop(); budget -= 6; } Z80_NEXT;
-      op_D0: if (!(z80.F & kFlagC)) { pc = Z80Pop(); budget -= 6; } Z80_NEXT;
-      op_D8: if (z80.F & kFlagC) { pc = Z80Pop(); budget -= 6; } Z80_NEXT;
-      op_E0: if (!(z80.F & kFlagPV)) { pc = Z80Pop(); budget -= 6; } Z80_NEXT;
-      op_E8: if (z80.F & kFlagPV) { pc = Z80Pop(); budget -= 6; } Z80_NEXT;
-      op_F0: if (!(z80.F & kFlagS)) { pc = Z80Pop(); budget -= 6; } Z80_NEXT;
-      op_F8: if (z80.F & kFlagS) { pc = Z80Pop(); budget -= 6; } Z80_NEXT;
+      op_C0: if (!(sega.z80.F & kFlagZ)) { pc = Z80Pop(); budget -= 6; } Z80_NEXT;
+      op_C8: if (sega.z80.F & kFlagZ) { pc = Z80Pop(); budget -= 6; } Z80_NEXT;
+      op_D0: if (!(sega.z80.F & kFlagC)) { pc = Z80Pop(); budget -= 6; } Z80_NEXT;
+      op_D8: if (sega.z80.F & kFlagC) { pc = Z80Pop(); budget -= 6; } Z80_NEXT;
+      op_E0: if (!(sega.z80.F & kFlagPV)) { pc = Z80Pop(); budget -= 6; } Z80_NEXT;
+      op_E8: if (sega.z80.F & kFlagPV) { pc = Z80Pop(); budget -= 6; } Z80_NEXT;
+      op_F0: if (!(sega.z80.F & kFlagS)) { pc = Z80Pop(); budget -= 6; } Z80_NEXT;
+      op_F8: if (sega.z80.F & kFlagS) { pc = Z80Pop(); budget -= 6; } Z80_NEXT;
       op_C9: pc = Z80Pop(); Z80_NEXT;
 
       // JP cc,nn (+5 taken) / JP nn / JP (HL)
-      op_C2: Z80_OPERANDS; if (!(z80.F & kFlagZ)) { pc = Word(p); budget -= 5; } else { pc += 2; } Z80_NEXT;
-      op_CA: Z80_OPERANDS; if (z80.F & kFlagZ) { pc = Word(p); budget -= 5; } else { pc += 2; } Z80_NEXT;
-      op_D2: Z80_OPERANDS; if (!(z80.F & kFlagC)) { pc = Word(p); budget -= 5; } else { pc += 2; } Z80_NEXT;
-      op_DA: Z80_OPERANDS; if (z80.F & kFlagC) { pc = Word(p); budget -= 5; } else { pc += 2; } Z80_NEXT;
-      op_E2: Z80_OPERANDS; if (!(z80.F & kFlagPV)) { pc = Word(p); budget -= 5; } else { pc += 2; } Z80_NEXT;
-      op_EA: Z80_OPERANDS; if (z80.F & kFlagPV) { pc = Word(p); budget -= 5; } else { pc += 2; } Z80_NEXT;
-      op_F2: Z80_OPERANDS; if (!(z80.F & kFlagS)) { pc = Word(p); budget -= 5; } else { pc += 2; } Z80_NEXT;
-      op_FA: Z80_OPERANDS; if (z80.F & kFlagS) { pc = Word(p); budget -= 5; } else { pc += 2; } Z80_NEXT;
+      op_C2: Z80_OPERANDS; if (!(sega.z80.F & kFlagZ)) { pc = Word(p); budget -= 5; } else { pc += 2; } Z80_NEXT;
+      op_CA: Z80_OPERANDS; if (sega.z80.F & kFlagZ) { pc = Word(p); budget -= 5; } else { pc += 2; } Z80_NEXT;
+      op_D2: Z80_OPERANDS; if (!(sega.z80.F & kFlagC)) { pc = Word(p); budget -= 5; } else { pc += 2; } Z80_NEXT;
+      op_DA: Z80_OPERANDS; if (sega.z80.F & kFlagC) { pc = Word(p); budget -= 5; } else { pc += 2; } Z80_NEXT;
+      op_E2: Z80_OPERANDS; if (!(sega.z80.F & kFlagPV)) { pc = Word(p); budget -= 5; } else { pc += 2; } Z80_NEXT;
+      op_EA: Z80_OPERANDS; if (sega.z80.F & kFlagPV) { pc = Word(p); budget -= 5; } else { pc += 2; } Z80_NEXT;
+      op_F2: Z80_OPERANDS; if (!(sega.z80.F & kFlagS)) { pc = Word(p); budget -= 5; } else { pc += 2; } Z80_NEXT;
+      op_FA: Z80_OPERANDS; if (sega.z80.F & kFlagS) { pc = Word(p); budget -= 5; } else { pc += 2; } Z80_NEXT;
       op_C3: Z80_OPERANDS; pc = Word(p); Z80_NEXT;
-      op_E9: pc = z80.HL; Z80_NEXT;
+      op_E9: pc = sega.z80.HL; Z80_NEXT;
 
       // CALL cc,nn (+7 taken) / CALL nn
 #define Z80_CALL_IF(cond)                           \
@@ -462,14 +465,14 @@ void Z80Run(int32_t cycles) {
     pc = Word(p);                                   \
     budget -= 7;                                    \
   }
-      op_C4: Z80_OPERANDS; Z80_CALL_IF(!(z80.F & kFlagZ)) Z80_NEXT;
-      op_CC: Z80_OPERANDS; Z80_CALL_IF(z80.F & kFlagZ) Z80_NEXT;
-      op_D4: Z80_OPERANDS; Z80_CALL_IF(!(z80.F & kFlagC)) Z80_NEXT;
-      op_DC: Z80_OPERANDS; Z80_CALL_IF(z80.F & kFlagC) Z80_NEXT;
-      op_E4: Z80_OPERANDS; Z80_CALL_IF(!(z80.F & kFlagPV)) Z80_NEXT;
-      op_EC: Z80_OPERANDS; Z80_CALL_IF(z80.F & kFlagPV) Z80_NEXT;
-      op_F4: Z80_OPERANDS; Z80_CALL_IF(!(z80.F & kFlagS)) Z80_NEXT;
-      op_FC: Z80_OPERANDS; Z80_CALL_IF(z80.F & kFlagS) Z80_NEXT;
+      op_C4: Z80_OPERANDS; Z80_CALL_IF(!(sega.z80.F & kFlagZ)) Z80_NEXT;
+      op_CC: Z80_OPERANDS; Z80_CALL_IF(sega.z80.F & kFlagZ) Z80_NEXT;
+      op_D4: Z80_OPERANDS; Z80_CALL_IF(!(sega.z80.F & kFlagC)) Z80_NEXT;
+      op_DC: Z80_OPERANDS; Z80_CALL_IF(sega.z80.F & kFlagC) Z80_NEXT;
+      op_E4: Z80_OPERANDS; Z80_CALL_IF(!(sega.z80.F & kFlagPV)) Z80_NEXT;
+      op_EC: Z80_OPERANDS; Z80_CALL_IF(sega.z80.F & kFlagPV) Z80_NEXT;
+      op_F4: Z80_OPERANDS; Z80_CALL_IF(!(sega.z80.F & kFlagS)) Z80_NEXT;
+      op_FC: Z80_OPERANDS; Z80_CALL_IF(sega.z80.F & kFlagS) Z80_NEXT;
 #undef Z80_CALL_IF
       op_CD: Z80_OPERANDS;
         Z80Push(static_cast<uint16_t>(pc + 2));
@@ -484,50 +487,53 @@ void Z80Run(int32_t cycles) {
         Z80_NEXT;
 
       // PUSH / POP
-      op_C5: Z80Push(z80.BC); Z80_NEXT;
-      op_D5: Z80Push(z80.DE); Z80_NEXT;
-      op_E5: Z80Push(z80.HL); Z80_NEXT;
-      op_F5: Z80Push(z80.AF); Z80_NEXT;
-      op_C1: z80.BC = Z80Pop(); Z80_NEXT;
-      op_D1: z80.DE = Z80Pop(); Z80_NEXT;
-      op_E1: z80.HL = Z80Pop(); Z80_NEXT;
-      op_F1: z80.AF = Z80Pop(); Z80_NEXT;
+      op_C5: Z80Push(sega.z80.BC); Z80_NEXT;
+      op_D5: Z80Push(sega.z80.DE); Z80_NEXT;
+      op_E5: Z80Push(sega.z80.HL); Z80_NEXT;
+      op_F5: Z80Push(sega.z80.AF); Z80_NEXT;
+      op_C1: sega.z80.BC = Z80Pop(); Z80_NEXT;
+      op_D1: sega.z80.DE = Z80Pop(); Z80_NEXT;
+      op_E1: sega.z80.HL = Z80Pop(); Z80_NEXT;
+      op_F1: sega.z80.AF = Z80Pop(); Z80_NEXT;
 
       op_D3: Z80_OPERANDS;  // OUT (n),A
         pc++;
-        z80PortWrite(p[1], z80.A, budget);
+        z80PortWrite(p[1], sega.z80.A, budget);
         Z80_NEXT;
       op_DB: Z80_OPERANDS;  // IN A,(n)
         pc++;
-        z80.A = z80PortRead(p[1]);
+        sega.z80.A = z80PortRead(p[1]);
         Z80_NEXT;
       op_D9: {  // EXX
-        uint16_t t = z80.BC; z80.BC = z80.altBC; z80.altBC = t;
-        t = z80.DE; z80.DE = z80.altDE; z80.altDE = t;
-        t = z80.HL; z80.HL = z80.altHL; z80.altHL = t;
+        uint16_t t = sega.z80.BC; sega.z80.BC = sega.z80.altBC; sega.z80.altBC = t;
+        t = sega.z80.DE; sega.z80.DE = sega.z80.altDE; sega.z80.altDE = t;
+        t = sega.z80.HL; sega.z80.HL = sega.z80.altHL; sega.z80.altHL = t;
         Z80_NEXT;
       }
-      op_E3: Z80ExchangeStackTop(z80.HL); Z80_NEXT;
+      op_E3: Z80ExchangeStackTop(sega.z80.HL); Z80_NEXT;
       op_EB: {
-        uint16_t t = z80.DE; z80.DE = z80.HL; z80.HL = t;
+        uint16_t t = sega.z80.DE; sega.z80.DE = sega.z80.HL; sega.z80.HL = t;
         Z80_NEXT;
       }
-      op_F9: z80.SP = z80.HL; Z80_NEXT;
-      op_F3: z80.iff1 = z80.iff2 = 0; Z80_NEXT;
+      op_F9: sega.z80.SP = sega.z80.HL; Z80_NEXT;
+      op_F3: sega.z80.iff1 = sega.z80.iff2 = 0; Z80_NEXT;
       op_FB:  // EI: a pending request is taken before the next instruction
-        z80.iff1 = z80.iff2 = 1;
-        z80.nmiFlag = 0;
+        sega.z80.iff1 = sega.z80.iff2 = 1;
+        sega.z80.nmiFlag = 0;
         op = TakeInterrupt(pc);
         if (op) goto injected;
         Z80_NEXT;
 
       op_CB: Z80_OPERANDS; {
+        fetches++;
         Z80Resume r = Z80ExecuteCb(p, pc, budget);
         pc = r.pc;
         budget = r.budget;
         Z80_NEXT;
       }
       op_ED: Z80_OPERANDS; {
+        Z80FoldFetches(fetches + 1);  // LD A,R reads R with both fetches counted
+        fetches = 0;
         Z80Resume r = Z80ExecuteEd(p, pc, budget);
         pc = r.pc;
         budget = r.budget;
@@ -539,12 +545,14 @@ void Z80Run(int32_t cycles) {
       }
       op_DD: Z80_OPERANDS; {
         Z80Resume r = z80_index::ExecuteIndex<z80_index::UseIx>(p, pc, budget);
+        fetches += r.fetched;
         pc = r.pc;
         budget = r.budget;
         Z80_NEXT;
       }
       op_FD: Z80_OPERANDS; {
         Z80Resume r = z80_index::ExecuteIndex<z80_index::UseIy>(p, pc, budget);
+        fetches += r.fetched;
         pc = r.pc;
         budget = r.budget;
         Z80_NEXT;
@@ -560,54 +568,55 @@ injected:
   goto *kHandlers[op];
 
 done:
-  z80.PC = pc;
+  sega.z80.PC = pc;
+  Z80FoldFetches(fetches);
 #undef Z80_NEXT
 #undef Z80_OPERANDS
 }
 
 void Z80SaveState(uint8_t out[kZ80StateBytes]) {
   for (size_t i = 0; i < kZ80StateBytes; i++) out[i] = 0;
-  PutStored16(out + 0, z80.AF);
-  PutStored16(out + 4, z80.BC);
-  PutStored16(out + 8, z80.DE);
-  PutStored16(out + 12, z80.HL);
-  PutStored16(out + 16, z80.IX);
-  PutStored16(out + 20, z80.IY);
-  PutStored16(out + 24, z80.SP);
-  PutStored16(out + 28, z80.PC);
-  out[32] = z80.I;
-  out[33] = z80.R;
-  out[34] = z80.nmiFlag;
-  out[35] = z80.im;
-  out[36] = z80.iff1;
-  out[37] = z80.iff2;
-  out[38] = z80.busByte;
-  out[39] = z80.halted;
-  PutStored16(out + 40, z80.altAF);
-  PutStored16(out + 44, z80.altBC);
-  PutStored16(out + 48, z80.altDE);
-  PutStored16(out + 52, z80.altHL);
+  PutStored16(out + 0, sega.z80.AF);
+  PutStored16(out + 4, sega.z80.BC);
+  PutStored16(out + 8, sega.z80.DE);
+  PutStored16(out + 12, sega.z80.HL);
+  PutStored16(out + 16, sega.z80.IX);
+  PutStored16(out + 20, sega.z80.IY);
+  PutStored16(out + 24, sega.z80.SP);
+  PutStored16(out + 28, sega.z80.PC);
+  out[32] = sega.z80.I;
+  out[33] = sega.z80.R;
+  out[34] = sega.z80.nmiFlag;
+  out[35] = sega.z80.im;
+  out[36] = sega.z80.iff1;
+  out[37] = sega.z80.iff2;
+  out[38] = sega.z80.busByte;
+  out[39] = sega.z80.halted;
+  PutStored16(out + 40, sega.z80.altAF);
+  PutStored16(out + 44, sega.z80.altBC);
+  PutStored16(out + 48, sega.z80.altDE);
+  PutStored16(out + 52, sega.z80.altHL);
 }
 
 void Z80LoadState(const uint8_t in[kZ80StateBytes]) {
-  z80.AF = GetStored16(in + 0);
-  z80.BC = GetStored16(in + 4);
-  z80.DE = GetStored16(in + 8);
-  z80.HL = GetStored16(in + 12);
-  z80.IX = GetStored16(in + 16);
-  z80.IY = GetStored16(in + 20);
-  z80.SP = GetStored16(in + 24);
-  z80.PC = GetStored16(in + 28);
-  z80.I = in[32];
-  z80.R = in[33];
-  z80.nmiFlag = in[34];
-  z80.im = in[35];
-  z80.iff1 = in[36];
-  z80.iff2 = in[37];
-  z80.busByte = in[38];
-  z80.halted = in[39];
-  z80.altAF = GetStored16(in + 40);
-  z80.altBC = GetStored16(in + 44);
-  z80.altDE = GetStored16(in + 48);
-  z80.altHL = GetStored16(in + 52);
+  sega.z80.AF = GetStored16(in + 0);
+  sega.z80.BC = GetStored16(in + 4);
+  sega.z80.DE = GetStored16(in + 8);
+  sega.z80.HL = GetStored16(in + 12);
+  sega.z80.IX = GetStored16(in + 16);
+  sega.z80.IY = GetStored16(in + 20);
+  sega.z80.SP = GetStored16(in + 24);
+  sega.z80.PC = GetStored16(in + 28);
+  sega.z80.I = in[32];
+  sega.z80.R = in[33];
+  sega.z80.nmiFlag = in[34];
+  sega.z80.im = in[35];
+  sega.z80.iff1 = in[36];
+  sega.z80.iff2 = in[37];
+  sega.z80.busByte = in[38];
+  sega.z80.halted = in[39];
+  sega.z80.altAF = GetStored16(in + 40);
+  sega.z80.altBC = GetStored16(in + 44);
+  sega.z80.altDE = GetStored16(in + 48);
+  sega.z80.altHL = GetStored16(in + 52);
 }

@@ -32,11 +32,7 @@ struct Z80State {
   uint16_t altAF, altBC, altDE, altHL;
 };
 
-extern Z80State z80;
-
-// Bit 0: NMI requested; bit 1: maskable interrupt requested (VDP). Set by the
-// frame loop, cleared on acceptance and by the VDP status read.
-extern uint8_t InterruptRequest;
+// Bits of SegaMachine::sega.InterruptRequest.
 constexpr uint8_t kNmiRequest = 0x01;
 constexpr uint8_t kIrqRequest = 0x02;
 
@@ -55,7 +51,7 @@ extern Z80PortReadFn z80PortRead;
 extern Z80PortWriteFn z80PortWrite;
 
 // Power-on state: every field 0, then F 0x40, IX IY 0xFFFF, SP 0xFF00,
-// busByte 0xFF and R a pseudo-random byte. Does not touch InterruptRequest.
+// busByte 0xFF and R a pseudo-random byte. Does not touch sega.InterruptRequest.
 void Z80Reset();
 
 // Runs whole instructions while the budget is above zero; interrupts are

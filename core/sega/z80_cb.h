@@ -7,25 +7,25 @@
 
 // An operation applied to B, C, D, E, H, L, (HL), A: 8 cycles, 15 with (HL).
 #define Z80_CB_UPDATE(base, apply)                                                       \
-  case base + 0: z80.B = apply(z80.B); budget -= 8; break;                               \
-  case base + 1: z80.C = apply(z80.C); budget -= 8; break;                               \
-  case base + 2: z80.D = apply(z80.D); budget -= 8; break;                               \
-  case base + 3: z80.E = apply(z80.E); budget -= 8; break;                               \
-  case base + 4: z80.H = apply(z80.H); budget -= 8; break;                               \
-  case base + 5: z80.L = apply(z80.L); budget -= 8; break;                               \
-  case base + 6: SmsWriteByte(z80.HL, apply(SmsReadByte(z80.HL))); budget -= 15; break; \
-  case base + 7: z80.A = apply(z80.A); budget -= 8; break;
+  case base + 0: sega.z80.B = apply(sega.z80.B); budget -= 8; break;                               \
+  case base + 1: sega.z80.C = apply(sega.z80.C); budget -= 8; break;                               \
+  case base + 2: sega.z80.D = apply(sega.z80.D); budget -= 8; break;                               \
+  case base + 3: sega.z80.E = apply(sega.z80.E); budget -= 8; break;                               \
+  case base + 4: sega.z80.H = apply(sega.z80.H); budget -= 8; break;                               \
+  case base + 5: sega.z80.L = apply(sega.z80.L); budget -= 8; break;                               \
+  case base + 6: SmsWriteByte(sega.z80.HL, apply(SmsReadByte(sega.z80.HL))); budget -= 15; break; \
+  case base + 7: sega.z80.A = apply(sega.z80.A); budget -= 8; break;
 
 // BIT b on the eight operands: 8 cycles, 12 with (HL).
 #define Z80_CB_BIT(base, bit)                                           \
-  case base + 0: Z80Bit(bit, z80.B); budget -= 8; break;                \
-  case base + 1: Z80Bit(bit, z80.C); budget -= 8; break;                \
-  case base + 2: Z80Bit(bit, z80.D); budget -= 8; break;                \
-  case base + 3: Z80Bit(bit, z80.E); budget -= 8; break;                \
-  case base + 4: Z80Bit(bit, z80.H); budget -= 8; break;                \
-  case base + 5: Z80Bit(bit, z80.L); budget -= 8; break;                \
-  case base + 6: Z80Bit(bit, SmsReadByte(z80.HL)); budget -= 12; break; \
-  case base + 7: Z80Bit(bit, z80.A); budget -= 8; break;
+  case base + 0: Z80Bit(bit, sega.z80.B); budget -= 8; break;                \
+  case base + 1: Z80Bit(bit, sega.z80.C); budget -= 8; break;                \
+  case base + 2: Z80Bit(bit, sega.z80.D); budget -= 8; break;                \
+  case base + 3: Z80Bit(bit, sega.z80.E); budget -= 8; break;                \
+  case base + 4: Z80Bit(bit, sega.z80.H); budget -= 8; break;                \
+  case base + 5: Z80Bit(bit, sega.z80.L); budget -= 8; break;                \
+  case base + 6: Z80Bit(bit, SmsReadByte(sega.z80.HL)); budget -= 12; break; \
+  case base + 7: Z80Bit(bit, sega.z80.A); budget -= 8; break;
 
 #define Z80_CB_RES(base, bit) Z80_CB_UPDATE(base, [](uint8_t v) { return Z80Res(bit, v); })
 #define Z80_CB_SET(base, bit) Z80_CB_UPDATE(base, [](uint8_t v) { return Z80Set(bit, v); })

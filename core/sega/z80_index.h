@@ -10,16 +10,16 @@ namespace z80_index {
 
 struct UseIx {
   static constexpr bool isIy = false;
-  static uint16_t& X() { return z80.IX; }
-  static uint8_t& High() { return z80.IXH; }
-  static uint8_t& Low() { return z80.IXL; }
+  static uint16_t& X() { return sega.z80.IX; }
+  static uint8_t& High() { return sega.z80.IXH; }
+  static uint8_t& Low() { return sega.z80.IXL; }
 };
 
 struct UseIy {
   static constexpr bool isIy = true;
-  static uint16_t& X() { return z80.IY; }
-  static uint8_t& High() { return z80.IYH; }
-  static uint8_t& Low() { return z80.IYL; }
+  static uint16_t& X() { return sega.z80.IY; }
+  static uint8_t& High() { return sega.z80.IYH; }
+  static uint8_t& Low() { return sega.z80.IYL; }
 };
 
 // (index + d) with d the signed byte after the second opcode byte.
@@ -41,8 +41,8 @@ template <class Index>
   if ((op & 0xC0) == 0x40) {
     if (Index::isIy && bit == 0) {
       // BIT 0,(IY+d) keeps S, P/V and bits 3, 5 from before.
-      z80.F = static_cast<uint8_t>((z80.F & 0xAD) | kFlagH);
-      if (!(m & 1)) z80.F |= kFlagZ | kFlagPV;
+      sega.z80.F = static_cast<uint8_t>((sega.z80.F & 0xAD) | kFlagH);
+      if (!(m & 1)) sega.z80.F |= kFlagZ | kFlagPV;
     } else {
       Z80Bit(bit, m);
     }
@@ -63,13 +63,13 @@ template <class Index>
   SmsWriteByte(address, result);
   switch (op & 7) {
     case 6: break;  // memory only
-    case 0: z80.B = result; break;
-    case 1: z80.C = result; break;
-    case 2: z80.D = result; break;
-    case 3: z80.E = result; break;
-    case 4: z80.H = result; break;
-    case 5: z80.L = result; break;
-    case 7: z80.A = result; break;
+    case 0: sega.z80.B = result; break;
+    case 1: sega.z80.C = result; break;
+    case 2: sega.z80.D = result; break;
+    case 3: sega.z80.E = result; break;
+    case 4: sega.z80.H = result; break;
+    case 5: sega.z80.L = result; break;
+    case 7: sega.z80.A = result; break;
   }
   return budget;
 }
@@ -83,10 +83,10 @@ template <class Index>
   uint8_t& xh = Index::High();
   uint8_t& xl = Index::Low();
   switch (s) {
-    case 0x09: x = Z80Add16(x, z80.BC); break;
-    case 0x19: x = Z80Add16(x, z80.DE); break;
+    case 0x09: x = Z80Add16(x, sega.z80.BC); break;
+    case 0x19: x = Z80Add16(x, sega.z80.DE); break;
     case 0x29: x = Z80Add16(x, x); break;
-    case 0x39: x = Z80Add16(x, z80.SP); break;
+    case 0x39: x = Z80Add16(x, sega.z80.SP); break;
     case 0x21: x = Z80Operand16(p + 2); pc += 2; break;
     case 0x22: SmsWriteWord(Z80Operand16(p + 2), x); pc += 2; break;
     case 0x2A: x = SmsReadWord(Z80Operand16(p + 2)); pc += 2; break;
@@ -113,46 +113,46 @@ template <class Index>
     case 0x36: SmsWriteByte(Displaced<Index>(p), p[3]); pc += 2; break;
 
     // Register halves.
-    case 0x44: z80.B = xh; break;
-    case 0x4C: z80.C = xh; break;
-    case 0x54: z80.D = xh; break;
-    case 0x5C: z80.E = xh; break;
-    case 0x7C: z80.A = xh; break;
-    case 0x45: z80.B = xl; break;
-    case 0x4D: z80.C = xl; break;
-    case 0x55: z80.D = xl; break;
-    case 0x5D: z80.E = xl; break;
-    case 0x7D: z80.A = xl; break;
-    case 0x60: xh = z80.B; break;
-    case 0x61: xh = z80.C; break;
-    case 0x62: xh = z80.D; break;
-    case 0x63: xh = z80.E; break;
-    case 0x67: xh = z80.A; break;
+    case 0x44: sega.z80.B = xh; break;
+    case 0x4C: sega.z80.C = xh; break;
+    case 0x54: sega.z80.D = xh; break;
+    case 0x5C: sega.z80.E = xh; break;
+    case 0x7C: sega.z80.A = xh; break;
+    case 0x45: sega.z80.B = xl; break;
+    case 0x4D: sega.z80.C = xl; break;
+    case 0x55: sega.z80.D = xl; break;
+    case 0x5D: sega.z80.E = xl; break;
+    case 0x7D: sega.z80.A = xl; break;
+    case 0x60: xh = sega.z80.B; break;
+    case 0x61: xh = sega.z80.C; break;
+    case 0x62: xh = sega.z80.D; break;
+    case 0x63: xh = sega.z80.E; break;
+    case 0x67: xh = sega.z80.A; break;
     case 0x64: break;  // LD IXH,IXH
     case 0x65: xh = xl; break;
-    case 0x68: xl = z80.B; break;
-    case 0x69: xl = z80.C; break;
-    case 0x6A: xl = z80.D; break;
-    case 0x6B: xl = z80.E; break;
-    case 0x6F: xl = z80.A; break;
+    case 0x68: xl = sega.z80.B; break;
+    case 0x69: xl = sega.z80.C; break;
+    case 0x6A: xl = sega.z80.D; break;
+    case 0x6B: xl = sega.z80.E; break;
+    case 0x6F: xl = sega.z80.A; break;
     case 0x6C: xl = xh; break;
     case 0x6D: break;  // LD IXL,IXL
 
     // Loads through (index + d); H and L stay the real registers.
-    case 0x46: z80.B = SmsReadByte(Displaced<Index>(p)); pc++; break;
-    case 0x4E: z80.C = SmsReadByte(Displaced<Index>(p)); pc++; break;
-    case 0x56: z80.D = SmsReadByte(Displaced<Index>(p)); pc++; break;
-    case 0x5E: z80.E = SmsReadByte(Displaced<Index>(p)); pc++; break;
-    case 0x66: z80.H = SmsReadByte(Displaced<Index>(p)); pc++; break;
-    case 0x6E: z80.L = SmsReadByte(Displaced<Index>(p)); pc++; break;
-    case 0x7E: z80.A = SmsReadByte(Displaced<Index>(p)); pc++; break;
-    case 0x70: SmsWriteByte(Displaced<Index>(p), z80.B); pc++; break;
-    case 0x71: SmsWriteByte(Displaced<Index>(p), z80.C); pc++; break;
-    case 0x72: SmsWriteByte(Displaced<Index>(p), z80.D); pc++; break;
-    case 0x73: SmsWriteByte(Displaced<Index>(p), z80.E); pc++; break;
-    case 0x74: SmsWriteByte(Displaced<Index>(p), z80.H); pc++; break;
-    case 0x75: SmsWriteByte(Displaced<Index>(p), z80.L); pc++; break;
-    case 0x77: SmsWriteByte(Displaced<Index>(p), z80.A); pc++; break;
+    case 0x46: sega.z80.B = SmsReadByte(Displaced<Index>(p)); pc++; break;
+    case 0x4E: sega.z80.C = SmsReadByte(Displaced<Index>(p)); pc++; break;
+    case 0x56: sega.z80.D = SmsReadByte(Displaced<Index>(p)); pc++; break;
+    case 0x5E: sega.z80.E = SmsReadByte(Displaced<Index>(p)); pc++; break;
+    case 0x66: sega.z80.H = SmsReadByte(Displaced<Index>(p)); pc++; break;
+    case 0x6E: sega.z80.L = SmsReadByte(Displaced<Index>(p)); pc++; break;
+    case 0x7E: sega.z80.A = SmsReadByte(Displaced<Index>(p)); pc++; break;
+    case 0x70: SmsWriteByte(Displaced<Index>(p), sega.z80.B); pc++; break;
+    case 0x71: SmsWriteByte(Displaced<Index>(p), sega.z80.C); pc++; break;
+    case 0x72: SmsWriteByte(Displaced<Index>(p), sega.z80.D); pc++; break;
+    case 0x73: SmsWriteByte(Displaced<Index>(p), sega.z80.E); pc++; break;
+    case 0x74: SmsWriteByte(Displaced<Index>(p), sega.z80.H); pc++; break;
+    case 0x75: SmsWriteByte(Displaced<Index>(p), sega.z80.L); pc++; break;
+    case 0x77: SmsWriteByte(Displaced<Index>(p), sega.z80.A); pc++; break;
 
     // ALU with the halves and with (index + d).
     case 0x84: Z80Add(xh); break;
@@ -184,7 +184,7 @@ template <class Index>
     case 0xE5: Z80Push(x); break;
     case 0xE3: Z80ExchangeStackTop(x); break;
     case 0xE9: pc = x; break;
-    case 0xF9: z80.SP = x; break;
+    case 0xF9: sega.z80.SP = x; break;
     case 0xCB:
       budget = ExecuteIndexBit<Index>(p, budget);
       pc += 2;
@@ -195,7 +195,7 @@ template <class Index>
       // prefix: the prefix is only a prefix. It takes its 4 cycles and the
       // opcode runs next as it stands (a prefix changes nothing, so an
       // interrupt taken between the two leaves the same result).
-      return {budget - 4, static_cast<uint16_t>(pc - 1), 0};
+      return {budget - 4, static_cast<uint16_t>(pc - 1), 0, 0};
   }
   return {budget, pc, 0};
 }

@@ -63,10 +63,19 @@ extern const Z80Table IndexBitCycleTable;
 
 // Where a prefixed group leaves the run loop: its budget and PC, and an opcode
 // to execute at once (an interrupt taken right after RETN) or 0.
+// R counts opcode fetches in its low seven bits; bit 7 stays as LD R,A
+// wrote it.
+[[gnu::always_inline]] inline void Z80FoldFetches(uint32_t fetches) {
+  sega.z80.R = static_cast<uint8_t>((sega.z80.R & 0x80) | ((sega.z80.R + fetches) & 0x7F));
+}
+
 struct Z80Resume {
   int32_t budget;
   uint16_t pc;
   uint8_t inject;
+  // Opcode fetches after the prefix byte's own: 1, or 0 when the prefix
+  // stood alone and its next byte runs as an opcode of its own.
+  uint8_t fetched = 1;
 };
 
 // The group handlers (sega/z80_cb.h, z80_ed.h, z80_index.h, built into the
@@ -78,8 +87,8 @@ struct Z80Resume {
 
 // EX (SP),HL / IX / IY.
 [[gnu::always_inline]] inline void Z80ExchangeStackTop(uint16_t& pair) {
-  uint16_t top = SmsReadWord(z80.SP);
-  SmsWriteWord(z80.SP, pair);
+  uint16_t top = SmsReadWord(sega.z80.SP);
+  SmsWriteWord(sega.z80.SP, pair);
   pair = top;
 }
 
@@ -109,91 +118,91 @@ constexpr uint8_t Z80SubFlagsByRule(unsigned a, unsigned v, unsigned borrow) {
 }
 
 [[gnu::always_inline]] inline void Z80Add(uint8_t v) {
-  const unsigned a = z80.A;
-  z80.F = static_cast<uint8_t>(AddFlagTable[0][(a << 8) | v] | (z80.F & kFlags35));
-  z80.A = static_cast<uint8_t>(a + v);
+  const unsigned a = sega.z80.A;
+  sega.z80.F = static_cast<uint8_t>(AddFlagTable[0][(a << 8) | v] | (sega.z80.F & kFlags35));
+  sega.z80.A = static_cast<uint8_t>(a + v);
 }
 
 [[gnu::always_inline]] inline void Z80Adc(uint8_t v) {
-  const unsigned a = z80.A, carry = z80.F & kFlagC;
-  z80.F = static_cast<uint8_t>(AddFlagTable[carry][(a << 8) | v] | (z80.F & kFlags35));
-  z80.A = static_cast<uint8_t>(a + v + carry);
+  const unsigned a = sega.z80.A, carry = sega.z80.F & kFlagC;
+  sega.z80.F = static_cast<uint8_t>(AddFlagTable[carry][(a << 8) | v] | (sega.z80.F & kFlags35));
+  sega.z80.A = static_cast<uint8_t>(a + v + carry);
 }
 
 // A - v - borrow with the SUB flags; A is left alone.
 [[gnu::always_inline]] inline uint8_t Z80SubFlags(uint8_t v, unsigned borrow) {
-  const unsigned a = z80.A;
-  z80.F = static_cast<uint8_t>(SubFlagTable[borrow][(a << 8) | v] | (z80.F & kFlags35));
+  const unsigned a = sega.z80.A;
+  sega.z80.F = static_cast<uint8_t>(SubFlagTable[borrow][(a << 8) | v] | (sega.z80.F & kFlags35));
   return static_cast<uint8_t>(a - v - borrow);
 }
 
-[[gnu::always_inline]] inline void Z80Sub(uint8_t v) { z80.A = Z80SubFlags(v, 0); }
-[[gnu::always_inline]] inline void Z80Sbc(uint8_t v) { z80.A = Z80SubFlags(v, z80.F & kFlagC); }
+[[gnu::always_inline]] inline void Z80Sub(uint8_t v) { sega.z80.A = Z80SubFlags(v, 0); }
+[[gnu::always_inline]] inline void Z80Sbc(uint8_t v) { sega.z80.A = Z80SubFlags(v, sega.z80.F & kFlagC); }
 [[gnu::always_inline]] inline void Z80Cp(uint8_t v) { Z80SubFlags(v, 0); }
 
 [[gnu::always_inline]] inline void Z80And(uint8_t v) {
-  z80.A &= v;
-  z80.F = SzpFlagTable[z80.A] | kFlagH;
+  sega.z80.A &= v;
+  sega.z80.F = SzpFlagTable[sega.z80.A] | kFlagH;
 }
 
 [[gnu::always_inline]] inline void Z80Xor(uint8_t v) {
-  z80.A ^= v;
-  z80.F = SzpFlagTable[z80.A];
+  sega.z80.A ^= v;
+  sega.z80.F = SzpFlagTable[sega.z80.A];
 }
 
 [[gnu::always_inline]] inline void Z80Or(uint8_t v) {
-  z80.A |= v;
-  z80.F = SzpFlagTable[z80.A];
+  sega.z80.A |= v;
+  sega.z80.F = SzpFlagTable[sega.z80.A];
 }
 
 [[gnu::always_inline]] inline uint8_t Z80Inc(uint8_t v) {
   uint8_t r = static_cast<uint8_t>(v + 1);
-  z80.F = IncFlagTable[r] | (z80.F & kFlagC);
+  sega.z80.F = IncFlagTable[r] | (sega.z80.F & kFlagC);
   return r;
 }
 
 [[gnu::always_inline]] inline uint8_t Z80Dec(uint8_t v) {
   uint8_t r = static_cast<uint8_t>(v - 1);
-  z80.F = DecFlagTable[r] | (z80.F & kFlagC);
+  sega.z80.F = DecFlagTable[r] | (sega.z80.F & kFlagC);
   return r;
 }
 
 // ADD HL / IX / IY, rr.
 [[gnu::always_inline]] inline uint16_t Z80Add16(uint16_t x, uint16_t y) {
   unsigned r = unsigned(x) + y;
-  z80.F = static_cast<uint8_t>((z80.F & (kFlagS | kFlagZ | kFlagPV)) |
+  sega.z80.F = static_cast<uint8_t>((sega.z80.F & (kFlagS | kFlagZ | kFlagPV)) |
                                (((x ^ y ^ r) >> 8) & kFlagH) | (r >> 16));
   return static_cast<uint16_t>(r);
 }
 
 [[gnu::always_inline]] inline void Z80AdcHl(uint16_t y) {
-  unsigned x = z80.HL, sum = x + y + (z80.F & kFlagC), r = sum & 0xFFFF;
-  z80.F = static_cast<uint8_t>(((r >> 8) & kFlagS) | (r == 0 ? kFlagZ : 0) |
+  unsigned x = sega.z80.HL, sum = x + y + (sega.z80.F & kFlagC), r = sum & 0xFFFF;
+  sega.z80.F = static_cast<uint8_t>(((r >> 8) & kFlagS) | (r == 0 ? kFlagZ : 0) |
                                (((x ^ y ^ r) >> 8) & kFlagH) |
                                (((x ^ r) & (y ^ r) & 0x8000) >> 13) | (sum >> 16) |
-                               (z80.F & kFlags35));
-  z80.HL = static_cast<uint16_t>(r);
+                               (sega.z80.F & kFlags35));
+  sega.z80.HL = static_cast<uint16_t>(r);
 }
 
 [[gnu::always_inline]] inline void Z80SbcHl(uint16_t y) {
-  unsigned x = z80.HL, borrow = z80.F & kFlagC, r = (x - y - borrow) & 0xFFFF;
-  z80.F = static_cast<uint8_t>(((r >> 8) & kFlagS) | (r == 0 ? kFlagZ : 0) |
+  unsigned x = sega.z80.HL, borrow = sega.z80.F & kFlagC, r = (x - y - borrow) & 0xFFFF;
+  sega.z80.F = static_cast<uint8_t>(((r >> 8) & kFlagS) | (r == 0 ? kFlagZ : 0) |
                                (((x ^ y ^ r) >> 8) & kFlagH) |
                                (((x ^ y) & (x ^ r) & 0x8000) >> 13) | kFlagN |
-                               (x < y + borrow ? kFlagC : 0) | (z80.F & kFlags35));
-  z80.HL = static_cast<uint16_t>(r);
+                               (x < y + borrow ? kFlagC : 0) | (sega.z80.F & kFlags35));
+  sega.z80.HL = static_cast<uint16_t>(r);
 }
 
 // Rotates and shifts of the CB groups: S, Z, P/V of the result, C the bit
 // shifted out, H = N = 0, bits 3 and 5 kept.
 [[gnu::always_inline]] inline uint8_t Z80ShiftFlags(unsigned r, unsigned carry) {
-  z80.F = static_cast<uint8_t>(SzpFlagTable[r & 0xFF] | carry | (z80.F & kFlags35));
+  sega.z80.F = static_cast<uint8_t>(SzpFlagTable[r & 0xFF] | carry | (sega.z80.F & kFlags35));
   return static_cast<uint8_t>(r);
 }
 [[gnu::always_inline]] inline uint8_t Z80Rlc(uint8_t v) { return Z80ShiftFlags((v << 1) | (v >> 7), v >> 7); }
 [[gnu::always_inline]] inline uint8_t Z80Rrc(uint8_t v) { return Z80ShiftFlags((v >> 1) | (v << 7), v & 1); }
-[[gnu::always_inline]] inline uint8_t Z80Rl(uint8_t v) { return Z80ShiftFlags((v << 1) | (z80.F & kFlagC), v >> 7); }
-[[gnu::always_inline]] inline uint8_t Z80Rr(uint8_t v) { return Z80ShiftFlags((v >> 1) | ((z80.F & kFlagC) << 7), v & 1); }
+[[gnu::always_inline]] inline uint8_t Z80Rl(uint8_t v) { return Z80ShiftFlags((v << 1) | (sega.z80.F & kFlagC), v >> 7); }
+[[gnu::always_inline]] inline uint8_t Z80Rr(uint8_t v) { return Z80ShiftFlags((v >> 1) | ((sega.z80.F & kFlagC) << 7), v & 1); }
 [[gnu::always_inline]] inline uint8_t Z80Sla(uint8_t v) { return Z80ShiftFlags(v << 1, v >> 7); }
 // SLL: shifts left like SLA but brings a 1 into bit 0.
 [[gnu::always_inline]] inline uint8_t Z80Sll(uint8_t v) { return Z80ShiftFlags((v << 1) | 1, v >> 7); }
@@ -205,16 +214,16 @@ constexpr uint8_t Z80SubFlagsByRule(unsigned a, unsigned v, unsigned borrow) {
 
 // BIT b: C kept, H set, Z and P/V for a clear bit, S for a set bit 7.
 [[gnu::always_inline]] inline void Z80Bit(int bit, uint8_t v) {
-  uint8_t f = (z80.F & kFlagC) | kFlagH;
+  uint8_t f = (sega.z80.F & kFlagC) | kFlagH;
   if (v & (1 << bit))
     f |= (bit == 7) ? kFlagS : 0;
   else
     f |= kFlagZ | kFlagPV;
-  z80.F = f;
+  sega.z80.F = f;
 }
 
 // The flags of IN r,(C) and the block inputs.
 [[gnu::always_inline]] inline uint8_t Z80InFlags(uint8_t v) {
-  z80.F = SzpFlagTable[v] | (z80.F & kFlagC);
+  sega.z80.F = SzpFlagTable[v] | (sega.z80.F & kFlagC);
   return v;
 }

@@ -77,6 +77,7 @@ void RunFrameWith(uint32_t pad) {
 }  // namespace
 
 const MachineFace* RunningFace() { return running; }
+void UseRunningFace(const MachineFace* face) { running = face; }
 
 bool StartGame(const std::string& path) {
   RomFile rom;

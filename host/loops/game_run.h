@@ -25,6 +25,9 @@ void EndGame();
 
 // The running game's machine, or nullptr.
 const MachineFace* RunningFace();
+// Takes `face`, whose game the caller has loaded itself (tests), as the
+// running game's machine for the slot and battery files; nullptr: none.
+void UseRunningFace(const MachineFace* face);
 // Reset Game: the machine's power-on state, its battery RAM kept.
 void ResetGame();
 // The player's options changed: the machine takes them from the next frame.

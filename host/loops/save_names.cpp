@@ -24,14 +24,6 @@ void AppendLatin1(std::string* text, uint8_t byte) {
 
 }  // namespace
 
-std::string SegaSaveStem(uint32_t crc) {
-  const char* title = LookUpTitle(crc);
-  if (title) return SanitizeFileStem(title);
-  char stem[32];
-  std::snprintf(stem, sizeof stem, "%s-%08X", kUnlistedGameName, static_cast<unsigned>(crc));
-  return stem;
-}
-
 std::string GbTitleStem(const uint8_t* image, size_t imageBytes) {
   std::string title;
   size_t characters = 0;

@@ -6,11 +6,6 @@
 #include <cstdint>
 #include <string>
 
-// The stem of the game's save files: its title, or "GameGear-" and the CRC in
-// eight upper-case hex digits for unlisted images, so that two unlisted games
-// never share a file. "/" and control characters become "_" (SanitizeFileStem).
-std::string SegaSaveStem(uint32_t crc);
-
 // The header title as a file stem: 16 bytes at 0x134, up to the first zero
 // byte, cut to 11 characters, with "/" and control characters turned into
 // "_" and other bytes above 0x7F read as Latin-1. Empty when untitled.

@@ -22,6 +22,7 @@
 #include "host/loops/game_run.h"
 #include "core/sega/machine.h"
 #include "core/sega/memory.h"
+#include "core/sega/titles.h"
 #include "tests/sega/sega_programs.h"
 
 namespace {
@@ -83,7 +84,7 @@ class FrameLoopTest : public ::testing::Test {
     auto user = atFrame;
     atFrame = [&](int frame) {
       if (user) user(frame);
-      if (frame == frames) value = SmsMemory[probe];
+      if (frame == frames) value = sega.SmsMemory[probe];
     };
     isGameGear = path.size() > 3 && path.substr(path.size() - 3) == ".gg";
     romLoaded = false;
@@ -125,11 +126,13 @@ class FrameLoopTest : public ::testing::Test {
 };
 
 TEST_F(FrameLoopTest, UnlistedImageIsNamedGameGearAndSavesUnderItsCrc) {
-  const std::string path = WriteImage("scene.gg", sega_programs::SceneImage(true, false));
+  const std::vector<uint8_t> image = sega_programs::SceneImage(true, false);
+  const std::string path = WriteImage("scene.gg", image);
   const uint8_t frames = Run(path, 6);
+  const std::string stem = SegaSaveStem(ComputeRomCrc(image.data(), image.size()));
   EXPECT_TRUE(romLoaded);
-  EXPECT_EQ(gameName, segaSaveStem);
-  EXPECT_EQ(segaSaveStem.substr(0, 9), "GameGear-");
+  EXPECT_EQ(gameName, stem);
+  EXPECT_EQ(stem.substr(0, 9), "GameGear-");
   EXPECT_GE(frames, 4);
   EXPECT_EQ(pictureArea.width, 160);
   EXPECT_EQ(pictureArea.height, 144);
@@ -137,7 +140,7 @@ TEST_F(FrameLoopTest, UnlistedImageIsNamedGameGearAndSavesUnderItsCrc) {
   EXPECT_EQ(pictureArea.y, 38);
   EXPECT_EQ(GetDisplayProperties().width, 176);
   // Slot 0 is written at the end, with automatic loading off.
-  EXPECT_EQ(SaveFiles(), std::vector<std::string>({segaSaveStem + ".sv0"}));
+  EXPECT_EQ(SaveFiles(), std::vector<std::string>({stem + ".sv0"}));
 }
 
 TEST_F(FrameLoopTest, SlotZeroIsReadBackOnlyWithAutomaticLoading) {
@@ -166,10 +169,11 @@ TEST_F(FrameLoopTest, MasterSystemPictureFillsTheWiderDisplay) {
 }
 
 TEST_F(FrameLoopTest, BatteryRamOutlivesRunsAndResets) {
-  const std::string path = WriteImage("count.gg", CountingImage());
+  const std::vector<uint8_t> image = CountingImage();
+  const std::string path = WriteImage("count.gg", image);
   EXPECT_EQ(Run(path, 3, kCartByte), 1);  // bank 0 offset 0, counted once
-  EXPECT_EQ(SmsMemory, nullptr);
-  const std::string battery = folder + segaSaveStem + ".sav";
+  EXPECT_EQ(sega.RomImage, nullptr);      // the machine gave its image back
+  const std::string battery = folder + SegaSaveStem(ComputeRomCrc(image.data(), image.size())) + ".sav";
   ASSERT_TRUE(fs::exists(battery));
   std::ifstream file(battery, std::ios::binary);
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -241,8 +245,7 @@ TEST_F(FrameLoopTest, FailedLoadRunsNothingAndSavesNothing) {
   EXPECT_FALSE(romLoaded);
   EXPECT_EQ(framesRun, 0);
   EXPECT_TRUE(SaveFiles().empty());
-  EXPECT_EQ(SmsMemory, nullptr);
-  EXPECT_EQ(RomImage, nullptr);
+  EXPECT_EQ(sega.RomImage, nullptr);
 }
 
 }  // namespace

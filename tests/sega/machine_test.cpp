@@ -37,13 +37,13 @@ class MachineTest : public SegaMachineTest {
   }
   std::vector<uint8_t> Recorded() const {
     std::vector<uint8_t> values;
-    for (uint16_t a = kRecord; a < z80.HL; a++) values.push_back(SmsMemory[a]);
+    for (uint16_t a = kRecord; a < sega.z80.HL; a++) values.push_back(sega.SmsMemory[a]);
     return values;
   }
   // Runs one whole frame with the record emptied first.
   void RecordFrame() {
-    z80.HL = kRecord;
-    SmsMemory[kCounter] = 0;
+    sega.z80.HL = kRecord;
+    sega.SmsMemory[kCounter] = 0;
     SegaEmulateFrame();
   }
 };
@@ -71,7 +71,7 @@ TEST_F(MachineTest, LineInterruptPatterns) {
     SegaEmulateFrame();  // the program sets itself up
     RecordFrame();
     EXPECT_EQ(Recorded(), c.vCounters);
-    EXPECT_EQ(SmsMemory[kCounter], Recorded().size());
+    EXPECT_EQ(sega.SmsMemory[kCounter], Recorded().size());
     SegaMachineFree();
   }
 }
@@ -112,8 +112,8 @@ TEST_F(MachineTest, StatusReadDuringLine193CancelsTheFrameInterrupt) {
   for (int frame = 0; frame < 3; frame++) {
     RecordFrame();
     EXPECT_TRUE(Recorded().empty());
-    EXPECT_EQ(SmsMemory[kStatus], 0x80);  // the flag rose at line 193
-    EXPECT_EQ(SmsMemory[kStatus + 1], 0x00);
+    EXPECT_EQ(sega.SmsMemory[kStatus], 0x80);  // the flag rose at line 193
+    EXPECT_EQ(sega.SmsMemory[kStatus + 1], 0x00);
   }
 }
 
@@ -130,12 +130,12 @@ TEST_F(MachineTest, LinkDataRaisesNmiAfterEveryLineWhenEnabled) {
     nmi.Raw({0xE5, 0x2A}).Word(kCounter).Raw({0x23, 0x22}).Word(kCounter).Raw({0xE1, 0xED, 0x45});
     rom.Place(main).Place(nmi);
     StartMachine(true, rom.image);
-    inboundLink.ring[0] = 0x99;
-    inboundLink.writeIndex = 1;  // a byte waits and is never read
+    sega.inboundLink.ring[0] = 0x99;
+    sega.inboundLink.writeIndex = 1;  // a byte waits and is never read
     SegaEmulateFrame();
-    SmsMemory[kCounter] = SmsMemory[kCounter + 1] = 0;
+    sega.SmsMemory[kCounter] = sega.SmsMemory[kCounter + 1] = 0;
     SegaEmulateFrame();
-    EXPECT_EQ(SmsMemory[kCounter] | (SmsMemory[kCounter + 1] << 8), control ? kFrameLines : 0);
+    EXPECT_EQ(sega.SmsMemory[kCounter] | (sega.SmsMemory[kCounter + 1] << 8), control ? kFrameLines : 0);
     SegaMachineFree();
   }
 }
@@ -155,7 +155,7 @@ TEST_F(MachineTest, MasterSystemPauseButtonRaisesOneNmiPerPress) {
     nmi.Raw({0xF5}).LdAFrom(kCounter).Raw({0x3C}).LdATo(kCounter).Raw({0xF1, 0xED, 0x45});
     rom.Place(main).Place(nmi);
     StartMachine(gameGear, rom.image);
-    pauseButtonHeld = false;
+    sega.pauseButtonHeld = false;
     // Start held (1) or not (0) in the frames: press, hold, hold, release,
     // press, release.
     const uint32_t held[] = {0, 1, 1, 1, 0, 1, 0, 0};
@@ -163,9 +163,9 @@ TEST_F(MachineTest, MasterSystemPauseButtonRaisesOneNmiPerPress) {
     for (size_t frame = 0; frame < std::size(held); frame++) {
       UpdatePadPorts(held[frame] ? 0x80 : 0);  // as the frame loop does between frames
       SegaEmulateFrame();
-      EXPECT_EQ(SmsMemory[kCounter], gameGear ? 0 : pressesSoFar[frame]) << "frame " << frame;
+      EXPECT_EQ(sega.SmsMemory[kCounter], gameGear ? 0 : pressesSoFar[frame]) << "frame " << frame;
       if (gameGear) {
-        EXPECT_EQ(SmsMemory[kRecord] & 0x80, held[frame] ? 0 : 0x80) << "frame " << frame;
+        EXPECT_EQ(sega.SmsMemory[kRecord] & 0x80, held[frame] ? 0 : 0x80) << "frame " << frame;
       }
     }
     SegaMachineFree();
@@ -217,8 +217,8 @@ TEST_F(MachineTest, SceneProgramShowsTilesAndSprites) {
   EXPECT_GT(count(0xF81F), 100);      // magenta ball rims
   EXPECT_EQ(count(0xEEEE), 0);        // every pixel was written
   // One frame interrupt per frame once the setup is done.
-  EXPECT_GE(SmsMemory[sega_programs::kFrameCounter], 3);
-  EXPECT_LE(SmsMemory[sega_programs::kFrameCounter], 4);
+  EXPECT_GE(sega.SmsMemory[sega_programs::kFrameCounter], 3);
+  EXPECT_LE(sega.SmsMemory[sega_programs::kFrameCounter], 4);
 }
 
 TEST_F(MachineTest, ShortImagesNeverReadOutsideTheImage) {
@@ -226,8 +226,8 @@ TEST_F(MachineTest, ShortImagesNeverReadOutsideTheImage) {
     SCOPED_TRACE(size);
     std::vector<uint8_t> image(size, 0x00);  // NOPs through the whole image
     StartMachine(true, image);
-    EXPECT_EQ(romBankCount, static_cast<int32_t>(size / 16384));
-    EXPECT_EQ(romBankMask, romBankCount - 1);
+    EXPECT_EQ(sega.romBankCount, static_cast<int32_t>(size / 16384));
+    EXPECT_EQ(sega.romBankMask, sega.romBankCount - 1);
     for (int frame = 0; frame < 3; frame++) SegaEmulateFrame();
     // Slot reads past a short image see 0xFF.
     if (size < 16384) {

@@ -16,28 +16,23 @@ inline uint8_t RomByte(int bank, int offset) { return static_cast<uint8_t>(bank 
 
 class SegaMemoryMap : public ::testing::Test {
  protected:
-  void SetUp() override {
-    savedImage = RomImage;
-    savedSize = romSize;
-    UseImage(32 * 16384);
-  }
+  void SetUp() override { UseImage(32 * 16384); }
 
   void TearDown() override {
-    SmsMemoryFree();
-    RomImage = savedImage;
-    romSize = savedSize;
+    sega.RomImage = nullptr;  // the test's own
+    SegaMachineFree();
   }
 
   // A fresh machine over an image of `bytes` bytes, as the frame loop sets it up.
   void UseImage(size_t bytes) {
-    SmsMemoryFree();
+    sega.RomImage = nullptr;
+    SegaMachineFree();
     rom.assign(bytes, 0);
     for (size_t i = 0; i < bytes; i++) rom[i] = RomByte(static_cast<int>(i / 16384), static_cast<int>(i % 16384));
-    RomImage = bytes ? rom.data() : nullptr;
-    romSize = static_cast<int32_t>(bytes);
-    romBankCount = romSize / 16384;
-    romBankMask = romBankCount - 1;
-    ASSERT_TRUE(SmsMemoryAllocate());
+    sega.RomImage = bytes ? rom.data() : nullptr;
+    sega.romSize = static_cast<int32_t>(bytes);
+    sega.romBankCount = sega.romSize / 16384;
+    sega.romBankMask = sega.romBankCount - 1;
     SmsMapReset();
   }
 
@@ -50,7 +45,5 @@ class SegaMemoryMap : public ::testing::Test {
   }
 
   std::vector<uint8_t> rom;
-  uint8_t* savedImage = nullptr;
-  int32_t savedSize = 0;
 };
 

@@ -18,10 +18,10 @@ TEST_F(SegaMemoryMap, PowerOnMapShowsTheFirstThreeBanks) {
   ExpectSlot(0x0000, 0, "slot 0");
   ExpectSlot(0x4000, 1, "slot 1");
   ExpectSlot(0x8000, 2, "slot 2");
-  EXPECT_EQ(MapperRegs[0], 0);
-  EXPECT_EQ(MapperRegs[1], 0);
-  EXPECT_EQ(MapperRegs[2], 1);
-  EXPECT_EQ(MapperRegs[3], 2);
+  EXPECT_EQ(sega.MapperRegs[0], 0);
+  EXPECT_EQ(sega.MapperRegs[1], 0);
+  EXPECT_EQ(sega.MapperRegs[2], 1);
+  EXPECT_EQ(sega.MapperRegs[3], 2);
 }
 
 TEST_F(SegaMemoryMap, MapperRegistersSelectBanks) {
@@ -45,7 +45,7 @@ TEST_F(SegaMemoryMap, MapperRegistersSelectBanks) {
     UseImage(c.imageBytes);
     SmsWriteByte(c.address, c.value);
     ExpectSlot(c.slotBase, c.wantBank, c.name);
-    EXPECT_EQ(MapperRegs[c.address & 3], c.value) << c.name;
+    EXPECT_EQ(sega.MapperRegs[c.address & 3], c.value) << c.name;
   }
   // 0x05 to 0xFFFF reads back at 0xDFFF and 0xFFFF (through work RAM).
   UseImage(512 * 1024);
@@ -87,9 +87,9 @@ TEST_F(SegaMemoryMap, BankNumbersAreTakenModuloTheBankCount) {
       }
     }
     // A restored map folds the stored numbers the same way.
-    MapperRegs[1] = 200;
-    MapperRegs[2] = 201;
-    MapperRegs[3] = 202;
+    sega.MapperRegs[1] = 200;
+    sega.MapperRegs[2] = 201;
+    sega.MapperRegs[3] = 202;
     SmsMapRebuild();
     ExpectSlot(0x4000, 201 % banks, (name + ", rebuilt slot 1").c_str());
     ExpectSlot(0x8000, 202 % banks, (name + ", rebuilt slot 2").c_str());
@@ -105,29 +105,29 @@ TEST_F(SegaMemoryMap, SlotZeroKeepsItsFirstKilobyte) {
 
 TEST_F(SegaMemoryMap, RewritingTheSameValueRemapsNothing) {
   SmsWriteByte(0xFFFE, 0x07);
-  uintptr_t marked = ReadPageTable[20] ^ 1;
-  ReadPageTable[20] = marked;  // a change would overwrite this
+  uintptr_t marked = sega.ReadPageTable[20] ^ 1;
+  sega.ReadPageTable[20] = marked;  // a change would overwrite this
   SmsWriteByte(0xFFFE, 0x07);
-  EXPECT_EQ(ReadPageTable[20], marked);
+  EXPECT_EQ(sega.ReadPageTable[20], marked);
   SmsWriteByte(0xFFFE, 0x08);
-  EXPECT_NE(ReadPageTable[20], marked);
+  EXPECT_NE(sega.ReadPageTable[20], marked);
   ExpectSlot(0x4000, 8, "slot 1 after a change");
 }
 
 TEST_F(SegaMemoryMap, CartridgeRamInSlotTwo) {
-  EXPECT_FALSE(cartRamEverMapped);
+  EXPECT_FALSE(sega.cartRamEverMapped);
   SmsWriteByte(0xFFFC, 0x08);
-  EXPECT_TRUE(cartRamEverMapped);
+  EXPECT_TRUE(sega.cartRamEverMapped);
   SmsWriteByte(0x8123, 0xA5);
   EXPECT_EQ(SmsReadByte(0x8123), 0xA5);
-  EXPECT_EQ(SmsMemory[0x8123], 0xA5);  // bank 0 lives at block offset 0x8000
+  EXPECT_EQ(sega.SmsMemory[0x8123], 0xA5);  // bank 0 lives at block offset 0x8000
   SmsWriteByte(0xFFFC, 0x0C);
   EXPECT_EQ(SmsReadByte(0x8123), 0x00);
   SmsWriteByte(0x8123, 0x5A);
   SmsWriteByte(0xBFFF, 0x77);
   EXPECT_EQ(SmsReadByte(0x8123), 0x5A);
-  EXPECT_EQ(SmsMemory[0x4123], 0x5A);  // bank 1 at block offset 0x4000
-  EXPECT_EQ(SmsMemory[0x7FFF], 0x77);
+  EXPECT_EQ(sega.SmsMemory[0x4123], 0x5A);  // bank 1 at block offset 0x4000
+  EXPECT_EQ(sega.SmsMemory[0x7FFF], 0x77);
   // While RAM is mapped a slot-2 bank write waits for RAM to leave.
   SmsWriteByte(0xFFFF, 0x09);
   EXPECT_EQ(SmsReadByte(0x8123), 0x5A);
@@ -140,17 +140,17 @@ TEST_F(SegaMemoryMap, CartridgeRamInSlotTwo) {
 TEST_F(SegaMemoryMap, SlotTwoRegisterAtEightThousand) {
   UseImage(8 * 16384);
   SmsWriteByte(0x8000, 0x03);
-  EXPECT_EQ(MapperRegs[3], 3);
+  EXPECT_EQ(sega.MapperRegs[3], 3);
   ExpectSlot(0x8000, 3, "after 0x8000 = 3");
   SmsWriteByte(0x8001, 0x05);
   ExpectSlot(0x8000, 3, "0x8001 is not a register");
   SmsWriteByte(0x8000, 0x0D);  // folds into 8 banks
-  EXPECT_EQ(MapperRegs[3], 5);
+  EXPECT_EQ(sega.MapperRegs[3], 5);
   ExpectSlot(0x8000, 5, "after 0x8000 = 0x0D");
   // With cartridge RAM mapped, 0x8000 is a RAM byte.
   SmsWriteByte(0xFFFC, 0x08);
   SmsWriteByte(0x8000, 0x02);
-  EXPECT_EQ(MapperRegs[3], 5);
+  EXPECT_EQ(sega.MapperRegs[3], 5);
   EXPECT_EQ(SmsReadByte(0x8000), 0x02);
 }
 
@@ -169,7 +169,7 @@ TEST_F(SegaMemoryMap, RomIgnoresWritesAndWorkRamIsMirrored) {
   // 0xFFFB is the last mirror byte that is not a register.
   SmsWriteByte(0xFFFB, 0x33);
   EXPECT_EQ(SmsReadByte(0xDFFB), 0x33);
-  EXPECT_EQ(MapperRegs[3], 2);
+  EXPECT_EQ(sega.MapperRegs[3], 2);
 }
 
 TEST_F(SegaMemoryMap, WordsAndTheStack) {
@@ -192,19 +192,19 @@ TEST_F(SegaMemoryMap, WordsAndTheStack) {
   EXPECT_EQ(SmsReadWord(0xFFFF), 0x34 | (RomByte(0, 0) << 8));
 
   Z80Reset();
-  z80.SP = 0xC002;
+  sega.z80.SP = 0xC002;
   Z80Push(0x1234);
-  EXPECT_EQ(z80.SP, 0xC000);
+  EXPECT_EQ(sega.z80.SP, 0xC000);
   EXPECT_EQ(SmsReadByte(0xC000), 0x34);
   EXPECT_EQ(SmsReadByte(0xC001), 0x12);
   EXPECT_EQ(Z80Pop(), 0x1234);
-  EXPECT_EQ(z80.SP, 0xC002);
+  EXPECT_EQ(sega.z80.SP, 0xC002);
   // A push through the register addresses writes low to 0xFFFE, high to 0xFFFF.
-  z80.SP = 0x0000;
+  sega.z80.SP = 0x0000;
   Z80Push(0x0306);
-  EXPECT_EQ(z80.SP, 0xFFFE);
-  EXPECT_EQ(MapperRegs[2], 6);
-  EXPECT_EQ(MapperRegs[3], 3);
+  EXPECT_EQ(sega.z80.SP, 0xFFFE);
+  EXPECT_EQ(sega.MapperRegs[2], 6);
+  EXPECT_EQ(sega.MapperRegs[3], 3);
   ExpectSlot(0x4000, 6, "slot 1 from the push");
   ExpectSlot(0x8000, 3, "slot 2 from the push");
 }
@@ -216,7 +216,7 @@ TEST_F(SegaMemoryMap, ResetKeepsWorkAndBatteryRam) {
   SmsWriteByte(0xFFFD, 0x09);
   SmsMapReset();
   EXPECT_EQ(SmsReadByte(0xC555), 0x12);
-  EXPECT_EQ(SmsMemory[0x8555], 0x34);  // the cartridge's saves survive a Reset Game
+  EXPECT_EQ(sega.SmsMemory[0x8555], 0x34);  // the cartridge's saves survive a Reset Game
   ExpectSlot(0x0000, 0, "slot 0 after reset");
   ExpectSlot(0x8000, 2, "slot 2 after reset");
 }
@@ -227,15 +227,15 @@ TEST_F(SegaMemoryMap, RebuildFollowsTheRegisters) {
     int wantSlot0, wantSlot1, wantSlot2;  // -1: RAM bank 0, -2: RAM bank 1
   };
   UseImage(8 * 16384);
-  EXPECT_FALSE(cartRamEverMapped);
-  SmsMemory[0x8010] = 0xB0;
-  SmsMemory[0x4010] = 0xB1;
+  EXPECT_FALSE(sega.cartRamEverMapped);
+  sega.SmsMemory[0x8010] = 0xB0;
+  sega.SmsMemory[0x4010] = 0xB1;
   for (const Case& c : {Case{0x00, 3, 4, 5, 3, 4, 5}, Case{0x08, 1, 2, 7, 1, 2, -1},
                         Case{0x0C, 0, 0, 0, 0, 0, -2}, Case{0x04, 9, 10, 0xFF, 1, 2, 7}}) {
-    MapperRegs[0] = c.control;
-    MapperRegs[1] = c.bank0;
-    MapperRegs[2] = c.bank1;
-    MapperRegs[3] = c.bank2;
+    sega.MapperRegs[0] = c.control;
+    sega.MapperRegs[1] = c.bank0;
+    sega.MapperRegs[2] = c.bank1;
+    sega.MapperRegs[3] = c.bank2;
     SmsMapRebuild();
     EXPECT_EQ(SmsReadByte(0x0010), RomByte(0, 0x10));  // page 0 stays on bank 0
     EXPECT_EQ(SmsReadByte(0x03FF), RomByte(0, 0x3FF));
@@ -250,7 +250,7 @@ TEST_F(SegaMemoryMap, RebuildFollowsTheRegisters) {
     EXPECT_EQ(SmsReadByte(0xE000), 0x99);
     // A restored map with RAM in slot 2 counts as the game having used it.
     if (c.control & 0x08) {
-      EXPECT_TRUE(cartRamEverMapped);
+      EXPECT_TRUE(sega.cartRamEverMapped);
     }
   }
 }
@@ -275,7 +275,7 @@ TEST_F(SegaMemoryMap, ShortImagesStayInside) {
   }
   for (size_t bytes : {size_t{0}, size_t{1}, size_t{8192}, size_t{16383}}) {
     UseImage(bytes);
-    EXPECT_EQ(romBankMask, -1);
+    EXPECT_EQ(sega.romBankMask, -1);
     for (uint16_t base : {0x0000, 0x4000, 0x8000}) {
       for (int offset = 0; offset < 16384; offset += 509) {
         uint8_t want = static_cast<size_t>(offset) < bytes ? RomByte(0, offset) : 0xFF;
@@ -296,7 +296,7 @@ TEST_F(SegaMemoryMap, ProcessorWritesReachTheMapper) {
   std::memcpy(rom.data(), code, sizeof code);
   Z80Reset();
   Z80Run(228);
-  EXPECT_EQ(MapperRegs[3], 3);
+  EXPECT_EQ(sega.MapperRegs[3], 3);
   ExpectSlot(0x8000, 3, "slot 2 after SET 0,(HL)");
   EXPECT_EQ(SmsReadByte(0xFFFF), 0x03);
 }

@@ -19,8 +19,8 @@ class PortsTest : public SegaMachineTest {
   void SetUp() override {
     SegaMachineTest::SetUp();
     StartMachine(true);
-    ggPort2 = ggPort5 = ioControl = 0;
-    inboundLink.parallelByte = outboundLink.parallelByte = 0;
+    sega.ggPort2 = sega.ggPort5 = sega.ioControl = 0;
+    sega.inboundLink.parallelByte = sega.outboundLink.parallelByte = 0;
   }
 };
 
@@ -57,23 +57,23 @@ TEST_F(PortsTest, IoControlReadsBackThroughPortDD) {
 
 TEST_F(PortsTest, SerialReceiveNeedsBitFive) {
   // Bit 5 clear: port 4 reads 0 and port 5 never shows bit 1, even with data.
-  inboundLink.ring[0] = 0x42;
-  inboundLink.writeIndex = 1;
-  ggPort5 = 0x08;
+  sega.inboundLink.ring[0] = 0x42;
+  sega.inboundLink.writeIndex = 1;
+  sega.ggPort5 = 0x08;
   SmsPortWrite(0x05, 0xDF, 0);
   EXPECT_EQ(SmsPortRead(0x04), 0);
   EXPECT_EQ(SmsPortRead(0x05), 0xD8);
-  EXPECT_EQ(inboundLink.readIndex, 0u);
+  EXPECT_EQ(sega.inboundLink.readIndex, 0u);
   // Bit 5 set: the byte is received and the ring empties.
   SmsPortWrite(0x05, 0x20, 0);
   EXPECT_EQ(SmsPortRead(0x05), 0x22);
   EXPECT_EQ(SmsPortRead(0x04), 0x42);
-  EXPECT_EQ(inboundLink.readIndex, 1u);
+  EXPECT_EQ(sega.inboundLink.readIndex, 1u);
   EXPECT_EQ(SmsPortRead(0x05), 0x20);
   // After a reset the ring is empty: 0, and the index stays.
   ResetSegaMachine();
   EXPECT_EQ(SmsPortRead(0x04), 0);
-  EXPECT_EQ(inboundLink.readIndex, 0u);
+  EXPECT_EQ(sega.inboundLink.readIndex, 0u);
   EXPECT_EQ(SmsPortRead(0x05), 0x20);
 }
 
@@ -89,9 +89,9 @@ TEST_F(PortsTest, ParallelPortCrossesThePartnerLines) {
 
   SmsPortWrite(0x02, 0x7F, 0);
   SmsPortWrite(0x01, 0x80, 0);  // own output: value OR direction bits
-  EXPECT_EQ(outboundLink.parallelByte, 0xFF);
+  EXPECT_EQ(sega.outboundLink.parallelByte, 0xFF);
   EXPECT_EQ(SmsPortRead(0x01), 0x80);  // partner never wrote: bits 0-6 are 0
-  inboundLink.parallelByte = 0x13;      // bits 0, 1, 4
+  sega.inboundLink.parallelByte = 0x13;      // bits 0, 1, 4
   EXPECT_EQ(SmsPortRead(0x01), 0x80 | 0x04 | 0x08 | 0x20);
   SmsPortWrite(0x02, 0x0F, 0);
   EXPECT_EQ(SmsPortRead(0x01), (0x0C) | (0xFF & ~0x0F));
@@ -100,34 +100,34 @@ TEST_F(PortsTest, ParallelPortCrossesThePartnerLines) {
 }
 
 TEST_F(PortsTest, SerialSendWrapsAfter2048Bytes) {
-  const uint32_t start = outboundLink.writeIndex;
+  const uint32_t start = sega.outboundLink.writeIndex;
   for (int i = 0; i < 2048; i++) SmsPortWrite(0x03, static_cast<uint8_t>(i), 0);
-  EXPECT_EQ(outboundLink.writeIndex, start);
-  EXPECT_EQ(outboundLink.ring[(start + 5) & 2047], 5);
+  EXPECT_EQ(sega.outboundLink.writeIndex, start);
+  EXPECT_EQ(sega.outboundLink.ring[(start + 5) & 2047], 5);
 }
 
 TEST_F(PortsTest, CountersAndUnassignedPorts) {
   const std::pair<int, uint8_t> lines[] = {{0, 0xFF}, {1, 0x00}, {192, 0xBF}, {219, 0xDA}, {220, 0xD5}, {261, 0xFE}};
   for (auto [line, value] : lines) {
-    currentLine = line;
+    sega.currentLine = line;
     EXPECT_EQ(SmsPortRead(0x7E), value) << line;
     EXPECT_EQ(SmsPortRead(0x7F), 0x40);
   }
   for (int port : {0xF0, 0xF1, 0xF2, 0x3E, 0x06, 0xFC, 0xFD, 0x80}) EXPECT_EQ(SmsPortRead(static_cast<uint8_t>(port)), 0xFF) << port;
   SmsPortWrite(0x06, 0x5A, 0);
-  EXPECT_EQ(ggStereo, 0x5A);
+  EXPECT_EQ(sega.ggStereo, 0x5A);
 }
 
 TEST_F(PortsTest, SoundWritesAreLoggedWithTheirStamp) {
-  psgWriteLog->count = 0;
-  cyclesLeft = 59736 - 228 * 11;  // during line 10
+  sega.psgWriteLog.count = 0;
+  sega.cyclesLeft = 59736 - 228 * 11;  // during line 10
   SmsPortWrite(0x7F, 0x9F, 100);
   SmsPortWrite(0x7E, 0x80, -5);
-  ASSERT_EQ(psgWriteLog->count, 2u);
-  EXPECT_EQ(psgWriteLog->stamps[0], static_cast<uint32_t>(cyclesLeft + 100));
-  EXPECT_EQ(psgWriteLog->bytes[0], 0x9F);
-  EXPECT_EQ(psgWriteLog->stamps[1], static_cast<uint32_t>(cyclesLeft - 5));
-  EXPECT_EQ(psgWriteLog->bytes[1], 0x80);
+  ASSERT_EQ(sega.psgWriteLog.count, 2u);
+  EXPECT_EQ(sega.psgWriteLog.stamps[0], static_cast<uint32_t>(sega.cyclesLeft + 100));
+  EXPECT_EQ(sega.psgWriteLog.bytes[0], 0x9F);
+  EXPECT_EQ(sega.psgWriteLog.stamps[1], static_cast<uint32_t>(sega.cyclesLeft - 5));
+  EXPECT_EQ(sega.psgWriteLog.bytes[1], 0x80);
 }
 
 TEST_F(PortsTest, DebugConsoleCapturesPortFDTextOnly) {

@@ -26,7 +26,7 @@ class PsgMachineTest : public SegaMachineTest {
     for (int f = 0; f < frames; f++) {
       SegaEmulateFrame();
       std::vector<uint8_t> block(744);
-      PsgRenderFrame(psgState, block.data(), 744, ggStereo, 1, psgWriteLog);
+      PsgRenderFrame(&sega.psg, block.data(), 744, sega.ggStereo, 1, &sega.psgWriteLog);
       all.insert(all.end(), block.begin(), block.end());
     }
     return Centred(all);
@@ -55,7 +55,7 @@ TEST_F(PsgMachineTest, AGameWithoutSoundIsSilentFromItsFirstFrame) {
     for (int f = 0; f < 3; f++) {
       SegaEmulateFrame();
       std::vector<uint8_t> block(744 * channels, 0xAA);
-      PsgRenderFrame(psgState, block.data(), static_cast<int>(block.size()), ggStereo, channels, psgWriteLog);
+      PsgRenderFrame(&sega.psg, block.data(), static_cast<int>(block.size()), sega.ggStereo, channels, &sega.psgWriteLog);
       for (uint8_t sample : block) ASSERT_EQ(sample, 128);
     }
     SegaMachineFree();

@@ -355,7 +355,8 @@ TEST_F(PsgTest, StateBytesKeepTheirOffsets) {
   // Loaded and saved again: the same bytes; the waits come back from the
   // phases to within one part in 16384 of a half wave.
   PsgState copy;
-  std::memset(&copy, 0x5A, sizeof copy);
+  std::memset(static_cast<void*>(&copy), 0x5A, sizeof copy);
+  copy.tickTime = state.tickTime;  // the output's sample rate: the machine's, not the file's
   PsgStateFromBytes(&copy, bytes);
   uint8_t again[kPsgStateBytes];
   PsgStateToBytes(copy, again);

@@ -9,7 +9,9 @@
 
 #include <unistd.h>
 
+#include "host/app_state.h"
 #include "host/loops/game_run.h"
+#include "host/loops/save_names.h"
 #include "host/notices.h"
 #include "core/state_encoding.h"
 #include "platform/clock.h"
@@ -66,68 +68,72 @@ class SaveStateTest : public SegaMachineTest {
 
   // Distinct values in every field of the file, and patterns in memory.
   void FillMachine() {
-    vdp.controlLatch = 1;
-    vdp.accessCode = 0xC0;
-    vdp.firstByte = 0x5D;
-    MapperRegs[0] = 0x08, MapperRegs[1] = 1, MapperRegs[2] = 0, MapperRegs[3] = 1;
+    sega.vdp.controlLatch = 1;
+    sega.vdp.accessCode = 0xC0;
+    sega.vdp.firstByte = 0x5D;
+    sega.MapperRegs[0] = 0x08, sega.MapperRegs[1] = 1, sega.MapperRegs[2] = 0, sega.MapperRegs[3] = 1;
     SmsMapRebuild();
-    vdp.hScroll = 0x31;
-    vdp.vScroll = 0x77;
-    vdp.address = 0x2345;
-    InterruptRequest = kIrqRequest;
-    ggPort5 = 0x28;
-    ioControl = 0xA5;
-    vdp.displayEnable = 0x40;
-    vdp.framePending = 1;
-    vdp.frameIrqEnable = 0x20;
-    vdp.linePending = 1;
-    vdp.spriteCollision = 1;
-    vdp.spriteShift = 0x08;
-    vdp.lineIrqEnable = 0x10;
-    vdp.vScrollLock = 0x80;
-    vdp.spriteHeight = 16;
-    vdp.lineCounterReload = 0x42;
-    vdp.backdropIndex = 21;
-    vdp.nameTableBase = 0x1800;
-    vdp.spriteTableBase = 0x1F00;
-    vdp.spritePatternBase = 0x0800;
-    ggStereo = 0x3C;
-    vdp.spriteZoom = 0x01;
-    for (int i = 0; i < 64; i++) videoMemory[kColourRamOffset + i] = static_cast<uint8_t>(i * 7 + 1);
-    z80.A = 0x12, z80.F = 0x34, z80.BC = 0x5678, z80.DE = 0x9ABC, z80.HL = 0xDEF0;
-    z80.IX = 0x1111, z80.IY = 0x2222, z80.SP = 0xDFF0, z80.PC = 0x0123;
-    z80.I = 0x3A, z80.R = 0x44, z80.im = 2, z80.iff1 = 1, z80.iff2 = 1, z80.halted = 1;
-    z80.altAF = 0xAAAA, z80.altBC = 0xBBBB, z80.altDE = 0xCCCC, z80.altHL = 0xDDDD;
-    PsgWriteRegister(psgState, 0x83);
-    PsgWriteRegister(psgState, 0x21);
-    PsgWriteRegister(psgState, 0xE6);
-    psgState->tonePhase[2] = 0x12345678;
-    for (int i = 0; i < kVideoRamBytes; i++) videoMemory[i] = static_cast<uint8_t>((i % 3) ? 0 : i * 13);
-    for (int a = 0x4000; a < 0xE000; a++) SmsMemory[a] = static_cast<uint8_t>((a % 5) ? 0 : a >> 4);
+    sega.vdp.hScroll = 0x31;
+    sega.vdp.vScroll = 0x77;
+    sega.vdp.address = 0x2345;
+    sega.InterruptRequest = kIrqRequest;
+    sega.ggPort5 = 0x28;
+    sega.ioControl = 0xA5;
+    sega.vdp.displayEnable = 0x40;
+    sega.vdp.framePending = 1;
+    sega.vdp.frameIrqEnable = 0x20;
+    sega.vdp.linePending = 1;
+    sega.vdp.spriteCollision = 1;
+    sega.vdp.spriteShift = 0x08;
+    sega.vdp.lineIrqEnable = 0x10;
+    sega.vdp.vScrollLock = 0x80;
+    sega.vdp.spriteHeight = 16;
+    sega.vdp.lineCounterReload = 0x42;
+    sega.vdp.backdropIndex = 21;
+    sega.vdp.nameTableBase = 0x1800;
+    sega.vdp.spriteTableBase = 0x1F00;
+    sega.vdp.spritePatternBase = 0x0800;
+    sega.ggStereo = 0x3C;
+    sega.vdp.spriteZoom = 0x01;
+    for (int i = 0; i < 64; i++) sega.videoMemory[kColourRamOffset + i] = static_cast<uint8_t>(i * 7 + 1);
+    sega.z80.A = 0x12, sega.z80.F = 0x34, sega.z80.BC = 0x5678, sega.z80.DE = 0x9ABC, sega.z80.HL = 0xDEF0;
+    sega.z80.IX = 0x1111, sega.z80.IY = 0x2222, sega.z80.SP = 0xDFF0, sega.z80.PC = 0x0123;
+    sega.z80.I = 0x3A, sega.z80.R = 0x44, sega.z80.im = 2, sega.z80.iff1 = 1, sega.z80.iff2 = 1, sega.z80.halted = 1;
+    sega.z80.altAF = 0xAAAA, sega.z80.altBC = 0xBBBB, sega.z80.altDE = 0xCCCC, sega.z80.altHL = 0xDDDD;
+    PsgWriteRegister(&sega.psg, 0x83);
+    PsgWriteRegister(&sega.psg, 0x21);
+    PsgWriteRegister(&sega.psg, 0xE6);
+    sega.psg.tonePhase[2] = 0x12345678;
+    for (int i = 0; i < kVideoRamBytes; i++) sega.videoMemory[i] = static_cast<uint8_t>((i % 3) ? 0 : i * 13);
+    for (int a = 0x4000; a < 0xE000; a++) sega.SmsMemory[a] = static_cast<uint8_t>((a % 5) ? 0 : a >> 4);
   }
 
   // Something else in every field and in memory.
   void Scramble() {
     ResetSegaMachine();
-    PsgSetup(psgState, 3580000, 44100);
-    vdp.spriteHeight = 8;
-    ggPort5 = ioControl = 0;
-    for (int a = 0x4000; a < 0xE000; a++) SmsMemory[a] = 0xEE;
-    std::memset(videoMemory, 0xEE, kVideoRamBytes);
+    PsgSetup(&sega.psg, 3580000, 44100);
+    sega.vdp.spriteHeight = 8;
+    sega.ggPort5 = sega.ioControl = 0;
+    for (int a = 0x4000; a < 0xE000; a++) sega.SmsMemory[a] = 0xEE;
+    std::memset(sega.videoMemory, 0xEE, kVideoRamBytes);
   }
 
   std::string folder, savedFolder;
 };
 
-TEST_F(SaveStateTest, EmptyStateIs768Bytes) {
+// The header and the encoded empty image, then the extension block.
+constexpr size_t kEmptyStateBytes = 768 + kExtensionHeaderBytes + kStateExtensionFieldBytes + kStateCheckBytes;
+
+TEST_F(SaveStateTest, EmptyStateIs768BytesBeforeItsExtension) {
   StartMachine(true);
   std::vector<uint8_t> file;
   SegaStateToBytes(&file);
-  EXPECT_EQ(file.size(), 768u + kStateCheckBytes);
+  EXPECT_EQ(file.size(), kEmptyStateBytes);
+  EXPECT_EQ(std::string(file.begin() + 768, file.begin() + 772), "TVxt");
   // The reset values sit at their offsets.
-  EXPECT_EQ(Field(file, 12), 0x02010000u);      // MapperRegs 0, 0, 1, 2
-  EXPECT_EQ(Field(file, 16), 48u);              // hScroll = viewLeft
-  EXPECT_EQ(Field(file, 20), 24u);              // vScroll = viewTop
+  EXPECT_EQ(Field(file, 12), 0x02010000u);      // sega.MapperRegs 0, 0, 1, 2
+  EXPECT_EQ(Field(file, 16), 48u);              // hScroll = sega.viewLeft
+  EXPECT_EQ(Field(file, 20), 24u);              // vScroll = sega.viewTop
   EXPECT_EQ(Field(file, 76), 8u);               // sprite height
   EXPECT_EQ(Field(file, 80), 1u);               // line counter reload
   EXPECT_EQ(Field(file, 84), 16u);              // backdrop
@@ -160,11 +166,11 @@ TEST_F(SaveStateTest, SaveThenLoadReproducesEveryFieldAndMemory) {
   EXPECT_EQ(before[172 + 1], 0x12);  // A
 
   SaveGameState(0);
-  const std::string path = SaveStatePath(segaSaveStem, 0);
+  const std::string path = SaveStatePath(sega.saveStem, 0);
   EXPECT_EQ(ReadFile(path), before);
-  EXPECT_EQ(segaSaveStem, "GameGear-" + [] {
+  EXPECT_EQ(sega.saveStem, "GameGear-" + [] {
     char hex[9];
-    std::snprintf(hex, sizeof hex, "%08X", romCrc);
+    std::snprintf(hex, sizeof hex, "%08X", sega.romCrc);
     return std::string(hex);
   }());
 
@@ -173,30 +179,30 @@ TEST_F(SaveStateTest, SaveThenLoadReproducesEveryFieldAndMemory) {
   std::vector<uint8_t> after;
   SegaStateToBytes(&after);
   EXPECT_EQ(after, before);
-  EXPECT_EQ(z80.PC, 0x0123);
-  EXPECT_EQ(z80.altHL, 0xDDDD);
-  EXPECT_EQ(psgState->tonePhase[2], 0x12345678u);
-  EXPECT_EQ(vdp.address, 0x2345u);
+  EXPECT_EQ(sega.z80.PC, 0x0123);
+  EXPECT_EQ(sega.z80.altHL, 0xDDDD);
+  EXPECT_EQ(sega.psg.tonePhase[2], 0x12345678u);
+  EXPECT_EQ(sega.vdp.address, 0x2345u);
   // The restored map: cartridge RAM bank 0 in slot 2.
-  EXPECT_EQ(SmsReadByte(0x8000), SmsMemory[0x8000]);
+  EXPECT_EQ(SmsReadByte(0x8000), sega.SmsMemory[0x8000]);
   // The palette is converted at once.
   for (int i = 0; i < 32; i++) {
-    const int colour = (videoMemory[kColourRamOffset + 2 * i] | (videoMemory[kColourRamOffset + 2 * i + 1] << 8)) & 0xFFF;
-    ASSERT_EQ(vdp.colourLut[i], rgbTable[colour]) << i;
-    ASSERT_EQ(vdp.colourLut[i + 128], rgbTable[colour]) << i;
+    const int colour = (sega.videoMemory[kColourRamOffset + 2 * i] | (sega.videoMemory[kColourRamOffset + 2 * i + 1] << 8)) & 0xFFF;
+    ASSERT_EQ(sega.vdp.colourLut[i], sega.rgbTable[colour]) << i;
+    ASSERT_EQ(sega.vdp.colourLut[i + 128], sega.rgbTable[colour]) << i;
   }
 }
 
 TEST_F(SaveStateTest, MasterSystemPaletteIsRebuiltFromBytes) {
   StartMachine(false);
-  for (int i = 0; i < 32; i++) videoMemory[kColourRamOffset + i] = static_cast<uint8_t>(63 - i);
+  for (int i = 0; i < 32; i++) sega.videoMemory[kColourRamOffset + i] = static_cast<uint8_t>(63 - i);
   SaveGameState(0);
-  std::memset(videoMemory + kColourRamOffset, 0, 64);
-  std::memset(vdp.colourLut, 0, sizeof vdp.colourLut);
+  std::memset(sega.videoMemory + kColourRamOffset, 0, 64);
+  std::memset(sega.vdp.colourLut, 0, sizeof sega.vdp.colourLut);
   LoadGameState(0);
   for (int i = 0; i < 32; i++) {
-    ASSERT_EQ(vdp.colourLut[i], rgbTable[63 - i]) << i;
-    ASSERT_EQ(vdp.colourLut[i + 128], rgbTable[63 - i]) << i;
+    ASSERT_EQ(sega.vdp.colourLut[i], sega.rgbTable[63 - i]) << i;
+    ASSERT_EQ(sega.vdp.colourLut[i + 128], sega.rgbTable[63 - i]) << i;
   }
 }
 
@@ -209,7 +215,7 @@ TEST_F(SaveStateTest, MissingOrShortFilesChangeNothing) {
   std::vector<uint8_t> after;
   SegaStateToBytes(&after);
   EXPECT_EQ(after, before);
-  WriteFile(SaveStatePath(segaSaveStem, 0), std::vector<uint8_t>(319, 0xFF));
+  WriteFile(SaveStatePath(sega.saveStem, 0), std::vector<uint8_t>(319, 0xFF));
   EXPECT_FALSE(LoadGameState(0));
   SegaStateToBytes(&after);
   EXPECT_EQ(after, before);
@@ -224,23 +230,23 @@ TEST_F(SaveStateTest, DamagedHeaderIsBroughtIntoRange) {
   image[17] = 0x7F;
   EncodeZeroRuns(image.data(), image.size(), &file);
   ASSERT_EQ(SegaStateFromBytes(file.data(), file.size()), StateFault::None);
-  EXPECT_EQ(vdp.nameTableBase, 0x3800u);
-  EXPECT_EQ(vdp.spriteTableBase, 0x3F00u);
-  EXPECT_EQ(vdp.spritePatternBase, 0x2000u);
-  EXPECT_EQ(vdp.spriteHeight, 8u);
-  EXPECT_EQ(vdp.backdropIndex, 31u);
-  EXPECT_EQ(vdp.address, 0x3FFFu);
-  EXPECT_LT(vdp.vScroll, 224);
-  EXPECT_EQ(vdp.hScroll, 0xFF);
-  EXPECT_EQ(vdp.lineCounterReload, 0xFF);
-  EXPECT_EQ(vdp.accessCode, 0xC0);
-  EXPECT_EQ(InterruptRequest, kIrqRequest | kNmiRequest);
-  EXPECT_EQ(psgState->latchedRegister, 7);
-  EXPECT_EQ(videoMemory[17], 0x7F);
+  EXPECT_EQ(sega.vdp.nameTableBase, 0x3800u);
+  EXPECT_EQ(sega.vdp.spriteTableBase, 0x3F00u);
+  EXPECT_EQ(sega.vdp.spritePatternBase, 0x2000u);
+  EXPECT_EQ(sega.vdp.spriteHeight, 8u);
+  EXPECT_EQ(sega.vdp.backdropIndex, 31u);
+  EXPECT_EQ(sega.vdp.address, 0x3FFFu);
+  EXPECT_LT(sega.vdp.vScroll, 224);
+  EXPECT_EQ(sega.vdp.hScroll, 0xFF);
+  EXPECT_EQ(sega.vdp.lineCounterReload, 0xFF);
+  EXPECT_EQ(sega.vdp.accessCode, 0xC0);
+  EXPECT_EQ(sega.InterruptRequest, kIrqRequest | kNmiRequest);
+  EXPECT_EQ(sega.psg.latchedRegister, 7);
+  EXPECT_EQ(sega.videoMemory[17], 0x7F);
   // Every line renders inside its buffers, sprites and all.
-  vdp.spriteZoom = 1;
-  std::memset(videoMemory, 0xFF, kVideoRamBytes);
-  videoMemory[vdp.spriteTableBase] = 0x10;
+  sega.vdp.spriteZoom = 1;
+  std::memset(sega.videoMemory, 0xFF, kVideoRamBytes);
+  sega.videoMemory[sega.vdp.spriteTableBase] = 0x10;
   for (int y = 0; y < 144; y++) Render(y);
   SUCCEED();
 }
@@ -253,24 +259,24 @@ TEST_F(SaveStateTest, UnlistedGamesKeepFilesOfTheirOwn) {
   EXPECT_EQ(SegaGameName(ComputeRomCrc(first.image.data(), first.image.size())), "GameGear");
   EXPECT_EQ(SegaGameName(ComputeRomCrc(second.image.data(), second.image.size())), "GameGear");
   StartMachine(true, first.image);
-  vdp.firstByte = 0x11;
+  sega.vdp.firstByte = 0x11;
   SaveGameState(0);
-  const std::string firstStem = segaSaveStem;
+  const std::string firstStem = sega.saveStem;
   SegaMachineFree();
 
   StartMachine(true, second.image);
-  EXPECT_NE(segaSaveStem, firstStem);
-  vdp.firstByte = 0x22;
+  EXPECT_NE(sega.saveStem, firstStem);
+  sega.vdp.firstByte = 0x22;
   LoadGameState(0);  // finds no file of its own
-  EXPECT_EQ(vdp.firstByte, 0x22);
+  EXPECT_EQ(sega.vdp.firstByte, 0x22);
   SaveGameState(0);
   EXPECT_TRUE(std::filesystem::exists(folder + firstStem + ".sv0"));
-  EXPECT_TRUE(std::filesystem::exists(folder + segaSaveStem + ".sv0"));
+  EXPECT_TRUE(std::filesystem::exists(folder + sega.saveStem + ".sv0"));
 }
 
 TEST_F(SaveStateTest, FailedWriteKeepsThePreviousFile) {
   StartMachine(true);
-  const std::string path = SaveStatePath(segaSaveStem, 0);
+  const std::string path = SaveStatePath(sega.saveStem, 0);
   const std::vector<uint8_t> old = {1, 2, 3, 4};
   WriteFile(path, old);
   // A file size limit stands in for a full disk: the write stops part way.
@@ -281,7 +287,7 @@ TEST_F(SaveStateTest, FailedWriteKeepsThePreviousFile) {
   }
   EXPECT_EQ(ReadFile(path), old);
   SaveGameState(0);
-  EXPECT_EQ(ReadFile(path).size(), 768u + kStateCheckBytes);
+  EXPECT_EQ(ReadFile(path).size(), kEmptyStateBytes);
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     EXPECT_EQ(entry.path().string().find(".sv0."), std::string::npos) << "a temporary was left behind";
   }
@@ -289,7 +295,7 @@ TEST_F(SaveStateTest, FailedWriteKeepsThePreviousFile) {
 
 TEST_F(SaveStateTest, BatteryRamIsKeptOnlyForGamesThatMapIt) {
   StartMachine(true);
-  SmsMemory[0x8000] = 0x12;
+  sega.SmsMemory[0x8000] = 0x12;
   SaveBatteryFile();  // never mapped: no file
   EXPECT_FALSE(std::filesystem::exists(BatteryPath(RunningFace()->saveStem())));
 
@@ -306,22 +312,22 @@ TEST_F(SaveStateTest, BatteryRamIsKeptOnlyForGamesThatMapIt) {
 
   // Reset Game keeps it; the next run reads it back.
   ResetSegaMachine();
-  EXPECT_EQ(SmsMemory[0x8123], 0xA5);
+  EXPECT_EQ(sega.SmsMemory[0x8123], 0xA5);
   SegaMachineFree();
   StartMachine(true);
-  EXPECT_EQ(SmsMemory[0x8123], 0x00);
+  EXPECT_EQ(sega.SmsMemory[0x8123], 0x00);
   LoadBatteryFile();
-  EXPECT_EQ(SmsMemory[0x8123], 0xA5);
-  EXPECT_EQ(SmsMemory[0x4001], 0x5A);
+  EXPECT_EQ(sega.SmsMemory[0x8123], 0xA5);
+  EXPECT_EQ(sega.SmsMemory[0x4001], 0x5A);
 
   // A shorter file (an 8 KB save) fills bank 0 from its start.
   WriteFile(BatteryPath(RunningFace()->saveStem()), std::vector<uint8_t>(8192, 0x33));
-  std::memset(SmsMemory + 0x4000, 0, 0x8000);
+  std::memset(sega.SmsMemory + 0x4000, 0, 0x8000);
   LoadBatteryFile();
-  EXPECT_EQ(SmsMemory[0x8000], 0x33);
-  EXPECT_EQ(SmsMemory[0x9FFF], 0x33);
-  EXPECT_EQ(SmsMemory[0xA000], 0x00);
-  EXPECT_EQ(SmsMemory[0x4000], 0x00);
+  EXPECT_EQ(sega.SmsMemory[0x8000], 0x33);
+  EXPECT_EQ(sega.SmsMemory[0x9FFF], 0x33);
+  EXPECT_EQ(sega.SmsMemory[0xA000], 0x00);
+  EXPECT_EQ(sega.SmsMemory[0x4000], 0x00);
 }
 
 }  // namespace
@@ -356,7 +362,7 @@ TEST_F(SaveStateTest, OnlyWholeStatesOfThisMachineAreLoadedAndTheRestAreKeptAsid
       {"oversized", oversized, false},
       {"foreign (a Game Boy state)", foreign, false},
   };
-  const std::string path = SaveStatePath(segaSaveStem, 0);
+  const std::string path = SaveStatePath(sega.saveStem, 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WriteFile(path, c.file);

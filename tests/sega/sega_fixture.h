@@ -1,5 +1,5 @@
-// Test support for the Sega machine: a fixture that runs the machine over an
-// image built in the test, without the frame loop's host services.
+// Test support for the Sega machine: a fixture that starts the machine over
+// an image built in the test through its face, without the frame loop.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,11 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "host/app_state.h"
-#include "host/display_output.h"
-#include "host/loops/save_names.h"
-#include "host/rom_loader.h"
 #include "core/blocks.h"
+#include "core/machine_face.h"
+#include "host/loops/game_run.h"
 #include "core/sega/machine.h"
 #include "core/sega/memory.h"
 #include "core/sega/titles.h"
@@ -22,44 +20,46 @@
 #include "core/sega/z80.h"
 #include "tests/sega/z80_code.h"
 
-// The machine over an image, with display memory of the test's own.
+// The machine over an image, with a picture buffer of the test's own: the
+// picture starts kOrigin bytes into `display` and has bytes of the buffer on
+// either side of each line, so a line written too wide shows.
 class SegaMachineTest : public ::testing::Test {
  protected:
-  static constexpr int kDisplayBytes = 256 * 2 * 240;
+  static constexpr int kPitch = 2 * 256 + 32;  // bytes from a pixel to the one below
+  static constexpr int kOrigin = 16;
+  static constexpr int kDisplayBytes = kPitch * 192 + 2 * kOrigin;
 
   void SetUp() override {
-    savedSettings = settings;
-    settings.frameSkip = 0;
-    frameCount = 0;
     display.assign(kDisplayBytes, 0xEE);
-    std::memset(&vdp, 0, sizeof vdp);
+    SegaMachineFree();
   }
 
   void TearDown() override {
-    SegaMachineFree();
-    frameBufferBase = nullptr;
-    settings = savedSettings;
+    Face().end();
+    UseRunningFace(nullptr);
+    VdpSetPicture(nullptr, 0);
   }
 
-  // Builds the machine around `image` as a Game Gear or Master System game
-  // and resets it.
+  static const MachineFace& Face() { return FaceFor(Console::GameGear); }
+
+  // Starts `image` as a Game Gear or Master System game through the
+  // machine's face, drawing into `display`; the face is the running one for
+  // the host's slot and battery files.
   void StartMachine(bool gameGear, const std::vector<uint8_t>& image) {
-    isGameGear = gameGear;
-    BuildCrcTable();
-    ASSERT_TRUE(SegaMachineAllocate());
-    RomImage = static_cast<uint8_t*>(AllocBlock(image.size() ? image.size() : 1));
-    if (!image.empty()) std::memcpy(RomImage, image.data(), image.size());
-    romSize = static_cast<int32_t>(image.size());
-    SegaPrepareGame("", SegaSaveStem(ComputeRomCrc(RomImage, static_cast<size_t>(romSize))));
-    rowPitch = gameGear ? 352 : 512;
-    frameBufferBase = display.data();
-    ResetSegaMachine();
+    GameImage game;
+    game.console = gameGear ? Console::GameGear : Console::MasterSystem;
+    game.bytes = image.data();
+    game.size = image.size();
+    std::string error;
+    ASSERT_TRUE(Face().load(game, &error)) << error;
+    UseRunningFace(&Face());
+    VdpSetPicture(display.data() + kOrigin, kPitch);
   }
   void StartMachine(bool gameGear) { StartMachine(gameGear, RomBuilder().image); }
 
   // Picture pixel (x, y) as the renderer placed it.
   uint16_t Pixel(int x, int y) const {
-    const size_t offset = isGameGear ? PictureLineOffset(y) + 2 * x : static_cast<size_t>(y) * rowPitch + 2 * x;
+    const size_t offset = kOrigin + static_cast<size_t>(y) * kPitch + 2 * x;
     uint16_t value;
     std::memcpy(&value, display.data() + offset, 2);
     return value;
@@ -67,12 +67,11 @@ class SegaMachineTest : public ::testing::Test {
 
   // Renders picture line y.
   void Render(int y) {
-    currentLine = y + viewTop;
+    sega.currentLine = y + sega.viewTop;
     RenderLine();
   }
 
   std::vector<uint8_t> display;
-  Settings savedSettings;
 };
 
 // RGB565 of the colours the fixtures use, for the Game Gear's 12-bit colour

@@ -214,4 +214,59 @@ inline std::vector<uint8_t> SceneImage(bool gameGear, bool busy, bool golden = f
   return rom.image;
 }
 
+// A Master System program over the scene's tiles and sprites that keeps the
+// VDP's less common state moving: register 0 with the horizontal scroll
+// lock, the blanked left column and the vertical scroll lock, the
+// horizontal scroll stepping on every interrupt, line interrupts every 24
+// lines, a video RAM read on each (the read buffer changes) and the first
+// byte of a control pair left written at the end of each, until the next
+// status read. Tone 0 follows the count.
+inline std::vector<uint8_t> ScrollLockImage() {
+  RomBuilder rom(0x8000);
+  Z80Code start(0x0000);
+  start.Di().Im1().LdSp(0xDFF0).Jp(kSetup);
+  rom.Place(start);
+  Z80Code interrupt(0x0038);
+  interrupt.Raw({0xF5})  // PUSH AF
+      .In(0xBF)          // acknowledge: the control pair starts over
+      .LdAFrom(kFrameCounter).Raw({0x3C}).LdATo(kFrameCounter)
+      .Out(0xBF).OutValue(0xBF, 0x88)  // register 8: the horizontal scroll
+      .Raw({0xE6, 0x0F, 0xF6, 0x80}).Out(0x7F)  // AND 0x0F; OR 0x80: tone 0's low bits
+      .LdAFrom(kFrameCounter).Out(0xBF).OutValue(0xBF, 0x00)  // read from 0x00nn
+      .In(0xBE)                                 // the buffer moves on
+      .Out(0xBF)                                // half a pair, left so
+      .Raw({0xF1})  // POP AF
+      .Ei().Reti();
+  rom.Place(interrupt);
+  rom.Place(Z80Code(0x0066).Raw({0xED, 0x45}));  // RETN
+  Z80Code setup(kSetup);
+  setup.VdpRegister(0, 0xF6)  // scroll locks, left column blank, line interrupts, mode 4
+      .VdpRegister(1, 0x00)
+      .VdpRegister(2, 0xFF)
+      .VdpRegister(5, 0xFF)
+      .VdpRegister(6, 0xFF)
+      .VdpRegister(7, 0x03)
+      .VdpRegister(8, 0x00)
+      .VdpRegister(9, 0x05)
+      .VdpRegister(10, 23)
+      .VdpAddress(0x0000, 0xC0).SendBlock(kPaletteData, 32, 0xBE)
+      .VdpAddress(0x0000, 0x40).SendBlock(kTileData, 128, 0xBE)
+      .VdpAddress(0x2000, 0x40).SendBlock(kSpritePatternData, 64, 0xBE)
+      .VdpAddress(0x3800, 0x40);
+  for (int block = 0; block < 7; block++) setup.SendBlock(static_cast<uint16_t>(kNameData + 256 * block), 256, 0xBE);
+  setup.VdpAddress(0x3F00, 0x40).SendBlock(kSpriteTableData, 256, 0xBE);
+  for (uint8_t b : {0x8E, 0x0F, 0x94, 0xBF, 0xDF, 0xFF}) setup.OutValue(0x7F, b);
+  setup.VdpRegister(1, 0x62);  // display, frame interrupt, 8 x 16 sprites
+  setup.Ei();
+  const uint16_t loop = setup.Here();
+  setup.Halt().Jp(loop);
+  rom.Place(setup);
+  rom.Place(kPaletteData, ScenePalette(false));
+  rom.Place(kTileData, SceneTiles());
+  rom.Place(kSpritePatternData, SceneSpritePatterns());
+  rom.Place(kNameData, SceneNames());
+  rom.Place(kSpriteTableData, SceneSpriteTable());
+  return rom.image;
+}
+
 }  // namespace sega_programs

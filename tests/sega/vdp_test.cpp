@@ -9,8 +9,8 @@ namespace {
 
 class VdpTest : public SegaMachineTest {
  protected:
-  uint8_t* vram() { return videoMemory; }
-  uint8_t* cram() { return videoMemory + kColourRamOffset; }
+  uint8_t* vram() { return sega.videoMemory; }
+  uint8_t* cram() { return sega.videoMemory + kColourRamOffset; }
 
   void Register(int reg, uint8_t value) {
     VdpControlWrite(value);
@@ -33,30 +33,30 @@ class VdpTest : public SegaMachineTest {
     for (int r = 0; r < 8; r++) SetPatternRow(base, pattern, r, row);
   }
   void SetName(int column, int row, uint16_t entry) {
-    uint8_t* at = vram() + vdp.nameTableBase + row * 64 + column * 2;
+    uint8_t* at = vram() + sega.vdp.nameTableBase + row * 64 + column * 2;
     at[0] = static_cast<uint8_t>(entry);
     at[1] = static_cast<uint8_t>(entry >> 8);
   }
   void SetSprite(int i, uint8_t y, uint8_t x, uint8_t pattern) {
-    uint8_t* table = vram() + vdp.spriteTableBase;
+    uint8_t* table = vram() + sega.vdp.spriteTableBase;
     table[i] = y;
     table[128 + 2 * i] = x;
     table[129 + 2 * i] = pattern;
   }
   // Game Gear colour RAM word (0x0BGR) or Master System byte (0bBBGGRR).
   void SetColour(int index, uint16_t colour) {
-    if (isGameGear) {
+    if (sega.gameGear) {
       cram()[2 * index] = static_cast<uint8_t>(colour);
       cram()[2 * index + 1] = static_cast<uint8_t>(colour >> 8);
-      vdp.paletteDirty |= 1u << index;
+      sega.vdp.paletteDirty |= 1u << index;
     } else {
       cram()[index] = static_cast<uint8_t>(colour);
-      vdp.paletteDirty |= 1u << (index >> 1);
+      sega.vdp.paletteDirty |= 1u << (index >> 1);
     }
   }
   // Background 1 red, 2 green, 3 blue; sprites 17 white, 18 red; backdrop 16 black.
   void StandardPalette() {
-    if (isGameGear) {
+    if (sega.gameGear) {
       SetColour(1, 0x000F), SetColour(2, 0x00F0), SetColour(3, 0x0F00);
       SetColour(17, 0x0FFF), SetColour(18, 0x000F), SetColour(19, 0x0F00);
     } else {
@@ -78,20 +78,20 @@ TEST_F(VdpTest, ControlAndDataPortProtocol) {
   VdpControlWrite(0x40);
   VdpDataWrite(0x12);
   EXPECT_EQ(vram()[0], 0x12);
-  EXPECT_EQ(vdp.address, 1u);
+  EXPECT_EQ(sega.vdp.address, 1u);
 
   // Colour RAM: a changed byte marks its colour, an equal one marks nothing.
-  vdp.paletteDirty = 0;
+  sega.vdp.paletteDirty = 0;
   VdpControlWrite(0x05);
   VdpControlWrite(0xC0);
   VdpDataWrite(0x34);
   EXPECT_EQ(cram()[5], 0x34);
-  EXPECT_EQ(vdp.paletteDirty, 1u << 2);
-  vdp.paletteDirty = 0;
+  EXPECT_EQ(sega.vdp.paletteDirty, 1u << 2);
+  sega.vdp.paletteDirty = 0;
   VdpControlWrite(0x05);
   VdpControlWrite(0xC0);
   VdpDataWrite(0x34);
-  EXPECT_EQ(vdp.paletteDirty, 0u);
+  EXPECT_EQ(sega.vdp.paletteDirty, 0u);
   // Colour RAM addresses wrap at 64.
   VdpControlWrite(0x41);
   VdpControlWrite(0xC0);
@@ -103,10 +103,10 @@ TEST_F(VdpTest, ControlAndDataPortProtocol) {
   VdpControlWrite(0x40);  // address 0
   VdpControlWrite(0x00);
   VdpControlWrite(0x80);  // register 0 = 0
-  EXPECT_EQ(vdp.address, 0u);
+  EXPECT_EQ(sega.vdp.address, 0u);
   VdpDataWrite(0x99);
   EXPECT_EQ(vram()[0], 0x12);
-  EXPECT_EQ(vdp.address, 1u);
+  EXPECT_EQ(sega.vdp.address, 1u);
 
   // A read address loads the read buffer ahead; reads trail by one byte and
   // come from video RAM whatever the access code.
@@ -114,7 +114,7 @@ TEST_F(VdpTest, ControlAndDataPortProtocol) {
   vram()[0x1235] = 0xB2;
   VdpControlWrite(0x34);
   VdpControlWrite(0x12);
-  EXPECT_EQ(vdp.address, 0x1235u);
+  EXPECT_EQ(sega.vdp.address, 0x1235u);
   EXPECT_EQ(VdpDataRead(), 0xA1);
   EXPECT_EQ(VdpDataRead(), 0xB2);
 
@@ -130,18 +130,18 @@ TEST_F(VdpTest, ControlAndDataPortProtocol) {
 TEST_F(VdpTest, StatusReadClearsTheLatchFlagsAndInterruptRequest) {
   StartMachine(true);
   VdpControlWrite(0x22);  // first byte of a pair
-  vdp.framePending = vdp.spriteCollision = 1;
-  InterruptRequest = kIrqRequest | kNmiRequest;
+  sega.vdp.framePending = sega.vdp.spriteCollision = 1;
+  sega.InterruptRequest = kIrqRequest | kNmiRequest;
   EXPECT_EQ(VdpStatusRead(), 0xA0);
-  EXPECT_EQ(vdp.controlLatch, 0u);
-  EXPECT_EQ(InterruptRequest, kNmiRequest);
+  EXPECT_EQ(sega.vdp.controlLatch, 0u);
+  EXPECT_EQ(sega.InterruptRequest, kNmiRequest);
   EXPECT_EQ(VdpStatusRead(), 0x00);
-  vdp.linePending = 1;
+  sega.vdp.linePending = 1;
   EXPECT_EQ(VdpStatusRead(), 0x40);
   // The latch was cleared: this byte starts a new pair.
   VdpControlWrite(0x10);
   VdpControlWrite(0x40);
-  EXPECT_EQ(vdp.address, 0x0010u);
+  EXPECT_EQ(sega.vdp.address, 0x0010u);
 }
 
 TEST_F(VdpTest, RegisterWritesDeriveTheirFields) {
@@ -149,57 +149,57 @@ TEST_F(VdpTest, RegisterWritesDeriveTheirFields) {
     SCOPED_TRACE(gameGear ? "Game Gear" : "Master System");
     StartMachine(gameGear);
     Register(8, 0);
-    EXPECT_EQ(vdp.hScroll, gameGear ? 48 : 0);
+    EXPECT_EQ(sega.vdp.hScroll, gameGear ? 48 : 0);
     Register(8, 0x50);
-    EXPECT_EQ(vdp.hScroll, gameGear ? 0xE0 : 0xB0);
+    EXPECT_EQ(sega.vdp.hScroll, gameGear ? 0xE0 : 0xB0);
     Register(9, 200);
-    EXPECT_EQ(vdp.vScroll, gameGear ? 0 : 200);
+    EXPECT_EQ(sega.vdp.vScroll, gameGear ? 0 : 200);
     Register(9, 0xFF);
-    EXPECT_EQ(vdp.vScroll, gameGear ? (255 + 24) % 224 : 255 % 224);
+    EXPECT_EQ(sega.vdp.vScroll, gameGear ? (255 + 24) % 224 : 255 % 224);
     Register(2, 0xFF);
-    EXPECT_EQ(vdp.nameTableBase, 0x3800u);
+    EXPECT_EQ(sega.vdp.nameTableBase, 0x3800u);
     Register(2, 0xF1);
-    EXPECT_EQ(vdp.nameTableBase, 0x0000u);
+    EXPECT_EQ(sega.vdp.nameTableBase, 0x0000u);
     Register(5, 0xFF);
-    EXPECT_EQ(vdp.spriteTableBase, 0x3F00u);
+    EXPECT_EQ(sega.vdp.spriteTableBase, 0x3F00u);
     Register(5, 0x81);
-    EXPECT_EQ(vdp.spriteTableBase, 0x0000u);
+    EXPECT_EQ(sega.vdp.spriteTableBase, 0x0000u);
     Register(6, 0xFB);
-    EXPECT_EQ(vdp.spritePatternBase, 0x0000u);
+    EXPECT_EQ(sega.vdp.spritePatternBase, 0x0000u);
     Register(6, 0xFA);  // below 251: unchanged
-    EXPECT_EQ(vdp.spritePatternBase, 0x0000u);
+    EXPECT_EQ(sega.vdp.spritePatternBase, 0x0000u);
     Register(6, 0xFF);
-    EXPECT_EQ(vdp.spritePatternBase, 0x2000u);
+    EXPECT_EQ(sega.vdp.spritePatternBase, 0x2000u);
     Register(7, 0xF3);
-    EXPECT_EQ(vdp.backdropIndex, 19u);
+    EXPECT_EQ(sega.vdp.backdropIndex, 19u);
     Register(10, 0x55);
-    EXPECT_EQ(vdp.lineCounterReload, 0x55);
+    EXPECT_EQ(sega.vdp.lineCounterReload, 0x55);
     Register(1, 0x63);
-    EXPECT_EQ(vdp.spriteZoom, 0x01u);
-    EXPECT_EQ(vdp.spriteHeight, 16u);
-    EXPECT_EQ(vdp.frameIrqEnable, 0x20u);
-    EXPECT_EQ(vdp.displayEnable, 0x40u);
+    EXPECT_EQ(sega.vdp.spriteZoom, 0x01u);
+    EXPECT_EQ(sega.vdp.spriteHeight, 16u);
+    EXPECT_EQ(sega.vdp.frameIrqEnable, 0x20u);
+    EXPECT_EQ(sega.vdp.displayEnable, 0x40u);
     Register(1, 0x00);
-    EXPECT_EQ(vdp.spriteHeight, 8u);
+    EXPECT_EQ(sega.vdp.spriteHeight, 8u);
     Register(0, 0xF8);
-    EXPECT_EQ(vdp.spriteShift, 0x08u);
-    EXPECT_EQ(vdp.lineIrqEnable, 0x10u);
-    EXPECT_EQ(vdp.vScrollLock, 0x80u);
-    EXPECT_EQ(vdp.leftColumnBlank, gameGear ? 0u : 0x20u);
-    EXPECT_EQ(vdp.hScrollLock, gameGear ? 0u : 0x40u);
+    EXPECT_EQ(sega.vdp.spriteShift, 0x08u);
+    EXPECT_EQ(sega.vdp.lineIrqEnable, 0x10u);
+    EXPECT_EQ(sega.vdp.vScrollLock, 0x80u);
+    EXPECT_EQ(sega.vdp.leftColumnBlank, gameGear ? 0u : 0x20u);
+    EXPECT_EQ(sega.vdp.hScrollLock, gameGear ? 0u : 0x40u);
     // Registers above 10 are ignored, and no register write moves the address.
     VdpState before, after;
-    std::memcpy(&before, &vdp, sizeof vdp);
+    std::memcpy(&before, &sega.vdp, sizeof sega.vdp);
     Register(11, 0xFF);
     Register(15, 0xFF);
     Register(3, 0xFF);
     Register(4, 0xFF);
-    std::memcpy(&after, &vdp, sizeof vdp);
+    std::memcpy(&after, &sega.vdp, sizeof sega.vdp);
     EXPECT_EQ(after.firstByte, 0xFF);
     EXPECT_EQ(after.accessCode, 0x80);
     after.firstByte = before.firstByte;
     after.accessCode = before.accessCode;
-    EXPECT_EQ(std::memcmp(&before, &after, sizeof vdp), 0);
+    EXPECT_EQ(std::memcmp(&before, &after, sizeof sega.vdp), 0);
     SegaMachineFree();
   }
 }
@@ -217,8 +217,8 @@ TEST_F(VdpTest, GameGearTileLandsAtThePlacementRuleWithItsColours) {
   EXPECT_EQ(Pixel(8, 0), kBlack565);
   // Nothing outside the picture's 160 pixels was written.
   uint16_t before, after;
-  std::memcpy(&before, display.data() + PictureLineOffset(0) - 2, 2);
-  std::memcpy(&after, display.data() + PictureLineOffset(0) + 320, 2);
+  std::memcpy(&before, display.data() + kOrigin - 2, 2);
+  std::memcpy(&after, display.data() + kOrigin + 320, 2);
   EXPECT_EQ(before, 0xEEEE);
   EXPECT_EQ(after, 0xEEEE);
 
@@ -267,7 +267,7 @@ TEST_F(VdpTest, ScrollingAndScrollLocks) {
     Register(9, c.reg9);
     SetName(c.column, c.row, 1);
     Render(c.y);
-    for (int x = 0; x < viewWidth; x++) {
+    for (int x = 0; x < sega.viewWidth; x++) {
       const bool inside = x >= c.expectedX && x < c.expectedX + 8;
       ASSERT_EQ(Pixel(x, c.y), inside ? kRed565 : kBlack565) << "x " << x;
     }
@@ -287,13 +287,20 @@ TEST_F(VdpTest, SpritesOverlapCollideAndYieldToPriorityTiles) {
   for (int x = 0; x < 8; x++) EXPECT_EQ(Pixel(x, 0), kWhite565) << x;
   for (int x = 8; x < 12; x++) EXPECT_EQ(Pixel(x, 0), kRed565) << x;
   EXPECT_EQ(Pixel(12, 0), kBlack565);
-  EXPECT_EQ(vdp.spriteCollision, 1u);
+  EXPECT_EQ(sega.vdp.spriteCollision, 1u);
+
+  // Without a picture the line is composed all the same: they collide.
+  sega.vdp.spriteCollision = 0;
+  VdpSetPicture(nullptr, 0);
+  Render(0);
+  EXPECT_EQ(sega.vdp.spriteCollision, 1u);
+  VdpSetPicture(display.data() + kOrigin, kPitch);
 
   // Apart they do not collide.
-  vdp.spriteCollision = 0;
+  sega.vdp.spriteCollision = 0;
   SetSprite(1, 23, 60, 1);
   Render(0);
-  EXPECT_EQ(vdp.spriteCollision, 0u);
+  EXPECT_EQ(sega.vdp.spriteCollision, 0u);
 
   // Y = 0xD0 in entry 0 ends the table: no sprite at all.
   SetSprite(0, 0xD0, 48, 0);
@@ -307,17 +314,17 @@ TEST_F(VdpTest, SpritesOverlapCollideAndYieldToPriorityTiles) {
   const int half[8] = {3, 3, 3, 3, 0, 0, 0, 0};
   for (int r = 0; r < 8; r++) SetPatternRow(0, 1, r, half);
   SetName(6, 3, 0x1001);
-  vdp.spriteCollision = 0;
+  sega.vdp.spriteCollision = 0;
   Render(0);
   for (int x = 0; x < 4; x++) EXPECT_EQ(Pixel(x, 0), kBlue565) << x;
   for (int x = 4; x < 8; x++) EXPECT_EQ(Pixel(x, 0), kWhite565) << x;
-  EXPECT_EQ(vdp.spriteCollision, 1u);
+  EXPECT_EQ(sega.vdp.spriteCollision, 1u);
   // Without the priority bit the sprite covers the tile and nothing collides.
   SetName(6, 3, 0x0001);
-  vdp.spriteCollision = 0;
+  sega.vdp.spriteCollision = 0;
   Render(0);
   for (int x = 0; x < 8; x++) EXPECT_EQ(Pixel(x, 0), kWhite565) << x;
-  EXPECT_EQ(vdp.spriteCollision, 0u);
+  EXPECT_EQ(sega.vdp.spriteCollision, 0u);
 }
 
 TEST_F(VdpTest, SpriteSizesZoomAndEdges) {
@@ -382,10 +389,10 @@ TEST_F(VdpTest, SixtyFourSpritesOnOneLineAreAllDrawn) {
   for (int i = 0; i < 64; i++) SetSprite(i, 99, static_cast<uint8_t>(4 * i), static_cast<uint8_t>(i & 1));
   Render(100);
   for (int x = 0; x < 256; x++) ASSERT_EQ(Pixel(x, 100), ((x / 4) & 1) ? kRed565 : kWhite565) << x;
-  EXPECT_EQ(vdp.spriteCollision, 0u);
+  EXPECT_EQ(sega.vdp.spriteCollision, 0u);
 }
 
-TEST_F(VdpTest, DisplayOffBackdropLeftColumnAndFrameSkip) {
+TEST_F(VdpTest, DisplayOffBackdropLeftColumnAndNoPicture) {
   StartWithDisplay(false);
   SetSolidPattern(0, 0, 1);  // every tile red
   Register(7, 0x03);         // backdrop colour 19, blue
@@ -402,14 +409,13 @@ TEST_F(VdpTest, DisplayOffBackdropLeftColumnAndFrameSkip) {
   for (int x = 0; x < 8; x++) EXPECT_EQ(Pixel(x, 5), kBlue565) << x;
   for (int x = 8; x < 256; x++) ASSERT_EQ(Pixel(x, 5), kRed565) << x;
 
-  // With frame skip, odd frames draw nothing.
-  settings.frameSkip = 1;
-  frameCount = 3;
+  // Without a picture buffer nothing is drawn.
+  VdpSetPicture(nullptr, 0);
   Register(0, 0x00);
   Register(1, 0x00);
   Render(6);
   EXPECT_EQ(Pixel(0, 6), 0xEEEE);
-  frameCount = 4;
+  VdpSetPicture(display.data() + kOrigin, kPitch);
   Render(6);
   EXPECT_EQ(Pixel(0, 6), kBlue565);
 }
@@ -421,7 +427,7 @@ TEST_F(VdpTest, ChangedColoursReachThePictureOnTheNextLine) {
     SetSolidPattern(0, 0, 1);
     Render(0);
     EXPECT_EQ(Pixel(0, 0), kRed565);
-    EXPECT_EQ(vdp.paletteDirty, 0u);
+    EXPECT_EQ(sega.vdp.paletteDirty, 0u);
     // Colour 1 becomes green through the data port.
     VdpControlWrite(gameGear ? 2 : 1);
     VdpControlWrite(0xC0);
@@ -429,25 +435,25 @@ TEST_F(VdpTest, ChangedColoursReachThePictureOnTheNextLine) {
     if (gameGear) VdpDataWrite(0x00);
     Render(1);
     EXPECT_EQ(Pixel(0, 1), kGreen565);
-    for (int i = 0; i < 32; i++) EXPECT_EQ(vdp.colourLut[i], vdp.colourLut[i + 128]) << i;
+    for (int i = 0; i < 32; i++) EXPECT_EQ(sega.vdp.colourLut[i], sega.vdp.colourLut[i + 128]) << i;
     SegaMachineFree();
   }
 }
 
 TEST_F(VdpTest, ColourTables) {
   StartMachine(true);
-  EXPECT_EQ(rgbTable[0x00F], 0xF800);
-  EXPECT_EQ(rgbTable[0x0F0], 0x07E0);
-  EXPECT_EQ(rgbTable[0xF00], 0x001F);
-  EXPECT_EQ(rgbTable[0xFFF], 0xFFFF);
-  EXPECT_EQ(rgbTable[0x001], (3 << 11));  // red 1 -> 5-bit 3
+  EXPECT_EQ(sega.rgbTable[0x00F], 0xF800);
+  EXPECT_EQ(sega.rgbTable[0x0F0], 0x07E0);
+  EXPECT_EQ(sega.rgbTable[0xF00], 0x001F);
+  EXPECT_EQ(sega.rgbTable[0xFFF], 0xFFFF);
+  EXPECT_EQ(sega.rgbTable[0x001], (3 << 11));  // red 1 -> 5-bit 3
   SegaMachineFree();
   StartMachine(false);
-  EXPECT_EQ(rgbTable[0x3F], 0xFFFF);
-  EXPECT_EQ(rgbTable[0xFF], 0xFFFF);  // bits 6 and 7 ignored
-  EXPECT_EQ(rgbTable[0x01], 11 << 11);
-  EXPECT_EQ(rgbTable[0x08], 42 << 5);
-  EXPECT_EQ(rgbTable[0x20], 20);
+  EXPECT_EQ(sega.rgbTable[0x3F], 0xFFFF);
+  EXPECT_EQ(sega.rgbTable[0xFF], 0xFFFF);  // bits 6 and 7 ignored
+  EXPECT_EQ(sega.rgbTable[0x01], 11 << 11);
+  EXPECT_EQ(sega.rgbTable[0x08], 42 << 5);
+  EXPECT_EQ(sega.rgbTable[0x20], 20);
 }
 
 }  // namespace

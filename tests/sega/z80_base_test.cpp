@@ -13,20 +13,20 @@ using Z80Base = Z80Harness;
 // Register field r: 0 B, 1 C, 2 D, 3 E, 4 H, 5 L, 6 (HL), 7 A.
 uint8_t& RegisterByField(int r) {
   switch (r) {
-    case 0: return z80.B;
-    case 1: return z80.C;
-    case 2: return z80.D;
-    case 3: return z80.E;
-    case 4: return z80.H;
-    case 5: return z80.L;
-    case 7: return z80.A;
-    default: return Z80Harness::memory[z80.HL];
+    case 0: return sega.z80.B;
+    case 1: return sega.z80.C;
+    case 2: return sega.z80.D;
+    case 3: return sega.z80.E;
+    case 4: return sega.z80.H;
+    case 5: return sega.z80.L;
+    case 7: return sega.z80.A;
+    default: return Z80Harness::memory[sega.z80.HL];
   }
 }
 
 void DistinctRegisters() {
-  z80.B = 0x10; z80.C = 0x21; z80.D = 0x32; z80.E = 0x43;
-  z80.H = 0x94; z80.L = 0xA5; z80.A = 0x76;
+  sega.z80.B = 0x10; sega.z80.C = 0x21; sega.z80.D = 0x32; sega.z80.E = 0x43;
+  sega.z80.H = 0x94; sega.z80.L = 0xA5; sega.z80.A = 0x76;
   Z80Harness::memory[0x94A5] = 0xE7;
 }
 
@@ -47,7 +47,7 @@ TEST_F(Z80Base, LoadRegisterToRegisterEveryForm) {
       if (r == dst || (r == 6 && (dst == 4 || dst == 5))) continue;
       EXPECT_EQ(RegisterByField(r), before[r]) << std::hex << op << " field " << r;
     }
-    EXPECT_EQ(z80.F, kFlagZ) << std::hex << op;
+    EXPECT_EQ(sega.z80.F, kFlagZ) << std::hex << op;
   }
 }
 
@@ -62,10 +62,10 @@ TEST_F(Z80Base, LoadImmediateAndAluOperandsEveryRegister) {
     ResetMachine();
     DistinctRegisters();
     uint8_t operand = RegisterByField(r);
-    uint8_t a = z80.A;
+    uint8_t a = sega.z80.A;
     Load(0x0000, {static_cast<uint8_t>(0x80 | r), 0x76});
     Z80Run(1);
-    EXPECT_EQ(z80.A, static_cast<uint8_t>(a + operand)) << r;
+    EXPECT_EQ(sega.z80.A, static_cast<uint8_t>(a + operand)) << r;
     // INC r and DEC r reach their register.
     for (int dec = 0; dec < 2; dec++) {
       ResetMachine();
@@ -106,7 +106,7 @@ TEST_F(Z80Base, CbGroupEveryOpcodeAgainstTheRules) {
         ResetMachine();
         DistinctRegisters();
         RegisterByField(field) = v;
-        z80.F = f;
+        sega.z80.F = f;
         Load(0x0000, {0xCB, static_cast<uint8_t>(op), 0x76});
         Z80Run(1);
         uint8_t want = v;
@@ -124,8 +124,8 @@ TEST_F(Z80Base, CbGroupEveryOpcodeAgainstTheRules) {
           want = static_cast<uint8_t>(v | (1 << n));
         }
         ASSERT_EQ(RegisterByField(field), want) << std::hex << "CB " << op << " v=" << int(v);
-        ASSERT_EQ(z80.F, wantF) << std::hex << "CB " << op << " v=" << int(v) << " F=" << int(f);
-        ASSERT_EQ(z80.PC, 2) << std::hex << op;
+        ASSERT_EQ(sega.z80.F, wantF) << std::hex << "CB " << op << " v=" << int(v) << " F=" << int(f);
+        ASSERT_EQ(sega.z80.PC, 2) << std::hex << op;
       }
     }
   }
@@ -138,21 +138,21 @@ TEST_F(Z80Base, SllShiftsInAOneAndEndsNoSlice) {
     ResetMachine();
     DistinctRegisters();
     RegisterByField(field) = 0x95;
-    z80.F = kFlag3 | kFlagH | kFlagN;
+    sega.z80.F = kFlag3 | kFlagH | kFlagN;
     const uint8_t op = static_cast<uint8_t>(0x30 | field);
     // Then LD (0x9000),A, which touches no flag.
     EXPECT_EQ(Cost(0x0000, {0xCB, op, 0x32, 0x00, 0x90}), (field == 6 ? 15 : 8) + 13) << field;
     EXPECT_EQ(RegisterByField(field), 0x2B) << field;
-    EXPECT_EQ(z80.F, kFlagPV | kFlagC | kFlag3) << field;
+    EXPECT_EQ(sega.z80.F, kFlagPV | kFlagC | kFlag3) << field;
     EXPECT_EQ(memory[0x9000], field == 7 ? 0x2B : 0x76) << field;
   }
 }
 
 TEST_F(Z80Base, JumpRelativeToItselfSpinsUntilTheBudgetIsGone) {
   Load(0x0100, {0x18, 0xFE});
-  z80.PC = 0x0100;
+  sega.z80.PC = 0x0100;
   Z80Run(228);
-  EXPECT_EQ(z80.PC, 0x0100);
+  EXPECT_EQ(sega.z80.PC, 0x0100);
   // Displacements are signed and taken from the byte after e.
   struct Case {
     uint16_t at;
@@ -174,9 +174,9 @@ TEST_F(Z80Base, DjnzCountsBDown) {
   };
   for (const Case& c : {Case{1, 8}, Case{2, 13 + 8}, Case{0, 255 * 13 + 8}}) {
     ResetMachine();
-    z80.B = c.b;
+    sega.z80.B = c.b;
     EXPECT_EQ(Cost(0x0200, {0x10, 0xFE}), c.cycles) << int(c.b);
-    EXPECT_EQ(z80.B, 0);
+    EXPECT_EQ(sega.z80.B, 0);
   }
 }
 
@@ -190,102 +190,102 @@ TEST_F(Z80Base, ConditionsOfJumpsCallsAndReturns) {
       uint8_t f = taken ? trueFlags[cc] : falseFlags[cc];
       // JP cc,nn
       ResetMachine();
-      z80.F = f;
+      sega.z80.F = f;
       Probe(0x0400);
       EXPECT_EQ(Cost(0x0100, {static_cast<uint8_t>(0xC2 | (cc << 3)), 0x00, 0x04}), taken ? 15 : 10);
-      EXPECT_EQ(z80.PC, taken ? 0x0402 : 0x0105) << "JP cc " << cc;
+      EXPECT_EQ(sega.z80.PC, taken ? 0x0402 : 0x0105) << "JP cc " << cc;
       // CALL cc,nn
       ResetMachine();
-      z80.F = f;
-      z80.SP = 0xC000;
+      sega.z80.F = f;
+      sega.z80.SP = 0xC000;
       Probe(0x0400);
       EXPECT_EQ(Cost(0x0100, {static_cast<uint8_t>(0xC4 | (cc << 3)), 0x00, 0x04}), taken ? 17 : 10);
-      EXPECT_EQ(z80.SP, taken ? 0xBFFE : 0xC000) << "CALL cc " << cc;
+      EXPECT_EQ(sega.z80.SP, taken ? 0xBFFE : 0xC000) << "CALL cc " << cc;
       if (taken) {
         EXPECT_EQ(SmsReadWord(0xBFFE), 0x0103);
       }
       // RET cc
       ResetMachine();
-      z80.F = f;
-      z80.SP = 0xC000;
+      sega.z80.F = f;
+      sega.z80.SP = 0xC000;
       Load(0xC000, {0x00, 0x04});
       Probe(0x0400);
       EXPECT_EQ(Cost(0x0100, {static_cast<uint8_t>(0xC0 | (cc << 3))}), taken ? 11 : 5);
-      EXPECT_EQ(z80.SP, taken ? 0xC002 : 0xC000) << "RET cc " << cc;
+      EXPECT_EQ(sega.z80.SP, taken ? 0xC002 : 0xC000) << "RET cc " << cc;
       // JR cc,e exists for NZ Z NC C only.
       if (cc < 4) {
         ResetMachine();
-        z80.F = f;
+        sega.z80.F = f;
         Probe(0x0110);
         EXPECT_EQ(Cost(0x0100, {static_cast<uint8_t>(0x20 | (cc << 3)), 0x0E}), taken ? 12 : 7);
-        EXPECT_EQ(z80.PC, taken ? 0x0112 : 0x0104) << "JR cc " << cc;
+        EXPECT_EQ(sega.z80.PC, taken ? 0x0112 : 0x0104) << "JR cc " << cc;
       }
     }
   }
 }
 
 TEST_F(Z80Base, StackAndExchanges) {
-  z80.SP = 0xC010;
-  z80.AF = 0x12FF;  // bits 3 and 5 set in F
+  sega.z80.SP = 0xC010;
+  sega.z80.AF = 0x12FF;  // bits 3 and 5 set in F
   Load(0x0000, {0xF5, 0xD1, 0x01, 0xD7, 0x3A, 0xC5, 0xF1});  // PUSH AF; POP DE; LD BC,nn; PUSH BC; POP AF
   Probe(0x0007);
   Z80Run(228);
-  EXPECT_EQ(z80.DE, 0x12FF);  // F went out as the low byte
-  EXPECT_EQ(z80.A, 0x3A);
-  EXPECT_EQ(z80.F, 0xD7);  // all eight bits, 3 and 5 included
-  EXPECT_EQ(z80.SP, 0xC010);
+  EXPECT_EQ(sega.z80.DE, 0x12FF);  // F went out as the low byte
+  EXPECT_EQ(sega.z80.A, 0x3A);
+  EXPECT_EQ(sega.z80.F, 0xD7);  // all eight bits, 3 and 5 included
+  EXPECT_EQ(sega.z80.SP, 0xC010);
 
   ResetMachine();
-  z80.SP = 0xC000;
-  z80.HL = 0x1234;
+  sega.z80.SP = 0xC000;
+  sega.z80.HL = 0x1234;
   Load(0xC000, {0x78, 0x56});
   EXPECT_EQ(Cost(0x0000, {0xE3}), 19);  // EX (SP),HL
-  EXPECT_EQ(z80.HL, 0x5678);
+  EXPECT_EQ(sega.z80.HL, 0x5678);
   EXPECT_EQ(memory[0xC000], 0x34);
   EXPECT_EQ(memory[0xC001], 0x12);
 
   ResetMachine();
-  z80.AF = 0x0102; z80.BC = 0x0304; z80.DE = 0x0506; z80.HL = 0x0708;
-  z80.altAF = 0x1112; z80.altBC = 0x1314; z80.altDE = 0x1516; z80.altHL = 0x1718;
+  sega.z80.AF = 0x0102; sega.z80.BC = 0x0304; sega.z80.DE = 0x0506; sega.z80.HL = 0x0708;
+  sega.z80.altAF = 0x1112; sega.z80.altBC = 0x1314; sega.z80.altDE = 0x1516; sega.z80.altHL = 0x1718;
   Load(0x0000, {0x08, 0xD9, 0xEB});  // EX AF,AF'; EXX; EX DE,HL
   Probe(0x0003);
   Z80Run(228);
-  EXPECT_EQ(z80.AF, 0x1112);
-  EXPECT_EQ(z80.altAF, 0x0102);
-  EXPECT_EQ(z80.BC, 0x1314);
-  EXPECT_EQ(z80.DE, 0x1718);
-  EXPECT_EQ(z80.HL, 0x1516);
-  EXPECT_EQ(z80.altBC, 0x0304);
-  EXPECT_EQ(z80.altDE, 0x0506);
-  EXPECT_EQ(z80.altHL, 0x0708);
+  EXPECT_EQ(sega.z80.AF, 0x1112);
+  EXPECT_EQ(sega.z80.altAF, 0x0102);
+  EXPECT_EQ(sega.z80.BC, 0x1314);
+  EXPECT_EQ(sega.z80.DE, 0x1718);
+  EXPECT_EQ(sega.z80.HL, 0x1516);
+  EXPECT_EQ(sega.z80.altBC, 0x0304);
+  EXPECT_EQ(sega.z80.altDE, 0x0506);
+  EXPECT_EQ(sega.z80.altHL, 0x0708);
 }
 
 TEST_F(Z80Base, RstPushesTheFollowingAddress) {
   for (int n = 0; n < 8; n++) {
     ResetMachine();
-    z80.SP = 0xC000;
+    sega.z80.SP = 0xC000;
     uint16_t target = static_cast<uint16_t>(n * 8);
     Probe(target);
     EXPECT_EQ(Cost(0x0200, {static_cast<uint8_t>(0xC7 | (n << 3))}), 11);
-    EXPECT_EQ(z80.PC, target + 2);
+    EXPECT_EQ(sega.z80.PC, target + 2);
     EXPECT_EQ(SmsReadWord(0xBFFE), 0x0201);
   }
 }
 
 TEST_F(Z80Base, PortInstructionsPassTheOperandAndTheBudgetLeft) {
-  z80.A = 0x9C;
+  sega.z80.A = 0x9C;
   Load(0x0000, {0xD3, 0x7F});  // OUT (0x7F),A
   Z80Run(20);
   ASSERT_EQ(writes.size(), 1u);
   EXPECT_EQ(writes[0], (PortWrite{0x7F, 0x9C, 9}));
   ResetMachine();
-  z80.A = 0x12;  // A is not part of the port number
+  sega.z80.A = 0x12;  // A is not part of the port number
   readValues = {0x5A};
   Load(0x0000, {0xDB, 0xBE, 0x76});
   Z80Run(228);
   EXPECT_EQ(portsRead, std::vector<uint8_t>{0xBE});
-  EXPECT_EQ(z80.A, 0x5A);
-  EXPECT_EQ(z80.F, kFlagZ);
+  EXPECT_EQ(sega.z80.A, 0x5A);
+  EXPECT_EQ(sega.z80.F, kFlagZ);
 }
 
 TEST_F(Z80Base, AccumulatorAndCarryFlagInstructions) {
@@ -313,38 +313,38 @@ TEST_F(Z80Base, AccumulatorAndCarryFlagInstructions) {
   };
   for (const Case& c : cases) {
     ResetMachine();
-    z80.A = c.a;
-    z80.F = c.f;
+    sega.z80.A = c.a;
+    sega.z80.F = c.f;
     for (size_t i = 0; i < c.code.size(); i++) memory[i] = c.code[i];
     memory[c.code.size()] = 0x76;
     Z80Run(228);
-    EXPECT_EQ(z80.A, c.wantA) << c.name;
-    EXPECT_EQ(z80.F, c.wantF) << c.name;
+    EXPECT_EQ(sega.z80.A, c.wantA) << c.name;
+    EXPECT_EQ(sega.z80.F, c.wantF) << c.name;
   }
 }
 
 TEST_F(Z80Base, BitOnMemoryReadsThroughHl) {
-  z80.HL = 0x9000;
+  sega.z80.HL = 0x9000;
   memory[0x9000] = 0x80;
-  z80.F = kFlagC;
+  sega.z80.F = kFlagC;
   EXPECT_EQ(Cost(0x0000, {0xCB, 0x7E}), 12);
-  EXPECT_EQ(z80.F, kFlagS | kFlagH | kFlagC);
+  EXPECT_EQ(sega.z80.F, kFlagS | kFlagH | kFlagC);
   EXPECT_EQ(memory[0x9000], 0x80);
 }
 
 TEST_F(Z80Base, SixteenBitLoadsAndAdds) {
   Load(0x8000, {0x34, 0x12});
-  z80.HL = 0xABCD;
+  sega.z80.HL = 0xABCD;
   Load(0x0000, {0x22, 0x10, 0x80, 0x2A, 0x00, 0x80, 0x31, 0xFE, 0xFF, 0x39});
   // LD (0x8010),HL; LD HL,(0x8000); LD SP,0xFFFE; ADD HL,SP
   Probe(0x000A);
-  z80.F = 0xFF;
+  sega.z80.F = 0xFF;
   Z80Run(228);
   EXPECT_EQ(memory[0x8010], 0xCD);
   EXPECT_EQ(memory[0x8011], 0xAB);
-  EXPECT_EQ(z80.HL, 0x1232);
+  EXPECT_EQ(sega.z80.HL, 0x1232);
   // S, Z, P/V kept; H from bit 12 (0x2 + 0xF + carry from below); C out.
-  EXPECT_EQ(z80.F, kFlagS | kFlagZ | kFlagPV | kFlagH | kFlagC);
+  EXPECT_EQ(sega.z80.F, kFlagS | kFlagZ | kFlagPV | kFlagH | kFlagC);
   struct Case {
     uint16_t hl, bc;
     uint8_t wantF;
@@ -352,12 +352,12 @@ TEST_F(Z80Base, SixteenBitLoadsAndAdds) {
   for (const Case& c : {Case{0x0FFF, 0x0001, kFlagH}, Case{0x8000, 0x8000, kFlagC},
                         Case{0x1000, 0x0FFF, 0}}) {
     ResetMachine();
-    z80.HL = c.hl;
-    z80.BC = c.bc;
-    z80.F = kFlag3 | kFlag5 | kFlagN;
+    sega.z80.HL = c.hl;
+    sega.z80.BC = c.bc;
+    sega.z80.F = kFlag3 | kFlag5 | kFlagN;
     Cost(0x0000, {0x09});
-    EXPECT_EQ(z80.HL, static_cast<uint16_t>(c.hl + c.bc));
-    EXPECT_EQ(z80.F, c.wantF) << std::hex << c.hl << "+" << c.bc;
+    EXPECT_EQ(sega.z80.HL, static_cast<uint16_t>(c.hl + c.bc));
+    EXPECT_EQ(sega.z80.F, c.wantF) << std::hex << c.hl << "+" << c.bc;
   }
 }
 

@@ -14,7 +14,7 @@ namespace {
 using Z80Core = Z80Harness;
 
 TEST_F(Z80Core, ResetSetsTheRecordAndItsStoredLayout) {
-  std::memset(&z80, 0x5A, sizeof z80);
+  std::memset(&sega.z80, 0x5A, sizeof sega.z80);
   Z80Reset();
   uint8_t image[kZ80StateBytes];
   Z80SaveState(image);
@@ -23,17 +23,17 @@ TEST_F(Z80Core, ResetSetsTheRecordAndItsStoredLayout) {
   expected[16] = expected[17] = 0xFF;    // IX
   expected[20] = expected[21] = 0xFF;    // IY
   expected[24] = 0x00, expected[25] = 0xFF;  // SP 0xFF00
-  expected[33] = z80.R;                  // the random refresh byte
+  expected[33] = sega.z80.R;                  // the random refresh byte
   expected[38] = 0xFF;                   // busByte
   for (size_t i = 0; i < kZ80StateBytes; i++) EXPECT_EQ(image[i], expected[i]) << "offset " << i;
 }
 
 TEST_F(Z80Core, StoredLayoutPutsEachFieldAtItsOffset) {
-  z80.AF = 0x0201; z80.BC = 0x0605; z80.DE = 0x0A09; z80.HL = 0x0E0D;
-  z80.IX = 0x1211; z80.IY = 0x1615; z80.SP = 0x1A19; z80.PC = 0x1E1D;
-  z80.I = 0x21; z80.R = 0x22; z80.nmiFlag = 1; z80.im = 2; z80.iff1 = 1; z80.iff2 = 1;
-  z80.busByte = 0x27; z80.halted = 1;
-  z80.altAF = 0x2A29; z80.altBC = 0x2E2D; z80.altDE = 0x3231; z80.altHL = 0x3635;
+  sega.z80.AF = 0x0201; sega.z80.BC = 0x0605; sega.z80.DE = 0x0A09; sega.z80.HL = 0x0E0D;
+  sega.z80.IX = 0x1211; sega.z80.IY = 0x1615; sega.z80.SP = 0x1A19; sega.z80.PC = 0x1E1D;
+  sega.z80.I = 0x21; sega.z80.R = 0x22; sega.z80.nmiFlag = 1; sega.z80.im = 2; sega.z80.iff1 = 1; sega.z80.iff2 = 1;
+  sega.z80.busByte = 0x27; sega.z80.halted = 1;
+  sega.z80.altAF = 0x2A29; sega.z80.altBC = 0x2E2D; sega.z80.altDE = 0x3231; sega.z80.altHL = 0x3635;
   uint8_t image[kZ80StateBytes];
   Z80SaveState(image);
   const std::array<uint8_t, kZ80StateBytes> expected = {
@@ -52,9 +52,9 @@ TEST_F(Z80Core, StoredLayoutPutsEachFieldAtItsOffset) {
   uint8_t again[kZ80StateBytes];
   Z80SaveState(again);
   EXPECT_EQ(0, std::memcmp(image, again, sizeof image));
-  EXPECT_EQ(z80.B, 0x06);
-  EXPECT_EQ(z80.IXH, 0x12);
-  EXPECT_EQ(z80.IYL, 0x15);
+  EXPECT_EQ(sega.z80.B, 0x06);
+  EXPECT_EQ(sega.z80.IXH, 0x12);
+  EXPECT_EQ(sega.z80.IYL, 0x15);
 }
 
 TEST_F(Z80Core, FirstRunAfterResetStartsAtZeroWithTheResetStack) {
@@ -63,8 +63,8 @@ TEST_F(Z80Core, FirstRunAfterResetStartsAtZeroWithTheResetStack) {
   Z80Run(228);
   EXPECT_EQ(memory[0xFEFE], 0x40);  // F was pushed as the low byte
   EXPECT_EQ(memory[0xFEFF], 0x00);
-  EXPECT_EQ(z80.SP, 0xFEFE);
-  EXPECT_EQ(z80.F & kFlagPV, 0);  // interrupts disabled
+  EXPECT_EQ(sega.z80.SP, 0xFEFE);
+  EXPECT_EQ(sega.z80.F & kFlagPV, 0);  // interrupts disabled
   ASSERT_FALSE(writes.empty());
 }
 
@@ -78,17 +78,17 @@ TEST_F(Z80Core, ZeroOrNegativeBudgetRunsOnlyTheInterruptEntry) {
                         Case{-5, kIrqRequest, 0x0038}, Case{0, kNmiRequest, 0x0066}}) {
     ResetMachine();
     Load(0x0100, {0x3C});  // INC A
-    z80.PC = 0x0100;
-    z80.iff1 = z80.iff2 = 1;
-    z80.im = 1;
-    InterruptRequest = c.request;
+    sega.z80.PC = 0x0100;
+    sega.z80.iff1 = sega.z80.iff2 = 1;
+    sega.z80.im = 1;
+    sega.InterruptRequest = c.request;
     Z80Run(c.budget);
-    EXPECT_EQ(z80.PC, c.expectedPc) << c.budget << " " << int(c.request);
-    EXPECT_EQ(z80.A, 0) << "no instruction may run";
+    EXPECT_EQ(sega.z80.PC, c.expectedPc) << c.budget << " " << int(c.request);
+    EXPECT_EQ(sega.z80.A, 0) << "no instruction may run";
     if (c.request) {
-      EXPECT_EQ(z80.SP, 0xFEFE);
+      EXPECT_EQ(sega.z80.SP, 0xFEFE);
       EXPECT_EQ(SmsReadWord(0xFEFE), 0x0100);
-      EXPECT_EQ(InterruptRequest, 0);
+      EXPECT_EQ(sega.InterruptRequest, 0);
     }
   }
 }
@@ -96,22 +96,22 @@ TEST_F(Z80Core, ZeroOrNegativeBudgetRunsOnlyTheInterruptEntry) {
 TEST_F(Z80Core, OvershootIsDroppedAtTheEndOfACall) {
   Load(0x0000, {0x01, 0x34, 0x12, 0x00, 0x00, 0x00, 0x00});  // LD BC,nn; NOPs
   Z80Run(2);  // a 10-cycle instruction still runs whole
-  EXPECT_EQ(z80.BC, 0x1234);
-  EXPECT_EQ(z80.PC, 3);
+  EXPECT_EQ(sega.z80.BC, 0x1234);
+  EXPECT_EQ(sega.z80.PC, 3);
   Z80Run(8);  // the -8 is not carried: two NOPs run
-  EXPECT_EQ(z80.PC, 5);
+  EXPECT_EQ(sega.z80.PC, 5);
   Z80Run(1);
-  EXPECT_EQ(z80.PC, 6);
+  EXPECT_EQ(sega.z80.PC, 6);
 }
 
 TEST_F(Z80Core, HaltEndsTheSliceAndSitsOnItsOpcode) {
   Load(0x0200, {0x76, 0x3C});
-  z80.PC = 0x0200;
+  sega.z80.PC = 0x0200;
   for (int call = 0; call < 3; call++) {
     Z80Run(228);
-    EXPECT_EQ(z80.PC, 0x0200);
-    EXPECT_EQ(z80.halted, 1);
-    EXPECT_EQ(z80.A, 0);
+    EXPECT_EQ(sega.z80.PC, 0x0200);
+    EXPECT_EQ(sega.z80.halted, 1);
+    EXPECT_EQ(sega.z80.A, 0);
   }
 }
 
@@ -138,37 +138,37 @@ TEST_F(Z80Core, HaltReleaseByEachRequest) {
   for (const Case& c : cases) {
     ResetMachine();
     Load(0x0200, {0x76});
-    z80.I = 0x10;
+    sega.z80.I = 0x10;
     Load(0x10FF, {0x21, 0x43});  // mode-2 vector
     Probe(0x0201);
     Probe(0x0038);
     Probe(0x0066);
     Probe(0x4321);
-    z80.PC = 0x0200;
-    z80.SP = 0xD000;
+    sega.z80.PC = 0x0200;
+    sega.z80.SP = 0xD000;
     Z80Run(228);
-    ASSERT_EQ(z80.halted, 1);
-    z80.iff1 = c.iff1;
-    z80.iff2 = c.iff2;
-    z80.im = c.im;
-    InterruptRequest = c.request;
+    ASSERT_EQ(sega.z80.halted, 1);
+    sega.z80.iff1 = c.iff1;
+    sega.z80.iff2 = c.iff2;
+    sega.z80.im = c.im;
+    sega.InterruptRequest = c.request;
     EXPECT_EQ(RunToProbe(), c.entryCost) << c.name;
-    EXPECT_EQ(InterruptRequest, c.requestAfter) << c.name;
+    EXPECT_EQ(sega.InterruptRequest, c.requestAfter) << c.name;
     // The probe is OUT (n),A followed by HALT, so PC rests two past it.
-    EXPECT_EQ(z80.PC, c.expectedPc + 2) << c.name;
+    EXPECT_EQ(sega.z80.PC, c.expectedPc + 2) << c.name;
     if (c.pushes) {
-      EXPECT_EQ(z80.SP, 0xCFFE) << c.name;
+      EXPECT_EQ(sega.z80.SP, 0xCFFE) << c.name;
       EXPECT_EQ(SmsReadWord(0xCFFE), 0x0201) << c.name;
     } else {
-      EXPECT_EQ(z80.SP, 0xD000) << c.name;
+      EXPECT_EQ(sega.z80.SP, 0xD000) << c.name;
     }
     if (c.request & kNmiRequest) {
-      EXPECT_EQ(z80.iff1, 0) << c.name;
-      EXPECT_EQ(z80.iff2, c.iff2) << c.name;
-      EXPECT_EQ(z80.nmiFlag, 1) << c.name;
+      EXPECT_EQ(sega.z80.iff1, 0) << c.name;
+      EXPECT_EQ(sega.z80.iff2, c.iff2) << c.name;
+      EXPECT_EQ(sega.z80.nmiFlag, 1) << c.name;
     } else if (c.iff1) {
-      EXPECT_EQ(z80.iff1, 0) << c.name;
-      EXPECT_EQ(z80.iff2, 0) << c.name;
+      EXPECT_EQ(sega.z80.iff1, 0) << c.name;
+      EXPECT_EQ(sega.z80.iff2, 0) << c.name;
     }
   }
 }
@@ -181,19 +181,19 @@ TEST_F(Z80Core, EiTakesAPendingInterruptBeforeTheNextInstruction) {
   };
   for (const Case& c : {Case{1, 0x0038, 4 + 11}, Case{0, 0x0038, 4 + 11}, Case{2, 0x5678, 4}}) {
     ResetMachine();
-    z80.im = c.im;
-    z80.I = 0x20;
+    sega.z80.im = c.im;
+    sega.z80.I = 0x20;
     Load(0x20FF, {0x78, 0x56});
     Probe(0x0038);
     Probe(0x5678);
-    InterruptRequest = kIrqRequest;
-    z80.SP = 0xD000;
-    z80.nmiFlag = 1;
+    sega.InterruptRequest = kIrqRequest;
+    sega.z80.SP = 0xD000;
+    sega.z80.nmiFlag = 1;
     EXPECT_EQ(Cost(0x0300, {0xFB, 0x3C}), c.cost) << int(c.im);
-    EXPECT_EQ(z80.A, 0) << "INC A after EI must not run first";
+    EXPECT_EQ(sega.z80.A, 0) << "INC A after EI must not run first";
     EXPECT_EQ(SmsReadWord(0xCFFE), 0x0301);
-    EXPECT_EQ(z80.nmiFlag, 0);
-    EXPECT_EQ(z80.iff1, 0);
+    EXPECT_EQ(sega.z80.nmiFlag, 0);
+    EXPECT_EQ(sega.z80.iff1, 0);
   }
 }
 
@@ -201,64 +201,64 @@ TEST_F(Z80Core, InterruptsAreNotSampledBetweenOrdinaryInstructions) {
   // The request rises during the slice (a port read); it waits for the next
   // call, and RETI does not sample it either.
   z80PortRead = [](uint8_t) -> uint8_t {
-    InterruptRequest = kIrqRequest;
+    sega.InterruptRequest = kIrqRequest;
     return 0;
   };
   Load(0xD000, {0x00, 0x02});  // return address 0x0200 on the stack
-  z80.SP = 0xD000;
+  sega.z80.SP = 0xD000;
   Load(0x0100, {0xDB, 0x00, 0x3C, 0x3C, 0xED, 0x4D});  // IN A,(0); INC A; INC A; RETI
   Load(0x0200, {0x76});
-  z80.PC = 0x0100;
-  z80.iff1 = z80.iff2 = 1;
-  z80.im = 1;
+  sega.z80.PC = 0x0100;
+  sega.z80.iff1 = sega.z80.iff2 = 1;
+  sega.z80.im = 1;
   Z80Run(228);
-  EXPECT_EQ(z80.A, 2);
-  EXPECT_EQ(z80.PC, 0x0200);
-  EXPECT_EQ(InterruptRequest, kIrqRequest);
+  EXPECT_EQ(sega.z80.A, 2);
+  EXPECT_EQ(sega.z80.PC, 0x0200);
+  EXPECT_EQ(sega.InterruptRequest, kIrqRequest);
   Load(0x0038, {0x76});
   Z80Run(228);
-  EXPECT_EQ(z80.PC, 0x0038);
+  EXPECT_EQ(sega.z80.PC, 0x0038);
 }
 
 TEST_F(Z80Core, RetnSamplesInterruptsAndRestoresIff1) {
   Load(0xD000, {0x00, 0x04});
-  z80.SP = 0xD000;
-  z80.iff1 = 0;
-  z80.iff2 = 1;
-  z80.im = 1;
-  z80.nmiFlag = 1;
+  sega.z80.SP = 0xD000;
+  sega.z80.iff1 = 0;
+  sega.z80.iff2 = 1;
+  sega.z80.im = 1;
+  sega.z80.nmiFlag = 1;
   Probe(0x0038);
   // Not pending: RETN returns to 0x0400 with iff1 copied from iff2.
   EXPECT_EQ(Cost(0x0100, {0xED, 0x45}, {0x0400}), 8);
-  EXPECT_EQ(z80.iff1, 1);
-  EXPECT_EQ(z80.nmiFlag, 0);
+  EXPECT_EQ(sega.z80.iff1, 1);
+  EXPECT_EQ(sega.z80.nmiFlag, 0);
   // Pending (but not taken at the start of the call, iff1 being 0): taken
   // right after RETN, pushing the return address.
   ResetMachine();
   Load(0xD000, {0x00, 0x04});
-  z80.SP = 0xD000;
-  z80.iff2 = 1;
-  z80.im = 1;
+  sega.z80.SP = 0xD000;
+  sega.z80.iff2 = 1;
+  sega.z80.im = 1;
   Probe(0x0038);
   Probe(0x0400);
   Load(0x0100, {0xED, 0x45});
-  z80.PC = 0x0100;
-  InterruptRequest = kIrqRequest;
+  sega.z80.PC = 0x0100;
+  sega.InterruptRequest = kIrqRequest;
   EXPECT_EQ(RunToProbe(), 8 + 11);
   EXPECT_EQ(SmsReadWord(0xD000), 0x0400);
-  EXPECT_EQ(z80.SP, 0xD000);
+  EXPECT_EQ(sega.z80.SP, 0xD000);
 }
 
 TEST_F(Z80Core, ModeTwoReadsTheVectorAcrossAPage) {
-  z80.I = 0x3A;
+  sega.z80.I = 0x3A;
   Load(0x3AFF, {0xCD});
   Load(0x3B00, {0xAB});
   Probe(0xABCD);
-  z80.im = 2;
-  z80.iff1 = z80.iff2 = 1;
-  z80.PC = 0x0500;
-  z80.SP = 0xC100;
-  InterruptRequest = kIrqRequest;
+  sega.z80.im = 2;
+  sega.z80.iff1 = sega.z80.iff2 = 1;
+  sega.z80.PC = 0x0500;
+  sega.z80.SP = 0xC100;
+  sega.InterruptRequest = kIrqRequest;
   EXPECT_EQ(RunToProbe(), 0);  // the entry charges nothing
   EXPECT_EQ(SmsReadWord(0xC0FE), 0x0500);
 }
@@ -266,28 +266,98 @@ TEST_F(Z80Core, ModeTwoReadsTheVectorAcrossAPage) {
 TEST_F(Z80Core, ModeZeroExecutesTheBusByte) {
   for (uint8_t busByte : {uint8_t{0xFF}, uint8_t{0xD7}}) {
     ResetMachine();
-    z80.busByte = busByte;
-    z80.iff1 = z80.iff2 = 1;
-    z80.PC = 0x0600;
-    InterruptRequest = kIrqRequest;
+    sega.z80.busByte = busByte;
+    sega.z80.iff1 = sega.z80.iff2 = 1;
+    sega.z80.PC = 0x0600;
+    sega.InterruptRequest = kIrqRequest;
     Probe(busByte & 0x38);
     EXPECT_EQ(RunToProbe(), 11);
     EXPECT_EQ(Z80Pop(), 0x0600);
   }
 }
 
-TEST_F(Z80Core, RefreshRegisterMovesOnlyThroughLdRA) {
-  uint8_t seed = z80.R;
-  Load(0x0000, {0x00, 0x00, 0x3C, 0x06, 0x09, 0xED, 0x5F});  // NOPs, INC A, LD B,n, LD A,R
-  Probe(0x0007);
-  Z80Run(228);
-  EXPECT_EQ(z80.A, seed);
-  EXPECT_EQ(z80.R, seed);
-  Load(0x0100, {0x3E, 0x7E, 0xED, 0x4F, 0x3E, 0x00, 0xED, 0x5F});  // LD A,n; LD R,A; LD A,n; LD A,R
-  Probe(0x0108);
-  z80.PC = 0x0100;
-  Z80Run(228);
-  EXPECT_EQ(z80.A, 0x7E);
+TEST_F(Z80Core, LdARTwiceInARowDiffersByItsTwoFetches) {
+  Load(0x0000, {0xED, 0x5F, 0x47, 0xED, 0x5F});  // LD A,R; LD B,A; LD A,R
+  Probe(0x0005);
+  RunToProbe();
+  EXPECT_EQ((sega.z80.A - sega.z80.B) & 0x7F, 3);  // LD B,A, then the ED and the 5F
+  Load(0x0100, {0xED, 0x5F, 0xED, 0x5F});  // back to back: the second sees the first's value
+  Probe(0x0104);
+  sega.z80.PC = 0x0100;
+  const uint8_t before = sega.z80.R;
+  RunToProbe();
+  EXPECT_EQ(sega.z80.A, static_cast<uint8_t>((before & 0x80) | ((before + 4) & 0x7F)));
+}
+
+// R's low seven bits count opcode fetches: one a plain opcode, two for a
+// prefixed one (CB, ED, DD, FD, and DD CB / FD CB, whose displacement and
+// last byte are operands), each round of a repeating block form again; a
+// prefix that stands alone counts one and the opcode after it its own.
+TEST_F(Z80Core, RefreshRegisterCountsOpcodeFetches) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> code;  // between EX AF,AF' and the second LD A,R
+    int fetches;
+  };
+  const Case kCases[] = {
+      {"NOP", {0x00}, 1},
+      {"LD HL,nn", {0x21, 0x34, 0x12}, 1},
+      {"RLC B", {0xCB, 0x00}, 2},
+      {"NEG", {0xED, 0x44}, 2},
+      {"LD IX,nn", {0xDD, 0x21, 0x00, 0x80}, 2},
+      {"LD A,(IY+d)", {0xFD, 0x7E, 0x05}, 2},
+      {"RLC (IX+d)", {0xDD, 0xCB, 0x02, 0x06}, 2},
+      {"SET 0,(IY+d)", {0xFD, 0xCB, 0x01, 0xC6}, 2},
+      {"DD before NOP", {0xDD, 0x00}, 2},
+      {"FD FD LD IY,nn", {0xFD, 0xFD, 0x21, 0x00, 0x80}, 3},
+      {"LDIR over 3 bytes", {0x21, 0x00, 0x90, 0x11, 0x00, 0xA0, 0x01, 0x03, 0x00, 0xED, 0xB0}, 3 + 3 * 2},
+      {"CPIR over 3 bytes", {0x21, 0x00, 0x90, 0x01, 0x03, 0x00, 0x3E, 0xFF, 0xED, 0xB1}, 3 + 3 * 2},
+      {"OTIR over 3 bytes", {0x21, 0x00, 0x90, 0x01, 0x10, 0x03, 0xED, 0xB3}, 2 + 3 * 2},
+      {"JR +0", {0x18, 0x00}, 1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ResetMachine();
+    // The first value is put aside in A': none of the cases touches it.
+    std::vector<uint8_t> program = {0xED, 0x5F, 0x08};
+    program.insert(program.end(), c.code.begin(), c.code.end());
+    program.insert(program.end(), {0xED, 0x5F});
+    for (size_t i = 0; i < program.size(); i++) memory[0x0200 + i] = program[i];
+    Probe(static_cast<uint16_t>(0x0200 + program.size()));
+    sega.z80.PC = 0x0200;
+    sega.z80.IX = sega.z80.IY = 0x8000;
+    RunToProbe();
+    EXPECT_EQ((sega.z80.A - (sega.z80.altAF >> 8)) & 0x7F, 1 + c.fetches + 2);
+  }
+}
+
+TEST_F(Z80Core, RefreshRegisterKeepsBitSevenAsWritten) {
+  // LD A,0xFF; LD R,A; 200 NOPs; LD A,R
+  std::vector<uint8_t> program = {0x3E, 0xFF, 0xED, 0x4F};
+  program.insert(program.end(), 200, 0x00);
+  program.insert(program.end(), {0xED, 0x5F});
+  for (size_t i = 0; i < program.size(); i++) memory[0x0300 + i] = program[i];
+  Probe(static_cast<uint16_t>(0x0300 + program.size()));
+  sega.z80.PC = 0x0300;
+  RunToProbe();
+  EXPECT_EQ(sega.z80.A, 0x80 | ((0x7F + 200 + 2) & 0x7F));
+  // Written with bit 7 clear, it stays clear however far the count runs.
+  Load(0x0500, {0x3E, 0x10, 0xED, 0x4F, 0x18, 0xFE});  // LD A,0x10; LD R,A; JR self
+  sega.z80.PC = 0x0500;
+  Z80Run(228 * 50);
+  EXPECT_EQ(sega.z80.R & 0x80, 0);
+}
+
+// The reset value is the same at every start of a game, so runs repeat.
+TEST_F(Z80Core, RefreshRegisterStartsFromTheSameValueEachReset) {
+  Z80Reset();
+  const uint8_t first = sega.z80.R;
+  Load(0x0000, {0x00, 0x00, 0x00});
+  Probe(0x0003);
+  RunToProbe();
+  EXPECT_NE(sega.z80.R, first);
+  Z80Reset();
+  EXPECT_EQ(sega.z80.R, first);
 }
 
 TEST(Z80FlagTables, ValuesNamedForTheConsole) {
@@ -370,15 +440,15 @@ TEST_F(Z80Core, EightBitArithmeticFlagsOverEveryOperandPair) {
         for (int carry = 0; carry < 2; carry++) {
           // Alternate bits 3 and 5 so that both keeping and clearing show.
           uint8_t f = static_cast<uint8_t>(carry | ((a ^ v) & 1 ? 0x28 : 0) | ((v & 2) ? 0xC6 : 0));
-          z80.A = static_cast<uint8_t>(a);
-          z80.B = static_cast<uint8_t>(v);
-          z80.F = f;
-          z80.PC = 0;
+          sega.z80.A = static_cast<uint8_t>(a);
+          sega.z80.B = static_cast<uint8_t>(v);
+          sega.z80.F = f;
+          sega.z80.PC = 0;
           Z80Run(1);
           Expect e = Reference(kind, a, v, f);
-          if (z80.A != e.a || z80.F != e.f) {
+          if (sega.z80.A != e.a || sega.z80.F != e.f) {
             ADD_FAILURE() << names[kind] << " A=" << a << " v=" << v << " F=" << int(f)
-                          << ": got A=" << int(z80.A) << " F=" << int(z80.F) << ", want A="
+                          << ": got A=" << int(sega.z80.A) << " F=" << int(sega.z80.F) << ", want A="
                           << int(e.a) << " F=" << int(e.f);
             if (++failures >= 5) break;
           }
@@ -393,9 +463,9 @@ TEST_F(Z80Core, IncAndDecFlagsOverEveryByte) {
     memory[0] = dec ? 0x05 : 0x04;  // DEC B / INC B
     for (int v = 0; v < 256; v++) {
       for (uint8_t f : {uint8_t{0x00}, uint8_t{0x29}, uint8_t{0xFF}}) {
-        z80.B = static_cast<uint8_t>(v);
-        z80.F = f;
-        z80.PC = 0;
+        sega.z80.B = static_cast<uint8_t>(v);
+        sega.z80.F = f;
+        sega.z80.PC = 0;
         Z80Run(1);
         uint8_t r = static_cast<uint8_t>(dec ? v - 1 : v + 1);
         uint8_t want = Sign(r) | Zero(r) | (f & 0x01);
@@ -407,8 +477,8 @@ TEST_F(Z80Core, IncAndDecFlagsOverEveryByte) {
           if ((v & 15) == 15) want |= 0x10;
           if (v == 0x7F) want |= 0x04;
         }
-        ASSERT_EQ(z80.B, r) << dec << " " << v;
-        ASSERT_EQ(z80.F, want) << (dec ? "DEC " : "INC ") << v << " F=" << int(f);
+        ASSERT_EQ(sega.z80.B, r) << dec << " " << v;
+        ASSERT_EQ(sega.z80.F, want) << (dec ? "DEC " : "INC ") << v << " F=" << int(f);
       }
     }
   }
@@ -446,13 +516,13 @@ TEST_F(Z80Core, DaaOverEveryValueAndFlagCombination) {
     for (int combo = 0; combo < 16; combo++) {
       uint8_t f = static_cast<uint8_t>(((combo & 1) ? 0x02 : 0) | ((combo & 2) ? 0x10 : 0) |
                                        ((combo & 4) ? 0x01 : 0) | ((combo & 8) ? 0xE8 : 0));
-      z80.A = static_cast<uint8_t>(a);
-      z80.F = f;
-      z80.PC = 0;
+      sega.z80.A = static_cast<uint8_t>(a);
+      sega.z80.F = f;
+      sega.z80.PC = 0;
       Z80Run(1);
       Expect e = DaaReference(a, f);
-      ASSERT_EQ(z80.A, e.a) << "A=" << a << " F=" << int(f);
-      ASSERT_EQ(z80.F, e.f) << "A=" << a << " F=" << int(f);
+      ASSERT_EQ(sega.z80.A, e.a) << "A=" << a << " F=" << int(f);
+      ASSERT_EQ(sega.z80.F, e.f) << "A=" << a << " F=" << int(f);
     }
   }
 }

@@ -157,16 +157,16 @@ TEST_F(Z80Cycles, InstructionCostsAsRun) {
   };
   for (const Case& k : cases) {
     ResetMachine();
-    z80.F = k.f;
-    z80.B = k.b;
-    z80.HL = 0x8000;
-    z80.IX = z80.IY = 0x8100;
-    z80.SP = 0xC000;
+    sega.z80.F = k.f;
+    sega.z80.B = k.b;
+    sega.z80.HL = 0x8000;
+    sega.z80.IX = sega.z80.IY = 0x8100;
+    sega.z80.SP = 0xC000;
     for (size_t i = 0; i < k.code.size(); i++) memory[0x0010 + i] = k.code[i];
     Probe(static_cast<uint16_t>(0x0010 + k.code.size()));
     Probe(0x0040);
     Probe(0x0038);
-    z80.PC = 0x0010;
+    sega.z80.PC = 0x0010;
     EXPECT_EQ(RunToProbe(), k.cycles) << k.name;
   }
   // RET cc and RET, with a return address of 0x0040 on the stack.
@@ -180,8 +180,8 @@ TEST_F(Z80Cycles, InstructionCostsAsRun) {
                           Return{"RET M not taken", 0xF8, 0, 5}, Return{"RET M taken", 0xF8, s, 11}}) {
     ResetMachine();
     Load(0xC000, {0x40, 0x00});
-    z80.SP = 0xC000;
-    z80.F = r.f;
+    sega.z80.SP = 0xC000;
+    sega.z80.F = r.f;
     Probe(0x0040);
     EXPECT_EQ(Cost(0x0010, {r.op}), r.cycles) << r.name;
   }
@@ -190,8 +190,8 @@ TEST_F(Z80Cycles, InstructionCostsAsRun) {
 // A sample-playing style loop of index-register byte forms: each costs its
 // H / L form plus 4, so the loop takes exactly what the console takes.
 TEST_F(Z80Cycles, LoopOfIndexByteFormsTakesTheConsolesTime) {
-  z80.IX = 0x1020;
-  z80.IY = 0x3040;
+  sega.z80.IX = 0x1020;
+  sega.z80.IY = 0x3040;
   const int32_t cycles = Cost(0x0100, {
       0x06, 10,          // LD B,10          7
       0xDD, 0x24,        // loop: INC IXH    8
@@ -204,10 +204,10 @@ TEST_F(Z80Cycles, LoopOfIndexByteFormsTakesTheConsolesTime) {
       0x10, 0xEF,        // DJNZ loop       13 taken, 8 at the end
   });
   EXPECT_EQ(cycles, 7 + 10 * (8 + 8 + 8 + 11 + 8 + 8 + 8) + 9 * 13 + 8);
-  EXPECT_EQ(z80.B, 0);
-  EXPECT_EQ(z80.IXH, 0x1A);
-  EXPECT_EQ(z80.IXL, 0x11);
-  EXPECT_EQ(z80.IYL, 0x36);
+  EXPECT_EQ(sega.z80.B, 0);
+  EXPECT_EQ(sega.z80.IXH, 0x1A);
+  EXPECT_EQ(sega.z80.IXL, 0x11);
+  EXPECT_EQ(sega.z80.IYL, 0x36);
 }
 
 }  // namespace

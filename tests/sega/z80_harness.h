@@ -58,14 +58,14 @@ class Z80Harness : public ::testing::Test {
     z80PortWrite = StubWrite;
     UseFlatMemory(memory.data());
     Z80Reset();
-    InterruptRequest = 0;
+    sega.InterruptRequest = 0;
   }
 
   void TearDown() override {
     UseFlatMemory(nullptr);
     z80PortRead = savedRead;
     z80PortWrite = savedWrite;
-    InterruptRequest = 0;
+    sega.InterruptRequest = 0;
   }
 
   static void Load(uint16_t at, std::initializer_list<uint8_t> bytes) {
@@ -83,7 +83,7 @@ class Z80Harness : public ::testing::Test {
     Load(start, code);
     Probe(static_cast<uint16_t>(start + code.size()));
     for (uint16_t at : otherProbes) Probe(at);
-    z80.PC = start;
+    sega.z80.PC = start;
     return RunToProbe();
   }
 
