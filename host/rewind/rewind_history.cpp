@@ -143,6 +143,8 @@ bool ApplyStateDifference(const uint8_t* difference, size_t differenceBytes, con
   const uint8_t* end = difference + differenceBytes;
   size_t olderBytes = 0;
   if (!GetCount(at, end, &olderBytes)) return false;
+  // Every byte comes from the newer state or from the difference, once.
+  if (olderBytes > newerBytes + differenceBytes) return false;
   older->resize(olderBytes);
   size_t i = 0, j = 0;
   while (at < end) {
