@@ -8,6 +8,7 @@
 #include "host/display_output.h"
 #include "host/frame_pacing.h"
 #include "host/launch.h"
+#include "host/loops/shown_frame.h"
 #include "host/notices.h"
 #include "host/rom_loader.h"
 #include "host/sound_output.h"
@@ -232,6 +233,8 @@ void KeyDown(uint32_t code, bool repeat) {
     if (!repeat) Post(MsgCommand, CmdPauseResume);
   } else if (code == BoundKey(BindReset)) {
     if (!repeat) ResetRunningGame();
+  } else if (code == BoundKey(BindRewind)) {
+    rewindKeyHeld = true;  // the game runs back while it is held
   } else if (KeyTable[code & 0xFF]) {
     // A key bound to a console button stays that button.
     PadBits |= KeyTable[code & 0xFF];
@@ -242,6 +245,7 @@ void KeyDown(uint32_t code, bool repeat) {
 
 void KeyUp(uint32_t code) {
   if (code == kTabKey) EndFastForward();
+  if (code == BoundKey(BindRewind)) rewindKeyHeld = false;
   if (gameRunning) PadBits &= ~KeyTable[code & 0xFF];
 }
 
@@ -257,6 +261,8 @@ void ControllerButtonDown(uint32_t button) {
   }
   if (button == ControllerGuide) {
     Post(MsgCommand, CmdPauseResume);
+  } else if (button == ControllerLeftShoulder) {
+    rewindKeyHeld = true;
   } else {
     PadBits |= ControllerMask(button);
   }
@@ -330,11 +336,13 @@ void MainWindowProc(const Message& m) {
     case MsgControllerDown: ControllerButtonDown(m.wParam); break;
     case MsgControllerUp:
       if (gameRunning) PadBits &= ~ControllerMask(m.wParam);
+      if (m.wParam == ControllerLeftShoulder) rewindKeyHeld = false;
       break;
     case MsgPaint: PaintMainWindow(); break;
     case MsgKillFocus:
       CloseMenu();
       EndFastForward();
+      rewindKeyHeld = false;
       if (gameRunning && !paused) PauseGame();
       break;
     case MsgSetFocus: break;  // regaining the focus leaves a paused game paused

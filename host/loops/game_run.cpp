@@ -113,6 +113,7 @@ bool StartGame(const std::string& path) {
   sampleChannels = settings.stereo ? 2 : 1;
   SoundOpen(kSampleRate, kFramesPerSecond, sampleChannels);
   PadBits = 0;
+  rewindKeyHeld = false;
   quitRequested = false;
   frameCount = 0;
   PacingStart(kFramesPerSecond);

@@ -14,7 +14,7 @@ void ExpectDefaults() {
   EXPECT_EQ(settings.frameSkip, 0u);
   EXPECT_EQ(settings.autoLoad, 0u);
   const uint32_t defaultKeys[kKeyBindingCount] = {0x262626, 0x282828, 0x252525, 0x272727, 0x313131, 0x323232,
-                                                  0x333333, 0x343434, 0x303030, 0x1B1B1B, 0x373737};
+                                                  0x333333, 0x343434, 0x303030, 0x1B1B1B, 0x373737, 0x080808};
   for (int i = 0; i < kKeyBindingCount; i++) EXPECT_EQ(keyBindings[i].key, defaultKeys[i]) << keyBindings[i].name;
 }
 
