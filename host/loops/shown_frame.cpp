@@ -17,6 +17,7 @@ constexpr uint32_t kMostRunAhead = 4;
 
 RewindHistory history;
 std::vector<uint8_t> saved;  // the state of the frame kept (run-ahead) or pushed
+std::vector<uint8_t> unheard;  // the sound of the frames run ahead, dropped
 int32_t rewound = 0;
 
 void ShowRewindNotice() {
@@ -31,16 +32,17 @@ void ShowRewindNotice() {
 // One frame back: the state two frames before the newest is loaded and its
 // next frame run again with the buttons it had, which draws the earlier
 // frame's picture and leaves the machine exactly in the state before the
-// newest. The oldest state cannot be drawn, so the one after it is as far
-// back as the history goes.
-void StepBack(const MachineFace& face, const PictureBuffer& picture) {
+// newest. The frame runs into the caller's sound sink as it did the first
+// time (the caller then silences it). The oldest state cannot be drawn, so
+// the one after it is as far back as the history goes.
+void StepBack(const MachineFace& face, const PictureBuffer& picture, const SoundSink& sound) {
   if (RewindFrames(history) > 2) {
     RewindPop(&history);
     // The buttons of the frame that made the state wanted.
     const uint32_t earlierPad = history.steps.back().pad;
     RewindPop(&history);
     if (face.loadState(history.newest.data(), history.newest.size(), nullptr)) {
-      face.runFrame(earlierPad, picture, SoundSink{});
+      face.runFrame(earlierPad, picture, sound);
       face.saveState(&saved);
       RewindPush(&history, saved, earlierPad);
       rewound++;
@@ -63,7 +65,7 @@ void RestartRewindHistory(const MachineFace& face) {
 bool RunShownFrame(const MachineFace& face, uint32_t pad, const PictureBuffer& picture, const SoundSink& sound) {
   const bool keeping = settings.rewind && !history.steps.empty();
   if (keeping && rewindKeyHeld) {
-    StepBack(face, picture);
+    StepBack(face, picture, sound);
     return false;
   }
   rewound = 0;
@@ -72,10 +74,16 @@ bool RunShownFrame(const MachineFace& face, uint32_t pad, const PictureBuffer& p
     face.runFrame(pad, picture, sound);
     if (keeping) face.saveState(&saved);
   } else {
-    // The frame kept makes the sound; the frames ahead only the picture.
+    // The frame kept makes the sound; the frames ahead only the picture,
+    // their sound (into a sink of the same layout) dropped.
     face.runFrame(pad, PictureBuffer{}, sound);
     face.saveState(&saved);
-    for (uint32_t k = 1; k <= ahead; k++) face.runFrame(pad, k == ahead ? picture : PictureBuffer{}, SoundSink{});
+    SoundSink dropped;
+    if (sound.samples) {
+      unheard.resize(static_cast<size_t>(sound.bytes));
+      dropped = SoundSink{unheard.data(), sound.bytes, sound.channels};
+    }
+    for (uint32_t k = 1; k <= ahead; k++) face.runFrame(pad, k == ahead ? picture : PictureBuffer{}, dropped);
     face.loadState(saved.data(), saved.size(), nullptr);
   }
   if (keeping) RewindPush(&history, saved, pad);

@@ -53,10 +53,11 @@ class RewindRunTest : public ShellTest {
     RestartRewindHistory(*face);
   }
 
-  // One shown frame; its picture.
+  // One shown frame with its sound heard, as the desktop runs it; its picture.
   std::vector<uint8_t> Frame(uint32_t pad, uint8_t* samples = nullptr) {
     std::vector<uint8_t> pixels(static_cast<size_t>(kPitch) * 240, 0);
-    const SoundSink sound{samples, samples ? 744 : 0, 1};
+    if (!samples) samples = heard;
+    const SoundSink sound{samples, 744, 1};
     RunShownFrame(*face, pad, PictureBuffer{pixels.data(), kPitch}, sound);
     return pixels;
   }
@@ -69,6 +70,7 @@ class RewindRunTest : public ShellTest {
 
   std::vector<uint8_t> image;
   const MachineFace* face = nullptr;
+  uint8_t heard[744] = {};
 };
 
 // Buttons that change now and then, the same for every run.
