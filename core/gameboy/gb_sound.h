@@ -6,22 +6,18 @@
 #include <cstdint>
 
 // Generator state of the channels; the register-derived values live in
-// gbSound (gb_io.h).
+// gb.sound (gb_io.h).
 struct GbSoundGenerator {
   uint32_t ch1Phase = 0;  // duty step = (phase >> 20) & 7
   uint32_t ch2Phase = 0;
   uint32_t ch3Phase = 0;  // sample position = (phase >> 19) & 0x3F
   int32_t ch4Phase = 0;   // noise table index = (phase >> 19, arithmetic) & mask
   uint8_t waveSamples[32] = {};  // wave RAM unpacked, 0-15 each
-  bool ch3Enabled = false;       // channel 3 switch as last replayed from NR30
-  bool ch3Hold = false;          // a replayed trigger holds records for one wave period
+  uint8_t ch3Enabled = 0;        // channel 3 switch as last replayed from NR30
+  uint8_t ch3Hold = 0;           // a replayed trigger holds records for one wave period
   uint32_t waveLineClock = 0;    // fraction of a line carried from frame to frame
 };
-extern GbSoundGenerator gbSoundGen;
 
-// Channels of the sound output: 2 when it is open in stereo. The frame loop
-// follows the output as it is open now (a resume may reopen it otherwise).
-extern int32_t gbOutputChannels;
 
 // Phase step per output sample of an 11-bit frequency register value.
 constexpr int32_t kGbPhaseStepNumerator = 24932352;

@@ -20,17 +20,18 @@ class SoundTest : public GbMachineTest {
   void StartIdle(bool stereo = false) {
     settings.stereo = stereo;
     ASSERT_TRUE(Start(IdleCartridge()));
-    gbSoundGen.ch1Phase = gbSoundGen.ch2Phase = gbSoundGen.ch3Phase = 0;
-    gbSoundGen.ch4Phase = 0;
-    gbSoundGen.waveLineClock = 0;
-    gbSoundGen.ch3Hold = false;
-    gbSoundGen.ch3Enabled = false;
-    waveLogCount = 0;
-    frameLineCount = 0;
+    gb.outputChannels = stereo ? 2 : 1;
+    gb.soundGen.ch1Phase = gb.soundGen.ch2Phase = gb.soundGen.ch3Phase = 0;
+    gb.soundGen.ch4Phase = 0;
+    gb.soundGen.waveLineClock = 0;
+    gb.soundGen.ch3Hold = false;
+    gb.soundGen.ch3Enabled = false;
+    gb.waveLogCount = 0;
+    gb.frameLineCount = 0;
   }
   static void Write(uint16_t reg, uint8_t value) { HighPageWrite(reg, value); }
   static std::vector<uint8_t> HalfFrame(int n) {
-    std::vector<uint8_t> out(static_cast<size_t>(n) * gbOutputChannels + 1, 0xAA);
+    std::vector<uint8_t> out(static_cast<size_t>(n) * gb.outputChannels + 1, 0xAA);
     GbSoundHalfFrame(out.data(), n);
     out.pop_back();
     return out;
@@ -50,8 +51,8 @@ class SoundTest : public GbMachineTest {
     Write(0xFF1C, 0x20);
     Write(0xFF1D, static_cast<uint8_t>(f));
     Write(0xFF1E, static_cast<uint8_t>(f >> 8));  // no trigger
-    gbSoundGen.ch3Enabled = true;
-    waveLogCount = 0;
+    gb.soundGen.ch3Enabled = true;
+    gb.waveLogCount = 0;
   }
   static int32_t Step(int f) { return 24932352 / (2048 - f); }
 };
@@ -70,7 +71,7 @@ TEST_F(SoundTest, ChannelOneIsSilentAfterResetUntilItsFrequencyIsWritten) {
   Write(0xFF11, 0x80);
   Write(0xFF12, 0xF0);
   for (uint8_t sample : HalfFrame(372)) ASSERT_EQ(sample, 128);
-  EXPECT_EQ(gbSound.ch1On, 1);  // counted as on: length and volume are set
+  EXPECT_EQ(gb.sound.ch1On, 1);  // counted as on: length and volume are set
   Write(0xFF13, 0x00);
   std::vector<uint8_t> out = HalfFrame(372);
   EXPECT_EQ(out[kSettled], kHigh);
@@ -128,9 +129,9 @@ TEST_F(SoundTest, SweepStepsEvery345Samples) {
     SquareTone(0x80, c.start);
     Write(0xFF10, c.nr10);  // time 1: rate 190, a step each 345 samples
     HalfFrame(372);
-    EXPECT_EQ(gbSound.ch1Frequency, c.afterFirst);
+    EXPECT_EQ(gb.sound.ch1Frequency, c.afterFirst);
     HalfFrame(372);
-    EXPECT_EQ(gbSound.ch1Frequency, c.afterSecond);
+    EXPECT_EQ(gb.sound.ch1Frequency, c.afterSecond);
     End();
   }
 }
@@ -140,7 +141,7 @@ TEST_F(SoundTest, SweepPastTheTopSilencesTheChannelFromTheNextBlock) {
   SquareTone(0x80, 1500);
   Write(0xFF10, 0x10);
   std::vector<uint8_t> first = HalfFrame(372);
-  EXPECT_EQ(gbSound.ch1Frequency, 3000);
+  EXPECT_EQ(gb.sound.ch1Frequency, 3000);
   EXPECT_EQ(first[kSettled], kHigh);
   std::vector<uint8_t> next = HalfFrame(372);
   for (size_t i = kSettled; i < next.size(); i++) ASSERT_EQ(next[i], 128) << i;
@@ -160,7 +161,7 @@ TEST_F(SoundTest, EnvelopeStepOneChangesTheVolumeAbout690SamplesApart) {
     Write(0xFF14, 0x84);
     for (int block = 0; block < 4; block++) {
       HalfFrame(372);
-      EXPECT_EQ(gbSound.ch1Volume, c.volumes[block]) << "after " << 372 * (block + 1) << " samples";
+      EXPECT_EQ(gb.sound.ch1Volume, c.volumes[block]) << "after " << 372 * (block + 1) << " samples";
     }
     End();
   }
@@ -173,8 +174,8 @@ TEST_F(SoundTest, LengthCounterStopsTheChannel) {
   std::vector<uint8_t> out = HalfFrame(372);
   EXPECT_NE(out[kSettled], 128);
   for (int i = 172 + kSettled; i < 372; i++) ASSERT_EQ(out[i], 128) << i;
-  EXPECT_EQ(gbSound.ch1Length, 0);
-  EXPECT_EQ(gbSound.ch1On, 0);
+  EXPECT_EQ(gb.sound.ch1Length, 0);
+  EXPECT_EQ(gb.sound.ch1On, 0);
 }
 
 // Channels 2 and 4 end on their length counters as channel 1 does: sound
@@ -206,8 +207,8 @@ TEST_F(SoundTest, LengthCountersStopChannelsTwoAndFour) {
     for (int i = 0; i < 172; i++) loud += out[i] != 128;
     EXPECT_GT(loud, 0);
     for (int i = 172 + kSettled; i < 372; i++) ASSERT_EQ(out[i], 128) << i;
-    EXPECT_EQ(gbSound.*c.length, 0);
-    EXPECT_EQ(gbSound.*c.on, 0);
+    EXPECT_EQ(gb.sound.*c.length, 0);
+    EXPECT_EQ(gb.sound.*c.on, 0);
   }
 }
 
@@ -225,24 +226,24 @@ TEST_F(SoundTest, UnroutedChannelsDoNotAdvance) {
   Write(0xFF21, 0xF1);
   Write(0xFF23, 0xC0);
   Write(0xFF25, 0x00);
-  GbSoundRegs before = gbSound;
-  uint32_t phase1 = gbSoundGen.ch1Phase;
+  GbSoundRegs before = gb.sound;
+  uint32_t phase1 = gb.soundGen.ch1Phase;
   for (int block = 0; block < 4; block++)
     for (uint8_t sample : HalfFrame(372)) ASSERT_EQ(sample, 128);
-  EXPECT_EQ(gbSound.ch1Length, before.ch1Length);
-  EXPECT_EQ(gbSound.ch1Volume, before.ch1Volume);
-  EXPECT_EQ(gbSound.ch1EnvelopeCount, before.ch1EnvelopeCount);
-  EXPECT_EQ(gbSound.ch1SweepCount, before.ch1SweepCount);
-  EXPECT_EQ(gbSound.ch1Frequency, before.ch1Frequency);
-  EXPECT_EQ(gbSoundGen.ch1Phase, phase1);
-  EXPECT_EQ(gbSound.ch2Length, before.ch2Length);
-  EXPECT_EQ(gbSound.ch4Length, before.ch4Length);
-  EXPECT_EQ(gbSound.ch4Volume, before.ch4Volume);
+  EXPECT_EQ(gb.sound.ch1Length, before.ch1Length);
+  EXPECT_EQ(gb.sound.ch1Volume, before.ch1Volume);
+  EXPECT_EQ(gb.sound.ch1EnvelopeCount, before.ch1EnvelopeCount);
+  EXPECT_EQ(gb.sound.ch1SweepCount, before.ch1SweepCount);
+  EXPECT_EQ(gb.sound.ch1Frequency, before.ch1Frequency);
+  EXPECT_EQ(gb.soundGen.ch1Phase, phase1);
+  EXPECT_EQ(gb.sound.ch2Length, before.ch2Length);
+  EXPECT_EQ(gb.sound.ch4Length, before.ch4Length);
+  EXPECT_EQ(gb.sound.ch4Volume, before.ch4Volume);
   Write(0xFF25, 0xFF);
   HalfFrame(372);
-  EXPECT_NE(gbSound.ch1Length, before.ch1Length);
-  EXPECT_NE(gbSound.ch2Length, before.ch2Length);
-  EXPECT_NE(gbSound.ch4Length, before.ch4Length);
+  EXPECT_NE(gb.sound.ch1Length, before.ch1Length);
+  EXPECT_NE(gb.sound.ch2Length, before.ch2Length);
+  EXPECT_NE(gb.sound.ch4Length, before.ch4Length);
 }
 
 TEST_F(SoundTest, StereoRoutesAToTheFirstByteAndBToTheSecond) {
@@ -274,7 +275,7 @@ TEST_F(SoundTest, SoundOffWritesExactlyItsOwnSamplesOfSilence) {
     size_t written = stereo ? 600 : 300;
     for (size_t i = 0; i < written; i++) ASSERT_EQ(out[i], 128) << i;
     EXPECT_EQ(out[written], 0xAA);
-    EXPECT_EQ(gbSound.ch1On, 0);
+    EXPECT_EQ(gb.sound.ch1On, 0);
     End();
   }
 }
@@ -310,15 +311,15 @@ TEST_F(SoundTest, NoiseWidthChoosesTheTable) {
   Write(0xFF22, 0x00);  // 15-bit register: always high
   HalfFrame(372);
   for (uint8_t sample : HalfFrame(372)) ASSERT_EQ(sample, kHigh);
-  EXPECT_EQ(gbSound.ch4On, 1);
+  EXPECT_EQ(gb.sound.ch4On, 1);
 }
 
 TEST_F(SoundTest, WaveRecordAtLine100IsApplied474SamplesIn) {
   StartIdle();
   WaveTone(0x700);
-  frameLineCount = 100;
+  gb.frameLineCount = 100;
   for (int i = 0; i < 16; i++) Write(static_cast<uint16_t>(0xFF30 + i), 0xFF);
-  ASSERT_EQ(waveLogCount, 16);
+  ASSERT_EQ(gb.waveLogCount, 16);
   std::vector<uint8_t> out(744, 128);
   GbWaveFrame(out.data(), 744);
   int due = (100 * 65536 + 13830) / 13831;  // first sample whose line is 100
@@ -329,7 +330,7 @@ TEST_F(SoundTest, WaveRecordAtLine100IsApplied474SamplesIn) {
   int rise = due;
   while (out[rise] < 128) rise++;
   EXPECT_NEAR(rise, due + kDelay, 1);
-  EXPECT_EQ(waveLogCount, 0);
+  EXPECT_EQ(gb.waveLogCount, 0);
 }
 
 TEST_F(SoundTest, WaveWritesAfterATriggerWaitForOnePeriod) {
@@ -348,8 +349,8 @@ TEST_F(SoundTest, WaveWritesAfterATriggerWaitForOnePeriod) {
   while (out[rise] < 128) rise++;
   EXPECT_NEAR(rise, firstNew + kDelay, 1);
   EXPECT_EQ(out[firstNew + kSettled], kHigh);
-  EXPECT_EQ(gbSound.ch3Length, 44032);  // reloaded by the trigger, no length counting
-  EXPECT_EQ(gbSound.ch3On, 0);          // NR30 has not switched it on
+  EXPECT_EQ(gb.sound.ch3Length, 44032);  // reloaded by the trigger, no length counting
+  EXPECT_EQ(gb.sound.ch3On, 0);          // NR30 has not switched it on
 }
 
 TEST_F(SoundTest, WaveAdditionsSaturateInsteadOfWrapping) {
@@ -361,11 +362,11 @@ TEST_F(SoundTest, WaveAdditionsSaturateInsteadOfWrapping) {
       SCOPED_TRACE(testing::Message() << (stereo ? "stereo " : "mono ") << int(c.sample));
       StartIdle(stereo);
       WaveTone(0x700);
-      for (uint8_t& sample : gbSoundGen.waveSamples) sample = c.sample;
+      for (uint8_t& sample : gb.soundGen.waveSamples) sample = c.sample;
       int n = stereo ? 742 : 744;
-      std::vector<uint8_t> out(static_cast<size_t>(n) * gbOutputChannels, c.before);
+      std::vector<uint8_t> out(static_cast<size_t>(n) * gb.outputChannels, c.before);
       GbWaveFrame(out.data(), n);
-      for (size_t i = kSettled * gbOutputChannels; i < out.size(); i++) ASSERT_EQ(out[i], c.after) << i;
+      for (size_t i = kSettled * gb.outputChannels; i < out.size(); i++) ASSERT_EQ(out[i], c.after) << i;
       End();
     }
   }
@@ -384,7 +385,7 @@ TEST_F(SoundTest, AllFourChannelsAtFullVolumeAddAlike) {
   Write(0xFF23, 0x80);
   WaveTone(0x700);
   Write(0xFF25, 0xFF);
-  for (int i = 0; i < 32; i++) gbSoundGen.waveSamples[i] = 15;
+  for (int i = 0; i < 32; i++) gb.soundGen.waveSamples[i] = 15;
   std::vector<uint8_t> out(744);
   GbSoundHalfFrame(out.data(), 372);
   GbSoundHalfFrame(out.data() + 372, 372);
@@ -402,11 +403,11 @@ TEST_F(SoundTest, SoundOffStillReplaysTheLogButAddsNothing) {
   std::vector<uint8_t> out(744, 7);
   GbWaveFrame(out.data(), 744);
   for (uint8_t sample : out) ASSERT_EQ(sample, 7);
-  EXPECT_EQ(gbSoundGen.waveSamples[0], 0x1);
-  EXPECT_EQ(gbSoundGen.waveSamples[1], 0x2);
-  EXPECT_EQ(gbSoundGen.waveSamples[31], (0x12 + 15) & 0x0F);
-  EXPECT_EQ(waveLogCount, 0);
-  EXPECT_EQ(gbSound.ch3On, 0);
+  EXPECT_EQ(gb.soundGen.waveSamples[0], 0x1);
+  EXPECT_EQ(gb.soundGen.waveSamples[1], 0x2);
+  EXPECT_EQ(gb.soundGen.waveSamples[31], (0x12 + 15) & 0x0F);
+  EXPECT_EQ(gb.waveLogCount, 0);
+  EXPECT_EQ(gb.sound.ch3On, 0);
 }
 
 TEST_F(SoundTest, HighWaveFrequencyAddsNothingButAppliesTheRecords) {
@@ -416,8 +417,8 @@ TEST_F(SoundTest, HighWaveFrequencyAddsNothingButAppliesTheRecords) {
   std::vector<uint8_t> out(744, 9);
   GbWaveFrame(out.data(), 744);
   for (uint8_t sample : out) ASSERT_EQ(sample, 9);
-  EXPECT_EQ(gbSoundGen.waveSamples[0], 0xA);
-  EXPECT_EQ(gbSoundGen.waveSamples[1], 0xB);
+  EXPECT_EQ(gb.soundGen.waveSamples[0], 0xA);
+  EXPECT_EQ(gb.soundGen.waveSamples[1], 0xB);
 }
 
 TEST_F(SoundTest, WaveLevelShiftsFollowNr32) {
@@ -429,7 +430,7 @@ TEST_F(SoundTest, WaveLevelShiftsFollowNr32) {
     StartIdle();
     WaveTone(0x700);
     Write(0xFF1C, c.nr32);
-    for (uint8_t& s : gbSoundGen.waveSamples) s = 12;
+    for (uint8_t& s : gb.soundGen.waveSamples) s = 12;
     std::vector<uint8_t> out(744, 128);
     GbWaveFrame(out.data(), 744);
     EXPECT_EQ(out[kSettled], 128 + c.level);
@@ -489,8 +490,8 @@ TEST_F(MachineSoundTest, SilenceIs128AndAFullSquareSwingsEvenlyAroundIt) {
 
     ASSERT_TRUE(Start(PulseCartridge(1024)));  // 128 Hz
     const std::vector<uint8_t> out = Frames(20);
-    for (int side = 0; side < gbOutputChannels; side++) {
-      const std::vector<double> x = Centred(out, gbOutputChannels, side);
+    for (int side = 0; side < gb.outputChannels; side++) {
+      const std::vector<double> x = Centred(out, gb.outputChannels, side);
       const std::vector<double> tone(x.begin() + 744, x.end());
       const double high = *std::max_element(tone.begin(), tone.end());
       const double low = *std::min_element(tone.begin(), tone.end());
@@ -545,7 +546,7 @@ TEST_F(MachineSoundTest, ResumedGameWritesTheLayoutOfTheOutputOpenNow) {
     settings.stereo = c.after;
     SoundOpen(44100, 60, c.after ? 2 : 1);
     const std::vector<uint8_t> out = Frames(4);
-    EXPECT_EQ(gbOutputChannels, c.after ? 2 : 1);
+    EXPECT_EQ(gb.outputChannels, c.after ? 2 : 1);
     ASSERT_EQ(out.size(), 4u * (c.after ? 1484 : 744));
     if (c.after) {
       for (size_t i = 0; i < out.size(); i += 2) ASSERT_EQ(out[i], out[i + 1]) << i;  // pairs: both sides alike
