@@ -2,7 +2,8 @@
 # Rewind in a real window: the demo's ball moved with Right, then Backspace
 # held runs the game back to its earliest frame (the picture of the first
 # frame, which the headless program draws too) with the message over the
-# bottom of the picture while the key is down; let go, the message goes.
+# bottom of the picture while the key is down; let go, the message goes and
+# the game plays on from there (the still card with the ball where it starts).
 # Run as: xvfb-run -a bash rewind_window.sh path/to/tavrix
 set -u
 
@@ -62,6 +63,7 @@ sleep 0.5
 "$tavrix" --headless --demo --frames 1 --screenshot "$work/first.png" > /dev/null 2>&1 || fail "the headless run failed"
 "$tavrix" --headless --demo --frames 60 --press 1-59:right --screenshot "$work/moved.png" > /dev/null 2>&1 ||
   fail "the headless run with Right failed"
+"$tavrix" --headless --demo --frames 200 --screenshot "$work/still.png" > /dev/null 2>&1 || fail "the still run failed"
 cmp -s "$work/first.png" "$work/moved.png" && fail "Right does not move the demo's ball"
 rm -rf "$XDG_DATA_HOME/tavrix/SAVED_GAMES"
 
@@ -79,12 +81,16 @@ width, height, rows = w.read_png(sys.argv[2])
 near = lambda a, b: max(abs(x - y) for x, y in zip(a, b)) <= 12
 same = all(near(at(x, y), rows[y][x]) for y in range(0, 120) for x in range(160))
 left, top, shown_width, shown_height = shot.rect((160, 144))
+# The message: a dark band along the bottom of the picture where the PNG is
+# light, with white text inside it.
+reference = lambda x, y: rows[(y - top) * 144 // shown_height][(x - left) * 160 // shown_width]
+dark = [(x, y) for y in range(top + shown_height * 5 // 6, top + shown_height)
+        for x in range(left, left + shown_width) if max(shot.pixel(x, y)) < 90 and min(reference(x, y)) > 150]
 text = 0
-for y in range(top + shown_height * 5 // 6, top + shown_height):
-    for x in range(left, left + shown_width // 2):
-        p = shot.pixel(x, y)
-        if w.is_white(p) and not w.is_white(rows[(y - top) * 144 // shown_height][(x - left) * 160 // shown_width]):
-            text += 1
+if len(dark) > 300:
+    x0, x1 = min(x for x, _ in dark), max(x for x, _ in dark)
+    y0, y1 = min(y for _, y in dark), max(y for _, y in dark)
+    text = sum(1 for y in range(y0, y1 + 1) for x in range(x0, x1 + 1) if w.is_white(shot.pixel(x, y)))
 print(("same" if same else "other") + (" message" if text > 20 else ""))
 PY
 }
@@ -103,8 +109,10 @@ sleep 1.5
 xdotool keyup Right
 sleep 0.3
 take_shot moved
-[ "$(compare "$work/shots/moved.xwd" "$work/first.png")" = "other" ] ||
-  fail "after Right the window still shows the first frame ($(compare "$work/shots/moved.xwd" "$work/first.png"))"
+case "$(compare "$work/shots/moved.xwd" "$work/first.png")" in
+  other*) ;;
+  *) fail "after Right the window still shows the first frame" ;;
+esac
 
 # Held for longer than the game has run: back at the earliest frame, where
 # it stays, the message over it.
@@ -119,11 +127,12 @@ result=$(compare "$work/shots/held.xwd" "$work/first.png")
   fail "with Backspace held for ${hold} s the window shows: $result (same message wanted)"
 }
 
-# Let go: the message goes (after its two seconds) and the game plays on.
+# Let go: the message goes (after its two seconds) and the game plays on
+# from its first frame without a button: the still card, the ball where it
+# starts.
 sleep 3
 take_shot after
-case "$(compare "$work/shots/after.xwd" "$work/first.png")" in
-  *message*) fail "the rewind message stayed after the key was let go" ;;
-esac
+result=$(compare "$work/shots/after.xwd" "$work/still.png")
+[ "$result" = "same" ] || fail "after the key was let go the window shows: $result (the still card wanted)"
 kill -0 "$pid" 2> /dev/null || fail "the program ended during the rewind"
 echo "rewind_window.sh: ok"
