@@ -173,7 +173,7 @@ void PrintRunStats(int32_t frames, double seconds) {
   std::string sound = SoundStatsLine();
   if (!sound.empty()) std::printf("%s\n", sound.c_str());
   if (settings.rewind)
-    std::printf("rewind frames=%zu bytes=%zu\n", RewindFrames(GameRewindHistory()), RewindBytes(GameRewindHistory()));
+    std::printf("rewind frames=%zu bytes=%zu\n", LastRewindFrames(), LastRewindBytes());
 }
 
 bool OpenCommandLineCaptures(const Options& options) {

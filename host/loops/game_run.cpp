@@ -127,6 +127,7 @@ void EndGame() {
   SaveGameState(0);
   SaveBatteryFile();
   SoundClose();
+  EndRewindHistory();
   running->end();
   running = nullptr;
 }

@@ -19,6 +19,7 @@ RewindHistory history;
 std::vector<uint8_t> saved;  // the state of the frame kept (run-ahead) or pushed
 std::vector<uint8_t> unheard;  // the sound of the frames run ahead, dropped
 int32_t rewound = 0;
+size_t lastFrames = 0, lastBytes = 0;
 
 void ShowRewindNotice() {
   char text[64];
@@ -93,3 +94,13 @@ bool RunShownFrame(const MachineFace& face, uint32_t pad, const PictureBuffer& p
 int32_t RewoundFrames() { return rewound; }
 
 const RewindHistory& GameRewindHistory() { return history; }
+
+void EndRewindHistory() {
+  lastFrames = RewindFrames(history);
+  lastBytes = RewindBytes(history);
+  history = RewindHistory{};
+  rewound = 0;
+}
+
+size_t LastRewindFrames() { return lastFrames; }
+size_t LastRewindBytes() { return lastBytes; }

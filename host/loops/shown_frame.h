@@ -24,3 +24,8 @@ bool RunShownFrame(const MachineFace& face, uint32_t pad, const PictureBuffer& p
 // Frames back from the newest frame played forward, while rewinding.
 int32_t RewoundFrames();
 const RewindHistory& GameRewindHistory();
+// At the game's end: the history is let go, its frames and bytes kept for
+// the --stats line.
+void EndRewindHistory();
+size_t LastRewindFrames();
+size_t LastRewindBytes();
