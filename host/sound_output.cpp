@@ -116,6 +116,7 @@ void SoundHandOff(bool force) {
   WaveBuffer& header = headers[nextHeader];
   if (room && header.done.load(std::memory_order_acquire)) {
     std::memcpy(header.data, SoundBuffer, static_cast<size_t>(soundBlockLength));
+    ScaleVolume(header.data, soundBlockLength, settings.volume);
     WaveOutWrite(&header);
     nextHeader = (nextHeader + 1) & 15;
     pendingBytes = 0;
@@ -124,6 +125,13 @@ void SoundHandOff(bool force) {
     pendingBytes = 0;  // no room: this frame's samples are dropped
     soundDroppedBlocks++;
   }
+}
+
+void ScaleVolume(uint8_t* samples, int32_t bytes, uint32_t percent) {
+  if (percent >= 100) return;
+  // 8-bit unsigned samples: silence is 128, and the swing around it shrinks.
+  for (int32_t i = 0; i < bytes; i++)
+    samples[i] = static_cast<uint8_t>(128 + (static_cast<int32_t>(samples[i]) - 128) * static_cast<int32_t>(percent) / 100);
 }
 
 void SoundClose() {

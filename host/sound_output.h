@@ -36,6 +36,8 @@ extern uint32_t soundDroppedBlocks;
 int32_t SoundBlockLength(int rate, int framesPerSecond, int channels);
 void SoundOpen(int rate, int framesPerSecond, int channels);
 void SoundHandOff(bool force);
+// The player's volume on 8-bit unsigned samples, in place (100: as they are).
+void ScaleVolume(uint8_t* samples, int32_t bytes, uint32_t percent);
 void SoundClose();
 
 // Samples per channel queued ahead of the player (the device's own buffer

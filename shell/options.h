@@ -23,6 +23,7 @@ struct Options {
   std::string debugConsolePath;
   // Settings forced for this run.
   bool stereo = false, frameSkip = false, throttle = false, autoLoad = false, noSound = false;
+  int32_t model = -1;  // --model: 0 auto, 1 dmg, 2 cgb; -1 as stored
   bool stats = false;
   bool rewind = false;     // keep a rewind history (also on with a rewind --press)
   int32_t runAhead = -1;   // 0 to 4 frames; -1: the setting's
@@ -33,6 +34,7 @@ struct Options {
   // The window: full screen from the start; N times the picture (0: as
   // stored, or 4x the first time).
   bool fullScreen = false;
+  bool verbose = false;  // the libraries' own messages reach the terminal
   int32_t scale = 0;
 };
 

@@ -24,6 +24,11 @@ uint8_t unheardSamples[kUnheardFrameSamples];
 // The player's choices; no part of the state.
 MachineOptions options;
 
+void SetOptions(const MachineOptions& chosen) {
+  options = chosen;
+  VdpDrawEverySprite(chosen.noSpriteLimit);
+}
+
 bool Load(const GameImage& game, std::string* error) {
   SegaForgetCheats();
   SegaMachineFree();
@@ -42,13 +47,11 @@ bool Load(const GameImage& game, std::string* error) {
   ResetSegaMachine();
   BatteryRamFromBytes(game.battery, game.battery ? game.batteryBytes : 0);
   debugConsoleOut = game.byteOut;
-  options = game.options;
+  SetOptions(game.options);
   return true;
 }
 
 void Reset() { ResetSegaMachine(); }
-
-void SetOptions(const MachineOptions& chosen) { options = chosen; }
 
 void RunFrame(uint32_t pad, const PictureBuffer& picture, const SoundSink& sound) {
   VdpSetPicture(picture.pixels, picture.pitch);
@@ -88,6 +91,7 @@ void End() {
   SegaForgetCheats();
   SegaMachineFree();
   debugConsoleOut = nullptr;
+  SetOptions(MachineOptions{});
 }
 
 }  // namespace

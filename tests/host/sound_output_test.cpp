@@ -213,3 +213,31 @@ TEST_F(SoundOutputTest, CloseUndoesWhatOpenDidEvenIfTheSettingChanged) {
 }
 
 }  // namespace
+
+namespace {
+
+// The player's volume scales the swing around silence (128) of the samples
+// handed to the device; the machine's own block stays as it made it.
+TEST_F(SoundOutputTest, VolumeScalesTheSwingAroundSilence) {
+  const struct {
+    uint32_t percent;
+    uint8_t made;
+    uint8_t handed;
+  } cases[] = {
+      {100, 228, 228}, {100, 0, 0}, {50, 228, 178}, {50, 28, 78}, {25, 0, 96}, {0, 255, 128}, {0, 0, 128},
+  };
+  SoundOpen(44100, 60, 1);
+  for (int i = 0; i < static_cast<int>(std::size(cases)); i++) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.percent);
+    settings.volume = c.percent;
+    Produce(c.made);
+    SoundHandOff(false);
+    EXPECT_EQ(RingByte(i), c.handed);
+    EXPECT_EQ(RingByte(i, soundBlockLength - 1), c.handed);
+    EXPECT_EQ(SoundBuffer[0], c.made);
+    ASSERT_TRUE(WaveOutFinishQueued(0));  // played: the queue stays short
+  }
+}
+
+}  // namespace
