@@ -129,13 +129,29 @@ void Draw() {
   else DrawList();
 }
 
+// A key typed while no text field has the keyboard (or without a window):
+// digits, letters, '-', ':' (the ';' key) and '+' (the '=' key) go to the
+// code, Backspace takes its last character back.
+void TypeKey(uint32_t key) {
+  char c = 0;
+  if (key >= 0x30 && key <= 0x39) c = static_cast<char>('0' + (key - 0x30));
+  if (key >= 0x41 && key <= 0x5A) c = static_cast<char>('A' + (key - 0x41));
+  if (key == 0xBD) c = '-';
+  if (key == 0xBA) c = ':';
+  if (key == 0xBB) c = '+';
+  if (c) edit.code += c;
+  if (key == VkBack && !edit.code.empty()) edit.code.pop_back();
+}
+
 void EditKey(uint32_t key) {
   switch (key) {
     case VkReturn:
     case VkF1: FinishEdit(); break;
     case VkEscape:
     case VkF2: editing = false; break;
-    default: break;  // the text goes to the fields
+    default:
+      if (!ImGui::GetCurrentContext() || !ImGui::GetIO().WantTextInput) TypeKey(key);
+      break;
   }
 }
 

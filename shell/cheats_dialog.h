@@ -9,7 +9,8 @@
 int RunCheatsDialog();
 
 // The fields of the edit page while it is open (name, code, and the reason
-// the last code was refused): typed into by ImGui, set by the tests.
+// the last code was refused), typed into through ImGui; keys typed while no
+// field has the keyboard go to the code.
 struct CheatEdit {
   std::string name;
   std::string code;
