@@ -84,13 +84,19 @@ struct CheatPatch {
 // A block of the console's memory at its address as the console's programs
 // see it (banks the processor sees one at a time are laid out above 0xFFFF),
 // for front ends that show or search it.
+enum class MemoryKind : uint8_t {
+  Rom,           // read only
+  WorkRam,       // the work RAM, its regions in address order
+  CartridgeRam,  // the cartridge's RAM (battery-backed where the cartridge has a battery)
+  VideoRam,
+  Registers,     // sprite attributes, I/O registers and high RAM
+};
 struct MemoryRegion {
   const char* name = "";
   uint8_t* bytes = nullptr;
   size_t size = 0;
   uint32_t address = 0;
-  bool constant = false;  // ROM: read only
-  bool workRam = false;   // part of the work RAM, in address order
+  MemoryKind kind = MemoryKind::WorkRam;
 };
 
 struct PictureSize {

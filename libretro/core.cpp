@@ -87,7 +87,7 @@ bool EndsWith(const std::string& text, const char* suffix) {
 size_t WorkRamBytes() {
   size_t bytes = 0;
   for (const MemoryRegion& region : core.regions)
-    if (region.workRam) bytes += region.size;
+    if (region.kind == MemoryKind::WorkRam) bytes += region.size;
   return bytes;
 }
 
@@ -95,7 +95,7 @@ size_t WorkRamBytes() {
 void TakeWorkRam() {
   size_t at = 0;
   for (const MemoryRegion& region : core.regions) {
-    if (!region.workRam) continue;
+    if (region.kind != MemoryKind::WorkRam) continue;
     std::memcpy(core.workRam.data() + at, region.bytes, region.size);
     at += region.size;
   }
@@ -107,7 +107,7 @@ void GiveBackWorkRam() {
   if (core.workRam == core.workRamShown) return;
   size_t at = 0;
   for (const MemoryRegion& region : core.regions) {
-    if (!region.workRam) continue;
+    if (region.kind != MemoryKind::WorkRam) continue;
     std::memcpy(region.bytes, core.workRam.data() + at, region.size);
     at += region.size;
   }
@@ -118,7 +118,13 @@ void ShowMemory() {
   core.descriptors.clear();
   for (const MemoryRegion& region : core.regions) {
     retro_memory_descriptor descriptor{};
-    descriptor.flags = region.constant ? kRetroMemdescConst : region.workRam ? kRetroMemdescSystemRam : 0;
+    switch (region.kind) {
+      case MemoryKind::Rom: descriptor.flags = kRetroMemdescConst; break;
+      case MemoryKind::WorkRam: descriptor.flags = kRetroMemdescSystemRam; break;
+      case MemoryKind::CartridgeRam: descriptor.flags = kRetroMemdescSaveRam; break;
+      case MemoryKind::VideoRam: descriptor.flags = kRetroMemdescVideoRam; break;
+      case MemoryKind::Registers: descriptor.flags = 0; break;
+    }
     descriptor.ptr = region.bytes;
     descriptor.start = region.address;
     descriptor.len = region.size;

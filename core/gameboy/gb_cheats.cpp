@@ -97,18 +97,22 @@ std::vector<MemoryRegion> GbMemoryRegions() {
   std::vector<MemoryRegion> regions;
   if (RomBytes() < 2 * kBankBytes) return regions;
   const bool colour = gb.cart.cgbMode != 0;
-  regions.push_back({"ROM bank 0", Rom(), kBankBytes, 0x0000, true, false});
-  regions.push_back({"ROM bank 1", Rom() + kBankBytes, kBankBytes, 0x4000, true, false});
-  regions.push_back({"Video RAM", gb.vramBanks, 0x2000, 0x8000, false, false});
+  regions.push_back({"ROM bank 0", Rom(), kBankBytes, 0x0000, MemoryKind::Rom});
+  regions.push_back({"ROM bank 1", Rom() + kBankBytes, kBankBytes, 0x4000, MemoryKind::Rom});
+  regions.push_back({"Video RAM", gb.vramBanks, 0x2000, 0x8000, MemoryKind::VideoRam});
   const size_t cartBytes = gb.game.batteryBytes;
-  if (cartBytes > 0) regions.push_back({"Cartridge RAM bank 0", gb.cartRam, std::min<size_t>(cartBytes, 0x2000), 0xA000, false, false});
-  regions.push_back({"Work RAM bank 0", gb.memoryImage + 0xC000, 0x1000, 0xC000, false, true});
-  regions.push_back({"Work RAM bank 1", gb.wramBanks + 0x1000, 0x1000, 0xD000, false, true});
-  regions.push_back({"Sprite attributes", gb.memoryImage + 0xFE00, 0xA0, 0xFE00, false, false});
-  regions.push_back({"I/O and high RAM", gb.memoryImage + 0xFF00, 0x100, 0xFF00, false, false});
+  if (cartBytes > 0)
+    regions.push_back(
+        {"Cartridge RAM bank 0", gb.cartRam, std::min<size_t>(cartBytes, 0x2000), 0xA000, MemoryKind::CartridgeRam});
+  regions.push_back({"Work RAM bank 0", gb.memoryImage + 0xC000, 0x1000, 0xC000, MemoryKind::WorkRam});
+  regions.push_back({"Work RAM bank 1", gb.wramBanks + 0x1000, 0x1000, 0xD000, MemoryKind::WorkRam});
+  regions.push_back({"Sprite attributes", gb.memoryImage + 0xFE00, 0xA0, 0xFE00, MemoryKind::Registers});
+  regions.push_back({"I/O and high RAM", gb.memoryImage + 0xFF00, 0x100, 0xFF00, MemoryKind::Registers});
   // The banks the processor sees one at a time, above the address space:
   // work RAM banks 2-7, then cartridge RAM banks 1 on.
-  if (colour) regions.push_back({"Work RAM banks 2-7", gb.wramBanks + 0x2000, 0x6000, 0x10000, false, true});
-  if (cartBytes > 0x2000) regions.push_back({"Cartridge RAM banks 1 on", gb.cartRam + 0x2000, cartBytes - 0x2000, 0x16000, false, false});
+  if (colour) regions.push_back({"Work RAM banks 2-7", gb.wramBanks + 0x2000, 0x6000, 0x10000, MemoryKind::WorkRam});
+  if (cartBytes > 0x2000)
+    regions.push_back({"Cartridge RAM banks 1 on", gb.cartRam + 0x2000, cartBytes - 0x2000, 0x16000,
+                       MemoryKind::CartridgeRam});
   return regions;
 }

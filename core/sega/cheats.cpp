@@ -73,11 +73,11 @@ void SegaForgetCheats() {
 std::vector<MemoryRegion> SegaMemoryRegions() {
   std::vector<MemoryRegion> regions;
   if (!SlotRom()) return regions;
-  regions.push_back({"ROM bank 0", SlotRom(), kBankBytes, 0x0000, true, false});
-  regions.push_back({"Cartridge RAM bank 0", sega.SmsMemory + kCartRamBank0, kCartRamBytes, 0x8000, false, false});
-  regions.push_back({"Work RAM", sega.SmsMemory + kWorkRam, kWorkRamBytes, 0xC000, false, true});
+  regions.push_back({"ROM bank 0", SlotRom(), kBankBytes, 0x0000, MemoryKind::Rom});
+  regions.push_back({"Cartridge RAM bank 0", sega.SmsMemory + kCartRamBank0, kCartRamBytes, 0x8000, MemoryKind::CartridgeRam});
+  regions.push_back({"Work RAM", sega.SmsMemory + kWorkRam, kWorkRamBytes, 0xC000, MemoryKind::WorkRam});
   // What the processor does not see at once, above its address space.
-  regions.push_back({"Cartridge RAM bank 1", sega.SmsMemory + kCartRamBank1, kCartRamBytes, 0x10000, false, false});
-  regions.push_back({"Video RAM", sega.videoMemory, 0x4000, 0x20000, false, false});
+  regions.push_back({"Cartridge RAM bank 1", sega.SmsMemory + kCartRamBank1, kCartRamBytes, 0x10000, MemoryKind::CartridgeRam});
+  regions.push_back({"Video RAM", sega.videoMemory, 0x4000, 0x20000, MemoryKind::VideoRam});
   return regions;
 }

@@ -89,6 +89,9 @@ TEST_F(MemoryMapTest, FixtureBytesAreAtTheirConsoleAddresses) {
     EXPECT_EQ(Mapped(0xC001), 0x22);
     EXPECT_TRUE(flags & kRetroMemdescSystemRam);
     EXPECT_FALSE(flags & kRetroMemdescConst);
+    bool videoRam = false;
+    for (const retro_memory_descriptor& d : received.memoryMap) videoRam |= (d.flags & kRetroMemdescVideoRam) != 0;
+    EXPECT_TRUE(videoRam);
 
     // The work RAM block: the same bytes, and what the front end writes
     // there is the machine's from the next frame on.
