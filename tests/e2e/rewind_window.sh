@@ -114,18 +114,24 @@ case "$(compare "$work/shots/moved.xwd" "$work/first.png")" in
   *) fail "after Right the window still shows the first frame" ;;
 esac
 
-# Held for longer than the game has run: back at the earliest frame, where
-# it stays, the message over it.
-hold=$((SECONDS - started + 3))
+# Held: back, one frame for each frame shown, to the earliest frame, where
+# the game stays with the message over it (a slow machine takes longer).
+held_at_first() {
+  take_shot held || return 1
+  [ "$(compare "$work/shots/held.xwd" "$work/first.png")" = "same message" ]
+}
 xdotool keydown BackSpace
-sleep "$hold"
-take_shot held
-xdotool keyup BackSpace
+wait_for $((SECONDS - started + 60)) held_at_first
 result=$(compare "$work/shots/held.xwd" "$work/first.png")
+sleep 1
+take_shot still_held
+xdotool keyup BackSpace
 [ "$result" = "same message" ] || {
   python3 "$shot" png "$work/shots/held.xwd" "$work/shots/held.png" 2> /dev/null
-  fail "with Backspace held for ${hold} s the window shows: $result (same message wanted)"
+  fail "with Backspace held the window shows: $result (the first frame with the message wanted)"
 }
+[ "$(compare "$work/shots/still_held.xwd" "$work/first.png")" = "same message" ] ||
+  fail "held on at the earliest frame, the game did not stay there"
 
 # Let go: the message goes (after its two seconds) and the game plays on
 # from its first frame without a button: the still card, the ball where it
