@@ -152,6 +152,7 @@ void ApplySettingsOverrides(const Options& options) {
   force(&Settings::autoLoad, options.autoLoad, 1);
   force(&Settings::useSound, options.noSound, 0);
   force(&Settings::gbModel, options.model >= 0, static_cast<uint32_t>(options.model));
+  force(&Settings::noSpriteLimit, options.noSpriteLimit, 1);
   force(&Settings::rewind, options.rewind, 1);
   force(&Settings::runAhead, options.runAhead >= 0, static_cast<uint32_t>(options.runAhead));
   commandLineCheats = options.cheats;
