@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/gameboy/gb_cheats.h"
 #include "core/gameboy/gb_frame_loop.h"
 #include "core/gameboy/gb_machine.h"
 #include "core/gameboy/gb_names.h"
@@ -20,7 +21,10 @@ constexpr int32_t kFrameSamples = 735;
 // exactly as with one.
 std::vector<uint8_t> unheardSamples;
 
-void End() { GbMachineClear(); }
+void End() {
+  GbForgetCheats();
+  GbMachineClear();
+}
 
 void WriteBattery(const uint8_t* battery, size_t bytes, int64_t hostSeconds) {
   if (gb.game.batteryFile)
@@ -62,6 +66,7 @@ void RunFrame(uint32_t pad, const PictureBuffer& picture, const SoundSink& sound
   GbWaveFrame(samples, bytes / gb.outputChannels);
   gb.samples = GbSampleBlock{};
   gb.picture = nullptr;
+  GbApplyCheatWrites();
 }
 
 void SaveState(std::vector<uint8_t>* state) { GbBuildState(state); }
@@ -93,4 +98,5 @@ extern const MachineFace kGbFace;
 const MachineFace kGbFace = {
     Load,         GbReset,      GbMachineSetOptions, RunFrame, SaveState, LoadState, LargestState, BatteryBytes,
     ReadBattery,  WriteBattery, Title,               SaveStem, Size,      FrameNumber, End,
+    GbSetCheats,  GbMemoryRegions,
 };

@@ -149,6 +149,10 @@ void GbReset() {
   // Straight into the image, not through the wave log: the unpacked samples stay 0.
   std::memcpy(gb.memoryImage + 0xFF30, kWaveRamPattern, sizeof kWaveRamPattern);
   std::memset(gb.paletteRgb15, 0xCD, sizeof gb.paletteRgb15);
+  // A colour game's host colours come from those words, as after a state
+  // load: a game that never writes its palettes shows the same before and
+  // after one.
+  if (gb.cart.cgbMode) gb.bgPaletteDirty = gb.objPaletteDirty = 0xFFFFFFFFu;
   GbCpuReset();
 }
 

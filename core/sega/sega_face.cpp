@@ -6,6 +6,7 @@
 #include "core/blocks.h"
 #include "core/machine_face.h"
 #include "core/sega/battery_ram.h"
+#include "core/sega/cheats.h"
 #include "core/sega/machine.h"
 #include "core/sega/ports.h"
 #include "core/sega/psg.h"
@@ -29,6 +30,7 @@ void SetOptions(const MachineOptions& chosen) {
 }
 
 bool Load(const GameImage& game, std::string* error) {
+  SegaForgetCheats();
   SegaMachineFree();
   // An empty image still gets a block: the map shows it as one bank of 0xFF.
   auto* image = static_cast<uint8_t*>(AllocBlock(game.size ? game.size : 1));
@@ -65,6 +67,7 @@ void RunFrame(uint32_t pad, const PictureBuffer& picture, const SoundSink& sound
     PsgRenderFrame(&sega.psg, unheardSamples, kUnheardFrameSamples, sides, 1, &sega.psgWriteLog);
   }
   VdpSetPicture(nullptr, 0);
+  SegaApplyCheatWrites();
 }
 
 void SaveState(std::vector<uint8_t>* state) { SegaStateToBytes(state); }
@@ -85,6 +88,7 @@ PictureSize Size() { return PictureSize{sega.viewWidth, sega.viewHeight}; }
 uint32_t FrameNumber() { return sega.frameNumber; }
 
 void End() {
+  SegaForgetCheats();
   SegaMachineFree();
   debugConsoleOut = nullptr;
   SetOptions(MachineOptions{});
@@ -96,4 +100,5 @@ extern const MachineFace kSegaFace;
 const MachineFace kSegaFace = {
     Load,         Reset,       SetOptions,  RunFrame,  SaveState, LoadState, LargestState, BatteryBytes,
     ReadBattery,  WriteBattery, Title,      SaveStem,  Size,      FrameNumber, End,
+    SegaSetCheats, SegaMemoryRegions,
 };
