@@ -12,9 +12,9 @@
 #include "core/blocks.h"
 #include "platform/wave_out.h"
 
-uint8_t* SoundBuffer = nullptr;
+int16_t* SoundBuffer = nullptr;
 int32_t soundBlockLength = 0;
-int32_t pendingBytes = 0;
+int32_t pendingSamples = 0;
 int32_t nextHeader = 0;
 int32_t soundBlockSamples = 0;
 int32_t soundQueueLow = 0;
@@ -82,8 +82,8 @@ void SoundOpen(int rate, int framesPerSecond, int channels) {
   deviceInUse = settings.useSound != 0;
   if (deviceInUse) WaveOutOpen(rate, channels);  // without a device the game runs silent
   SetQueueLevels();
-  SoundBuffer = static_cast<uint8_t*>(AllocBlock(static_cast<size_t>(17 * soundBlockLength)));
-  pendingBytes = 0;
+  SoundBuffer = static_cast<int16_t*>(AllocBlock(sizeof(int16_t) * static_cast<size_t>(17 * soundBlockLength)));
+  pendingSamples = 0;
   nextHeader = 0;
   for (int i = 0; i < kRingBuffers; i++) {
     WaveBuffer& header = headers[i];
@@ -92,8 +92,8 @@ void SoundOpen(int rate, int framesPerSecond, int channels) {
     header.prepared = false;
     header.done.store(false);
     if (!deviceInUse || !SoundBuffer) continue;
-    header.data = SoundBuffer + (i + 1) * soundBlockLength;
-    header.length = static_cast<uint32_t>(soundBlockLength);
+    header.data = reinterpret_cast<uint8_t*>(SoundBuffer + (i + 1) * soundBlockLength);
+    header.length = static_cast<uint32_t>(sizeof(int16_t) * soundBlockLength);
     WaveOutPrepare(&header);
     header.done.store(true);
   }
@@ -102,26 +102,26 @@ void SoundOpen(int rate, int framesPerSecond, int channels) {
 int32_t SoundQueuedSamples() {
   if (!settings.useSound || !SoundBuffer || !deviceInUse) return -1;
   int32_t bytes = WaveOutQueuedBytes();
-  return bytes < 0 ? -1 : bytes / openChannels;
+  return bytes < 0 ? -1 : bytes / (static_cast<int32_t>(sizeof(int16_t)) * openChannels);
 }
 
 void SoundHandOff(bool force) {
   if (!settings.useSound || !SoundBuffer || !deviceInUse) {
-    pendingBytes = 0;
+    pendingSamples = 0;
     return;
   }
-  if (pendingBytes == 0) return;
+  if (pendingSamples == 0) return;
   int32_t queued = SoundQueuedSamples();  // before the done flag: a virtual device catches up here
   bool room = queued < 0 || queued + soundBlockSamples <= QueueLimitNow();
   WaveBuffer& header = headers[nextHeader];
   if (room && header.done.load(std::memory_order_acquire)) {
-    std::memcpy(header.data, SoundBuffer, static_cast<size_t>(soundBlockLength));
+    std::memcpy(header.data, SoundBuffer, sizeof(int16_t) * static_cast<size_t>(soundBlockLength));
     WaveOutWrite(&header);
     nextHeader = (nextHeader + 1) & 15;
-    pendingBytes = 0;
+    pendingSamples = 0;
     if (queued >= 0) NoteQueue(queued + soundBlockSamples + WaveOutServerSamples());
   } else if (force) {
-    pendingBytes = 0;  // no room: this frame's samples are dropped
+    pendingSamples = 0;  // no room: this frame's samples are dropped
     soundDroppedBlocks++;
   }
 }
@@ -135,7 +135,7 @@ void SoundClose() {
   }
   FreeBlock(SoundBuffer);
   SoundBuffer = nullptr;
-  pendingBytes = 0;
+  pendingSamples = 0;
 }
 
 std::string SoundStatsLine() {

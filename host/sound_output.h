@@ -1,5 +1,5 @@
-// Sound output: the producers write a frame of 8-bit unsigned samples into
-// block 0 of SoundBuffer at pendingBytes; the hand-off carries it into the
+// Sound output: the producers write a frame of signed 16-bit samples into
+// block 0 of SoundBuffer at pendingSamples; the hand-off carries it into the
 // wave-out ring of 16 buffers, or drops it when the ring is busy. Only a few
 // blocks are kept queued ahead of the device (the frame pacing holds the
 // queue near soundQueueTarget), so the sound is heard soon after its frame.
@@ -13,9 +13,9 @@ constexpr int kSoundSampleRate = 44100;
 // server's buffers included.
 constexpr int kSoundMaxLatencyMs = 60;
 
-extern uint8_t* SoundBuffer;     // 17 blocks of soundBlockLength bytes, or nullptr when closed
-extern int32_t soundBlockLength; // L: 744 mono, 1484 stereo at 44100 Hz and 60 frames
-extern int32_t pendingBytes;     // bytes in block 0 not yet handed over
+extern int16_t* SoundBuffer;     // 17 blocks of soundBlockLength samples, or nullptr when closed
+extern int32_t soundBlockLength; // L, samples of both channels: 744 mono, 1484 stereo at 44100 Hz and 60 frames
+extern int32_t pendingSamples;   // samples in block 0 not yet handed over
 extern int32_t nextHeader;       // the ring buffer filled next, 0..15
 
 // The open output, in samples per channel: a block (744 mono, 742 stereo),

@@ -33,7 +33,7 @@ constexpr const char* kPulseLatencyMs = "15";
 constexpr int kStartBuffers = 2;
 // A device that has pulled nothing for this long is not playing yet.
 constexpr double kStalledMs = 50;
-constexpr uint8_t kSilence = 0x80;
+constexpr int kSampleBytes = 2;  // signed 16-bit, silence 0
 
 struct PlayQueue {
   WaveBuffer* slots[kQueueSlots];
@@ -52,7 +52,7 @@ int32_t devicePullSamples = 0;
 int32_t serverSamples = 0;  // what a sound server holds beyond the device's pull
 bool waveOpen = false;
 int openChannels = 1;
-double bytesPerMs = 44.1;  // the device plays this many bytes a millisecond
+double bytesPerMs = 88.2;  // the device plays this many bytes a millisecond
 bool holdBuffers = false;
 bool deviceFailed = false;  // this run found no device: do not ask again
 // Over the whole run, under the lock.
@@ -110,14 +110,14 @@ void PlayInto(uint8_t* stream, int length, double at) {
   playQueue.lastPullBytes = length;
   if (!playQueue.playing) {
     if (playQueue.count < kStartBuffers) {
-      std::memset(stream, kSilence, static_cast<size_t>(length));
+      std::memset(stream, 0, static_cast<size_t>(length));
       return;
     }
     playQueue.playing = true;
   }
   while (length > 0) {
     if (!playQueue.count) {
-      std::memset(stream, kSilence, static_cast<size_t>(length));
+      std::memset(stream, 0, static_cast<size_t>(length));
       playQueue.playing = false;
       underruns++;
       return;
@@ -141,7 +141,7 @@ void SDLCALL AudioCallback(void*, Uint8* stream, int length) { PlayInto(stream, 
 void CatchUpVirtualDevice() {
   if (!waveOpen || !VirtualDeviceOn()) return;
   double now = ClockMs();
-  int bytes = virtualDevice.pullSamples * openChannels;
+  int bytes = virtualDevice.pullSamples * openChannels * kSampleBytes;
   virtualDevice.scratch.resize(static_cast<size_t>(bytes));
   while (virtualDevice.nextPull <= now) {
     PlayInto(virtualDevice.scratch.data(), bytes, virtualDevice.nextPull);
@@ -161,7 +161,7 @@ bool OpenSdlDevice(int rate, int channels) {
   if (deviceFailed) return false;
   SDL_AudioSpec wanted{};
   wanted.freq = rate;
-  wanted.format = AUDIO_U8;
+  wanted.format = AUDIO_S16SYS;
   wanted.channels = static_cast<Uint8>(channels);
   wanted.samples = kDevicePullSamples;
   wanted.callback = AudioCallback;
@@ -193,7 +193,7 @@ bool WaveOutOpen(int rate, int channels) {
   WaveOutClose();
   waveOpen = true;
   openChannels = channels;
-  bytesPerMs = rate * channels / 1000.0;
+  bytesPerMs = rate * channels * kSampleBytes / 1000.0;
   playQueue = PlayQueue{};
   playQueue.lastPullAt = ClockMs();
   devicePullSamples = 0;
@@ -218,7 +218,8 @@ void WaveOutWrite(WaveBuffer* buffer) {
     buffer->done.store(true, std::memory_order_release);
     return;
   }
-  if (waveOpen) WavCaptureAppend(buffer->data, buffer->length, openChannels);
+  if (waveOpen)
+    WavCaptureAppend(reinterpret_cast<const int16_t*>(buffer->data), buffer->length / kSampleBytes, openChannels);
   buffer->done.store(false, std::memory_order_release);
   if (waveOpen && (DevicePulls() || holdBuffers)) {
     Lock();

@@ -13,7 +13,8 @@ struct WaveBuffer {
   bool prepared = false;
 };
 
-// 8-bit unsigned PCM at `rate` with 1 or 2 channels. Returns false when no
+// Signed 16-bit PCM in the machine's byte order at `rate` with 1 or 2
+// channels; a buffer's data and length are its bytes. Returns false when no
 // device could be opened: writes are then lost (and still captured by --wav).
 // The first failure of a run is told on standard error in one line with the
 // audio library's reason; later opens in the same run do not try again.

@@ -149,7 +149,11 @@ void FaceRunFrame(uint32_t pad, const PictureBuffer& picture, const SoundSink& s
   const uint32_t frameSkip = settings.frameSkip;
   const int32_t frames = frameCount;
   settings.frameSkip = 0;
-  GbCoreRunFrame(pad, sound.samples, sound.samples ? sound.bytes : 0, sound.channels);
+  // The sound unit mixes in 8 bits, centred on 128: widened to the face's 16.
+  static std::vector<uint8_t> mix;
+  mix.resize(sound.samples ? static_cast<size_t>(sound.count) : 0);
+  GbCoreRunFrame(pad, sound.samples ? mix.data() : nullptr, sound.samples ? sound.count : 0, sound.channels);
+  for (size_t i = 0; i < mix.size(); i++) sound.samples[i] = static_cast<int16_t>((mix[i] - 128) * 256);
   settings.frameSkip = frameSkip;
   frameCount = frames;
 }

@@ -60,11 +60,11 @@ void RunFrameWith(uint32_t pad) {
   SoundSink sound;
   if (SoundBuffer && settings.useSound) {
     sampleChannels = soundBlockLength == SoundBlockLength(kSampleRate, kFramesPerSecond, 2) ? 2 : 1;
-    sound = SoundSink{SoundBuffer + pendingBytes, soundBlockLength, sampleChannels};
+    sound = SoundSink{SoundBuffer + pendingSamples, soundBlockLength, sampleChannels};
   }
   PictureBuffer shown = SkipThisFrame() ? PictureBuffer{} : picture;
   running->runFrame(pad, shown, sound);
-  if (sound.samples) pendingBytes = soundBlockLength;
+  if (sound.samples) pendingSamples = soundBlockLength;
   frameCount++;
   SoundHandOff(false);
   FrameWait();

@@ -283,17 +283,17 @@ TEST_F(FrameLoopTest, HalfFramesLandAtTheirOffsets) {
     ASSERT_TRUE(Start(cart));
     ASSERT_EQ(soundBlockLength, c.block);
     HighPageWrite(0xFF26, 0x00);  // sound off: the half frames write silence
-    std::memset(SoundBuffer, 0xAA, static_cast<size_t>(soundBlockLength) + 1);
-    gbSamples = GbSampleBlock{SoundBuffer, soundBlockLength, 0};
+    std::vector<uint8_t> block(static_cast<size_t>(soundBlockLength) + 1, 0xAA);
+    gbSamples = GbSampleBlock{block.data(), soundBlockLength, 0};
     frameLineCount = 0;
     GbLineStep();
     EXPECT_EQ(gbSamples.filled, c.firstHalf);
-    EXPECT_EQ(SoundBuffer[c.firstHalf - 1], 128);  // silence
-    EXPECT_EQ(SoundBuffer[c.firstHalf], 0xAA);
+    EXPECT_EQ(block[c.firstHalf - 1], 128);  // silence
+    EXPECT_EQ(block[c.firstHalf], 0xAA);
     for (int line = 1; line <= 77; line++) GbLineStep();
     EXPECT_EQ(gbSamples.filled, 2 * c.firstHalf);
-    EXPECT_EQ(SoundBuffer[2 * c.firstHalf - 1], 128);
-    EXPECT_EQ(SoundBuffer[c.block], 0xAA);  // nothing beyond the block
+    EXPECT_EQ(block[2 * c.firstHalf - 1], 128);
+    EXPECT_EQ(block[c.block], 0xAA);  // nothing beyond the block
     gbSamples = GbSampleBlock{};
     End();
   }

@@ -473,7 +473,7 @@ class MachineSoundTest : public SoundTest {
     std::vector<uint8_t> all;
     for (int f = 0; f < frames; f++) {
       RunGameFrame();
-      all.insert(all.end(), SoundBuffer, SoundBuffer + soundBlockLength);
+      for (int32_t i = 0; i < soundBlockLength; i++) all.push_back(static_cast<uint8_t>(SoundBuffer[i] / 256 + 128));
     }
     return all;
   }

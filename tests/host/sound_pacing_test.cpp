@@ -73,7 +73,7 @@ class SoundPacingTest : public ::testing::Test {
       double took = frameMs(run.frames);
       AdvanceVirtualClock(took);
       std::memset(SoundBuffer, 0x80, static_cast<size_t>(soundBlockLength));
-      pendingBytes = soundBlockLength;
+      pendingSamples = soundBlockLength;
       SoundHandOff(false);
       int32_t queued = SoundQueuedSamples();
       run.mostQueued = std::max(run.mostQueued, queued);
@@ -228,7 +228,7 @@ TEST_F(SoundPacingTest, WithoutSoundTheClockKeepsTheSamePeriod) {
     double start = ClockMs();
     for (int frame = 0; frame < 10000; frame++) {
       AdvanceVirtualClock(1 + frame % 7);
-      if (SoundBuffer) pendingBytes = soundBlockLength;
+      if (SoundBuffer) pendingSamples = soundBlockLength;
       SoundHandOff(false);
       FrameWait();
       SoundHandOff(true);
