@@ -11,8 +11,7 @@
 #include "core/gameboy/gb_cpu.h"
 #include "core/gameboy/gb_io.h"
 #include "core/gameboy/gb_memory.h"
-#include "host/rom_loader.h"
-#include "core/blocks.h"
+#include "core/gameboy/gb_machine.h"
 
 namespace {
 
@@ -70,19 +69,9 @@ std::vector<uint8_t> MixedProgramCartridge() {
 }
 
 bool PowerOn(const std::vector<uint8_t>& rom) {
-  if (!GbAllocBlocks()) return false;
-  GbRomImage = static_cast<uint8_t*>(AllocBlock(rom.size()));
-  if (GbRomImage == nullptr) return false;
-  std::memcpy(GbRomImage, rom.data(), rom.size());
-  gbRomSize = static_cast<int32_t>(rom.size());
-  if (!GbSetUpMemoryMap()) return false;
-  GbReadCartHeader();
-  GbMapReset();
-  speedFactor = 1;
-  gbLcd = GbLcdRegs{};
+  if (!GbMachineLoad(rom.data(), rom.size())) return false;
+  gb.lcd = GbLcdRegs{};
   HighPageWrite(0xFF07, 0x05);  // the timer runs: its catch-up is part of every slice
-  GbCpuReset();
-  interruptFlags = interruptEnable = 0;
   return true;
 }
 
@@ -95,17 +84,17 @@ void BM_GbCpuMixedProgram(benchmark::State& state) {
   int64_t cycles = 0;
   for (auto _ : state) {
     for (int line = 0; line < kLines; ++line) {
-      gbLcd.ly = static_cast<uint8_t>(line);
+      gb.lcd.ly = static_cast<uint8_t>(line);
       GbCpuRun(80);
       GbCpuRun(169);
       GbCpuRun(207);
     }
     cycles += kLines * 456;
   }
-  benchmark::DoNotOptimize(gbCpu.a);
+  benchmark::DoNotOptimize(gb.cpu.a);
   state.counters["emulated_MHz"] =
       benchmark::Counter(static_cast<double>(cycles) / 1e6, benchmark::Counter::kIsRate);
-  GbFreeBlocks();
+  GbMachineClear();
 }
 BENCHMARK(BM_GbCpuMixedProgram)->Unit(benchmark::kMicrosecond);
 

@@ -220,9 +220,10 @@ bool retro_unserialize(const void* data, size_t size) {
   for (size_t i = 0; i < kLengthBytes; i++) length |= static_cast<uint32_t>(in[i]) << (8 * i);
   if (length > size - kLengthBytes) return false;
   if (!core.face->loadState(in + kLengthBytes, length, nullptr)) return false;
-  // The state brings the cartridge RAM of its own moment: the front end's
-  // save RAM, if not taken yet, must not overwrite it on the next frame.
+  // The state brings its own battery RAM: the front end's copy follows it,
+  // and is not written over it at the next frame.
   core.saveRamTaken = true;
+  if (!core.saveRam.empty()) core.face->readBattery(core.saveRam.data());
   return true;
 }
 

@@ -1,18 +1,13 @@
-// The MBC3 clock. The running registers are kept as of `baseMs` and brought
-// up to the host's time whenever the program looks at them or changes them.
+// The MBC3 clock. While a game runs it counts the machine's cycles, so a run
+// repeats exactly; between runs the battery file's save time and the host's
+// time at the next start move it on.
 #include "core/gameboy/gb_clock.h"
 
-#include <ctime>
+#include <cstdint>
 
-GbClockState gbClock;
+#include "core/gameboy/gb_machine.h"
 
 namespace {
-
-int64_t RealMilliseconds() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 constexpr uint8_t kHalt = 0x40;
 constexpr uint8_t kDayCarry = 0x80;
@@ -53,19 +48,12 @@ void Tick(GbClockRegs* r) {
   SetDays(r, static_cast<uint64_t>(Days(*r)) + 1);
 }
 
-// Brings the running registers up to the host's time; a halted clock (or a
-// host clock that went back) only moves the base.
-void CatchUp() {
-  const int64_t now = GbHostMilliseconds();
-  if ((gbClock.running.dayHigh & kHalt) || now < gbClock.baseMs) {
-    gbClock.baseMs = now;
-    return;
-  }
-  // As unsigned words: a base restored from a state may lie any distance
-  // back, past what a signed difference holds.
-  const uint64_t seconds = (static_cast<uint64_t>(now) - static_cast<uint64_t>(gbClock.baseMs)) / 1000;
-  GbClockAdvance(&gbClock.running, seconds);
-  gbClock.baseMs = static_cast<int64_t>(static_cast<uint64_t>(gbClock.baseMs) + seconds * 1000);
+// Moves the running registers on by the host time from `fromSeconds` to
+// `toSeconds`, as a battery clock runs while the game is off; a halted clock
+// and a time that went back move nothing.
+void CountHostTime(int64_t fromSeconds, int64_t toSeconds) {
+  if ((gb.clock.running.dayHigh & kHalt) || toSeconds <= fromSeconds) return;
+  GbClockAdvance(&gb.clock.running, static_cast<uint64_t>(toSeconds) - static_cast<uint64_t>(fromSeconds));
 }
 
 void PutWord(uint8_t* out, uint32_t v) {
@@ -77,8 +65,6 @@ uint32_t GetWord(const uint8_t* in) {
 }
 
 }  // namespace
-
-int64_t (*GbHostMilliseconds)() = RealMilliseconds;
 
 void GbClockAdvance(GbClockRegs* regs, uint64_t seconds) {
   // Registers out of range take single steps until they are back in it.
@@ -97,53 +83,60 @@ void GbClockAdvance(GbClockRegs* regs, uint64_t seconds) {
   if (total > 0) SetDays(regs, static_cast<uint64_t>(Days(*regs)) + total);
 }
 
-void GbClockStart() {
-  const int64_t now = GbHostMilliseconds();
-  const int64_t secondOfDay = ((now / 1000) % 86400 + 86400) % 86400;
-  gbClock.running = GbClockRegs{};
-  gbClock.running.seconds = static_cast<uint8_t>(secondOfDay % 60);
-  gbClock.running.minutes = static_cast<uint8_t>(secondOfDay / 60 % 60);
-  gbClock.running.hours = static_cast<uint8_t>(secondOfDay / 3600);
-  gbClock.latched = gbClock.running;
-  gbClock.baseMs = now;
+void GbClockStart(int64_t hostSeconds) {
+  const int64_t secondOfDay = (hostSeconds % 86400 + 86400) % 86400;
+  gb.clock = GbClockState{};
+  gb.clock.running.seconds = static_cast<uint8_t>(secondOfDay % 60);
+  gb.clock.running.minutes = static_cast<uint8_t>(secondOfDay / 60 % 60);
+  gb.clock.running.hours = static_cast<uint8_t>(secondOfDay / 3600);
+  gb.clock.latched = gb.clock.running;
+  gb.clock.baseMs = static_cast<int64_t>(static_cast<uint64_t>(hostSeconds) * 1000);
 }
 
-void GbClockLatch() {
-  CatchUp();
-  gbClock.latched = gbClock.running;
+void GbClockCount(uint32_t cycles) {
+  GbClockState& clock = gb.clock;
+  // The host time it stands for moves on by whole seconds.
+  const uint64_t wall = clock.baseCycles + static_cast<uint64_t>(cycles);
+  clock.baseCycles = static_cast<uint32_t>(wall % kGbCyclesPerSecond);
+  clock.baseMs = static_cast<int64_t>(static_cast<uint64_t>(clock.baseMs) + wall / kGbCyclesPerSecond * 1000);
+  if (clock.running.dayHigh & kHalt) return;  // the running second stands still
+  const uint64_t sub = clock.subSecond + static_cast<uint64_t>(cycles);
+  clock.subSecond = static_cast<uint32_t>(sub % kGbCyclesPerSecond);
+  if (sub >= kGbCyclesPerSecond) GbClockAdvance(&clock.running, sub / kGbCyclesPerSecond);
 }
 
-uint8_t GbClockRead(int reg) { return *Register(gbClock.latched, reg - 8); }
+void GbClockLatch() { gb.clock.latched = gb.clock.running; }
+
+uint8_t GbClockRead(int reg) { return *Register(gb.clock.latched, reg - 8); }
 
 void GbClockWrite(int reg, uint8_t value) {
-  CatchUp();
   const int index = reg - 8;
-  *Register(gbClock.running, index) = value & kRegisterMasks[index];
-  if (index == 0) gbClock.baseMs = GbHostMilliseconds();
+  *Register(gb.clock.running, index) = value & kRegisterMasks[index];
+  if (index == 0) gb.clock.subSecond = 0;
 }
 
 void GbClockToTrailer(uint8_t out[kGbClockTrailerBytes]) {
-  CatchUp();
   for (int i = 0; i < 5; i++) {
-    PutWord(out + 4 * i, *Register(gbClock.running, i));
-    PutWord(out + 20 + 4 * i, *Register(gbClock.latched, i));
+    PutWord(out + 4 * i, *Register(gb.clock.running, i));
+    PutWord(out + 20 + 4 * i, *Register(gb.clock.latched, i));
   }
-  const uint64_t savedAt = static_cast<uint64_t>(gbClock.baseMs / 1000);
+  const uint64_t savedAt = static_cast<uint64_t>(gb.clock.baseMs / 1000);
   PutWord(out + 40, static_cast<uint32_t>(savedAt));
   PutWord(out + 44, static_cast<uint32_t>(savedAt >> 32));
 }
 
-void GbClockFromTrailer(const uint8_t* in, size_t length) {
+void GbClockFromTrailer(const uint8_t* in, size_t length, int64_t hostSeconds) {
   for (int i = 0; i < 5; i++) {
-    *Register(gbClock.running, i) = static_cast<uint8_t>(GetWord(in + 4 * i) & kRegisterMasks[i]);
-    *Register(gbClock.latched, i) = static_cast<uint8_t>(GetWord(in + 20 + 4 * i) & kRegisterMasks[i]);
+    *Register(gb.clock.running, i) = static_cast<uint8_t>(GetWord(in + 4 * i) & kRegisterMasks[i]);
+    *Register(gb.clock.latched, i) = static_cast<uint8_t>(GetWord(in + 20 + 4 * i) & kRegisterMasks[i]);
   }
   uint64_t savedAt = GetWord(in + 40);
   if (length >= kGbClockTrailerBytes) savedAt |= static_cast<uint64_t>(GetWord(in + 44)) << 32;
-  // The clock counts on from the save: the base is the saved second.
-  // A save time ahead of the host's clock counts as now.
-  const int64_t now = GbHostMilliseconds();
-  const bool past = now >= 0 && savedAt <= static_cast<uint64_t>(now / 1000);
-  gbClock.baseMs = past ? static_cast<int64_t>(savedAt) * 1000 : now;
-  CatchUp();
+  // The clock counts on from the save to the host's time now, which it
+  // then stands for.
+  const int64_t saved = savedAt > static_cast<uint64_t>(INT64_MAX / 1000) ? INT64_MAX / 1000 : static_cast<int64_t>(savedAt);
+  CountHostTime(saved, hostSeconds);
+  gb.clock.baseMs = static_cast<int64_t>(static_cast<uint64_t>(hostSeconds) * 1000);
+  gb.clock.baseCycles = 0;
+  gb.clock.subSecond = 0;
 }

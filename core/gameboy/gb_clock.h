@@ -1,7 +1,8 @@
 // The MBC3 cartridge's real-time clock: seconds, minutes, hours and a 9-bit
-// day counter that run from the host's time (also while the program is
-// closed, through the battery file), the latched copy that reads see, the
-// halt bit and the day-carry bit.
+// day counter that count the machine's own time while a game runs (so a run
+// repeats exactly) and move on by the host's time between runs, through the
+// battery file; the latched copy that reads see, the halt bit and the
+// day-carry bit.
 #pragma once
 
 #include <cstddef>
@@ -16,21 +17,24 @@ struct GbClockRegs {
   uint8_t dayHigh = 0;  // bit 0 day counter bit 8, bit 6 halt, bit 7 day carry
 };
 
+// The clock's crystal, counted in the machine's cycles at normal speed.
+constexpr uint32_t kGbCyclesPerSecond = 4194304;
+
 struct GbClockState {
   GbClockRegs running;
-  GbClockRegs latched;  // what reads of 0xA000-0xBFFF give
-  int64_t baseMs = 0;   // host time (UNIX milliseconds) that `running` has counted up to
+  GbClockRegs latched;   // what reads of 0xA000-0xBFFF give
+  int64_t baseMs = 0;    // host time (UNIX milliseconds, whole seconds) the machine's time stands for
+  uint32_t baseCycles = 0;  // cycles of the machine's time not yet a whole second of baseMs
+  uint32_t subSecond = 0;   // cycles into the running clock's second (stands while halted)
 };
-extern GbClockState gbClock;
 
-// The host's clock as UNIX time in milliseconds. Tests put a clock of their
-// own here.
-extern int64_t (*GbHostMilliseconds)();
-
-// A new cartridge: the host's UTC time of day, day 0, running.
-void GbClockStart();
-// The latch sequence's second write: the running clock, brought up to the
-// host's time, is copied into the latched registers.
+// A new cartridge at `hostSeconds` (UNIX time): its UTC time of day, day 0,
+// running.
+void GbClockStart(int64_t hostSeconds);
+// `cycles` of the machine's time (normal-speed cycles) pass.
+void GbClockCount(uint32_t cycles);
+// The latch sequence's second write: the running clock is copied into the
+// latched registers.
 void GbClockLatch();
 // Register 0x08-0x0C: the latched value.
 uint8_t GbClockRead(int reg);
@@ -46,8 +50,9 @@ constexpr size_t kGbClockTrailerBytes = 48;
 constexpr size_t kGbClockShortTrailerBytes = 44;
 void GbClockToTrailer(uint8_t out[kGbClockTrailerBytes]);
 // `length` is kGbClockTrailerBytes or kGbClockShortTrailerBytes. The clock
-// goes on from the saved registers by the time passed since the save.
-void GbClockFromTrailer(const uint8_t* in, size_t length);
+// goes on from the saved registers by the time passed from the save to
+// `hostSeconds` (none when the save lies ahead).
+void GbClockFromTrailer(const uint8_t* in, size_t length, int64_t hostSeconds);
 
 // Counts `seconds` more seconds on a set of registers, as the clock's
 // counters do: a register past its range counts up to its top bit value

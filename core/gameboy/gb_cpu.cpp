@@ -5,93 +5,91 @@
 #include "core/gameboy/gb_cpu_ops.h"
 #include "core/gameboy/gb_io.h"
 #include "core/gameboy/gb_memory.h"
+#include "core/gameboy/gb_machine.h"
 
 using namespace gbcpu;
 
-GbCpuState gbCpu;
-GbTimerState gbTimer;
-uint8_t interruptFlags = 0;
-uint8_t interruptEnable = 0;
-int32_t speedFactor = 1;
-int32_t speedSwitchArmed = 0;
 
 namespace {
 
 // The TIMA steps that fell due since the last catch-up, all at once: k steps
 // of one period each, so that timerNext passes cycleCounter.
 void TimerCatchUp() {
-  if (!gbTimer.timerEnabled) return;
-  const int32_t due = static_cast<int16_t>(static_cast<uint16_t>(gbTimer.cycleCounter - gbTimer.timerNext));
+  if (!gb.timer.timerEnabled) return;
+  const int32_t due = static_cast<int16_t>(static_cast<uint16_t>(gb.timer.cycleCounter - gb.timer.timerNext));
   if (due <= 0) return;
   // A period that moves timerNext by nothing (0, or a multiple of 65536
   // from a damaged state file) takes one step and no more.
-  const uint32_t period = static_cast<uint32_t>(gbTimer.timerPeriod) & 0xFFFF;
+  const uint32_t period = static_cast<uint32_t>(gb.timer.timerPeriod) & 0xFFFF;
   const uint32_t steps = period == 0 ? 1 : (static_cast<uint32_t>(due) + period - 1) / period;
-  gbTimer.timerNext = static_cast<uint16_t>(gbTimer.timerNext + steps * static_cast<uint32_t>(gbTimer.timerPeriod));
-  const uint32_t tima = gbTimer.tima + steps;
+  gb.timer.timerNext = static_cast<uint16_t>(gb.timer.timerNext + steps * static_cast<uint32_t>(gb.timer.timerPeriod));
+  const uint32_t tima = gb.timer.tima + steps;
   if (tima <= 0xFF) {
-    gbTimer.tima = static_cast<uint8_t>(tima);
+    gb.timer.tima = static_cast<uint8_t>(tima);
     return;
   }
   // Past the first overflow TIMA starts again from TMA, overflowing every
   // 256 - TMA steps; each overflow requests the interrupt.
-  gbTimer.tima = static_cast<uint8_t>(gbTimer.tma + (tima - 0x100) % (0x100u - gbTimer.tma));
-  interruptFlags |= 0x04;
+  gb.timer.tima = static_cast<uint8_t>(gb.timer.tma + (tima - 0x100) % (0x100u - gb.timer.tma));
+  gb.interruptFlags |= 0x04;
 }
 
 // The quick test that most slices fail: GbDispatchInterrupt finds nothing
 // to do unless this holds.
 inline bool InterruptMayBeTaken() {
-  return (gbCpu.ime || gbCpu.halted) && (interruptEnable & interruptFlags & 0x1F) != 0;
+  return (gb.cpu.ime || gb.cpu.halted) && (gb.interruptEnable & gb.interruptFlags & 0x1F) != 0;
 }
 
 }  // namespace
 
 void GbCpuStateToBytes(uint8_t out[kGbCpuStateBytes]) {
   for (int i = 0; i < kGbCpuStateBytes; ++i) out[i] = 0;
-  out[0] = gbCpu.f;
-  out[1] = gbCpu.a;
-  out[4] = gbCpu.c;
-  out[5] = gbCpu.b;
-  out[8] = gbCpu.e;
-  out[9] = gbCpu.d;
-  out[12] = gbCpu.l;
-  out[13] = gbCpu.h;
-  out[16] = static_cast<uint8_t>(gbCpu.sp);
-  out[17] = static_cast<uint8_t>(gbCpu.sp >> 8);
-  out[20] = static_cast<uint8_t>(gbCpu.pc);
-  out[21] = static_cast<uint8_t>(gbCpu.pc >> 8);
-  out[24] = gbCpu.ime;
-  out[25] = gbCpu.halted;
+  out[0] = gb.cpu.f;
+  out[1] = gb.cpu.a;
+  out[4] = gb.cpu.c;
+  out[5] = gb.cpu.b;
+  out[8] = gb.cpu.e;
+  out[9] = gb.cpu.d;
+  out[12] = gb.cpu.l;
+  out[13] = gb.cpu.h;
+  out[16] = static_cast<uint8_t>(gb.cpu.sp);
+  out[17] = static_cast<uint8_t>(gb.cpu.sp >> 8);
+  out[20] = static_cast<uint8_t>(gb.cpu.pc);
+  out[21] = static_cast<uint8_t>(gb.cpu.pc >> 8);
+  out[24] = gb.cpu.ime;
+  out[25] = gb.cpu.halted;
 }
 
 void GbCpuStateFromBytes(const uint8_t in[kGbCpuStateBytes]) {
-  gbCpu.f = in[0] & 0xF0;
-  gbCpu.a = in[1];
-  gbCpu.c = in[4];
-  gbCpu.b = in[5];
-  gbCpu.e = in[8];
-  gbCpu.d = in[9];
-  gbCpu.l = in[12];
-  gbCpu.h = in[13];
-  gbCpu.sp = static_cast<uint16_t>(in[16] | in[17] << 8);
-  gbCpu.pc = static_cast<uint16_t>(in[20] | in[21] << 8);
-  gbCpu.ime = in[24];
-  gbCpu.halted = in[25];
+  gb.cpu.f = in[0] & 0xF0;
+  gb.cpu.a = in[1];
+  gb.cpu.c = in[4];
+  gb.cpu.b = in[5];
+  gb.cpu.e = in[8];
+  gb.cpu.d = in[9];
+  gb.cpu.l = in[12];
+  gb.cpu.h = in[13];
+  gb.cpu.sp = static_cast<uint16_t>(in[16] | in[17] << 8);
+  gb.cpu.pc = static_cast<uint16_t>(in[20] | in[21] << 8);
+  gb.cpu.ime = in[24];
+  gb.cpu.halted = in[25];
 }
 
 void GbCpuReset() {
-  gbCpu = GbCpuState{};
-  gbCpu.a = 0x11;  // presents itself as a Game Boy Color
-  gbCpu.f = 0x20;
-  gbCpu.b = 0x00;
-  gbCpu.c = 0x13;
-  gbCpu.d = 0x00;
-  gbCpu.e = 0xD8;
-  gbCpu.h = 0x01;
-  gbCpu.l = 0x4D;
-  gbCpu.sp = 0xFFFE;
-  gbCpu.pc = 0x0100;
+  gb.cpu = GbCpuState{};
+  // The Game Boy Color presents itself with A = 0x11, the monochrome
+  // console with A = 0x01 (and its own flags).
+  const bool mono = gb.game.model == GbModel::Monochrome;
+  gb.cpu.a = mono ? 0x01 : 0x11;
+  gb.cpu.f = mono ? 0xB0 : 0x20;
+  gb.cpu.b = 0x00;
+  gb.cpu.c = 0x13;
+  gb.cpu.d = 0x00;
+  gb.cpu.e = 0xD8;
+  gb.cpu.h = 0x01;
+  gb.cpu.l = 0x4D;
+  gb.cpu.sp = 0xFFFE;
+  gb.cpu.pc = 0x0100;
 }
 
 uint16_t GbReadWord(uint16_t addr) {
@@ -105,35 +103,35 @@ void GbWriteWord(uint16_t addr, uint16_t value) {
 }
 
 void GbPush(uint16_t value) {
-  gbCpu.sp = static_cast<uint16_t>(gbCpu.sp - 1);
-  GbWriteByte(gbCpu.sp, static_cast<uint8_t>(value >> 8));
-  gbCpu.sp = static_cast<uint16_t>(gbCpu.sp - 1);
-  GbWriteByte(gbCpu.sp, static_cast<uint8_t>(value));
+  gb.cpu.sp = static_cast<uint16_t>(gb.cpu.sp - 1);
+  GbWriteByte(gb.cpu.sp, static_cast<uint8_t>(value >> 8));
+  gb.cpu.sp = static_cast<uint16_t>(gb.cpu.sp - 1);
+  GbWriteByte(gb.cpu.sp, static_cast<uint8_t>(value));
 }
 
 uint16_t GbPop() {
-  const uint8_t lo = GbReadByte(gbCpu.sp);
-  gbCpu.sp = static_cast<uint16_t>(gbCpu.sp + 1);
-  const uint8_t hi = GbReadByte(gbCpu.sp);
-  gbCpu.sp = static_cast<uint16_t>(gbCpu.sp + 1);
+  const uint8_t lo = GbReadByte(gb.cpu.sp);
+  gb.cpu.sp = static_cast<uint16_t>(gb.cpu.sp + 1);
+  const uint8_t hi = GbReadByte(gb.cpu.sp);
+  gb.cpu.sp = static_cast<uint16_t>(gb.cpu.sp + 1);
   return static_cast<uint16_t>(hi << 8 | lo);
 }
 
 uint16_t GbDispatchInterrupt(uint16_t pc) {
-  if (!gbCpu.ime && !gbCpu.halted) return pc;
-  const uint8_t pending = interruptEnable & interruptFlags & 0x1F;
+  if (!gb.cpu.ime && !gb.cpu.halted) return pc;
+  const uint8_t pending = gb.interruptEnable & gb.interruptFlags & 0x1F;
   if (pending == 0) return pc;
-  if (gbCpu.halted) {
+  if (gb.cpu.halted) {
     pc = static_cast<uint16_t>(pc + 1);  // step over the HALT or STOP opcode
-    gbCpu.halted = 0;
+    gb.cpu.halted = 0;
     // With interrupts off the processor only wakes: the request stays in IF.
-    if (!gbCpu.ime) return pc;
+    if (!gb.cpu.ime) return pc;
   }
   GbPush(pc);
-  gbCpu.ime = 0;
+  gb.cpu.ime = 0;
   for (int bit = 0; bit < 5; ++bit) {
     if (pending & (1 << bit)) {
-      interruptFlags = static_cast<uint8_t>(interruptFlags & ~(1 << bit));
+      gb.interruptFlags = static_cast<uint8_t>(gb.interruptFlags & ~(1 << bit));
       return static_cast<uint16_t>(0x0040 + bit * 8);
     }
   }
@@ -185,12 +183,12 @@ uint16_t GbDispatchInterrupt(uint16_t pc) {
   GB_ALU_ROW_##half(aluOp, hi) OP(immediate) Alu(r, aluOp, FetchImmediate(r)); NEXT;
 
 void GbCpuRun(int32_t cycles) {
-  const int32_t budget = cycles * speedFactor;
-  gbTimer.cycleCounter = static_cast<uint16_t>(gbTimer.cycleCounter + budget);
+  const int32_t budget = cycles * gb.speedFactor;
+  gb.timer.cycleCounter = static_cast<uint16_t>(gb.timer.cycleCounter + budget);
   TimerCatchUp();
-  if (InterruptMayBeTaken()) gbCpu.pc = GbDispatchInterrupt(gbCpu.pc);
+  if (InterruptMayBeTaken()) gb.cpu.pc = GbDispatchInterrupt(gb.cpu.pc);
 
-  Regs r{gbCpu.a, gbCpu.f, gbCpu.b, gbCpu.c, gbCpu.d, gbCpu.e, gbCpu.h, gbCpu.l, gbCpu.sp, gbCpu.pc,
+  Regs r{gb.cpu.a, gb.cpu.f, gb.cpu.b, gb.cpu.c, gb.cpu.d, gb.cpu.e, gb.cpu.h, gb.cpu.l, gb.cpu.sp, gb.cpu.pc,
          budget, nullptr, 0, 0};
   SetFetchBase(r, r.pc);
 
@@ -277,19 +275,19 @@ void GbCpuRun(int32_t cycles) {
     OP(0x29) AddHl(r, Hl(r)); NEXT;
     OP(0x39) AddHl(r, r.sp); NEXT;
     OP(0x10)  // STOP
-      if (speedSwitchArmed) {
+      if (gb.speedSwitchArmed) {
         r.pc = static_cast<uint16_t>(r.pc + 1);  // the operand byte
-        speedSwitchArmed = 0;
-        if (speedFactor == 1) {
-          speedFactor = 2;
+        gb.speedSwitchArmed = 0;
+        if (gb.speedFactor == 1) {
+          gb.speedFactor = 2;
           r.budget *= 2;
         } else {
-          speedFactor = 1;
+          gb.speedFactor = 1;
           r.budget >>= 1;
         }
       } else {
         r.pc = static_cast<uint16_t>(r.pc - 1);
-        gbCpu.halted = 1;
+        gb.cpu.halted = 1;
         r.budget = 0;
       }
       NEXT;
@@ -327,12 +325,12 @@ void GbCpuRun(int32_t cycles) {
     OP(0x75) GbWriteByte(Hl(r), r.l); NEXT;
     OP(0x77) GbWriteByte(Hl(r), r.a); NEXT;
     OP(0x76)  // HALT: wait on the opcode; the rest of the slice is dropped
-      if (!gbCpu.ime && (interruptEnable & interruptFlags & 0x1F) != 0) [[unlikely]] {
+      if (!gb.cpu.ime && (gb.interruptEnable & gb.interruptFlags & 0x1F) != 0) [[unlikely]] {
         HaltBug(r);
         NEXT;
       }
       r.pc = static_cast<uint16_t>(r.pc - 1);
-      gbCpu.halted = 1;
+      gb.cpu.halted = 1;
       r.budget = 0;
       NEXT;
     GB_ALU_ROW(0, 8, LOW, 0xC6)
@@ -348,7 +346,7 @@ void GbCpuRun(int32_t cycles) {
     OP(0xD0) RetCond(r, !Flag(r, kFlagC)); NEXT;
     OP(0xD8) RetCond(r, Flag(r, kFlagC)); NEXT;
     OP(0xC9) Jump(r, Pop(r)); NEXT;
-    OP(0xD9) Jump(r, Pop(r)); gbCpu.ime = 1; NEXT;  // RETI: no dispatch until the next point
+    OP(0xD9) Jump(r, Pop(r)); gb.cpu.ime = 1; NEXT;  // RETI: no dispatch until the next point
     OP(0xC1) { const uint16_t v = Pop(r); r.b = v >> 8; r.c = v & 0xFF; NEXT; }
     OP(0xD1) { const uint16_t v = Pop(r); r.d = v >> 8; r.e = v & 0xFF; NEXT; }
     OP(0xE1) SetHl(r, Pop(r)); NEXT;
@@ -396,7 +394,7 @@ void GbCpuRun(int32_t cycles) {
       const uint8_t n = FetchImmediate(r);
       // LY, which games poll most, without the call to the register page's
       // handler (it gives the same byte).
-      r.a = n == 0x44 ? gbLcd.ly : GbReadByte(static_cast<uint16_t>(0xFF00 | n));
+      r.a = n == 0x44 ? gb.lcd.ly : GbReadByte(static_cast<uint16_t>(0xFF00 | n));
       if (n == 0x41 && PeekCodeByte(r, r.pc) == 0xE6) {
         // A loop that only spins on STAT: AND m, then a short JR back that
         // would be taken. End the slice on the AND.
@@ -426,10 +424,10 @@ void GbCpuRun(int32_t cycles) {
     OP(0xF9) r.sp = Hl(r); NEXT;
     OP(0xEA) GbWriteByte(FetchWord(r, r.pc), r.a); r.pc += 2; NEXT;
     OP(0xFA) r.a = GbReadByte(FetchWord(r, r.pc)); r.pc += 2; NEXT;
-    OP(0xF3) gbCpu.ime = 0; NEXT;
+    OP(0xF3) gb.cpu.ime = 0; NEXT;
     OP(0xFB)
-      gbCpu.ime = 1;
-      if (interruptEnable & interruptFlags) DispatchInSlice(r);
+      gb.cpu.ime = 1;
+      if (gb.interruptEnable & gb.interruptFlags) DispatchInSlice(r);
       NEXT;
     // D3 DB DD E4 EB EC ED F4 FC FD: one-byte no-operations
     OP(0xD3) NEXT;
@@ -445,8 +443,8 @@ void GbCpuRun(int32_t cycles) {
 
 done:
 
-  gbCpu.a = r.a;
-  gbCpu.f = r.f;
-  gbCpu.sp = r.sp;
-  gbCpu.pc = r.pc;
+  gb.cpu.a = r.a;
+  gb.cpu.f = r.f;
+  gb.cpu.sp = r.sp;
+  gb.cpu.pc = r.pc;
 }

@@ -22,7 +22,6 @@ struct GbCpuState {
   uint8_t ime = 0;     // interrupt master enable, 0 or 1
   uint8_t halted = 0;  // 1 while waiting after HALT or a STOP that does not switch speed
 };
-extern GbCpuState gbCpu;
 
 constexpr int kGbCpuStateBytes = 26;
 // Layout, little-endian: 0 f, 1 a, 4 c, 5 b, 8 e, 9 d, 12 l, 13 h, 16 sp,
@@ -41,7 +40,6 @@ struct GbTimerState {
   int32_t timerPeriod = 0;    // cycles per TIMA step: 1024, 16, 64, 256; 0 after reset
   uint16_t timerNext = 0;     // cycleCounter value at which the next TIMA step is due
 };
-extern GbTimerState gbTimer;
 
 // Cycles per TIMA step selected by TAC bits 1-0.
 inline int32_t GbTimerPeriod(uint8_t tac) {
@@ -50,10 +48,6 @@ inline int32_t GbTimerPeriod(uint8_t tac) {
 }
 
 // Interrupt and speed state.
-extern uint8_t interruptFlags;    // IF: 0 VBlank, 1 STAT, 2 timer, 3 serial, 4 joypad; bits 5-7 as written
-extern uint8_t interruptEnable;   // IE
-extern int32_t speedFactor;       // 1 normal speed, 2 Game Boy Color double speed
-extern int32_t speedSwitchArmed;  // KEY1 bit 0 as last written; a STOP then switches speed
 
 // Processor cycles charged when each opcode byte is fetched (the cost of the
 // branch not taken for conditional instructions). The CB prefix costs 0 here;

@@ -8,12 +8,13 @@
 #include <cstdint>
 
 #include "core/gameboy/gb_cpu.h"
+#include "core/gameboy/gb_machine.h"
 #include "core/gameboy/gb_memory.h"
 
 namespace gbcpu {
 
 // A, F, SP and PC, which nearly every instruction touches, are locals for
-// the slice; B, C, D, E, H and L are worked on where gbCpu keeps them: as
+// the slice; B, C, D, E, H and L are worked on where gb.cpu keeps them: as
 // locals they would sit in the stack frame all the same, and copying them in
 // and out cost every slice more than it saved.
 struct Regs {
@@ -47,7 +48,7 @@ inline constexpr uint16_t kRunEnd[16] = {0x4000, 0x4000, 0x4000, 0x4000, 0x8000,
 
 GB_ALWAYS_INLINE void SetFetchBase(Regs& r, uint16_t pc) {
   const int page = pc >> 12;
-  r.fetchBase = pageBase[page];
+  r.fetchBase = gb.pageBase[page];
   r.fetchStart = kRunStart[page];
   r.fetchEnd = kRunEnd[page];
 }
@@ -68,7 +69,7 @@ GB_ALWAYS_INLINE uint16_t FetchWord(Regs& r, uint16_t addr) {
 
 // A look at code bytes that leaves fetchBase alone (the STAT wait-loop test).
 GB_ALWAYS_INLINE uint8_t PeekCodeByte(const Regs& r, uint16_t addr) {
-  if (addr < r.fetchStart || addr >= r.fetchEnd) return pageBase[addr >> 12][addr];
+  if (addr < r.fetchStart || addr >= r.fetchEnd) return gb.pageBase[addr >> 12][addr];
   return r.fetchBase[addr];
 }
 
@@ -179,9 +180,9 @@ GB_ALWAYS_INLINE void HaltBug(Regs& r) {
 // the 0xFF00 page instructions).
 GB_ALWAYS_INLINE void DispatchInSlice(Regs& r) {
   const uint16_t spBefore = r.sp;
-  gbCpu.sp = r.sp;
+  gb.cpu.sp = r.sp;
   const uint16_t target = GbDispatchInterrupt(r.pc);
-  r.sp = gbCpu.sp;
+  r.sp = gb.cpu.sp;
   if (r.sp != spBefore) Jump(r, target);  // taken: the old pc was pushed
 }
 

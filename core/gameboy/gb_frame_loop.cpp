@@ -1,25 +1,26 @@
 #include "core/gameboy/gb_frame_loop.h"
 
 #include <cstring>
+#include <vector>
 
-#include "core/gameboy/gb_core.h"
+#include "core/gameboy/gb_clock.h"
 #include "core/gameboy/gb_cpu.h"
 #include "core/gameboy/gb_io.h"
 #include "core/gameboy/gb_lcd.h"
+#include "core/gameboy/gb_machine.h"
 #include "core/gameboy/gb_memory.h"
 #include "core/gameboy/gb_sound.h"
-#include "host/display_output.h"
 
 namespace {
 
 constexpr int kLinesPerFrame = 155;
 
-inline void RequestStat() { interruptFlags |= 0x02; }
-inline void RequestVBlank() { interruptFlags |= 0x01; }
+inline void RequestStat() { gb.interruptFlags |= 0x02; }
+inline void RequestVBlank() { gb.interruptFlags |= 0x01; }
 
 void LcdOnLine() {
-  GbLcdRegs& lcd = gbLcd;
-  if (lcd.ly == 0) frameCount++;
+  GbLcdRegs& lcd = gb.lcd;
+  if (lcd.ly == 0) gb.frameNumber++;
   uint8_t s = lcd.stat & 0x78;
   if (lcd.ly == lcd.lyc) {
     s |= 0x04;
@@ -29,10 +30,19 @@ void LcdOnLine() {
     lcd.stat = s | 2;
     if (lcd.stat & 0x20) RequestStat();
     GbCpuRun(80);
-    GbRenderLine();
+    if (gb.lcdFirstFrame) {
+      // Worked out as ever, shown as the LCD-off colour.
+      uint8_t* const picture = gb.picture;
+      gb.picture = nullptr;
+      GbRenderLine();
+      gb.picture = picture;
+      GbBlankLine(lcd.ly);
+    } else {
+      GbRenderLine();
+    }
     lcd.stat |= 3;
     GbCpuRun(169);
-    if (hdmaActive) GbHdmaLineStep();
+    if (gb.hdmaActive) GbHdmaLineStep();
     lcd.stat &= 0xFC;
     if (lcd.stat & 0x08) RequestStat();
     // During HBlank the processor already reads the next line's number.
@@ -58,28 +68,38 @@ void LcdOnLine() {
     }
   }
   lcd.ly = static_cast<uint8_t>((lcd.ly + 1) % kLinesPerFrame);
+  if (lcd.ly == 0) gb.lcdFirstFrame = 0;
 }
 
 void LcdOffLine() {
-  gbLcd.ly = 0;
-  gbLcd.stat &= 0xF8;
+  // The whole picture goes blank at once, as the screen does.
+  if (!gb.pictureBlanked) {
+    for (int line = 0; line < 144; line++) GbBlankLine(line);
+    gb.pictureBlanked = 1;
+  }
+  gb.lcd.ly = 0;
+  gb.lcd.stat &= 0xF8;
   GbCpuRun(456);
 }
 
 void SoundStep() {
-  if (frameLineCount != 0 && frameLineCount != 77) return;
-  GbSampleBlock& block = gbSamples;
+  if (gb.frameLineCount != 0 && gb.frameLineCount != 77) return;
+  GbSampleBlock& block = gb.samples;
   if (!block.data) return;
-  int32_t half = block.bytes / 2;
-  if (block.filled < 0 || block.filled > block.bytes - half) return;
-  GbSoundHalfFrame(block.data + block.filled, block.bytes / (2 * gbOutputChannels));
-  block.filled += half;
+  // The two halves cover the whole block, the second one sample longer when
+  // the count is odd.
+  const int32_t channels = gb.outputChannels == 2 ? 2 : 1;
+  const int32_t total = block.count / channels, first = total / 2;
+  const int32_t n = gb.frameLineCount == 0 ? first : total - first;
+  if (block.filled < 0 || block.filled + n * channels > block.count) return;
+  GbSoundHalfFrame(block.data + block.filled, n);
+  block.filled += n * channels;
 }
 
 void ClearSoundState() {
-  GbSoundRegs& s = gbSound;
+  GbSoundRegs& s = gb.sound;
   s.ch1On = s.ch2On = s.ch3On = s.ch4On = 0;
-  std::memset(gbSoundGen.waveSamples, 0, sizeof gbSoundGen.waveSamples);
+  std::memset(gb.soundGen.waveSamples, 0, sizeof gb.soundGen.waveSamples);
   s.ch1Length = s.ch2Length = s.ch3Length = s.ch4Length = 0;
   s.ch1LengthReload = s.ch2LengthReload = s.ch3LengthReload = s.ch4LengthReload = 0;
   s.ch1Frequency = 0x801;  // silent until NR13 or NR14 is written
@@ -93,46 +113,33 @@ constexpr uint8_t kWaveRamPattern[16] = {0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x0
 }  // namespace
 
 void GbReset() {
+  // What a reset keeps: the game, its clock and the RAM its battery keeps.
+  GbGame game = std::move(gb.game);
+  const GbClockState clock = gb.clock;
+  std::vector<uint8_t> battery;
+  if (game.batteryBytes > 0) battery.assign(gb.cartRam, gb.cartRam + kGbCartRamBytes);
+  GbMachineClear();
+  gb.game = std::move(game);
+  gb.clock = clock;
+  if (!battery.empty()) std::memcpy(gb.cartRam, battery.data(), battery.size());
+  if (gb.game.rom.empty()) return;  // no game
+  GbBuildMemoryMap();
+  GbReadCartHeader();
+
   GbMapReset();
-  speedFactor = 1;
-  speedSwitchArmed = 0;
-  hdmaActive = 0;
   ClearSoundState();
-
-  gbLcd.stat = 0;
-  gbTimer.cycleCounter = 0;
-  gbLcd.lcdc = 0;
-  gbTimer.tma = 0;
-  gbTimer.timerPeriod = 0;
-  gbTimer.tac = 0;
-  gbTimer.timerEnabled = 0;
-  gbTimer.tima = 0;
-  gbLcd.wy = 0;
-  gbLcd.wxMinus7 = 0;
-  gbLcd.scy = 0;
-  gbLcd.scx = 0;
-
   HighPageWrite(0xFF40, 0x91);  // LCDC
   HighPageWrite(0xFF47, 0xFC);  // BGP
   HighPageWrite(0xFF48, 0xFF);  // OBP0
   HighPageWrite(0xFF49, 0xFF);  // OBP1
   HighPageWrite(0xFF26, 0xF1);  // NR52
   HighPageWrite(0xFF24, 0x77);  // NR50
-  gbLcd.lyc = 0;
-  gbLcd.ly = 0;
+  gb.lcd.ly = 0;
 
   // Straight into the image, not through the wave log: the unpacked samples stay 0.
-  std::memcpy(GbMemoryImage + 0xFF30, kWaveRamPattern, sizeof kWaveRamPattern);
-  std::memset(paletteRgb15, 0xCD, sizeof paletteRgb15);
-
-  std::memset(wramBanks, 0, kGbWramBytes);
-  std::memset(vramBanks, 0, kGbVramBytes);
-  // A battery keeps the game's own saves through Reset Game.
-  if (gbBatteryBytes == 0) std::memset(cartRam, 0, kGbCartRamBytes);
-
+  std::memcpy(gb.memoryImage + 0xFF30, kWaveRamPattern, sizeof kWaveRamPattern);
+  std::memset(gb.paletteRgb15, 0xCD, sizeof gb.paletteRgb15);
   GbCpuReset();
-  interruptFlags = 0;
-  interruptEnable = 0;
 }
 
 void GbUpdatePad(uint32_t pad) {
@@ -152,25 +159,15 @@ void GbUpdatePad(uint32_t pad) {
   if (pressed(kLeft)) directions &= ~0x02;
   if (pressed(kUp)) directions &= ~0x04;
   if (pressed(kDown)) directions &= ~0x08;
-  padRows[0] = both;
-  padRows[1] = buttons;
-  padRows[2] = directions;
+  gb.padRows[0] = both;
+  gb.padRows[1] = buttons;
+  gb.padRows[2] = directions;
 }
 
 void GbLineStep() {
-  if (gbLcd.lcdc & 0x80) LcdOnLine();
+  if (gb.lcd.lcdc & 0x80) LcdOnLine();
   else LcdOffLine();
   SoundStep();
-  frameLineCount++;
-}
-
-// The colour flag at 0x143 ends the longer titles.
-std::string GbHeaderTitle(const uint8_t* image, size_t imageBytes) {
-  std::string title;
-  for (size_t at = 0x134; at <= 0x143 && at < imageBytes; at++) {
-    if (image[at] < 0x20 || image[at] > 0x7E) break;
-    title += static_cast<char>(image[at]);
-  }
-  while (!title.empty() && title.back() == ' ') title.pop_back();
-  return title;
+  if (gb.cart.rtcPresent) GbClockCount(456);
+  gb.frameLineCount++;
 }

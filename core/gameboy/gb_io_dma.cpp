@@ -5,14 +5,8 @@
 #include "core/gameboy/gb_io.h"
 #include "core/gameboy/gb_io_internal.h"
 #include "core/gameboy/gb_memory.h"
-#include "host/rom_loader.h"
+#include "core/gameboy/gb_machine.h"
 
-uint32_t hdmaSource = 0;
-uint32_t hdmaDest = 0;
-int32_t hdmaRemaining = 0;
-int32_t hdmaActive = 0;
-uint8_t* hdmaSourcePtr = nullptr;
-uint8_t* hdmaDestPtr = nullptr;
 
 namespace {
 
@@ -31,17 +25,17 @@ size_t BytesLeftIn(const uint8_t* p, const uint8_t* start, size_t length) {
 // bank would leave the block it started in; the bytes past the block read
 // 0xFF instead.
 size_t SourceBytesLeft(const uint8_t* p) {
-  size_t left = BytesLeftIn(p, GbMemoryImage, 0x10000);
-  if (!left) left = BytesLeftIn(p, GbRomImage, static_cast<size_t>(gbCart.romImageBytes));
+  size_t left = BytesLeftIn(p, gb.memoryImage, 0x10000);
+  if (!left) left = BytesLeftIn(p, GbRomBytes(), static_cast<size_t>(gb.cart.romImageBytes));
   if (!left) left = BytesLeftIn(p, romPadBank, 0x4000);
-  if (!left) left = BytesLeftIn(p, vramBanks, kGbVramBytes);
-  if (!left) left = BytesLeftIn(p, cartRam, kGbCartRamBytes);
-  if (!left) left = BytesLeftIn(p, wramBanks, kGbWramBytes);
+  if (!left) left = BytesLeftIn(p, gb.vramBanks, kGbVramBytes);
+  if (!left) left = BytesLeftIn(p, gb.cartRam, kGbCartRamBytes);
+  if (!left) left = BytesLeftIn(p, gb.wramBanks, kGbWramBytes);
   return left;
 }
 
 void DmaCopy(uint8_t* dst, const uint8_t* src, size_t n) {
-  const size_t room = BytesLeftIn(dst, vramBanks, kGbVramBytes);
+  const size_t room = BytesLeftIn(dst, gb.vramBanks, kGbVramBytes);
   if (n > room) n = room;  // the destination is always video RAM
   const size_t have = SourceBytesLeft(src);
   const size_t copied = n < have ? n : have;
@@ -51,47 +45,47 @@ void DmaCopy(uint8_t* dst, const uint8_t* src, size_t n) {
 
 uint8_t* HdmaSourceFor(uint32_t source) {
   switch (source >> 13) {
-    case 0: case 1: return pageBase[0] + source;  // bank 0, or the bank MBC1 shows there
-    case 2: case 3: return gbCart.romBankBase + source;
-    case 4: return hdmaSourcePtr;  // video RAM as source: the pointer stays
-    case 5: return gbCart.ramBankBase + source;
-    case 6: return (source & 0x1000) ? wramBankBase + (source & 0x0FFF) : GbMemoryImage + source;
-    default: return GbMemoryImage + source - 0x2000;
+    case 0: case 1: return gb.pageBase[0] + source;  // bank 0, or the bank MBC1 shows there
+    case 2: case 3: return gb.cart.romBankBase + source;
+    case 4: return gb.hdmaSourcePtr;  // video RAM as source: the pointer stays
+    case 5: return gb.cart.ramBankBase + source;
+    case 6: return (source & 0x1000) ? gb.wramBankBase + (source & 0x0FFF) : gb.memoryImage + source;
+    default: return gb.memoryImage + source - 0x2000;
   }
 }
 
 void HdmaBlock() {
-  DmaCopy(hdmaDestPtr, hdmaSourcePtr, 16);
-  hdmaSource = (hdmaSource + 16) & 0xFFFF;
-  hdmaDest = (hdmaDest + 16) & 0xFFFF;
-  hdmaRemaining -= 16;
-  hdmaDestPtr += 16;
-  if (hdmaSourcePtr) hdmaSourcePtr += 16;  // no video RAM source taken yet: it keeps reading 0xFF
-  if (hdmaRemaining <= 0) {
-    hdmaRemaining = 0;
-    hdmaActive = 0;
+  DmaCopy(gb.hdmaDestPtr, gb.hdmaSourcePtr, 16);
+  gb.hdmaSource = (gb.hdmaSource + 16) & 0xFFFF;
+  gb.hdmaDest = (gb.hdmaDest + 16) & 0xFFFF;
+  gb.hdmaRemaining -= 16;
+  gb.hdmaDestPtr += 16;
+  if (gb.hdmaSourcePtr) gb.hdmaSourcePtr += 16;  // no video RAM source taken yet: it keeps reading 0xFF
+  if (gb.hdmaRemaining <= 0) {
+    gb.hdmaRemaining = 0;
+    gb.hdmaActive = 0;
   }
 }
 
 void Hdma5Write(uint8_t v) {
-  if (hdmaActive && !(v & 0x80)) {
-    hdmaActive = 0;  // a running HBlank DMA is stopped
+  if (gb.hdmaActive && !(v & 0x80)) {
+    gb.hdmaActive = 0;  // a running HBlank DMA is stopped
     return;
   }
-  hdmaRemaining = ((v & 0x7F) + 1) * 16;
-  hdmaDest = (hdmaDest & 0x1FFF) | 0x8000;
-  hdmaDestPtr = vramBanks + vramBankOffset + (hdmaDest & 0x1FF0);
-  if (hdmaDest + hdmaRemaining > 0xA000) hdmaRemaining = static_cast<int32_t>(0xA000 - hdmaDest);
-  hdmaSourcePtr = HdmaSourceFor(hdmaSource);
+  gb.hdmaRemaining = ((v & 0x7F) + 1) * 16;
+  gb.hdmaDest = (gb.hdmaDest & 0x1FFF) | 0x8000;
+  gb.hdmaDestPtr = gb.vramBanks + gb.vramBankOffset + (gb.hdmaDest & 0x1FF0);
+  if (gb.hdmaDest + gb.hdmaRemaining > 0xA000) gb.hdmaRemaining = static_cast<int32_t>(0xA000 - gb.hdmaDest);
+  gb.hdmaSourcePtr = HdmaSourceFor(gb.hdmaSource);
   if (v & 0x80) {
-    hdmaActive = 1;
+    gb.hdmaActive = 1;
     HdmaBlock();
     return;
   }
-  hdmaActive = 0;
-  DmaCopy(hdmaDestPtr, hdmaSourcePtr, static_cast<size_t>(hdmaRemaining));
-  hdmaSource = (hdmaSource + hdmaRemaining) & 0xFFFF;
-  hdmaDest = (hdmaDest + hdmaRemaining) & 0xFFFF;
+  gb.hdmaActive = 0;
+  DmaCopy(gb.hdmaDestPtr, gb.hdmaSourcePtr, static_cast<size_t>(gb.hdmaRemaining));
+  gb.hdmaSource = (gb.hdmaSource + gb.hdmaRemaining) & 0xFFFF;
+  gb.hdmaDest = (gb.hdmaDest + gb.hdmaRemaining) & 0xFFFF;
 }
 
 }  // namespace
@@ -99,43 +93,43 @@ void Hdma5Write(uint8_t v) {
 void GbOamDma(uint8_t v) {
   const uint8_t* source;
   switch (v >> 5) {
-    case 0: case 1: source = pageBase[0] + v * 0x100; break;
-    case 2: case 3: source = gbCart.romBankBase + v * 0x100; break;
-    case 4: source = vramBanks + vramBankOffset + (v & 0x1F) * 0x100; break;
-    case 5: source = gbCart.ramBankBase + v * 0x100; break;  // whether or not RAM is enabled
+    case 0: case 1: source = gb.pageBase[0] + v * 0x100; break;
+    case 2: case 3: source = gb.cart.romBankBase + v * 0x100; break;
+    case 4: source = gb.vramBanks + gb.vramBankOffset + (v & 0x1F) * 0x100; break;
+    case 5: source = gb.cart.ramBankBase + v * 0x100; break;  // whether or not RAM is enabled
     case 6:
-      source = v < 0xD0 ? GbMemoryImage + v * 0x100 : wramBankBase + (v & 0x0F) * 0x100;
+      source = v < 0xD0 ? gb.memoryImage + v * 0x100 : gb.wramBankBase + (v & 0x0F) * 0x100;
       break;
-    default: source = GbMemoryImage + (v - 0x20) * 0x100; break;
+    default: source = gb.memoryImage + (v - 0x20) * 0x100; break;
   }
-  CopyBytes(GbMemoryImage + 0xFE00, source, 160);
+  CopyBytes(gb.memoryImage + 0xFE00, source, 160);
 }
 
 uint8_t GbHdmaRegisterRead(uint16_t addr) {
   switch (addr) {
-    case 0xFF51: return static_cast<uint8_t>(hdmaSource >> 8);
-    case 0xFF52: return static_cast<uint8_t>(hdmaSource);
-    case 0xFF53: return static_cast<uint8_t>(hdmaDest >> 8);
-    case 0xFF54: return static_cast<uint8_t>(hdmaDest);
-    default: return hdmaActive ? static_cast<uint8_t>(((hdmaRemaining >> 4) - 1) & 0x7F) : 0xFF;
+    case 0xFF51: return static_cast<uint8_t>(gb.hdmaSource >> 8);
+    case 0xFF52: return static_cast<uint8_t>(gb.hdmaSource);
+    case 0xFF53: return static_cast<uint8_t>(gb.hdmaDest >> 8);
+    case 0xFF54: return static_cast<uint8_t>(gb.hdmaDest);
+    default: return gb.hdmaActive ? static_cast<uint8_t>(((gb.hdmaRemaining >> 4) - 1) & 0x7F) : 0xFF;
   }
 }
 
 void GbHdmaRegisterWrite(uint16_t addr, uint8_t v) {
   switch (addr) {
-    case 0xFF51: hdmaSource = (hdmaSource & 0x00F0) | v << 8; break;
-    case 0xFF52: hdmaSource = (hdmaSource & 0xFF00) | (v & 0xF0); break;
-    case 0xFF53: hdmaDest = (hdmaDest & 0x00F0) | v << 8; break;
-    case 0xFF54: hdmaDest = (hdmaDest & 0xFF00) | (v & 0xF0); break;
+    case 0xFF51: gb.hdmaSource = (gb.hdmaSource & 0x00F0) | v << 8; break;
+    case 0xFF52: gb.hdmaSource = (gb.hdmaSource & 0xFF00) | (v & 0xF0); break;
+    case 0xFF53: gb.hdmaDest = (gb.hdmaDest & 0x00F0) | v << 8; break;
+    case 0xFF54: gb.hdmaDest = (gb.hdmaDest & 0xFF00) | (v & 0xF0); break;
     default: Hdma5Write(v); break;
   }
 }
 
 void GbHdmaLineStep() {
-  if (hdmaActive) HdmaBlock();
+  if (gb.hdmaActive) HdmaBlock();
 }
 
 void GbHdmaRestorePointers() {
-  hdmaDestPtr = vramBanks + vramBankOffset + (hdmaDest & 0x1FF0);
-  hdmaSourcePtr = HdmaSourceFor(hdmaSource & 0xFFF0);
+  gb.hdmaDestPtr = gb.vramBanks + gb.vramBankOffset + (gb.hdmaDest & 0x1FF0);
+  gb.hdmaSourcePtr = HdmaSourceFor(gb.hdmaSource & 0xFFF0);
 }

@@ -7,10 +7,8 @@
 #include "core/gameboy/gb_io_internal.h"
 #include "core/gameboy/gb_memory.h"
 #include "core/gameboy/gb_sound.h"
+#include "core/gameboy/gb_machine.h"
 
-GbSoundRegs gbSound;
-WaveEvent* waveLog = nullptr;
-int32_t waveLogCount = 0;
 
 namespace {
 
@@ -23,9 +21,9 @@ constexpr int32_t EnvelopeRate(uint8_t v) { return (v & 7) ? 95 / (v & 7) : 0; }
 void AppendWaveEvent(uint8_t index, uint8_t value) {
   // The sound unit empties the log every frame; a frame cannot write this
   // often, but a full log drops the record rather than run past its block.
-  if (waveLog == nullptr || waveLogCount >= kWaveLogCapacity) return;
-  waveLog[waveLogCount] = {static_cast<uint8_t>(frameLineCount & 0xFF), index, value};
-  ++waveLogCount;
+  if (gb.waveLogCount >= kWaveLogCapacity) return;
+  gb.waveLog[gb.waveLogCount] = {static_cast<uint8_t>(gb.frameLineCount & 0xFF), index, value};
+  ++gb.waveLogCount;
 }
 
 int32_t NoiseStep(uint8_t v) {
@@ -48,13 +46,13 @@ constexpr uint8_t kReadOnes[0x20] = {
 
 constexpr uint16_t kNr52 = 0xFF26;
 
-bool SoundPowered() { return GbMemoryImage[kNr52] & 0x80; }
+bool SoundPowered() { return gb.memoryImage[kNr52] & 0x80; }
 
 // The channel registers NR10-NR51 (wave RAM aside) as their write handler
 // takes them.
 void ChannelRegisterWrite(uint16_t addr, uint8_t v) {
-  GbMemoryImage[addr] = v;
-  GbSoundRegs& s = gbSound;
+  gb.memoryImage[addr] = v;
+  GbSoundRegs& s = gb.sound;
   switch (addr) {
     case 0xFF10: {
       const int t = (v >> 4) & 7;
@@ -124,29 +122,29 @@ void ChannelRegisterWrite(uint16_t addr, uint8_t v) {
 // NR52 bit 7 cleared: every channel register goes to 0 and the channels stop.
 void PowerSoundOff() {
   for (uint16_t addr = 0xFF10; addr < kNr52; ++addr) ChannelRegisterWrite(addr, 0);
-  gbSound.ch1On = gbSound.ch2On = gbSound.ch3On = gbSound.ch4On = 0;
+  gb.sound.ch1On = gb.sound.ch2On = gb.sound.ch3On = gb.sound.ch4On = 0;
 }
 
 }  // namespace
 
 uint8_t GbSoundRegisterRead(uint16_t addr) {
-  const uint8_t stored = GbMemoryImage[addr];
+  const uint8_t stored = gb.memoryImage[addr];
   if (addr >= 0xFF30) return stored;  // wave RAM
   const uint8_t value = static_cast<uint8_t>(stored | kReadOnes[addr - 0xFF10]);
   if (addr != kNr52) return value;
-  return static_cast<uint8_t>((value & 0xF0) | (gbSound.ch1On ? 1 : 0) | (gbSound.ch2On ? 2 : 0) |
-                              (gbSound.ch3On ? 4 : 0) | (gbSound.ch4On ? 8 : 0));
+  return static_cast<uint8_t>((value & 0xF0) | (gb.sound.ch1On ? 1 : 0) | (gb.sound.ch2On ? 2 : 0) |
+                              (gb.sound.ch3On ? 4 : 0) | (gb.sound.ch4On ? 8 : 0));
 }
 
 void GbSoundRegisterWrite(uint16_t addr, uint8_t v) {
   if (addr >= 0xFF30) {
-    GbMemoryImage[addr] = v;
+    gb.memoryImage[addr] = v;
     AppendWaveEvent(static_cast<uint8_t>(addr - 0xFF30), v);
     return;
   }
   if (addr == kNr52) {
     const bool wasOn = SoundPowered();
-    GbMemoryImage[addr] = v;
+    gb.memoryImage[addr] = v;
     if (wasOn && !(v & 0x80)) PowerSoundOff();
     return;
   }

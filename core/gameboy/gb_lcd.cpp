@@ -6,11 +6,9 @@
 #include <cstring>
 
 #include "core/gameboy/gb_io.h"
+#include "core/gameboy/gb_machine.h"
 #include "core/gameboy/gb_memory.h"
-#include "host/display_output.h"
 
-int32_t windowLineCounter = 0;
-bool windowTriggered = false;
 
 namespace {
 
@@ -69,13 +67,13 @@ uint8_t* const lineBuffer = lineStorage + kLineSlack;
 // within the 32-entry row when `wrap`) at line-buffer position `position`.
 // Positions left of the buffer are dropped.
 void DrawTiles(int mapBase, int mapRow, int column, int tileRow, int tiles, int position, bool wrap) {
-  const uint8_t* map = vramBanks + mapBase + mapRow * 32;
+  const uint8_t* map = gb.vramBanks + mapBase + mapRow * 32;
   const uint8_t* attributesMap = map + 0x2000;
   if (!wrap && tiles > 32 - column) tiles = 32 - column;
   // Tile t's data lies at 0x8000 + 16 t with LCDC bit 4, else at 0x9000 +
   // 16 t with t signed, which is 0x8800 + 16 (t ^ 0x80).
-  const bool unsignedTiles = gbLcd.lcdc & 0x10;
-  const uint8_t* tileData = vramBanks + (unsignedTiles ? 0 : 0x800);
+  const bool unsignedTiles = gb.lcd.lcdc & 0x10;
+  const uint8_t* tileData = gb.vramBanks + (unsignedTiles ? 0 : 0x800);
   const unsigned numberFlip = unsignedTiles ? 0 : 0x80;
   // By rowAndFlip of the attributes: the row's plane bytes in tile 0 (bit 0
   // vertical flip, bit 1 the tile from bank 1) and the decoding of the
@@ -182,8 +180,8 @@ void BuildSpriteLines() {
 // The entries to draw on `line`, in drawing order; returns how many.
 int SpritesOnLine(int line, int height, const uint8_t** list) {
   SpriteLines& s = spriteLines;
-  const uint8_t* oam = GbMemoryImage + 0xFE00;
-  const bool byX = !gbCart.cgbMode;
+  const uint8_t* oam = gb.memoryImage + 0xFE00;
+  const bool byX = !gb.cart.cgbMode;
   if (s.height != height || s.byX != byX || std::memcmp(s.oam, oam, sizeof s.oam) != 0) {
     std::memcpy(s.oam, oam, sizeof s.oam);
     s.height = height;
@@ -222,10 +220,10 @@ inline uint64_t SpriteOverLine(uint64_t below, uint64_t colours, int base, int h
 }
 
 void DrawSprites(int fine) {
-  const GbLcdRegs& lcd = gbLcd;
+  const GbLcdRegs& lcd = gb.lcd;
   int height = (lcd.lcdc & 0x04) ? 16 : 8;
   bool priorities = lcd.lcdc & 0x01;
-  const uint8_t* oam = GbMemoryImage + 0xFE00;
+  const uint8_t* oam = gb.memoryImage + 0xFE00;
   int line = lcd.ly;
   const uint8_t* list;
   const int count = SpritesOnLine(line, height, &list);
@@ -238,12 +236,12 @@ void DrawSprites(int fine) {
     if (a & 0x40) row = height - 1 - row;
     int index = height == 16 ? entry[2] & 0xFE : entry[2];
     if (a & 0x08) index += 512;
-    const uint8_t* data = vramBanks + index * 16 + 2 * row;
+    const uint8_t* data = gb.vramBanks + index * 16 + 2 * row;
     if ((data[0] | data[1]) == 0) continue;  // a wholly transparent row
     uint8_t colours[8];
     const uint64_t decoded = DecodeTileRow(data[0], data[1], a & 0x20);
     std::memcpy(colours, &decoded, 8);
-    int base = gbCart.cgbMode ? 32 + 4 * (a & 7) : ((a & 0x10) ? 36 : 32);
+    int base = gb.cart.cgbMode ? 32 + 4 * (a & 7) : ((a & 0x10) ? 36 : 32);
     // With LCDC bit 0 a pixel lands over m = (byte below & 0x83) up to
     // 0x80, or only over m = 0 for a sprite with attribute bit 7 (behind
     // the background); without it, over anything.
@@ -273,20 +271,20 @@ void DrawSprites(int fine) {
 void RefreshWords(uint32_t& dirty, int firstWord) {
   for (uint32_t mask = dirty; mask; mask &= mask - 1) {
     int w = firstWord + std::countr_zero(mask);
-    uint16_t word = static_cast<uint16_t>(paletteRgb15[2 * w] | (paletteRgb15[2 * w + 1] << 8));
-    paletteHost[w] = paletteHost[w + 128] = rgb15ToHost[word];
+    uint16_t word = static_cast<uint16_t>(gb.paletteRgb15[2 * w] | (gb.paletteRgb15[2 * w + 1] << 8));
+    gb.paletteHost[w] = gb.paletteHost[w + 128] = rgb15ToHost[word];
   }
   dirty = 0;
 }
 
 void RefreshPalettes() {
-  RefreshWords(bgPaletteDirty, 0);
-  RefreshWords(objPaletteDirty, 32);
+  RefreshWords(gb.bgPaletteDirty, 0);
+  RefreshWords(gb.objPaletteDirty, 32);
 }
 
 // One pixel of the line: its colour from the index byte.
 inline void StorePixel(uint8_t* out, const uint8_t* pixels, int x) {
-  const uint16_t colour = paletteHost[pixels[x]];
+  const uint16_t colour = gb.paletteHost[pixels[x]];
   std::memcpy(out + 2 * x, &colour, 2);
 }
 
@@ -302,7 +300,7 @@ inline void StoreEight(uint8_t* out, const uint8_t* pixels, int x) {
 }
 
 void OutputLine(int fine) {
-  uint8_t* out = frameBufferBase + PictureLineOffset(gbLcd.ly);
+  uint8_t* out = gb.picture + static_cast<ptrdiff_t>(gb.lcd.ly) * gb.picturePitch;
   const uint8_t* pixels = lineBuffer + fine;
   // Thirty-two pixels a step, each a load of its index, of its colour and a
   // store: fewer instructions than joining pairs into one store.
@@ -324,27 +322,32 @@ void FillRgb15ToHost() {
 }
 
 void GbRenderLine() {
-  const GbLcdRegs& lcd = gbLcd;
+  const GbLcdRegs& lcd = gb.lcd;
   if (lcd.ly == 0) {
-    windowLineCounter = 0;
-    windowTriggered = false;
+    gb.windowLineCounter = 0;
+    gb.windowTriggered = false;
   }
   // The window can start in a frame only from a line where LY equals WY
   // while it is enabled; a later WY does not undo that.
-  if ((lcd.lcdc & 0x20) && lcd.ly == lcd.wy) windowTriggered = true;
-  if (SkipThisFrame()) return;
+  if ((lcd.lcdc & 0x20) && lcd.ly == lcd.wy) gb.windowTriggered = true;
 
   int fine = lcd.scx & 7;
   // A monochrome game with LCDC bit 0 clear shows neither background nor
   // window: the line is colour 0 under the sprites.
-  if (!gbCart.cgbMode && !(lcd.lcdc & 0x01)) {
+  const bool blank = !gb.cart.cgbMode && !(lcd.lcdc & 0x01);
+  bool window = !blank && gb.windowTriggered && (lcd.lcdc & 0x20) && lcd.wxMinus7 < kPictureWidth;
+  if (gb.picture == nullptr) {
+    // Nothing drawn, but the window moves on as it would have.
+    if (window) gb.windowLineCounter++;
+    return;
+  }
+  if (blank) {
     std::memset(lineBuffer, 0, kLineBufferBytes);
     if (lcd.lcdc & 0x02) DrawSprites(fine);
     RefreshPalettes();
     OutputLine(fine);
     return;
   }
-  bool window = windowTriggered && (lcd.lcdc & 0x20) && lcd.wxMinus7 < kPictureWidth;
 
   // Background: only the whole tiles that cover what lies left of the window.
   int y = (lcd.scy + lcd.ly) & 0xFF;
@@ -359,12 +362,19 @@ void GbRenderLine() {
   if (window) {
     int width = kPictureWidth - lcd.wxMinus7;
     int windowTiles = (width + 7) / 8;
-    DrawTiles((lcd.lcdc & 0x40) ? 0x1C00 : 0x1800, (windowLineCounter >> 3) & 31, 0, windowLineCounter & 7,
+    DrawTiles((lcd.lcdc & 0x40) ? 0x1C00 : 0x1800, (gb.windowLineCounter >> 3) & 31, 0, gb.windowLineCounter & 7,
               windowTiles, lcd.wxMinus7 + fine, false);
-    windowLineCounter++;
+    gb.windowLineCounter++;
   }
 
   if (lcd.lcdc & 0x02) DrawSprites(fine);
   RefreshPalettes();
   OutputLine(fine);
+}
+
+void GbBlankLine(int line) {
+  if (gb.picture == nullptr || line < 0 || line >= 144) return;
+  const uint16_t white = gb.cart.cgbMode ? rgb15ToHost[0x7FFF] : gb.game.monoHost[0];
+  uint8_t* out = gb.picture + static_cast<ptrdiff_t>(line) * gb.picturePitch;
+  for (int x = 0; x < kPictureWidth; x++) std::memcpy(out + 2 * x, &white, 2);
 }

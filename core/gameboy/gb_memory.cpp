@@ -1,122 +1,65 @@
 // The machine's memory blocks, the page map and the cartridge header.
 #include "core/gameboy/gb_memory.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "core/gameboy/gb_clock.h"
 #include "core/gameboy/gb_io.h"
-#include "host/rom_loader.h"
-#include "core/blocks.h"
+#include "core/gameboy/gb_lcd.h"
+#include "core/gameboy/gb_machine.h"
+#include "core/gameboy/gb_sound.h"
 
-GbPageHandlers* pageHandlers = nullptr;
-uint8_t* GbMemoryImage = nullptr;
-uint8_t* handlerFlags = nullptr;
-uint8_t* vramBanks = nullptr;
-uint8_t* cartRam = nullptr;
-uint8_t* wramBanks = nullptr;
-uint8_t* NoiseTable7 = nullptr;
-uint8_t* NoiseTable15 = nullptr;
-uint16_t* rgb15ToHost = nullptr;
-uint8_t* romPadBank = nullptr;
-uint8_t* pageBase[16] = {};
-GbCartState gbCart;
+uint8_t NoiseTable7[kGbNoiseTable7Bytes];
+uint8_t NoiseTable15[kGbNoiseTable15Bytes];
+uint16_t rgb15ToHost[kGbRgb15ToHostEntries];
+uint8_t romPadBank[0x4000];
 
 namespace {
 
 constexpr int32_t kBankBytes = 0x4000;
 
-template <typename T>
-void Release(T*& block) {
-  FreeBlock(block);
-  block = nullptr;
-}
-
 }  // namespace
 
-bool GbAllocBlocks() {
-  pageHandlers = static_cast<GbPageHandlers*>(AllocBlock(16 * sizeof(GbPageHandlers)));
-  GbMemoryImage = static_cast<uint8_t*>(AllocBlock(kGbMemoryImageBytes));
-  vramBanks = static_cast<uint8_t*>(AllocBlock(kGbVramBytes));
-  waveLog = static_cast<WaveEvent*>(AllocBlock(kGbWaveLogBytes));
-  cartRam = static_cast<uint8_t*>(AllocBlock(kGbCartRamBytes));
-  wramBanks = static_cast<uint8_t*>(AllocBlock(kGbWramBytes));
-  NoiseTable7 = static_cast<uint8_t*>(AllocBlock(kGbNoiseTable7Bytes));
-  NoiseTable15 = static_cast<uint8_t*>(AllocBlock(kGbNoiseTable15Bytes));
-  rgb15ToHost = static_cast<uint16_t*>(AllocBlock(kGbRgb15ToHostEntries * sizeof(uint16_t)));
-  romPadBank = static_cast<uint8_t*>(AllocBlock(kBankBytes));
-  if (!pageHandlers || !GbMemoryImage || !vramBanks || !waveLog || !cartRam || !wramBanks ||
-      !NoiseTable7 || !NoiseTable15 || !rgb15ToHost || !romPadBank) {
-    // Leave the ROM image to its owner: only the blocks taken here go back.
-    uint8_t* rom = GbRomImage;
-    GbRomImage = nullptr;
-    GbFreeBlocks();
-    GbRomImage = rom;
-    return false;
-  }
-  handlerFlags = GbMemoryImage + 0x10000;
-  std::memset(romPadBank, 0xFF, kBankBytes);
-  waveLogCount = 0;
-  return true;
+void GbFillTables() {
+  BuildNoiseTables();
+  FillRgb15ToHost();
+  std::memset(romPadBank, 0xFF, sizeof romPadBank);
 }
 
-void GbFreeBlocks() {
-  Release(pageHandlers);
-  Release(GbMemoryImage);
-  handlerFlags = nullptr;
-  Release(vramBanks);
-  Release(waveLog);
-  Release(cartRam);
-  Release(wramBanks);
-  Release(NoiseTable7);
-  Release(NoiseTable15);
-  Release(rgb15ToHost);
-  Release(romPadBank);
-  Release(GbRomImage);
-  gbRomSize = 0;
-  for (auto& base : pageBase) base = nullptr;
-  gbCart.romBankBase = nullptr;
-  gbCart.ramBankBase = nullptr;
-  gbCart.romImageBytes = 0;
-  vramBankBase = nullptr;
-  wramBankBase = nullptr;
-  hdmaSourcePtr = nullptr;
-  hdmaDestPtr = nullptr;
-}
-
-bool GbSetUpMemoryMap() {
+bool GbSetUpMemoryMap(const uint8_t* bytes, size_t size) {
   // Every bank the map can show lies wholly inside the image: a file shorter
   // than two banks, or ending inside a bank, is filled out with 0xFF (what an
   // open bus reads on the console).
-  int32_t size = gbRomSize > 0 ? gbRomSize : 0;
-  int32_t padded = (size + kBankBytes - 1) / kBankBytes * kBankBytes;
-  if (padded < 2 * kBankBytes) padded = 2 * kBankBytes;
-  if (padded != size || GbRomImage == nullptr) {
-    auto* image = static_cast<uint8_t*>(AllocBlock(static_cast<size_t>(padded)));
-    if (image == nullptr) return false;
-    if (GbRomImage != nullptr && size > 0) std::memcpy(image, GbRomImage, static_cast<size_t>(size));
-    std::memset(image + size, 0xFF, static_cast<size_t>(padded - size));
-    FreeBlock(GbRomImage);
-    GbRomImage = image;
-  }
-  gbCart.romImageBytes = padded;
+  if (size > 0x7FFFFFFF - kBankBytes) return false;
+  const size_t padded = std::max<size_t>((size + kBankBytes - 1) / kBankBytes * kBankBytes, 2 * kBankBytes);
+  std::vector<uint8_t>& rom = gb.game.rom;
+  rom.assign(padded, 0xFF);
+  if (bytes != nullptr && size > 0) std::memcpy(rom.data(), bytes, size);
+  gb.game.fileBytes = static_cast<int32_t>(size);
+  GbBuildMemoryMap();
+  return true;
+}
 
-  std::memcpy(GbMemoryImage, GbRomImage, kBankBytes);
+void GbBuildMemoryMap() {
+  gb.cart.romImageBytes = static_cast<int32_t>(gb.game.rom.size());
+  std::memcpy(gb.memoryImage, gb.game.rom.data(), kBankBytes);
 
-  for (int page = 0; page < 16; ++page) pageHandlers[page] = {nullptr, nullptr};
-  for (int page = 0; page < 8; ++page) pageHandlers[page].write = CartControlWrite;
-  for (int page = 10; page < 12; ++page) pageHandlers[page] = {CartRamRead, CartRamWrite};
-  pageHandlers[15] = {HighPageRead, HighPageWrite};
+  for (int page = 0; page < 16; ++page) gb.pageHandlers[page] = {nullptr, nullptr};
+  for (int page = 0; page < 8; ++page) gb.pageHandlers[page].write = CartControlWrite;
+  for (int page = 10; page < 12; ++page) gb.pageHandlers[page] = {CartRamRead, CartRamWrite};
+  gb.pageHandlers[15] = {HighPageRead, HighPageWrite};
 
   for (int page = 0; page < 16; ++page) {
-    const uint8_t flags = static_cast<uint8_t>((pageHandlers[page].read ? 2 : 0) |
-                                               (pageHandlers[page].write ? 1 : 0));
-    std::memset(handlerFlags + page * 0x1000, flags, 0x1000);
+    const uint8_t flags = static_cast<uint8_t>((gb.pageHandlers[page].read ? 2 : 0) |
+                                               (gb.pageHandlers[page].write ? 1 : 0));
+    std::memset(gb.handlerFlags + page * 0x1000, flags, 0x1000);
   }
   // Object attribute memory and high RAM are plain memory although they sit
   // in the register page: games touch them all the time.
-  std::memset(handlerFlags + 0xFE00, 0, 0xA0);
-  std::memset(handlerFlags + 0xFF80, 0, 0x7F);
-  return true;
+  std::memset(gb.handlerFlags + 0xFE00, 0, 0xA0);
+  std::memset(gb.handlerFlags + 0xFF80, 0, 0x7F);
 }
 
 namespace {
@@ -138,111 +81,111 @@ int32_t RamMaskForCode(uint8_t code) {
     case 3: return 3;
     case 4: return 0x0F;
     case 5: return 7;  // 64 KB
-    default: return 0x0F;  // unknown: the whole 128 KB of cartRam, no further
+    default: return 0x0F;  // unknown: the whole 128 KB of gb.cartRam, no further
   }
 }
 
 }  // namespace
 
 void GbReadCartHeader() {
-  const uint8_t* header = GbMemoryImage;
-  gbCart.cgbMode = header[0x143] & 0x80;
-  gbCart.romBankMask = RomMaskForCode(header[0x148], gbCart.romImageBytes);
-  gbCart.ramBankMask = RamMaskForCode(header[0x149]);
+  const uint8_t* header = gb.memoryImage;
+  // A monochrome console runs every game as a monochrome one.
+  gb.cart.cgbMode = gb.game.model == GbModel::Monochrome ? 0 : header[0x143] & 0x80;
+  gb.cart.romBankMask = RomMaskForCode(header[0x148], gb.cart.romImageBytes);
+  gb.cart.ramBankMask = RamMaskForCode(header[0x149]);
 
   const uint8_t type = header[0x147];
-  gbCart.rtcPresent = 0;
-  if (type >= 0x01 && type <= 0x03) gbCart.mbcType = 1;
-  else if (type >= 0x05 && type <= 0x06) gbCart.mbcType = 2;
-  else if ((type >= 0x0B && type <= 0x0D) || type == 0xFF) gbCart.mbcType = 6;
+  gb.cart.rtcPresent = 0;
+  if (type >= 0x01 && type <= 0x03) gb.cart.mbcType = 1;
+  else if (type >= 0x05 && type <= 0x06) gb.cart.mbcType = 2;
+  else if ((type >= 0x0B && type <= 0x0D) || type == 0xFF) gb.cart.mbcType = 6;
   else if (type >= 0x0F && type <= 0x10) {
-    gbCart.mbcType = 3;
-    gbCart.rtcPresent = 1;
-  } else if (type >= 0x11 && type <= 0x13) gbCart.mbcType = 3;
-  else if (type >= 0x19 && type <= 0x1E) gbCart.mbcType = 5;
-  else gbCart.mbcType = 0;
+    gb.cart.mbcType = 3;
+    gb.cart.rtcPresent = 1;
+  } else if (type >= 0x11 && type <= 0x13) gb.cart.mbcType = 3;
+  else if (type >= 0x19 && type <= 0x1E) gb.cart.mbcType = 5;
+  else gb.cart.mbcType = 0;
 
   GbPageHandlers ram{CartRamRead, CartRamWrite};
-  if (gbCart.rtcPresent) ram = {ClockRamRead, ClockRamWrite};
-  if (gbCart.mbcType == 2) ram = {Mbc2RamRead, Mbc2RamWrite};
-  for (int page = 10; page < 12; ++page) pageHandlers[page] = ram;
-  if (gbCart.rtcPresent) GbClockStart();
+  if (gb.cart.rtcPresent) ram = {ClockRamRead, ClockRamWrite};
+  if (gb.cart.mbcType == 2) ram = {Mbc2RamRead, Mbc2RamWrite};
+  for (int page = 10; page < 12; ++page) gb.pageHandlers[page] = ram;
 }
 
 void GbMapLowRomBank(int32_t bank) {
-  gbCart.lowRomBank = bank;
-  uint8_t* base = GbMemoryImage;
+  gb.cart.lowRomBank = bank;
+  uint8_t* base = gb.memoryImage;
   if (bank != 0) {
-    const bool inFile = static_cast<int64_t>(bank + 1) * kBankBytes <= gbCart.romImageBytes;
-    base = inFile ? GbRomImage + static_cast<size_t>(bank) * kBankBytes : romPadBank;
+    const bool inFile = static_cast<int64_t>(bank + 1) * kBankBytes <= gb.cart.romImageBytes;
+    base = inFile ? GbRomBytes() + static_cast<size_t>(bank) * kBankBytes : romPadBank;
   }
-  for (int page = 0; page < 4; ++page) pageBase[page] = base;
+  for (int page = 0; page < 4; ++page) gb.pageBase[page] = base;
 }
 
 void GbMapRomBank(int32_t bank) {
-  gbCart.mappedRomBank = bank;
-  const bool inFile = bank >= 0 && static_cast<int64_t>(bank + 1) * kBankBytes <= gbCart.romImageBytes;
-  uint8_t* block = inFile ? GbRomImage + static_cast<size_t>(bank) * kBankBytes : romPadBank;
-  gbCart.romBankBase = block - 0x4000;
-  for (int page = 4; page < 8; ++page) pageBase[page] = gbCart.romBankBase;
+  gb.cart.mappedRomBank = bank;
+  const bool inFile = bank >= 0 && static_cast<int64_t>(bank + 1) * kBankBytes <= gb.cart.romImageBytes;
+  uint8_t* block = inFile ? GbRomBytes() + static_cast<size_t>(bank) * kBankBytes : romPadBank;
+  gb.cart.romBankBase = block - 0x4000;
+  for (int page = 4; page < 8; ++page) gb.pageBase[page] = gb.cart.romBankBase;
 }
 
 void GbMapRamBank(int32_t bank) {
-  gbCart.mappedRamBank = bank;
-  gbCart.ramBankBase = cartRam + (bank & 0x0F) * 0x2000 - 0xA000;
-  pageBase[10] = pageBase[11] = gbCart.ramBankBase;
+  gb.cart.mappedRamBank = bank;
+  gb.cart.ramBankBase = gb.cartRam + (bank & 0x0F) * 0x2000 - 0xA000;
+  gb.pageBase[10] = gb.pageBase[11] = gb.cart.ramBankBase;
 }
 
 void GbMapVramBank() {
-  vramBankBase = vramBanks + vramBankOffset - 0x8000;
-  pageBase[8] = pageBase[9] = vramBankBase;
+  gb.vramBankBase = gb.vramBanks + gb.vramBankOffset - 0x8000;
+  gb.pageBase[8] = gb.pageBase[9] = gb.vramBankBase;
 }
 
 void GbMapWramBank() {
-  wramBankBase = wramBanks + wramBank * 0x1000;
-  pageBase[13] = wramBankBase - 0xD000;
+  gb.wramBankBase = gb.wramBanks + gb.wramBank * 0x1000;
+  gb.pageBase[13] = gb.wramBankBase - 0xD000;
 }
 
 namespace {
 
 // Every page from the selected banks, which are already in range.
 void MapEveryPage() {
-  GbMapLowRomBank(gbCart.lowRomBank);
-  GbMapRomBank(gbCart.romBank);
+  GbMapLowRomBank(gb.cart.lowRomBank);
+  GbMapRomBank(gb.cart.romBank);
   GbMapVramBank();
-  GbMapRamBank(gbCart.ramBank);
-  pageBase[12] = GbMemoryImage;
+  GbMapRamBank(gb.cart.ramBank);
+  gb.pageBase[12] = gb.memoryImage;
   GbMapWramBank();
-  pageBase[14] = GbMemoryImage - 0x2000;  // 0xE000-0xEFFF shows 0xC000-0xCFFF
-  pageBase[15] = GbMemoryImage;
+  gb.pageBase[14] = gb.memoryImage - 0x2000;  // 0xE000-0xEFFF shows 0xC000-0xCFFF
+  gb.pageBase[15] = gb.memoryImage;
 }
 
 }  // namespace
 
 void GbMapReset() {
-  gbCart.romBank = 1;
-  gbCart.ramBank = 0;
-  gbCart.mbc1Bank = 1;
-  gbCart.mbc1High = 0;
-  gbCart.lowRomBank = 0;
-  gbCart.ramEnabled = 1;
-  wramBank = 1;
-  vramBankOffset = 0;
+  gb.cart.romBank = 1;
+  gb.cart.ramBank = 0;
+  gb.cart.mbc1Bank = 1;
+  gb.cart.mbc1High = 0;
+  gb.cart.lowRomBank = 0;
+  gb.cart.ramEnabled = 1;
+  gb.wramBank = 1;
+  gb.vramBankOffset = 0;
   MapEveryPage();
 }
 
 void GbRestoreMapping() {
-  gbCart.romBank &= gbCart.romBankMask;
-  if (gbCart.romBank < 0) gbCart.romBank = 1;
-  gbCart.mbc1Bank &= 0x1F;
-  if (gbCart.mbc1Bank == 0) gbCart.mbc1Bank = 1;
-  gbCart.mbc1High &= 3;
-  gbCart.lowRomBank =
-      gbCart.mbcType == 1 && gbCart.bankingMode ? (gbCart.mbc1High << 5) & gbCart.romBankMask : 0;
-  gbCart.ramBank &= GbClockRegisterSelected() ? 0x0F : gbCart.ramBankMask;
-  wramBank &= 7;
-  if (wramBank == 0) wramBank = 1;
-  vramBankOffset = vramBankOffset != 0 ? 0x2000 : 0;
+  gb.cart.romBank &= gb.cart.romBankMask;
+  if (gb.cart.romBank < 0) gb.cart.romBank = 1;
+  gb.cart.mbc1Bank &= 0x1F;
+  if (gb.cart.mbc1Bank == 0) gb.cart.mbc1Bank = 1;
+  gb.cart.mbc1High &= 3;
+  gb.cart.lowRomBank =
+      gb.cart.mbcType == 1 && gb.cart.bankingMode ? (gb.cart.mbc1High << 5) & gb.cart.romBankMask : 0;
+  gb.cart.ramBank &= GbClockRegisterSelected() ? 0x0F : gb.cart.ramBankMask;
+  gb.wramBank &= 7;
+  if (gb.wramBank == 0) gb.wramBank = 1;
+  gb.vramBankOffset = gb.vramBankOffset != 0 ? 0x2000 : 0;
   MapEveryPage();
 }
 

@@ -29,14 +29,15 @@ size_t GbBatteryRamBytes(uint8_t cartridgeType, uint8_t ramSizeCode) {
 
 size_t GbBatteryFileBytes(size_t ramBytes, bool clock) { return ramBytes + (clock ? kGbClockTrailerBytes : 0); }
 
-void GbBatteryFromBytes(const uint8_t* bytes, size_t length, uint8_t* ram, size_t ramBytes, bool clock) {
+void GbBatteryFromBytes(const uint8_t* bytes, size_t length, uint8_t* ram, size_t ramBytes, bool clock,
+                        int64_t hostSeconds) {
   // Files of earlier versions may be longer (MBC2's were 8 KB): their first
   // bytes are the RAM.
   const size_t n = length < ramBytes ? length : ramBytes;
   for (size_t i = 0; i < n; i++) ram[i] = bytes[i];
   const size_t trailer = length - n;
   if (clock && n == ramBytes && (trailer == kGbClockTrailerBytes || trailer == kGbClockShortTrailerBytes))
-    GbClockFromTrailer(bytes + ramBytes, trailer);
+    GbClockFromTrailer(bytes + ramBytes, trailer, hostSeconds);
 }
 
 void GbBatteryToBytes(const uint8_t* ram, size_t ramBytes, bool clock, uint8_t* bytes) {

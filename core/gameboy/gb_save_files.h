@@ -1,6 +1,6 @@
 // The Game Boy cartridge's battery file: which cartridges keep one, how much
 // RAM it holds, and its bytes to and from the machine (the file itself is
-// written by host/loops/gb_game.h).
+// written by the front ends through the face).
 #pragma once
 
 #include <cstddef>
@@ -20,4 +20,6 @@ size_t GbBatteryRamBytes(uint8_t cartridgeType, uint8_t ramSizeCode);
 // versions gives its first bytes.
 size_t GbBatteryFileBytes(size_t ramBytes, bool clock);
 void GbBatteryToBytes(const uint8_t* ram, size_t ramBytes, bool clock, uint8_t* bytes);
-void GbBatteryFromBytes(const uint8_t* bytes, size_t length, uint8_t* ram, size_t ramBytes, bool clock);
+// `hostSeconds`: the host's UNIX time now, which the clock moves on to.
+void GbBatteryFromBytes(const uint8_t* bytes, size_t length, uint8_t* ram, size_t ramBytes, bool clock,
+                        int64_t hostSeconds = 0);

@@ -1,7 +1,8 @@
 // Game Boy save states: a 512-byte header of 32-bit little-endian fields,
 // then the machine's RAM (188416 bytes) with zero runs encoded as 0x00 and a
-// count byte k standing for k + 1 zero bytes, then the check
-// (host/state_encoding.h).
+// count byte k standing for k + 1 zero bytes, then the extension block of
+// the fields the header has no room for, then the check
+// (core/state_encoding.h).
 #pragma once
 
 #include <cstddef>
@@ -19,6 +20,13 @@ constexpr size_t kGbStateImageBytes = 0x2E000;
 // file without it leaves them as they are).
 std::vector<StoredField> GbStateHeaderFields();
 std::vector<StoredField> GbStateCartFields();
+
+// The extension block's fields over machine `m` (version
+// kGbStateExtensionVersion), and the bytes they take.
+struct GbMachine;
+constexpr uint32_t kGbStateExtensionVersion = 1;
+std::vector<StoredField> GbStateExtensionFields(GbMachine* m);
+uint32_t GbStateExtensionBytes();
 
 // The running machine as a state file's bytes, and back. A file that
 // CheckStateFile refuses is not restored (the fault returned, nothing

@@ -5,11 +5,10 @@
 #include <initializer_list>
 
 #include "core/gameboy/gb_io.h"
+#include "core/gameboy/gb_machine.h"
 #include "core/gameboy/gb_memory.h"
 #include "core/band_limited_steps.h"
 
-GbSoundGenerator gbSoundGen;
-int32_t gbOutputChannels = 1;
 
 namespace {
 
@@ -36,21 +35,14 @@ constexpr int32_t kMaxSamples = kStepBufferSamples;
 // The channels are rendered as band-limited steps, 1, 2 and 4 together in
 // half-frame blocks, 3 apart over the whole frame. Each mix holds its sides
 // already weighed by NR50's volumes: in stereo one buffer a side, in mono
-// one buffer for A x volA + B x volB.
-struct Mix {
-  StepBuffer buffer[2];
-  int channels;   // the layout the buffers hold, 0 before the first block
-  int32_t vol[2];  // the volumes they are weighed by
-};
-Mix squareMix, waveMix;
+// one buffer for A x volA + B x volB (GbMix, gb_machine.h).
 
-// What each channel adds to each side now, before NR50.
-int32_t shown[4][2];
-
-// Steps of a mix's level to an output byte: 128 + level / 4 in stereo, the
-// two sides' average in mono.
-constexpr int kStereoShift = kStepUnitBits + 2;
-constexpr int kMonoShift = kStepUnitBits + 3;
+// Steps of a mix's level to a signed 16-bit sample: 64 x level in stereo,
+// the two sides' average in mono (a square of volume 15 with NR50 at 7
+// swings 6720 either side of silence, the share of the range it had in 8
+// bits).
+constexpr int kStereoShift = kStepUnitBits - 6;
+constexpr int kMonoShift = kStepUnitBits - 5;
 
 // Counters may come from a save state with any value: the arithmetic on
 // them wraps as 32-bit words instead of overflowing.
@@ -67,10 +59,10 @@ inline int32_t KernelPhase(uint32_t part, uint32_t whole) {
 
 // Channel `c` of `mix` now adds `levelA` and `levelB` to the sides, from
 // sample `index` + `phase` / kStepPhases on.
-inline void ShowLevel(Mix* mix, int c, int32_t levelA, int32_t levelB, int32_t index, int32_t phase) {
-  const int32_t a = (levelA - shown[c][0]) * mix->vol[0], b = (levelB - shown[c][1]) * mix->vol[1];
-  shown[c][0] = levelA;
-  shown[c][1] = levelB;
+inline void ShowLevel(GbMix* mix, int c, int32_t levelA, int32_t levelB, int32_t index, int32_t phase) {
+  const int32_t a = (levelA - gb.shown[c][0]) * mix->vol[0], b = (levelB - gb.shown[c][1]) * mix->vol[1];
+  gb.shown[c][0] = levelA;
+  gb.shown[c][1] = levelB;
   if (mix->channels == 2) {
     if (a) AddStep(&mix->buffer[0], index, phase, a);
     if (b) AddStep(&mix->buffer[1], index, phase, b);
@@ -80,12 +72,12 @@ inline void ShowLevel(Mix* mix, int c, int32_t levelA, int32_t levelB, int32_t i
 }
 
 // A block of a mix begins in the output's layout and with NR50 as it is
-// now: a change of volume is a step of the levels shown; a change of layout
+// now: a change of volume is a step of the levels gb.shown; a change of layout
 // (the output reopened) starts the buffers again at those levels.
-void BeginMix(Mix* mix, std::initializer_list<int> group, int channels, uint8_t nr50) {
+void BeginMix(GbMix* mix, std::initializer_list<int> group, int channels, uint8_t nr50) {
   const int32_t vol[2] = {nr50 & 7, (nr50 >> 4) & 7};
   int32_t total[2] = {0, 0};
-  for (int c : group) total[0] += shown[c][0], total[1] += shown[c][1];
+  for (int c : group) total[0] += gb.shown[c][0], total[1] += gb.shown[c][1];
   if (channels != mix->channels) {
     for (StepBuffer& buffer : mix->buffer) ClearStepBuffer(&buffer);
     if (channels == 2) {
@@ -108,9 +100,12 @@ void BeginMix(Mix* mix, std::initializer_list<int> group, int channels, uint8_t 
   mix->vol[1] = vol[1];
 }
 
+// Whether the player hears channel `c`: a muted one runs on, unheard.
+inline bool Heard(int c) { return !((gb.game.options.mutedChannels >> c) & 1); }
+
 // A channel's level changing on the sides it is routed to.
 struct Routed {
-  Mix* buffers;
+  GbMix* buffers;
   int c;
   bool toA, toB;
   int32_t level;
@@ -128,7 +123,7 @@ struct Routed {
 };
 
 // The register byte at 0xFF00 + offset.
-inline uint8_t IoByte(int offset) { return GbMemoryImage[0xFF00 + offset]; }
+inline uint8_t IoByte(int offset) { return gb.memoryImage[0xFF00 + offset]; }
 
 // Length step of a channel: 1 when its length counter is enabled; otherwise
 // 0, and a spent counter is given 1 so the channel never runs out.
@@ -196,12 +191,12 @@ void RunSquareChannel(const SquareChannel& ch, int c, int32_t n, uint8_t nr51) {
     // Worked on in locals: the stores into the step buffers could
     // otherwise alias every counter.
     int32_t length = *ch.length, volume = DigitalLevel(*ch.volume), envelopeCount = *ch.envelopeCount;
-    int32_t frequency = *ch.frequency, sweepCount = gbSound.ch1SweepCount;
-    const int32_t envelopeRate = *ch.envelopeRate, sweepRate = ch.sweep ? gbSound.ch1SweepRate : 0;
+    int32_t frequency = *ch.frequency, sweepCount = gb.sound.ch1SweepCount;
+    const int32_t envelopeRate = *ch.envelopeRate, sweepRate = ch.sweep ? gb.sound.ch1SweepRate : 0;
     uint32_t phase = *ch.phase;
     uint32_t step = static_cast<uint32_t>(PhaseStep(frequency));
     uint8_t nr10 = IoByte(0x10);
-    Routed out{&squareMix, c, (nr51 & ch.routeA) != 0, (nr51 & ch.routeB) != 0, 0};
+    Routed out{&gb.squareMix, c, Heard(c) && (nr51 & ch.routeA) != 0, Heard(c) && (nr51 & ch.routeB) != 0, 0};
     out.Start(SquareLevel(duty, phase, volume, frequency));
     // The samples before the length counter runs out (it counts down one
     // per sample while enabled), so the loop needs no test for it.
@@ -256,15 +251,15 @@ void RunSquareChannel(const SquareChannel& ch, int c, int32_t n, uint8_t nr51) {
     *ch.envelopeCount = envelopeCount;
     *ch.frequency = frequency;
     *ch.phase = phase;
-    if (ch.sweep) gbSound.ch1SweepCount = sweepCount;
+    if (ch.sweep) gb.sound.ch1SweepCount = sweepCount;
   } else {
-    ShowLevel(&squareMix, c, 0, 0, 0, 0);
+    ShowLevel(&gb.squareMix, c, 0, 0, 0, 0);
   }
   *ch.on = (*ch.length != 0 && *ch.volume != 0) ? 1 : 0;
 }
 
 void RunNoiseChannel(int32_t n, uint8_t nr51) {
-  GbSoundRegs& s = gbSound;
+  GbSoundRegs& s = gb.sound;
   int32_t lengthStep = LengthStep(IoByte(0x23), &s.ch4Length);
   bool shortRegister = IoByte(0x22) & 0x08;
   const uint8_t* table = shortRegister ? NoiseTable7 : NoiseTable15;
@@ -274,7 +269,7 @@ void RunNoiseChannel(int32_t n, uint8_t nr51) {
     // As for the square channels: locals, the sample count up to the end
     // of the length counter, each table step crossed a change part-way.
     int32_t volume = DigitalLevel(s.ch4Volume), envelopeCount = s.ch4EnvelopeCount;
-    uint32_t phase = static_cast<uint32_t>(gbSoundGen.ch4Phase);
+    uint32_t phase = static_cast<uint32_t>(gb.soundGen.ch4Phase);
     const uint32_t step = static_cast<uint32_t>(s.ch4NoiseStep);
     const int32_t envelopeRate = s.ch4EnvelopeRate;
     const int32_t samples =
@@ -282,7 +277,7 @@ void RunNoiseChannel(int32_t n, uint8_t nr51) {
                    : n;
     // The table index is the phase shifted arithmetically.
     auto high = [&](uint32_t at) { return table[(static_cast<int32_t>(at) >> 19) & mask] != 0; };
-    Routed out{&squareMix, 3, (nr51 & 0x08) != 0, (nr51 & 0x80) != 0, 0};
+    Routed out{&gb.squareMix, 3, Heard(3) && (nr51 & 0x08) != 0, Heard(3) && (nr51 & 0x80) != 0, 0};
     out.Start(high(phase) ? volume : -volume);
     // A step from a loaded state may be any size: beyond 32 table steps a
     // sample the changes are taken at the samples.
@@ -315,37 +310,37 @@ void RunNoiseChannel(int32_t n, uint8_t nr51) {
     s.ch4Length = Wrap32(static_cast<int64_t>(s.ch4Length) - static_cast<int64_t>(lengthStep) * samples);
     s.ch4Volume = volume;
     s.ch4EnvelopeCount = envelopeCount;
-    gbSoundGen.ch4Phase = static_cast<int32_t>(phase);
+    gb.soundGen.ch4Phase = static_cast<int32_t>(phase);
   } else {
-    ShowLevel(&squareMix, 3, 0, 0, 0, 0);
+    ShowLevel(&gb.squareMix, 3, 0, 0, 0, 0);
   }
   s.ch4On = (s.ch4Length != 0 && s.ch4Volume != 0) ? 1 : 0;
 }
 
-// A side's level >> shift, rounded; as an output byte, 128 + that,
-// saturating at 0 and 255.
+// A side's level >> shift, rounded; as a sample, saturating at the ends of
+// the 16-bit range.
 inline int32_t Scaled(int32_t level, int shift) { return (level + (1 << (shift - 1))) >> shift; }
-inline uint8_t OutputByte(int32_t level, int shift) {
-  return static_cast<uint8_t>(std::clamp(128 + Scaled(level, shift), 0, 255));
+inline int16_t OutputSample(int32_t level, int shift) {
+  return static_cast<int16_t>(std::clamp(Scaled(level, shift), -32768, 32767));
 }
-inline uint8_t AddSaturating(uint8_t byte, int32_t value) {
-  return static_cast<uint8_t>(std::clamp(byte + value, 0, 255));
+inline int16_t AddSaturating(int16_t sample, int32_t value) {
+  return static_cast<int16_t>(std::clamp(sample + value, -32768, 32767));
 }
 
 // Applies one wave log record; true when it was a trigger.
 bool ApplyWaveEvent(const WaveEvent& event) {
   if (event.index < 16) {
-    gbSoundGen.waveSamples[2 * event.index] = event.value >> 4;
-    gbSoundGen.waveSamples[2 * event.index + 1] = event.value & 0x0F;
+    gb.soundGen.waveSamples[2 * event.index] = event.value >> 4;
+    gb.soundGen.waveSamples[2 * event.index + 1] = event.value & 0x0F;
     return false;
   }
   if (event.index != 0xFF) return false;
   switch (event.value) {
-    case 0: gbSoundGen.ch3Enabled = true; return false;
-    case 1: gbSoundGen.ch3Enabled = false; return false;
+    case 0: gb.soundGen.ch3Enabled = true; return false;
+    case 1: gb.soundGen.ch3Enabled = false; return false;
     case 2:
-      gbSound.ch3Length = gbSound.ch3LengthReload;
-      gbSoundGen.ch3Phase = 0;
+      gb.sound.ch3Length = gb.sound.ch3LengthReload;
+      gb.soundGen.ch3Phase = 0;
       return true;
     default: return false;
   }
@@ -367,54 +362,54 @@ void BuildNoiseTables() {
 }
 
 void GbSoundOutputStart() {
-  for (Mix* mix : {&squareMix, &waveMix}) {
+  for (GbMix* mix : {&gb.squareMix, &gb.waveMix}) {
     for (StepBuffer& buffer : mix->buffer) ClearStepBuffer(&buffer);
     mix->channels = 0;
   }
-  std::memset(shown, 0, sizeof shown);
+  std::memset(gb.shown, 0, sizeof gb.shown);
 }
 
-void GbSoundHalfFrame(uint8_t* destination, int32_t n) {
-  GbSoundRegs& s = gbSound;
+void GbSoundHalfFrame(int16_t* destination, int32_t n) {
+  GbSoundRegs& s = gb.sound;
   n = std::clamp<int32_t>(n, 0, kMaxSamples);
-  int32_t channels = gbOutputChannels == 2 ? 2 : 1;
+  int32_t channels = gb.outputChannels == 2 ? 2 : 1;
   uint8_t nr50 = IoByte(0x24);
-  BeginMix(&squareMix, {0, 1, 3}, channels, nr50);
+  BeginMix(&gb.squareMix, {0, 1, 3}, channels, nr50);
   if (!(IoByte(0x26) & 0x80)) {
-    // Everything falls silent: the levels still sounding step down to 128.
+    // Everything falls silent: the levels still sounding step down to 0.
     s.ch1On = s.ch2On = s.ch3On = s.ch4On = 0;
-    for (int c : {0, 1, 3}) ShowLevel(&squareMix, c, 0, 0, 0, 0);
+    for (int c : {0, 1, 3}) ShowLevel(&gb.squareMix, c, 0, 0, 0, 0);
   } else {
     uint8_t nr51 = IoByte(0x25);
     RunSquareChannel({&s.ch1Length, &s.ch1Volume, &s.ch1EnvelopeRate, &s.ch1EnvelopeCount, &s.ch1Frequency,
-                      &gbSoundGen.ch1Phase, &s.ch1On, IoByte(0x14), IoByte(0x12), IoByte(0x11), 0x01, 0x10, true},
+                      &gb.soundGen.ch1Phase, &s.ch1On, IoByte(0x14), IoByte(0x12), IoByte(0x11), 0x01, 0x10, true},
                      0, n, nr51);
     RunSquareChannel({&s.ch2Length, &s.ch2Volume, &s.ch2EnvelopeRate, &s.ch2EnvelopeCount, &s.ch2Frequency,
-                      &gbSoundGen.ch2Phase, &s.ch2On, IoByte(0x19), IoByte(0x17), IoByte(0x16), 0x02, 0x20, false},
+                      &gb.soundGen.ch2Phase, &s.ch2On, IoByte(0x19), IoByte(0x17), IoByte(0x16), 0x02, 0x20, false},
                      1, n, nr51);
     RunNoiseChannel(n, nr51);
   }
 
   if (channels == 2) {
-    ReadSteps(&squareMix.buffer[0], &squareMix.buffer[1], n, [=](int32_t i, int32_t a, int32_t b) {
-      destination[2 * i] = OutputByte(a, kStereoShift);
-      destination[2 * i + 1] = OutputByte(b, kStereoShift);
+    ReadSteps(&gb.squareMix.buffer[0], &gb.squareMix.buffer[1], n, [=](int32_t i, int32_t a, int32_t b) {
+      destination[2 * i] = OutputSample(a, kStereoShift);
+      destination[2 * i + 1] = OutputSample(b, kStereoShift);
     });
   } else {
-    ReadSteps(&squareMix.buffer[0], n, [=](int32_t i, int32_t level) { destination[i] = OutputByte(level, kMonoShift); });
+    ReadSteps(&gb.squareMix.buffer[0], n, [=](int32_t i, int32_t level) { destination[i] = OutputSample(level, kMonoShift); });
   }
 }
 
-void GbWaveFrame(uint8_t* destination, int32_t n) {
-  GbSoundRegs& s = gbSound;
-  GbSoundGenerator& g = gbSoundGen;
+void GbWaveFrame(int16_t* destination, int32_t n) {
+  GbSoundRegs& s = gb.sound;
+  GbSoundGenerator& g = gb.soundGen;
   n = std::clamp<int32_t>(n, 0, kMaxSamples);
   if (!destination) n = 0;
-  int32_t count = std::clamp<int32_t>(waveLogCount, 0, kWaveLogCapacity);
+  int32_t count = std::clamp<int32_t>(gb.waveLogCount, 0, kWaveLogCapacity);
   int32_t r = 0;
   uint8_t nr51 = IoByte(0x25);
-  const int channels = gbOutputChannels == 2 ? 2 : 1;
-  BeginMix(&waveMix, {2}, channels, IoByte(0x24));
+  const int channels = gb.outputChannels == 2 ? 2 : 1;
+  BeginMix(&gb.waveMix, {2}, channels, IoByte(0x24));
   int32_t level = (IoByte(0x1C) >> 5) & 3;
   bool mute = level == 0;
   const bool soundOn = IoByte(0x26) & 0x80;
@@ -438,7 +433,7 @@ void GbWaveFrame(uint8_t* destination, int32_t n) {
     int32_t length = s.ch3Length;
     uint32_t phase = g.ch3Phase, lineClock = g.waveLineClock;
     bool hold = g.ch3Hold, enabled = g.ch3Enabled;
-    Routed out{&waveMix, 2, (nr51 & 0x04) != 0, (nr51 & 0x40) != 0, 0};
+    Routed out{&gb.waveMix, 2, Heard(2) && (nr51 & 0x04) != 0, Heard(2) && (nr51 & 0x40) != 0, 0};
     out.Start(0);  // and up to the first sample's level at once
     bool fresh = true;
     for (int32_t i = 0; i < n; i++) {
@@ -449,7 +444,7 @@ void GbWaveFrame(uint8_t* destination, int32_t n) {
       if (lineClock < 65536) {
         int64_t quiet = n - i;
         if (!hold && r < count) {
-          const int64_t lines = static_cast<int64_t>(waveLog[r].line) - line;
+          const int64_t lines = static_cast<int64_t>(gb.waveLog[r].line) - line;
           quiet = lines <= 0 ? 0 : std::min<int64_t>(quiet, (lines * 65536 - lineClock + kLinesPerSample - 1) / kLinesPerSample);
         }
         const bool playing = enabled && length != 0;
@@ -477,11 +472,11 @@ void GbWaveFrame(uint8_t* destination, int32_t n) {
       }
       // Only the first record of a run is timed: a run of wave RAM writes
       // ending in a trigger takes effect together when its first write is due.
-      if (!hold && r < count && line >= waveLog[r].line) {
+      if (!hold && r < count && line >= gb.waveLog[r].line) {
         s.ch3Length = length;
         g.ch3Phase = phase;
         while (r < count) {
-          if (ApplyWaveEvent(waveLog[r++])) {
+          if (ApplyWaveEvent(gb.waveLog[r++])) {
             hold = true;
             break;
           }
@@ -500,21 +495,21 @@ void GbWaveFrame(uint8_t* destination, int32_t n) {
       if (enabled && length != 0) {
         uint32_t p = (phase >> 19) & 0x3F;
         if (p > 31) {  // one wave period has played: held records may follow
-          phase &= 0x7FFFF;
-          p = 0;
+          // The position goes on into the next period where the step took
+          // it (a high note steps more than one sample at a time).
+          phase -= 32u << 19;
+          p -= 32;
           hold = false;
         }
         // The level so far is the last change's, unless records came in or
         // the channel has just started to play.
         if (fresh) out.Show(levels[p], i, 0), fresh = false;
         // Each wave sample the step reaches is a change part-way to the
-        // next output sample; past the 32nd the next sample starts over.
+        // next output sample; past the 32nd the next period has begun.
         const uint32_t next = phase + step;
         if ((next >> 19) != (phase >> 19)) {
           for (uint32_t boundary = (phase | 0x7FFFF) + 1; boundary - phase <= step; boundary += 1u << 19) {
-            const uint32_t q = (boundary >> 19) & 0x3F;
-            out.Show(levels[q > 31 ? 0 : q], i, KernelPhase(boundary - phase - 1, step));
-            if (q > 31) break;
+            out.Show(levels[(boundary >> 19) & 31], i, KernelPhase(boundary - phase - 1, step));
           }
         }
         phase = next;
@@ -527,26 +522,26 @@ void GbWaveFrame(uint8_t* destination, int32_t n) {
     s.ch3Length = length;
     g.ch3Phase = phase;
     g.waveLineClock = lineClock;
-    g.ch3Hold = hold;
+    g.ch3Hold = hold ? 1 : 0;
   } else {
-    ShowLevel(&waveMix, 2, 0, 0, 0, 0);
+    ShowLevel(&gb.waveMix, 2, 0, 0, 0, 0);
   }
   if (!soundOn) {
     s.ch3On = 0;
   } else {
     s.ch3On = ((IoByte(0x1A) & 0x80) && s.ch3Length != 0 && !mute) ? 1 : 0;
   }
-  for (; r < count; r++) ApplyWaveEvent(waveLog[r]);
-  waveLogCount = 0;
+  for (; r < count; r++) ApplyWaveEvent(gb.waveLog[r]);
+  gb.waveLogCount = 0;
 
   // Added to the frame's samples; loud passages saturate rather than wrap.
   if (channels == 2) {
-    ReadSteps(&waveMix.buffer[0], &waveMix.buffer[1], n, [=](int32_t i, int32_t a, int32_t b) {
+    ReadSteps(&gb.waveMix.buffer[0], &gb.waveMix.buffer[1], n, [=](int32_t i, int32_t a, int32_t b) {
       destination[2 * i] = AddSaturating(destination[2 * i], Scaled(a, kStereoShift));
       destination[2 * i + 1] = AddSaturating(destination[2 * i + 1], Scaled(b, kStereoShift));
     });
   } else {
-    ReadSteps(&waveMix.buffer[0], n,
+    ReadSteps(&gb.waveMix.buffer[0], n,
               [=](int32_t i, int32_t level) { destination[i] = AddSaturating(destination[i], Scaled(level, kMonoShift)); });
   }
 }

@@ -14,7 +14,7 @@
 #include "host/display_output.h"
 #include "host/frame_pacing.h"
 #include "host/launch.h"
-#include "host/loops/save_names.h"
+#include "core/gameboy/gb_names.h"
 #include "host/notices.h"
 #include "host/rom_loader.h"
 #include "host/save_files.h"

@@ -1,6 +1,6 @@
-// The MBC3 clock on a host clock of the test's own: counting, the latch,
-// register writes, halt, the day carry, and the clock's way through the
-// battery file and the save state.
+// The MBC3 clock: counting the machine's time, the latch, register writes,
+// halt, the day carry, and the clock's way through the battery file and the
+// save state, with the host's time given at each start.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,21 +8,24 @@
 
 #include "core/gameboy/gb_clock.h"
 #include "core/gameboy/gb_save_state.h"
-#include "host/app_state.h"
-#include "host/save_files.h"
+#include "core/gameboy/gb_machine.h"
+#include "core/machine_face.h"
 #include "tests/support/golden_files.h"
 #include "tests/gameboy/cpu_harness.h"
-#include "tests/gameboy/gb_machine_harness.h"
+#include "tests/gameboy/gb_cartridge_builder.h"
 
 namespace {
 
-int64_t fakeNow = 0;
-int64_t FakeMilliseconds() { return fakeNow; }
-
-constexpr int64_t kSecond = 1000;
+// Time in the machine's cycles.
+constexpr int64_t kSecond = kGbCyclesPerSecond;
 constexpr int64_t kDay = 86400 * kSecond;
-// 2026-12-24 13:45:30.250 UTC.
-constexpr int64_t kChristmasEve = (20811 * 86400 + 13 * 3600 + 45 * 60 + 30) * kSecond + 250;
+// 2026-12-24 13:45:30 UTC, the host's time at the tests' starts.
+constexpr int64_t kChristmasEve = 20811 * 86400 + 13 * 3600 + 45 * 60 + 30;
+
+// The machine's time passing.
+void Pass(int64_t cycles) {
+  for (; cycles > 0; cycles -= 1 << 30) GbClockCount(static_cast<uint32_t>(std::min<int64_t>(cycles, 1 << 30)));
+}
 
 struct Time {
   int seconds, minutes, hours, days;
@@ -76,18 +79,11 @@ void SetClock(const Time& t) {
 
 class Clock : public gbtest::Machine {
  protected:
-  void TearDown() override {
-    gbtest::Machine::TearDown();
-    GbHostMilliseconds = realClock;
-  }
   void SetUp() override {
-    realClock = GbHostMilliseconds;
-    GbHostMilliseconds = FakeMilliseconds;
-    fakeNow = kChristmasEve;
-    ASSERT_TRUE(gbtest::Boot(gbtest::Cart(0x40000, 0x10, 3, 3)));  // MBC3, clock, 32 KB RAM
+    const gbtest::Cart cart(0x40000, 0x10, 3, 3);  // MBC3, clock, 32 KB RAM
+    ASSERT_TRUE(GbMachineLoad(cart.bytes.data(), cart.bytes.size(), kChristmasEve));
     GbWriteByte(0x0000, 0x0A);
   }
-  int64_t (*realClock)() = nullptr;
 };
 
 TEST_F(Clock, ANewCartridgeStartsAtTheUtcTimeOfDayOnDayZero) {
@@ -96,7 +92,7 @@ TEST_F(Clock, ANewCartridgeStartsAtTheUtcTimeOfDayOnDayZero) {
 
 TEST_F(Clock, ReadsShowTheLatchedClockUntilTheNextZeroThenOne) {
   Latch();
-  fakeNow += 5 * kSecond;
+  Pass(5 * kSecond);
   EXPECT_EQ(LatchedTime().seconds, 30);
   GbWriteByte(0x6000, 0x01);  // 1 without a 0 before it: no latch
   EXPECT_EQ(LatchedTime().seconds, 30);
@@ -105,18 +101,18 @@ TEST_F(Clock, ReadsShowTheLatchedClockUntilTheNextZeroThenOne) {
   GbWriteByte(0x6000, 0x01);
   EXPECT_EQ(LatchedTime().seconds, 35);
   GbWriteByte(0x6000, 0x02);  // anything but 1 after the 0 does not latch
-  fakeNow += 5 * kSecond;
+  Pass(5 * kSecond);
   GbWriteByte(0x6000, 0x00);
   GbWriteByte(0x6000, 0x02);
   EXPECT_EQ(LatchedTime().seconds, 35);
 }
 
-TEST_F(Clock, CountsSecondsMinutesHoursAndDaysFromTheHostClock) {
+TEST_F(Clock, CountsSecondsMinutesHoursAndDaysOfTheMachinesTime) {
   struct Step {
     int64_t advance;
     Time want;
   } steps[] = {
-      {999, {30, 45, 13, 0, false, false}},        // 13:45:31.249 not yet
+      {kSecond - 1, {30, 45, 13, 0, false, false}},  // one cycle short of a second
       {1, {31, 45, 13, 0, false, false}},
       {29 * kSecond, {0, 46, 13, 0, false, false}},
       {14 * 60 * kSecond, {0, 0, 14, 0, false, false}},
@@ -125,27 +121,36 @@ TEST_F(Clock, CountsSecondsMinutesHoursAndDaysFromTheHostClock) {
       {3 * kDay + 5 * kSecond, {5, 0, 0, 259, false, false}},
   };
   for (const Step& s : steps) {
-    fakeNow += s.advance;
+    Pass(s.advance);
     EXPECT_EQ(ReadClock(), s.want);
   }
 }
 
+TEST_F(Clock, FramesCountTheClockAsTheLinesPass) {
+  // 155 lines of 456 cycles a frame: 59 frames are short of a second, 60 are past it.
+  for (int frame = 0; frame < 59; frame++)
+    for (int line = 0; line < 155; line++) GbLineStep();
+  EXPECT_EQ(ReadClock().seconds, 30);
+  for (int line = 0; line < 155; line++) GbLineStep();
+  EXPECT_EQ(ReadClock().seconds, 31);
+}
+
 TEST_F(Clock, WritesSetTheRunningClockAndSecondsRestartTheSecond) {
-  fakeNow += 700;
+  Pass(kSecond * 7 / 10);
   WriteRegister(0x08, 10);
   WriteRegister(0x09, 20);
   WriteRegister(0x0A, 5);
   WriteRegister(0x0B, 0x34);
   WriteRegister(0x0C, 0x01);
   EXPECT_EQ(ReadClock(), (Time{10, 20, 5, 0x134, false, false}));
-  fakeNow += 999;
+  Pass(kSecond - 1);
   EXPECT_EQ(ReadClock().seconds, 10);  // the second began with the write
-  fakeNow += 1;
+  Pass(1);
   EXPECT_EQ(ReadClock().seconds, 11);
   // Minutes written leave the second running.
-  fakeNow += 500;
+  Pass(kSecond / 2);
   WriteRegister(0x09, 40);
-  fakeNow += 500;
+  Pass(kSecond / 2);
   EXPECT_EQ(ReadClock(), (Time{12, 40, 5, 0x134, false, false}));
   // The latched copy is not what writes change.
   WriteRegister(0x08, 50);
@@ -160,25 +165,37 @@ TEST_F(Clock, WritesSetTheRunningClockAndSecondsRestartTheSecond) {
 
 TEST_F(Clock, HaltStopsTheClockAndReleasingItGoesOnFromThere) {
   SetClock({0, 0, 12, 3, false, false});
-  fakeNow += 10 * kSecond;
+  Pass(10 * kSecond);
   WriteRegister(0x0C, 0x40);
   EXPECT_EQ(ReadClock(), (Time{10, 0, 12, 3, true, false}));
-  fakeNow += 5 * kDay;
+  Pass(5 * kDay);
   EXPECT_EQ(ReadClock(), (Time{10, 0, 12, 3, true, false}));
   WriteRegister(0x0C, 0x00);
-  fakeNow += 2 * kSecond;
+  Pass(2 * kSecond);
   EXPECT_EQ(ReadClock(), (Time{12, 0, 12, 3, false, false}));
+}
+
+TEST_F(Clock, AHaltedClockKeepsThePartOfTheSecondItHadRun) {
+  SetClock({0, 0, 12, 3, false, false});
+  Pass(kSecond * 3 / 4);
+  WriteRegister(0x0C, 0x40);
+  Pass(10 * kSecond);
+  WriteRegister(0x0C, 0x00);
+  Pass(kSecond / 4 - 1);
+  EXPECT_EQ(ReadClock().seconds, 0);
+  Pass(1);
+  EXPECT_EQ(ReadClock().seconds, 1);
 }
 
 TEST_F(Clock, PastDay511TheCarryIsSetUntilTheProgramClearsIt) {
   SetClock({59, 59, 23, 511, false, false});
-  fakeNow += kSecond;
+  Pass(kSecond);
   EXPECT_EQ(ReadClock(), (Time{0, 0, 0, 0, false, true}));
-  fakeNow += 600 * kDay;
+  Pass(600 * kDay);
   EXPECT_EQ(ReadClock(), (Time{0, 0, 0, 88, false, true}));
   WriteRegister(0x0C, 0x00);  // the program clears it
   EXPECT_EQ(ReadClock(), (Time{0, 0, 0, 88, false, false}));
-  fakeNow += kDay;
+  Pass(kDay);
   EXPECT_EQ(ReadClock(), (Time{0, 0, 0, 89, false, false}));
 }
 
@@ -209,28 +226,11 @@ TEST_F(Clock, RegistersOutOfRangeCountToTheirTopBitsAndWrapWithoutCarry) {
   }
 }
 
-TEST_F(Clock, AHostClockThatGoesBackHoldsTheClock) {
-  SetClock({0, 0, 0, 10, false, false});
-  fakeNow -= kDay;
-  EXPECT_EQ(ReadClock(), (Time{0, 0, 0, 10, false, false}));
-  fakeNow += 3 * kSecond;
-  EXPECT_EQ(ReadClock(), (Time{3, 0, 0, 10, false, false}));
-}
-
-// The clock through the files the machine keeps between runs.
-class ClockFiles : public GbMachineTest {
+// The clock through the battery bytes and the states the machine hands over,
+// each start at a host time of the test's.
+class ClockFiles : public gbtest::Machine {
  protected:
-  void SetUp() override {
-    GbMachineTest::SetUp();
-    realClock = GbHostMilliseconds;
-    GbHostMilliseconds = FakeMilliseconds;
-    fakeNow = kChristmasEve;
-  }
-  void TearDown() override {
-    GbMachineTest::TearDown();
-    GbHostMilliseconds = realClock;
-  }
-  int64_t (*realClock)() = nullptr;
+  const MachineFace& face = FaceFor(Console::GameBoy);
 
   static GbCartridge ClockCartridge(uint8_t type = 0x10, uint8_t ramCode = 0x02) {
     GbCartridgeSpec spec;
@@ -246,108 +246,126 @@ class ClockFiles : public GbMachineTest {
     return cart;
   }
 
-  std::string BatteryPath(uint8_t type = 0x10, uint8_t ramCode = 0x02) const {
-    return folder + "/" + SaveStemOf("CLOCK", ClockCartridge(type, ramCode).image) + ".sav";
+  // A start at host time `now` with the battery bytes kept so far.
+  void StartClock(int64_t now, uint8_t type = 0x10, uint8_t ramCode = 0x02) {
+    StartImage(ClockCartridge(type, ramCode).image, now);
   }
-
-  std::vector<uint8_t> BatteryFile(uint8_t type = 0x10, uint8_t ramCode = 0x02) {
-    std::vector<uint8_t> bytes;
-    EXPECT_TRUE(ReadWholeFile(BatteryPath(type, ramCode), &bytes));
-    return bytes;
+  void StartImage(const std::vector<uint8_t>& bytes, int64_t now) {
+    image = bytes;
+    GameImage game;
+    game.bytes = image.data();
+    game.size = image.size();
+    game.battery = battery.empty() ? nullptr : battery.data();
+    game.batteryBytes = battery.size();
+    game.hostSeconds = now;
+    ASSERT_TRUE(face.load(game, nullptr));
+    GbWriteByte(0x0000, 0x0A);
+  }
+  // The game ends: its battery bytes are kept.
+  void EndClock() {
+    battery.assign(face.batteryBytes(), 0);
+    ASSERT_TRUE(face.readBattery(battery.data()));
+    face.end();
   }
 
   static uint64_t Word(const std::vector<uint8_t>& b, size_t at) {
     return static_cast<uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16) | static_cast<uint32_t>(b[at + 3]) << 24;
   }
 
-  void StartClock(uint8_t type = 0x10, uint8_t ramCode = 0x02) {
-    ASSERT_TRUE(Start(ClockCartridge(type, ramCode)));
-    GbWriteByte(0x0000, 0x0A);
-  }
+  std::vector<uint8_t> image, battery;
 };
 
 TEST_F(ClockFiles, TheBatteryFileEndsWithTheClockTrailer) {
-  StartClock();
+  StartClock(kChristmasEve);
   SetClock({7, 8, 9, 300, false, false});
-  fakeNow += 2 * kSecond;
+  Pass(2 * kSecond);
   Latch();
-  fakeNow += 3 * kSecond;
-  cartRam[0] = 0x5A;
-  End();
-  const std::vector<uint8_t> file = BatteryFile();
-  ASSERT_EQ(file.size(), 0x2000u + 48u);
-  EXPECT_EQ(file[0], 0x5A);
+  Pass(3 * kSecond + kSecond / 2);
+  gb.cartRam[0] = 0x5A;
+  EndClock();
+  ASSERT_EQ(battery.size(), 0x2000u + 48u);
+  EXPECT_EQ(battery[0], 0x5A);
   const uint32_t want[10] = {12, 8, 9, 300 & 0xFF, 1, 9, 8, 9, 300 & 0xFF, 1};  // running, then latched
-  for (int i = 0; i < 10; i++) EXPECT_EQ(Word(file, 0x2000 + 4 * i), want[i]) << i;
-  const uint64_t savedAt = Word(file, 0x2028) | static_cast<uint64_t>(Word(file, 0x202C)) << 32;
-  EXPECT_EQ(savedAt, static_cast<uint64_t>(fakeNow / kSecond));
+  for (int i = 0; i < 10; i++) EXPECT_EQ(Word(battery, 0x2000 + 4 * i), want[i]) << i;
+  // Saved at the host time the machine's time stands for: the start and the
+  // whole seconds run since.
+  const uint64_t savedAt = Word(battery, 0x2028) | static_cast<uint64_t>(Word(battery, 0x202C)) << 32;
+  EXPECT_EQ(savedAt, static_cast<uint64_t>(kChristmasEve + 5));
 }
 
 TEST_F(ClockFiles, FourHundredDaysBetweenTwoRunsPassOnTheClock) {
-  StartClock();
+  StartClock(kChristmasEve);
   SetClock({0, 30, 6, 200, false, false});
-  cartRam[0x1FFF] = 0x77;
-  End();
-  fakeNow += 400 * kDay + 90 * kSecond;
-  StartClock();
-  EXPECT_EQ(cartRam[0x1FFF], 0x77);
+  gb.cartRam[0x1FFF] = 0x77;
+  EndClock();
+  StartClock(kChristmasEve + 400 * 86400 + 90);
+  EXPECT_EQ(gb.cartRam[0x1FFF], 0x77);
   EXPECT_EQ(ReadClock(), (Time{30, 31, 6, 88, false, true}));  // day 600 is past 511
-  End();
-  // Halted when saved: the gap does not count.
-  StartClock();
   WriteRegister(0x0C, 0x40);
-  End();
-  fakeNow += 30 * kDay;
-  StartClock();
+  EndClock();
+  // Halted when saved: the gap does not count.
+  StartClock(kChristmasEve + 430 * 86400);
   EXPECT_EQ(ReadClock(), (Time{30, 31, 6, 88, true, false}));
 }
 
+TEST_F(ClockFiles, AHostClockBehindTheSaveMovesNothing) {
+  StartClock(kChristmasEve);
+  SetClock({0, 0, 0, 10, false, false});
+  EndClock();
+  StartClock(kChristmasEve - 86400);
+  EXPECT_EQ(ReadClock(), (Time{0, 0, 0, 10, false, false}));
+  Pass(3 * kSecond);
+  EXPECT_EQ(ReadClock(), (Time{3, 0, 0, 10, false, false}));
+}
+
 TEST_F(ClockFiles, AFileWithoutTheTrailerStartsTheClockAsANewCartridge) {
-  std::vector<uint8_t> ram(0x2000, 0x33);
-  ASSERT_TRUE(WriteFileAtomically(BatteryPath(), ram.data(), ram.size()));
-  StartClock();
-  EXPECT_EQ(cartRam[0x1FFF], 0x33);
+  battery.assign(0x2000, 0x33);
+  StartClock(kChristmasEve);
+  EXPECT_EQ(gb.cartRam[0x1FFF], 0x33);
   EXPECT_EQ(ReadClock(), (Time{30, 45, 13, 0, false, false}));
 }
 
 TEST_F(ClockFiles, AShortTrailerWithA32BitTimeLoadsToo) {
-  std::vector<uint8_t> file(0x2000 + 44, 0);
+  battery.assign(0x2000 + 44, 0);
   const uint32_t regs[10] = {1, 2, 3, 4, 0, 1, 2, 3, 4, 0};
-  for (int i = 0; i < 10; i++) file[0x2000 + 4 * i] = static_cast<uint8_t>(regs[i]);
-  const uint32_t savedAt = static_cast<uint32_t>(fakeNow / kSecond - 3600);
-  for (int i = 0; i < 4; i++) file[0x2028 + i] = static_cast<uint8_t>(savedAt >> (8 * i));
-  ASSERT_TRUE(WriteFileAtomically(BatteryPath(), file.data(), file.size()));
-  StartClock();
+  for (int i = 0; i < 10; i++) battery[0x2000 + 4 * i] = static_cast<uint8_t>(regs[i]);
+  const uint32_t savedAt = static_cast<uint32_t>(kChristmasEve - 3600);
+  for (int i = 0; i < 4; i++) battery[0x2028 + i] = static_cast<uint8_t>(savedAt >> (8 * i));
+  StartClock(kChristmasEve);
   EXPECT_EQ(LatchedTime(), (Time{1, 2, 3, 4, false, false}));
   EXPECT_EQ(ReadClock(), (Time{1, 2, 4, 4, false, false}));  // an hour since the save
 }
 
 TEST_F(ClockFiles, AClockCartridgeWithoutRamKeepsTheTrailerAlone) {
-  StartClock(0x0F, 0x00);
+  StartClock(kChristmasEve, 0x0F, 0x00);
   SetClock({1, 1, 1, 1, false, false});
-  End();
-  const std::vector<uint8_t> file = BatteryFile(0x0F, 0x00);
-  ASSERT_EQ(file.size(), 48u);
-  EXPECT_EQ(Word(file, 12), 1u);
-  fakeNow += kDay;
-  StartClock(0x0F, 0x00);
+  EndClock();
+  ASSERT_EQ(battery.size(), 48u);
+  EXPECT_EQ(Word(battery, 12), 1u);
+  StartClock(kChristmasEve + 86400, 0x0F, 0x00);
   EXPECT_EQ(ReadClock(), (Time{1, 1, 1, 2, false, false}));
 }
 
 TEST_F(ClockFiles, SaveStatesKeepTheClockAndOlderStatesLoadWithout) {
-  StartClock();
+  StartClock(kChristmasEve);
   SetClock({5, 6, 7, 8, false, false});
-  fakeNow += kSecond;
+  Pass(kSecond + kSecond / 3);
   Latch();  // latched 6 s
   std::vector<uint8_t> state;
   GbBuildState(&state);
   SetClock({0, 0, 0, 100, true, true});
   GbWriteByte(0x6000, 0x00);
-  fakeNow += kDay;
+  Pass(kDay);
   ASSERT_EQ(GbRestoreState(state.data(), state.size()), StateFault::None);
-  EXPECT_EQ(gbCart.rtcLatch, 0x01);
+  EXPECT_EQ(gb.cart.rtcLatch, 0x01);
   EXPECT_EQ(LatchedTime(), (Time{6, 6, 7, 8, false, false}));
-  EXPECT_EQ(ReadClock(), (Time{6, 6, 7, 9, false, false}));  // a day ran since the state was made
+  // The state's time is the machine's: what ran after it does not count,
+  // and the part of a second comes back with it.
+  EXPECT_EQ(ReadClock(), (Time{6, 6, 7, 8, false, false}));
+  Pass(kSecond - kSecond / 3 - 1);
+  EXPECT_EQ(ReadClock().seconds, 6);
+  Pass(1);
+  EXPECT_EQ(ReadClock().seconds, 7);
 
   // A state without the cartridge fields (all 0 there, and no check at the
   // end, as earlier versions wrote) leaves the clock as it runs.
@@ -358,29 +376,11 @@ TEST_F(ClockFiles, SaveStatesKeepTheClockAndOlderStatesLoadWithout) {
   EXPECT_EQ(ReadClock(), (Time{1, 2, 3, 4, false, false}));
 }
 
-// A sealed state may carry any host-time base. One as far back as a 64-bit
-// millisecond count goes still counts the clock on by the whole time since.
-TEST_F(ClockFiles, AStateWithAClockBaseFarInThePastCountsTheWholeTime) {
-  StartClock();
-  SetClock({0, 0, 0, 0, false, false});
-  std::vector<uint8_t> state;
-  GbBuildState(&state);
-  state.resize(state.size() - kStateCheckBytes);
-  const uint64_t base = uint64_t{1} << 63;  // the lowest signed 64-bit count
-  for (int i = 0; i < 8; i++) state[476 + i] = static_cast<uint8_t>(base >> (8 * i));
-  AppendStateCheck(&state);
-  ASSERT_EQ(GbRestoreState(state.data(), state.size()), StateFault::None);
-  const uint64_t seconds = (static_cast<uint64_t>(fakeNow) + base) / 1000;
-  const Time want{static_cast<int>(seconds % 60), static_cast<int>(seconds / 60 % 60),
-                  static_cast<int>(seconds / 3600 % 24), static_cast<int>(seconds / 86400 % 512), false, true};
-  EXPECT_EQ(ReadClock(), want);
-}
-
-// The golden clock files: a run on the host clock above of a cartridge that
-// sets its clock, latches it and writes its RAM, then ends five seconds
-// later. Its battery file (RAM and trailer) and slot file are compared with
-// the committed ones, and those load back with the clock where the layouts
-// put it.
+// The golden clock files: a run from a host time of the test's of a
+// cartridge that sets its clock, latches it and writes its RAM, then runs on
+// for about five seconds of its own time. Its battery file (RAM and trailer)
+// and slot file are compared with the committed ones, and those load back
+// with the clock where the layouts put it.
 GbCartridge GoldenClockCartridge() {
   GbCartridgeSpec spec;
   spec.title = "CLOCKGOLD";
@@ -410,62 +410,68 @@ GbCartridge GoldenClockCartridge() {
   return cart;
 }
 
+constexpr int kGoldenClockFrames = 300;  // 21,204,000 cycles: 5.06 seconds
+
 std::string GoldenClockNote(const std::string& what) {
-  return what + " of GoldenClockCartridge (tests/gameboy/clock_test.cpp), run in the test's machine for 10 frames " +
-         "on a host clock held at 2026-12-24 13:45:30.250 UTC, then ended 5 seconds later (as Quit Game does).\n" +
+  return what + " of GoldenClockCartridge (tests/gameboy/clock_test.cpp), started at a host time of " +
+         "2026-12-24 13:45:30 UTC and run for 300 frames (5.06 seconds of the machine's time), its state saved, " +
+         "then its battery bytes read (as Quit Game does).\n" +
          "Made by GbGoldenClockTest in tests/gameboy/clock_test.cpp; scripts/update_golden.sh makes it again.\n";
 }
 
 using GbGoldenClockTest = ClockFiles;
 
 TEST_F(GbGoldenClockTest, ClockRunWritesItsGoldenBatteryAndSlotFiles) {
-  ASSERT_TRUE(Start(GoldenClockCartridge()));
-  RunFrames(10);
-  fakeNow += 5 * kSecond;
-  End();
-  const std::string stem = SaveStemOf("CLOCKGOLD", GoldenClockCartridge().image);
-  std::vector<uint8_t> battery, state;
-  ASSERT_TRUE(ReadWholeFile(folder + "/" + stem + ".sav", &battery));
-  ASSERT_TRUE(ReadWholeFile(SaveStatePath(stem, 0), &state));
+  StartImage(GoldenClockCartridge().image, kChristmasEve);
+  for (int i = 0; i < kGoldenClockFrames; i++) face.runFrame(0, PictureBuffer{}, SoundSink{});
+  std::vector<uint8_t> state;
+  face.saveState(&state);
+  EndClock();
   test_support::ExpectGoldenFile("gb_clock.sav", battery, GoldenClockNote("Battery file (8 KB of RAM, then the clock trailer)"));
   test_support::ExpectGoldenFile("gb_clock.sv0", state, GoldenClockNote("Slot file"));
 }
 
 TEST_F(GbGoldenClockTest, GoldenClockFilesLoadTheClockFromTheirOffsets) {
-  const std::vector<uint8_t> battery = test_support::ReadGolden("gb_clock.sav");
+  battery = test_support::ReadGolden("gb_clock.sav");
   const std::vector<uint8_t> state = test_support::ReadGolden("gb_clock.sv0");
   ASSERT_EQ(battery.size(), 0x2000u + 48u);
   ASSERT_GE(state.size(), 512u);
-  // What the files hold, from the cartridge's program and the clock above:
-  // 05:34:12 of day 300 latched; in the battery file 05:34:17 running at the
-  // save, in the state the running registers as of their host-time base,
-  // the moment the seconds were written.
+  // What the files hold, from the cartridge's program: 05:34:12 of day 300
+  // latched, 05:34:17 running after the five seconds since the write.
   const uint32_t running[5] = {17, 34, 5, 0x2C, 0x01}, latched[5] = {12, 34, 5, 0x2C, 0x01};
   for (int i = 0; i < 5; i++) {
     EXPECT_EQ(Word(battery, 0x2000 + 4 * i), running[i]) << "running " << i;
     EXPECT_EQ(Word(battery, 0x2014 + 4 * i), latched[i]) << "latched " << i;
-    EXPECT_EQ(Word(state, 436 + 4 * i), latched[i]) << "state running " << i;
+    EXPECT_EQ(Word(state, 436 + 4 * i), running[i]) << "state running " << i;
     EXPECT_EQ(Word(state, 456 + 4 * i), latched[i]) << "state latched " << i;
   }
-  const int64_t savedAt = (kChristmasEve + 5 * kSecond) / kSecond;
+  const int64_t savedAt = kChristmasEve + 5;
   EXPECT_EQ(Word(battery, 0x2028) | static_cast<uint64_t>(Word(battery, 0x202C)) << 32, static_cast<uint64_t>(savedAt));
   EXPECT_EQ(Word(state, 420), 0x31545243u);  // "CRT1"
   EXPECT_EQ(Word(state, 432), 1u);           // the latch register's last byte
-  EXPECT_EQ(Word(state, 476) | static_cast<uint64_t>(Word(state, 480)) << 32, static_cast<uint64_t>(kChristmasEve));
+  EXPECT_EQ(Word(state, 476) | static_cast<uint64_t>(Word(state, 480)) << 32, static_cast<uint64_t>(savedAt * 1000));
   EXPECT_EQ(std::string(battery.begin(), battery.begin() + 12), "Tavrix clock");
 
-  // Loaded a day after the save: the battery file's clock, then the state's.
-  const std::string stem = SaveStemOf("CLOCKGOLD", GoldenClockCartridge().image);
-  ASSERT_TRUE(WriteFileAtomically(folder + "/" + stem + ".sav", battery.data(), battery.size()));
-  fakeNow = kChristmasEve + 5 * kSecond + kDay;
-  ASSERT_TRUE(Start(GoldenClockCartridge()));
-  EXPECT_EQ(std::string(cartRam, cartRam + 12), "Tavrix clock");
-  EXPECT_EQ(gbClock.latched.seconds, 12);
+  // Started a day after the save: the battery file's clock a day on; the
+  // state then gives back the machine's own time.
+  StartImage(GoldenClockCartridge().image, savedAt + 86400);
+  EXPECT_EQ(std::string(gb.cartRam, gb.cartRam + 12), "Tavrix clock");
+  EXPECT_EQ(gb.clock.latched.seconds, 12);
   Latch();
   EXPECT_EQ(LatchedTime(), (Time{17, 34, 5, 301, false, false}));
   ASSERT_EQ(GbRestoreState(state.data(), state.size()), StateFault::None);
   EXPECT_EQ(LatchedTime(), (Time{12, 34, 5, 300, false, false}));
-  EXPECT_EQ(ReadClock(), (Time{17, 34, 5, 301, false, false}));
+  EXPECT_EQ(ReadClock(), (Time{17, 34, 5, 300, false, false}));
+}
+
+// The slot file of the layout before the extension block still loads its
+// clock from the header's offsets.
+TEST_F(GbGoldenClockTest, OlderGoldenClockStateLoadsItsClock) {
+  const std::vector<uint8_t> state = test_support::ReadGolden("gb_clock.v3.sv0");
+  StartImage(GoldenClockCartridge().image, kChristmasEve);
+  ASSERT_EQ(GbRestoreState(state.data(), state.size()), StateFault::None);
+  EXPECT_EQ(LatchedTime(), (Time{12, 34, 5, 300, false, false}));
+  EXPECT_EQ(gb.clock.subSecond, 0u);  // a file without the block: as after a reset
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ class Alu : public Machine {
 
   // One instruction from `pc` in a slice of one cycle.
   static void Step(uint16_t pc) {
-    gbCpu.pc = pc;
+    gb.cpu.pc = pc;
     GbCpuRun(1);
   }
 };
@@ -71,14 +71,14 @@ TEST_F(Alu, EveryOperationOverAllOperandsAndCarries) {
           // Vary the flags that must be overwritten and the low nibble that
           // the arithmetic keeps.
           const uint8_t fin = static_cast<uint8_t>(carry | ((a ^ v) & 0xE0) | (v & 0x0F));
-          gbCpu.a = static_cast<uint8_t>(a);
-          gbCpu.b = static_cast<uint8_t>(v);
-          gbCpu.f = fin;
+          gb.cpu.a = static_cast<uint8_t>(a);
+          gb.cpu.b = static_cast<uint8_t>(v);
+          gb.cpu.f = fin;
           Step(static_cast<uint16_t>(0x100 + op));
           const Expect want = Rule(op, a, v, fin);
-          if ((gbCpu.a != want.a || gbCpu.f != want.f) && ++failures <= 5) {
+          if ((gb.cpu.a != want.a || gb.cpu.f != want.f) && ++failures <= 5) {
             ADD_FAILURE() << kNames[op] << " A=" << a << " v=" << v << " F=" << int(fin) << ": got A="
-                          << int(gbCpu.a) << " F=" << int(gbCpu.f) << ", want A=" << int(want.a)
+                          << int(gb.cpu.a) << " F=" << int(gb.cpu.f) << ", want A=" << int(want.a)
                           << " F=" << int(want.f);
           }
         }
@@ -93,14 +93,14 @@ TEST_F(Alu, ImmediateFormsMatchTheRegisterForms) {
     for (unsigned a : {0x00u, 0x0Fu, 0x80u, 0xFFu}) {
       for (unsigned v : {0x00u, 0x01u, 0x10u, 0xF1u, 0xFFu}) {
         const uint16_t at = static_cast<uint16_t>(0x110 + op * 2);
-        GbMemoryImage[at + 1] = static_cast<uint8_t>(v);
-        gbCpu.a = static_cast<uint8_t>(a);
-        gbCpu.f = C;
+        gb.memoryImage[at + 1] = static_cast<uint8_t>(v);
+        gb.cpu.a = static_cast<uint8_t>(a);
+        gb.cpu.f = C;
         Step(at);
         const Expect want = Rule(op, a, v, C);
-        EXPECT_EQ(gbCpu.a, want.a) << op << " " << a << " " << v;
-        EXPECT_EQ(gbCpu.f, want.f) << op << " " << a << " " << v;
-        EXPECT_EQ(gbCpu.pc, at + 2);
+        EXPECT_EQ(gb.cpu.a, want.a) << op << " " << a << " " << v;
+        EXPECT_EQ(gb.cpu.f, want.f) << op << " " << a << " " << v;
+        EXPECT_EQ(gb.cpu.pc, at + 2);
       }
     }
   }
@@ -108,10 +108,10 @@ TEST_F(Alu, ImmediateFormsMatchTheRegisterForms) {
 
 TEST_F(Alu, IncAndDecOverEveryValueKeepCarry) {
   // INC B at 0x0120, DEC B at 0x0121, INC (HL) at 0x0122, DEC (HL) at 0x0123.
-  GbMemoryImage[0x120] = 0x04;
-  GbMemoryImage[0x121] = 0x05;
-  GbMemoryImage[0x122] = 0x34;
-  GbMemoryImage[0x123] = 0x35;
+  gb.memoryImage[0x120] = 0x04;
+  gb.memoryImage[0x121] = 0x05;
+  gb.memoryImage[0x122] = 0x34;
+  gb.memoryImage[0x123] = 0x35;
   SetHl(0xC000);
   for (unsigned v = 0; v < 256; ++v) {
     for (uint8_t carry : {uint8_t{0}, C}) {
@@ -119,20 +119,20 @@ TEST_F(Alu, IncAndDecOverEveryValueKeepCarry) {
       const uint8_t incF = static_cast<uint8_t>(carry | (inc == 0 ? Z : 0) | ((v & 0xF) == 0xF ? H : 0));
       const uint8_t decF = static_cast<uint8_t>(carry | N | (dec == 0 ? Z : 0) | ((v & 0xF) == 0 ? H : 0));
       for (uint16_t at : {0x120, 0x122}) {
-        gbCpu.b = static_cast<uint8_t>(v);
+        gb.cpu.b = static_cast<uint8_t>(v);
         GbWriteByte(0xC000, static_cast<uint8_t>(v));
-        gbCpu.f = static_cast<uint8_t>(carry | 0xE0);
+        gb.cpu.f = static_cast<uint8_t>(carry | 0xE0);
         Step(at);
-        EXPECT_EQ(at == 0x120 ? gbCpu.b : GbReadByte(0xC000), inc) << v;
-        EXPECT_EQ(gbCpu.f, incF) << "INC " << v;
+        EXPECT_EQ(at == 0x120 ? gb.cpu.b : GbReadByte(0xC000), inc) << v;
+        EXPECT_EQ(gb.cpu.f, incF) << "INC " << v;
       }
       for (uint16_t at : {0x121, 0x123}) {
-        gbCpu.b = static_cast<uint8_t>(v);
+        gb.cpu.b = static_cast<uint8_t>(v);
         GbWriteByte(0xC000, static_cast<uint8_t>(v));
-        gbCpu.f = carry;
+        gb.cpu.f = carry;
         Step(at);
-        EXPECT_EQ(at == 0x121 ? gbCpu.b : GbReadByte(0xC000), dec) << v;
-        EXPECT_EQ(gbCpu.f, decF) << "DEC " << v;
+        EXPECT_EQ(at == 0x121 ? gb.cpu.b : GbReadByte(0xC000), dec) << v;
+        EXPECT_EQ(gb.cpu.f, decF) << "DEC " << v;
       }
     }
   }
@@ -164,17 +164,17 @@ Expect DaaRule(unsigned a, uint8_t fin) {
 }
 
 TEST_F(Alu, DaaOverEveryAccumulatorAndFlagCombination) {
-  GbMemoryImage[0x130] = 0x27;
+  gb.memoryImage[0x130] = 0x27;
   for (unsigned a = 0; a < 256; ++a) {
     for (unsigned flags = 0; flags < 8; ++flags) {
       const uint8_t fin = static_cast<uint8_t>((flags & 1 ? N : 0) | (flags & 2 ? H : 0) |
                                                (flags & 4 ? C : 0) | (a & 0x80 ? Z : 0));
-      gbCpu.a = static_cast<uint8_t>(a);
-      gbCpu.f = fin;
+      gb.cpu.a = static_cast<uint8_t>(a);
+      gb.cpu.f = fin;
       Step(0x130);
       const Expect want = DaaRule(a, fin);
-      EXPECT_EQ(gbCpu.a, want.a) << "A=" << a << " F=" << int(fin);
-      EXPECT_EQ(gbCpu.f, want.f) << "A=" << a << " F=" << int(fin);
+      EXPECT_EQ(gb.cpu.a, want.a) << "A=" << a << " F=" << int(fin);
+      EXPECT_EQ(gb.cpu.f, want.f) << "A=" << a << " F=" << int(fin);
     }
   }
 }
@@ -182,27 +182,27 @@ TEST_F(Alu, DaaOverEveryAccumulatorAndFlagCombination) {
 // On valid decimal operands ADD / SUB followed by DAA is decimal arithmetic.
 TEST_F(Alu, DaaAfterDecimalAddAndSubtractGivesDecimalResults) {
   // ADD A,B; DAA at 0x0140 and SUB A,B; DAA at 0x0142.
-  GbMemoryImage[0x140] = 0x80;
-  GbMemoryImage[0x141] = 0x27;
-  GbMemoryImage[0x142] = 0x90;
-  GbMemoryImage[0x143] = 0x27;
+  gb.memoryImage[0x140] = 0x80;
+  gb.memoryImage[0x141] = 0x27;
+  gb.memoryImage[0x142] = 0x90;
+  gb.memoryImage[0x143] = 0x27;
   auto bcd = [](int x) { return static_cast<uint8_t>((x / 10) << 4 | (x % 10)); };
   for (int x = 0; x < 100; ++x) {
     for (int y = 0; y < 100; ++y) {
-      gbCpu.a = bcd(x);
-      gbCpu.b = bcd(y);
-      gbCpu.f = 0;
-      gbCpu.pc = 0x140;
+      gb.cpu.a = bcd(x);
+      gb.cpu.b = bcd(y);
+      gb.cpu.f = 0;
+      gb.cpu.pc = 0x140;
       GbCpuRun(8);
-      ASSERT_EQ(gbCpu.a, bcd((x + y) % 100)) << x << "+" << y;
-      ASSERT_EQ((gbCpu.f & C) != 0, x + y >= 100) << x << "+" << y;
-      gbCpu.a = bcd(x);
-      gbCpu.b = bcd(y);
-      gbCpu.f = 0;
-      gbCpu.pc = 0x142;
+      ASSERT_EQ(gb.cpu.a, bcd((x + y) % 100)) << x << "+" << y;
+      ASSERT_EQ((gb.cpu.f & C) != 0, x + y >= 100) << x << "+" << y;
+      gb.cpu.a = bcd(x);
+      gb.cpu.b = bcd(y);
+      gb.cpu.f = 0;
+      gb.cpu.pc = 0x142;
       GbCpuRun(8);
-      ASSERT_EQ(gbCpu.a, bcd((x - y + 100) % 100)) << x << "-" << y;
-      ASSERT_EQ((gbCpu.f & C) != 0, x < y) << x << "-" << y;
+      ASSERT_EQ(gb.cpu.a, bcd((x - y + 100) % 100)) << x << "-" << y;
+      ASSERT_EQ((gb.cpu.f & C) != 0, x < y) << x << "-" << y;
     }
   }
 }
@@ -220,13 +220,13 @@ TEST_F(Alu, DaaCasesOfTheConsole) {
       {0xFF, 0x00, 0x65, C},           // both corrections judged on A as it was
       {0x45, 0x00, 0x45, 0x00},
   };
-  GbMemoryImage[0x130] = 0x27;
+  gb.memoryImage[0x130] = 0x27;
   for (const Case& c : cases) {
-    gbCpu.a = c.a;
-    gbCpu.f = c.f;
+    gb.cpu.a = c.a;
+    gb.cpu.f = c.f;
     Step(0x130);
-    EXPECT_EQ(gbCpu.a, c.wantA) << int(c.a);
-    EXPECT_EQ(gbCpu.f, c.wantF) << int(c.a);
+    EXPECT_EQ(gb.cpu.a, c.wantA) << int(c.a);
+    EXPECT_EQ(gb.cpu.f, c.wantF) << int(c.a);
   }
 }
 

@@ -15,7 +15,7 @@ class Control : public Machine {
   static void Lay(uint16_t at, const std::vector<uint8_t>& code) {
     for (uint8_t b : code) GbWriteByte(at++, b);
   }
-  static uint16_t StackTop() { return GbReadWord(gbCpu.sp); }
+  static uint16_t StackTop() { return GbReadWord(gb.cpu.sp); }
 };
 
 TEST_F(Control, ResetValues) {
@@ -24,26 +24,26 @@ TEST_F(Control, ResetValues) {
   EXPECT_EQ(Bc(), 0x0013);
   EXPECT_EQ(De(), 0x00D8);
   EXPECT_EQ(Hl(), 0x014D);
-  EXPECT_EQ(gbCpu.sp, 0xFFFE);
-  EXPECT_EQ(gbCpu.pc, 0x0100);
-  EXPECT_EQ(gbCpu.ime, 0);
-  EXPECT_EQ(gbCpu.halted, 0);
+  EXPECT_EQ(gb.cpu.sp, 0xFFFE);
+  EXPECT_EQ(gb.cpu.pc, 0x0100);
+  EXPECT_EQ(gb.cpu.ime, 0);
+  EXPECT_EQ(gb.cpu.halted, 0);
 }
 
 TEST_F(Control, StateBytesLayout) {
-  gbCpu = GbCpuState{0xF0, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x1234, 0xABCD, 1, 1};
+  gb.cpu = GbCpuState{0xF0, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x1234, 0xABCD, 1, 1};
   uint8_t bytes[kGbCpuStateBytes];
   GbCpuStateToBytes(bytes);
   const uint8_t want[kGbCpuStateBytes] = {0xF0, 0x01, 0, 0, 0x02, 0x03, 0, 0, 0x04, 0x05, 0, 0, 0x06,
                                           0x07, 0, 0, 0x34, 0x12, 0, 0, 0xCD, 0xAB, 0, 0, 1, 1};
   for (int i = 0; i < kGbCpuStateBytes; ++i) EXPECT_EQ(bytes[i], want[i]) << "offset " << i;
-  gbCpu = GbCpuState{};
+  gb.cpu = GbCpuState{};
   GbCpuStateFromBytes(want);
-  EXPECT_EQ(gbCpu.c, 0x02);
-  EXPECT_EQ(gbCpu.b, 0x03);
-  EXPECT_EQ(gbCpu.sp, 0x1234);
-  EXPECT_EQ(gbCpu.pc, 0xABCD);
-  EXPECT_EQ(gbCpu.halted, 1);
+  EXPECT_EQ(gb.cpu.c, 0x02);
+  EXPECT_EQ(gb.cpu.b, 0x03);
+  EXPECT_EQ(gb.cpu.sp, 0x1234);
+  EXPECT_EQ(gb.cpu.pc, 0xABCD);
+  EXPECT_EQ(gb.cpu.halted, 1);
 }
 
 TEST_F(Control, DispatchCases) {
@@ -64,25 +64,25 @@ TEST_F(Control, DispatchCases) {
   };
   ASSERT_TRUE(Boot(Cart()));
   for (const Case& c : cases) {
-    gbCpu.sp = 0xD000;
+    gb.cpu.sp = 0xD000;
     GbWriteWord(0xCFFE, 0);
-    interruptEnable = c.ie;
-    interruptFlags = c.iflags;
-    gbCpu.ime = c.ime;
-    gbCpu.halted = c.halted;
+    gb.interruptEnable = c.ie;
+    gb.interruptFlags = c.iflags;
+    gb.cpu.ime = c.ime;
+    gb.cpu.halted = c.halted;
     const uint16_t pc = GbDispatchInterrupt(0x1234);
     EXPECT_EQ(pc, c.wantPc) << int(c.ie) << " " << int(c.iflags);
-    EXPECT_EQ(interruptFlags, c.wantIf);
+    EXPECT_EQ(gb.interruptFlags, c.wantIf);
     if (pc != 0x1234) {
-      EXPECT_EQ(gbCpu.halted, 0);
+      EXPECT_EQ(gb.cpu.halted, 0);
     }
     if (c.wantPushed) {
-      EXPECT_EQ(gbCpu.sp, 0xCFFE);
+      EXPECT_EQ(gb.cpu.sp, 0xCFFE);
       EXPECT_EQ(GbReadWord(0xCFFE), c.wantPushed);
-      EXPECT_EQ(gbCpu.ime, 0);
-      EXPECT_EQ(gbCpu.halted, 0);
+      EXPECT_EQ(gb.cpu.ime, 0);
+      EXPECT_EQ(gb.cpu.halted, 0);
     } else {
-      EXPECT_EQ(gbCpu.sp, 0xD000);
+      EXPECT_EQ(gb.cpu.sp, 0xD000);
     }
   }
 }
@@ -97,27 +97,27 @@ Cart VectorCart() {
 TEST_F(Control, HaltWithImeClearWakesOnAnEnabledRequestWithoutTheHandler) {
   ASSERT_TRUE(Boot(VectorCart()));
   Lay(0xC000, {0x76, 0x3C, 0x18, 0xFE});  // HALT; INC A; JR to itself
-  gbCpu.pc = 0xC000;
-  gbCpu.sp = 0xD000;
-  interruptEnable = 0x01;
-  const uint8_t a = gbCpu.a;
+  gb.cpu.pc = 0xC000;
+  gb.cpu.sp = 0xD000;
+  gb.interruptEnable = 0x01;
+  const uint8_t a = gb.cpu.a;
   GbCpuRun(456);
-  EXPECT_EQ(gbCpu.pc, 0xC000);
-  EXPECT_EQ(gbCpu.halted, 1);
+  EXPECT_EQ(gb.cpu.pc, 0xC000);
+  EXPECT_EQ(gb.cpu.halted, 1);
   GbCpuRun(456);  // nothing requested: still waiting
-  EXPECT_EQ(gbCpu.pc, 0xC000);
-  EXPECT_EQ(gbCpu.halted, 1);
-  interruptFlags = 0x04;  // requested but not enabled: still waiting
+  EXPECT_EQ(gb.cpu.pc, 0xC000);
+  EXPECT_EQ(gb.cpu.halted, 1);
+  gb.interruptFlags = 0x04;  // requested but not enabled: still waiting
   GbCpuRun(456);
-  EXPECT_EQ(gbCpu.halted, 1);
-  interruptFlags = 0x05;
+  EXPECT_EQ(gb.cpu.halted, 1);
+  gb.interruptFlags = 0x05;
   GbCpuRun(456);
-  EXPECT_EQ(gbCpu.halted, 0);
-  EXPECT_EQ(gbCpu.pc, 0xC002);  // went on after the HALT, now spinning
-  EXPECT_EQ(gbCpu.a, static_cast<uint8_t>(a + 1));
-  EXPECT_EQ(gbCpu.sp, 0xD000);  // no handler was called
-  EXPECT_EQ(interruptFlags, 0x05);
-  EXPECT_EQ(gbCpu.ime, 0);
+  EXPECT_EQ(gb.cpu.halted, 0);
+  EXPECT_EQ(gb.cpu.pc, 0xC002);  // went on after the HALT, now spinning
+  EXPECT_EQ(gb.cpu.a, static_cast<uint8_t>(a + 1));
+  EXPECT_EQ(gb.cpu.sp, 0xD000);  // no handler was called
+  EXPECT_EQ(gb.interruptFlags, 0x05);
+  EXPECT_EQ(gb.cpu.ime, 0);
 }
 
 // HALT run while an enabled interrupt is already requested: the code at
@@ -147,25 +147,25 @@ TEST_F(Control, HaltWithAnInterruptAlreadyPending) {
     std::vector<uint8_t> code = {0x3E, 0x01, 0xE0, 0x0F, 0x76};  // LD A,1; LDH (IF),A; HALT
     code.insert(code.end(), c.afterHalt.begin(), c.afterHalt.end());
     Lay(0xC000, code);
-    gbCpu.pc = 0xC000;
-    gbCpu.sp = 0xD000;
-    gbCpu.b = gbCpu.d = 0;
-    gbCpu.ime = c.ime;
-    interruptEnable = c.ie;
-    interruptFlags = 0;
+    gb.cpu.pc = 0xC000;
+    gb.cpu.sp = 0xD000;
+    gb.cpu.b = gb.cpu.d = 0;
+    gb.cpu.ime = c.ime;
+    gb.interruptEnable = c.ie;
+    gb.interruptFlags = 0;
     GbCpuRun(100);
-    EXPECT_EQ(gbCpu.pc, c.wantPc);
-    EXPECT_EQ(gbCpu.a, c.wantA);
-    EXPECT_EQ(gbCpu.b, c.wantB);
-    EXPECT_EQ(gbCpu.d, c.wantD);
-    EXPECT_EQ(gbCpu.halted, c.wantHalted);
-    EXPECT_EQ(interruptFlags, 0x01);
-    EXPECT_EQ(gbCpu.sp, 0xD000);
+    EXPECT_EQ(gb.cpu.pc, c.wantPc);
+    EXPECT_EQ(gb.cpu.a, c.wantA);
+    EXPECT_EQ(gb.cpu.b, c.wantB);
+    EXPECT_EQ(gb.cpu.d, c.wantD);
+    EXPECT_EQ(gb.cpu.halted, c.wantHalted);
+    EXPECT_EQ(gb.interruptFlags, 0x01);
+    EXPECT_EQ(gb.cpu.sp, 0xD000);
     if (c.ime) {
       GbCpuRun(456);
-      EXPECT_EQ(gbCpu.pc, 0x0040);
+      EXPECT_EQ(gb.cpu.pc, 0x0040);
       EXPECT_EQ(StackTop(), 0xC005);
-      EXPECT_EQ(interruptFlags, 0);
+      EXPECT_EQ(gb.interruptFlags, 0);
     }
   }
 }
@@ -173,13 +173,13 @@ TEST_F(Control, HaltWithAnInterruptAlreadyPending) {
 TEST_F(Control, EiTakesAPendingInterruptBeforeTheNextInstruction) {
   ASSERT_TRUE(Boot(VectorCart()));
   Lay(0xC000, {0xFB, 0x3C});  // EI; INC A
-  gbCpu.pc = 0xC000;
-  gbCpu.sp = 0xD000;
-  interruptEnable = interruptFlags = 0x04;
-  const uint8_t a = gbCpu.a;
+  gb.cpu.pc = 0xC000;
+  gb.cpu.sp = 0xD000;
+  gb.interruptEnable = gb.interruptFlags = 0x04;
+  const uint8_t a = gb.cpu.a;
   GbCpuRun(8);
-  EXPECT_EQ(gbCpu.pc, 0x0050);
-  EXPECT_EQ(gbCpu.a, a);
+  EXPECT_EQ(gb.cpu.pc, 0x0050);
+  EXPECT_EQ(gb.cpu.a, a);
   EXPECT_EQ(StackTop(), 0xC001);
 }
 
@@ -187,16 +187,16 @@ TEST_F(Control, RetiTakesThePendingInterruptOnlyAtTheNextSlice) {
   ASSERT_TRUE(Boot(VectorCart()));
   Lay(0xC000, {0xD9});
   Lay(0xC100, {0x00, 0x00});
-  gbCpu.pc = 0xC000;
-  gbCpu.sp = 0xCFFE;
+  gb.cpu.pc = 0xC000;
+  gb.cpu.sp = 0xCFFE;
   GbWriteWord(0xCFFE, 0xC100);
-  interruptEnable = interruptFlags = 0x02;
+  gb.interruptEnable = gb.interruptFlags = 0x02;
   GbCpuRun(20);  // RETI (16) then one NOP
-  EXPECT_EQ(gbCpu.pc, 0xC101);
-  EXPECT_EQ(gbCpu.ime, 1);
-  EXPECT_EQ(interruptFlags, 0x02);
+  EXPECT_EQ(gb.cpu.pc, 0xC101);
+  EXPECT_EQ(gb.cpu.ime, 1);
+  EXPECT_EQ(gb.interruptFlags, 0x02);
   GbCpuRun(4);
-  EXPECT_EQ(gbCpu.pc, 0x0048);
+  EXPECT_EQ(gb.cpu.pc, 0x0048);
   EXPECT_EQ(StackTop(), 0xC101);
 }
 
@@ -214,21 +214,21 @@ TEST_F(Control, IeWrittenThroughTheHighPageInstructionsDispatchesAtOnce) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(Boot(VectorCart()));
     Lay(0xC000, c.code);
-    gbCpu.pc = 0xC000;
-    gbCpu.sp = 0xD000;
-    gbCpu.ime = 1;
-    interruptFlags = 0x01;
+    gb.cpu.pc = 0xC000;
+    gb.cpu.sp = 0xD000;
+    gb.cpu.ime = 1;
+    gb.interruptFlags = 0x01;
     GbCpuRun(200);
-    EXPECT_EQ(interruptEnable, 0x01);
+    EXPECT_EQ(gb.interruptEnable, 0x01);
     if (c.dispatched) {
-      EXPECT_EQ(gbCpu.pc, 0x0040);
-      EXPECT_EQ(gbCpu.a, 0x01);  // the INC A after the write never ran
+      EXPECT_EQ(gb.cpu.pc, 0x0040);
+      EXPECT_EQ(gb.cpu.a, 0x01);  // the INC A after the write never ran
     } else {
-      EXPECT_EQ(gbCpu.a, 0x02);
-      EXPECT_EQ(gbCpu.halted, 1);
-      EXPECT_EQ(interruptFlags, 0x01);  // taken at the next call
+      EXPECT_EQ(gb.cpu.a, 0x02);
+      EXPECT_EQ(gb.cpu.halted, 1);
+      EXPECT_EQ(gb.interruptFlags, 0x01);  // taken at the next call
       GbCpuRun(4);
-      EXPECT_EQ(gbCpu.pc, 0x0040);
+      EXPECT_EQ(gb.cpu.pc, 0x0040);
     }
   }
 }
@@ -237,27 +237,27 @@ TEST_F(Control, TimerStepsFallDueAtTheStartOfEachSlice) {
   ASSERT_TRUE(Boot(Cart()));
   Lay(0xC000, {0xF0, 0x05, 0x76});  // LDH A,(TIMA); HALT
   HighPageWrite(0xFF07, 0x05);      // period 16
-  EXPECT_EQ(gbTimer.timerPeriod, 16);
-  EXPECT_EQ(gbTimer.timerNext, gbTimer.cycleCounter + 16);
-  gbCpu.pc = 0xC000;
+  EXPECT_EQ(gb.timer.timerPeriod, 16);
+  EXPECT_EQ(gb.timer.timerNext, gb.timer.cycleCounter + 16);
+  gb.cpu.pc = 0xC000;
   GbCpuRun(80);
-  EXPECT_EQ(gbTimer.tima, 4);
-  EXPECT_EQ(gbCpu.a, 4);  // already advanced for the first instruction
+  EXPECT_EQ(gb.timer.tima, 4);
+  EXPECT_EQ(gb.cpu.a, 4);  // already advanced for the first instruction
 }
 
 TEST_F(Control, TimerKeepsItsRateAcrossTheCounterWrap) {
   ASSERT_TRUE(Boot(Cart()));
   Lay(0xC000, {0x76});
-  gbTimer.cycleCounter = 0xFF00;
+  gb.timer.cycleCounter = 0xFF00;
   HighPageWrite(0xFF07, 0x05);
   HighPageWrite(0xFF06, 0x00);
   int64_t total = 0;
   for (int call = 1; call <= 300; ++call) {  // passes the 16-bit wrap twice
-    const uint8_t before = gbTimer.tima;
-    gbCpu.pc = 0xC000;
-    gbCpu.halted = 0;
+    const uint8_t before = gb.timer.tima;
+    gb.cpu.pc = 0xC000;
+    gb.cpu.halted = 0;
     GbCpuRun(456);
-    const int steps = static_cast<uint8_t>(gbTimer.tima - before);
+    const int steps = static_cast<uint8_t>(gb.timer.tima - before);
     if (call == 1) {
       EXPECT_EQ(steps, 28);
     }
@@ -272,13 +272,13 @@ TEST_F(Control, TimerOverflowReloadsTmaAndRequestsTheInterrupt) {
   ASSERT_TRUE(Boot(Cart()));
   Lay(0xC000, {0x76});
   HighPageWrite(0xFF07, 0x04);  // period 1024
-  gbTimer.tima = 0xFF;
-  gbTimer.tma = 0x80;
-  gbTimer.timerNext = static_cast<uint16_t>(gbTimer.cycleCounter + 100);
-  gbCpu.pc = 0xC000;
+  gb.timer.tima = 0xFF;
+  gb.timer.tma = 0x80;
+  gb.timer.timerNext = static_cast<uint16_t>(gb.timer.cycleCounter + 100);
+  gb.cpu.pc = 0xC000;
   GbCpuRun(456);
-  EXPECT_EQ(gbTimer.tima, 0x80);
-  EXPECT_EQ(interruptFlags & 0x04, 0x04);
+  EXPECT_EQ(gb.timer.tima, 0x80);
+  EXPECT_EQ(gb.interruptFlags & 0x04, 0x04);
 }
 
 // A running timer whose period cannot move timerNext (0 from reset, or a
@@ -287,14 +287,14 @@ TEST_F(Control, TimerWithAPeriodThatCannotAdvanceStepsOnceAndReturns) {
   for (int32_t period : {0, 0x10000, -0x20000}) {
     ASSERT_TRUE(Boot(Cart()));
     Lay(0xC000, {0x76});
-    gbTimer.timerEnabled = 4;
-    gbTimer.timerPeriod = period;
-    gbTimer.timerNext = 0;
-    gbTimer.cycleCounter = 0x100;
-    gbCpu.pc = 0xC000;
+    gb.timer.timerEnabled = 4;
+    gb.timer.timerPeriod = period;
+    gb.timer.timerNext = 0;
+    gb.timer.cycleCounter = 0x100;
+    gb.cpu.pc = 0xC000;
     GbCpuRun(456);
-    EXPECT_EQ(gbTimer.tima, 1) << period;
-    EXPECT_EQ(gbCpu.halted, 1) << period;
+    EXPECT_EQ(gb.timer.tima, 1) << period;
+    EXPECT_EQ(gb.cpu.halted, 1) << period;
   }
 }
 
@@ -303,33 +303,33 @@ TEST_F(Control, StopSwitchesSpeedAndScalesTheRestOfTheSlice) {
   Lay(0xC000, {0x10, 0x00});  // STOP, then NOPs (work RAM is zero)
   HighPageWrite(0xFF4D, 0x01);
   EXPECT_EQ(HighPageRead(0xFF4D), 0x01);
-  gbCpu.pc = 0xC000;
+  gb.cpu.pc = 0xC000;
   GbCpuRun(308);  // 300 left after the STOP's 8, doubled to 600: 150 NOPs
-  EXPECT_EQ(speedFactor, 2);
-  EXPECT_EQ(speedSwitchArmed, 0);
-  EXPECT_EQ(gbCpu.pc, 0xC002 + 150);
+  EXPECT_EQ(gb.speedFactor, 2);
+  EXPECT_EQ(gb.speedSwitchArmed, 0);
+  EXPECT_EQ(gb.cpu.pc, 0xC002 + 150);
   EXPECT_EQ(HighPageRead(0xFF4D), 0x80);
 
   HighPageWrite(0xFF4D, 0x01);
-  gbCpu.pc = 0xC000;
+  gb.cpu.pc = 0xC000;
   GbCpuRun(304);  // 608 in double speed: 600 left, halved to 300: 75 NOPs
-  EXPECT_EQ(speedFactor, 1);
-  EXPECT_EQ(gbCpu.pc, 0xC002 + 75);
+  EXPECT_EQ(gb.speedFactor, 1);
+  EXPECT_EQ(gb.cpu.pc, 0xC002 + 75);
 }
 
 TEST_F(Control, StopWithoutTheSwitchWaitsAndResumesAfterItsOperand) {
   ASSERT_TRUE(Boot(VectorCart()));
   Lay(0xC000, {0x10, 0x00, 0x3C});
-  gbCpu.pc = 0xC000;
-  gbCpu.sp = 0xD000;
+  gb.cpu.pc = 0xC000;
+  gb.cpu.sp = 0xD000;
   GbCpuRun(456);
-  EXPECT_EQ(gbCpu.pc, 0xC000);
-  EXPECT_EQ(gbCpu.halted, 1);
-  EXPECT_EQ(speedFactor, 1);
-  gbCpu.ime = 1;
-  interruptEnable = interruptFlags = 0x10;
+  EXPECT_EQ(gb.cpu.pc, 0xC000);
+  EXPECT_EQ(gb.cpu.halted, 1);
+  EXPECT_EQ(gb.speedFactor, 1);
+  gb.cpu.ime = 1;
+  gb.interruptEnable = gb.interruptFlags = 0x10;
   GbCpuRun(456);
-  EXPECT_EQ(gbCpu.pc, 0x0060);
+  EXPECT_EQ(gb.cpu.pc, 0x0060);
   EXPECT_EQ(StackTop(), 0xC001);
 }
 
@@ -350,15 +350,15 @@ TEST_F(Control, StatWaitLoopEndsTheSliceOnlyWhenTheJumpWouldBeTaken) {
     ASSERT_TRUE(Boot(Cart()));
     // NOPs, then LDH A,(STAT); AND 3; JR cc,d; HALT.
     Lay(0xC002, {0xF0, 0x41, 0xE6, 0x03, c.jr, c.d, 0x76});
-    gbLcd.stat = c.mode;
-    gbCpu.pc = 0xC002;
+    gb.lcd.stat = c.mode;
+    gb.cpu.pc = 0xC002;
     GbCpuRun(456);
     if (c.skipped) {
-      EXPECT_EQ(gbCpu.pc, 0xC004);  // on the AND
-      EXPECT_EQ(gbCpu.a, 0x80 | c.mode);
-      EXPECT_EQ(gbCpu.halted, 0);
+      EXPECT_EQ(gb.cpu.pc, 0xC004);  // on the AND
+      EXPECT_EQ(gb.cpu.a, 0x80 | c.mode);
+      EXPECT_EQ(gb.cpu.halted, 0);
     } else {
-      EXPECT_NE(gbCpu.pc, 0xC004);
+      EXPECT_NE(gb.cpu.pc, 0xC004);
     }
   }
 }
@@ -380,10 +380,10 @@ Cart BankedCart() {
 TEST_F(Control, BankSwitchReachesDataReadsAtOnceAndFetchesAfterAJump) {
   ASSERT_TRUE(Boot(BankedCart()));
   GbCpuRun(456);
-  EXPECT_EQ(gbCpu.b, 3);     // data read of 0x4200 saw bank 3 ...
-  EXPECT_EQ(gbCpu.a, 0x77);  // ... the fall-through came from bank 1, the JP target from bank 3
-  EXPECT_EQ(gbCpu.pc, 0x4302);
-  EXPECT_EQ(gbCpu.halted, 1);
+  EXPECT_EQ(gb.cpu.b, 3);     // data read of 0x4200 saw bank 3 ...
+  EXPECT_EQ(gb.cpu.a, 0x77);  // ... the fall-through came from bank 1, the JP target from bank 3
+  EXPECT_EQ(gb.cpu.pc, 0x4302);
+  EXPECT_EQ(gb.cpu.halted, 1);
 }
 
 // Pages 4-7 are one host block: running on from 0x4FFF to 0x5000 keeps the
@@ -396,7 +396,7 @@ TEST_F(Control, FetchKeepsTheOldBankAcrossPagesOfTheSameBlock) {
   cart.Put(0x5000, {0x3E, 0x33, 0x76}, 3);
   ASSERT_TRUE(Boot(cart));
   GbCpuRun(456);
-  EXPECT_EQ(gbCpu.a, 0x11);
+  EXPECT_EQ(gb.cpu.a, 0x11);
   EXPECT_EQ(GbReadByte(0x5001), 0x33);  // while the map shows bank 3
 }
 
@@ -409,15 +409,15 @@ TEST_F(Control, TakenJpNzReadsItsTargetThroughTheMap) {
   cart.Put(0x4300, {0x3E, 0x43, 0x76}, 3);
   cart.Put(0x4400, {0x3E, 0x44, 0x76}, 3);
   ASSERT_TRUE(Boot(cart));
-  gbCpu.f = 0;
+  gb.cpu.f = 0;
   GbCpuRun(456);
-  EXPECT_EQ(gbCpu.a, 0x44);
+  EXPECT_EQ(gb.cpu.a, 0x44);
 
   cart.Put(0x4105, {0xCA}, 1);  // JP Z reads its operand as fetched
   ASSERT_TRUE(Boot(cart));
-  gbCpu.f = 0x80;
+  gb.cpu.f = 0x80;
   GbCpuRun(456);
-  EXPECT_EQ(gbCpu.a, 0x43);
+  EXPECT_EQ(gb.cpu.a, 0x43);
 }
 
 // Instruction bytes that run on across a border where the next page lies
@@ -445,13 +445,13 @@ TEST_F(Control, FetchFollowsPcAcrossBordersOfSeparateHostBlocks) {
     GbWriteByte(0xCFFF, 0x3E);
     GbWriteByte(0xD000, 0x42);
     GbWriteByte(0xD001, 0x76);
-    GbMemoryImage[0xF000] = 0x35;
-    GbMemoryImage[0xF001] = 0x76;
-    gbCpu.pc = c.start;
+    gb.memoryImage[0xF000] = 0x35;
+    gb.memoryImage[0xF001] = 0x76;
+    gb.cpu.pc = c.start;
     GbCpuRun(456);
-    EXPECT_EQ(gbCpu.a, c.operand);
-    EXPECT_EQ(gbCpu.pc, static_cast<uint16_t>(c.start + 2));
-    EXPECT_EQ(gbCpu.halted, 1);
+    EXPECT_EQ(gb.cpu.a, c.operand);
+    EXPECT_EQ(gb.cpu.pc, static_cast<uint16_t>(c.start + 2));
+    EXPECT_EQ(gb.cpu.halted, 1);
   }
 }
 
@@ -478,19 +478,19 @@ TEST_F(Control, JrBackOutOfARunFetchesFromThePageItLandsOn) {
     GbWriteByte(0xCFF0, 0x3E);  // work RAM bank 0 in the image
     GbWriteByte(0xCFF1, 0x5A);
     GbWriteByte(0xCFF2, 0x76);
-    wramBanks[0x0FF0] = 0x3E;  // the bytes before bank 1 in its block
-    wramBanks[0x0FF1] = 0x11;
-    wramBanks[0x0FF2] = 0x76;
+    gb.wramBanks[0x0FF0] = 0x3E;  // the bytes before bank 1 in its block
+    gb.wramBanks[0x0FF1] = 0x11;
+    gb.wramBanks[0x0FF2] = 0x76;
     GbWriteByte(0xD000, 0x18);
     GbWriteByte(0xD001, 0xEE);
     GbWriteByte(0x8000, 0x18);
     GbWriteByte(0x8001, 0xEE);
-    gbCpu.a = 0;
-    gbCpu.pc = c.jr;
+    gb.cpu.a = 0;
+    gb.cpu.pc = c.jr;
     GbCpuRun(456);
-    EXPECT_EQ(gbCpu.a, 0x5A);
-    EXPECT_EQ(gbCpu.pc, static_cast<uint16_t>(c.jr - 16 + 2));
-    EXPECT_EQ(gbCpu.halted, 1);
+    EXPECT_EQ(gb.cpu.a, 0x5A);
+    EXPECT_EQ(gb.cpu.pc, static_cast<uint16_t>(c.jr - 16 + 2));
+    EXPECT_EQ(gb.cpu.halted, 1);
   }
 }
 
@@ -500,11 +500,11 @@ TEST_F(Control, FetchWrapsFromTheTopOfTheAddressSpaceToRomBankZero) {
   ASSERT_TRUE(Boot(cart));
   GbWriteByte(0xFFFE, 0x3E);    // LD A,n in high RAM, its operand the IE byte
   HighPageWrite(0xFFFF, 0x1E);
-  gbCpu.pc = 0xFFFE;
+  gb.cpu.pc = 0xFFFE;
   GbCpuRun(456);
-  EXPECT_EQ(gbCpu.a, 0x1E);
-  EXPECT_EQ(gbCpu.pc, 0x0000);
-  EXPECT_EQ(gbCpu.halted, 1);
+  EXPECT_EQ(gb.cpu.a, 0x1E);
+  EXPECT_EQ(gb.cpu.pc, 0x0000);
+  EXPECT_EQ(gb.cpu.halted, 1);
 }
 
 }  // namespace

@@ -91,12 +91,12 @@ int NopsAfter(int budget, int cost) {
 // on an all-zero cartridge by the fixture.
 uint16_t RunOpcode(int op, int second, int budget) {
   ResetMachine();
-  std::memset(GbMemoryImage + 0xFF80, 0, 0x80);  // stack bytes and IE
-  GbMemoryImage[0x100] = static_cast<uint8_t>(op);
-  GbMemoryImage[0x101] = static_cast<uint8_t>(second);
-  gbCpu.f = 0;
+  std::memset(gb.memoryImage + 0xFF80, 0, 0x80);  // stack bytes and IE
+  gb.memoryImage[0x100] = static_cast<uint8_t>(op);
+  gb.memoryImage[0x101] = static_cast<uint8_t>(second);
+  gb.cpu.f = 0;
   GbCpuRun(budget);
-  return gbCpu.pc;
+  return gb.cpu.pc;
 }
 
 class ChargedCycles : public Machine {
@@ -130,10 +130,10 @@ TEST_F(ChargedCycles, EveryCbInstructionChargesItsSecondByte) {
 
 TEST_F(ChargedCycles, HaltChargesFourAndEndsTheSlice) {
   ResetMachine();
-  GbMemoryImage[0x100] = 0x76;
+  gb.memoryImage[0x100] = 0x76;
   GbCpuRun(456);
-  EXPECT_EQ(gbCpu.pc, 0x0100);
-  EXPECT_EQ(gbCpu.halted, 1);
+  EXPECT_EQ(gb.cpu.pc, 0x0100);
+  EXPECT_EQ(gb.cpu.halted, 1);
 }
 
 }  // namespace

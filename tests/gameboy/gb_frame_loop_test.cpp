@@ -2,8 +2,8 @@
 // joypad rows, frame counting, the title and slot 0 at the end of a run.
 #include <vector>
 
-#include "core/gameboy/gb_core.h"
 #include "core/gameboy/gb_save_files.h"
+#include "core/gameboy/gb_machine.h"
 #include "host/launch.h"
 #include "host/loops/game_run.h"
 #include "tests/gameboy/gb_machine_harness.h"
@@ -14,9 +14,9 @@ using FrameLoopTest = GbMachineTest;
 
 // Processor cycles handed out over one frame (cycleCounter wraps at 16 bits).
 uint32_t CyclesOfOneFrame() {
-  uint16_t before = gbTimer.cycleCounter;
+  uint16_t before = gb.timer.cycleCounter;
   RunGameFrame();
-  return static_cast<uint16_t>(gbTimer.cycleCounter - before);
+  return static_cast<uint16_t>(gb.timer.cycleCounter - before);
 }
 
 struct CycleCase {
@@ -43,7 +43,7 @@ TEST_F(FrameLoopTest, CyclesPerFrameFollowTheLcdAndTheSpeed) {
     cart.Place(code);
     ASSERT_TRUE(Start(cart));
     RunFrames(2);  // the set-up has run
-    EXPECT_EQ(speedFactor, c.doubleSpeed ? 2 : 1);
+    EXPECT_EQ(gb.speedFactor, c.doubleSpeed ? 2 : 1);
     EXPECT_EQ(CyclesOfOneFrame(), c.cycles % 65536);
     End();
   }
@@ -61,9 +61,9 @@ TEST_F(FrameLoopTest, LyCountsZeroTo154AndNeverReads155) {
   RunFrames(3);
   for (int ly = 0; ly < 256; ly++) {
     SCOPED_TRACE(ly);
-    EXPECT_EQ(GbMemoryImage[0xC100 + ly], ly < 155 ? 1 : 0);
+    EXPECT_EQ(gb.memoryImage[0xC100 + ly], ly < 155 ? 1 : 0);
   }
-  EXPECT_EQ(gbLcd.ly, 0);  // a frame ends with line 0 due
+  EXPECT_EQ(gb.lcd.ly, 0);  // a frame ends with line 0 due
 }
 
 TEST_F(FrameLoopTest, LastLineReads154BrieflyThenZero) {
@@ -82,9 +82,9 @@ TEST_F(FrameLoopTest, LastLineReads154BrieflyThenZero) {
   cart.Place(code);
   ASSERT_TRUE(Start(cart));
   RunFrames(2);
-  GbMemoryImage[0xC000] = GbMemoryImage[0xC001] = 0;
+  gb.memoryImage[0xC000] = gb.memoryImage[0xC001] = 0;
   RunFrames(1);
-  int reads154 = GbMemoryImage[0xC000], reads0 = GbMemoryImage[0xC001];
+  int reads154 = gb.memoryImage[0xC000], reads0 = gb.memoryImage[0xC001];
   // 80 cycles of 154, then 376 + 456 cycles of 0 (the end of line 154 and line 0).
   EXPECT_GE(reads154, 1);
   EXPECT_GE(reads0, 4 * reads154);
@@ -101,11 +101,11 @@ TEST_F(FrameLoopTest, CoincidenceAtLycZeroFiresOncePerFrameAtLineZero) {
   cart.Place(code);
   ASSERT_TRUE(Start(cart));
   RunFrames(1);
-  uint16_t start = static_cast<uint16_t>(gbCpu.h << 8 | gbCpu.l);
+  uint16_t start = static_cast<uint16_t>(gb.cpu.h << 8 | gb.cpu.l);
   RunFrames(4);
-  uint16_t end = static_cast<uint16_t>(gbCpu.h << 8 | gbCpu.l);
+  uint16_t end = static_cast<uint16_t>(gb.cpu.h << 8 | gb.cpu.l);
   EXPECT_EQ(end - start, 4);
-  for (uint16_t a = 0xC000; a < end; a++) EXPECT_EQ(GbMemoryImage[a], 0) << a;
+  for (uint16_t a = 0xC000; a < end; a++) EXPECT_EQ(gb.memoryImage[a], 0) << a;
 }
 
 struct StatCase {
@@ -134,17 +134,17 @@ TEST_F(FrameLoopTest, InterruptsAreRequestedOnTheirLines) {
     SCOPED_TRACE(c.name);
     GbCartridge cart = IdleCartridge();
     ASSERT_TRUE(Start(cart));
-    frameLineCount = 0;
+    gb.frameLineCount = 0;
     for (int line = 0; line < c.line; line++) GbLineStep();
-    ASSERT_EQ(gbLcd.ly, c.line);
-    gbLcd.stat = c.select;
-    gbLcd.lyc = c.lyc;
-    interruptFlags = 0;
+    ASSERT_EQ(gb.lcd.ly, c.line);
+    gb.lcd.stat = c.select;
+    gb.lcd.lyc = c.lyc;
+    gb.interruptFlags = 0;
     GbLineStep();
-    EXPECT_EQ((interruptFlags & 0x02) != 0, c.stat);
-    EXPECT_EQ((interruptFlags & 0x01) != 0, c.line == 144);
-    EXPECT_EQ(gbLcd.stat & 0x03, c.mode);
-    EXPECT_EQ((gbLcd.stat & 0x04) != 0, c.line == c.lyc);
+    EXPECT_EQ((gb.interruptFlags & 0x02) != 0, c.stat);
+    EXPECT_EQ((gb.interruptFlags & 0x01) != 0, c.line == 144);
+    EXPECT_EQ(gb.lcd.stat & 0x03, c.mode);
+    EXPECT_EQ((gb.lcd.stat & 0x04) != 0, c.line == c.lyc);
     End();
   }
 }
@@ -172,10 +172,10 @@ TEST_F(FrameLoopTest, PadRowsFromPadBits) {
   for (const PadCase& c : cases) {
     SCOPED_TRACE(c.padBits);
     GbUpdatePad(c.padBits);
-    EXPECT_EQ(padRows[0], c.both);
-    EXPECT_EQ(padRows[1], c.buttons);
-    EXPECT_EQ(padRows[2], c.directions);
-    EXPECT_EQ(padRows[3], 0xFF);
+    EXPECT_EQ(gb.padRows[0], c.both);
+    EXPECT_EQ(gb.padRows[1], c.buttons);
+    EXPECT_EQ(gb.padRows[2], c.directions);
+    EXPECT_EQ(gb.padRows[3], 0xFF);
   }
 }
 
@@ -189,12 +189,12 @@ TEST_F(FrameLoopTest, GameReadsButtonsThroughP1AfterTheFrameWait) {
   cart.Place(code);
   ASSERT_TRUE(Start(cart));
   RunFrames(1);
-  EXPECT_EQ(GbMemoryImage[0xC000], 0xDF);
+  EXPECT_EQ(gb.memoryImage[0xC000], 0xDF);
   frameHook = [] { PadBits = 0x80; };  // Start pressed during the frame wait
   RunFrames(1);
   frameHook = nullptr;
   RunFrames(1);
-  EXPECT_EQ(GbMemoryImage[0xC000], 0xD7);
+  EXPECT_EQ(gb.memoryImage[0xC000], 0xD7);
 }
 
 TEST_F(FrameLoopTest, FrameCountAdvancesAtLineZeroOnlyWhileTheLcdIsOn) {
@@ -202,10 +202,10 @@ TEST_F(FrameLoopTest, FrameCountAdvancesAtLineZeroOnlyWhileTheLcdIsOn) {
   GbCartridge cart = IdleCartridge();
   ASSERT_TRUE(Start(cart));
   RunFrames(5);
-  EXPECT_EQ(frameCount, 5);
-  gbLcd.lcdc &= 0x7F;
+  EXPECT_EQ(gb.frameNumber, 5u);
+  gb.lcd.lcdc &= 0x7F;
   RunFrames(3);
-  EXPECT_EQ(frameCount, 5);
+  EXPECT_EQ(gb.frameNumber, 5u);
 }
 
 TEST_F(FrameLoopTest, SixteenCharacterTitleNamesTheGameWithEleven) {
@@ -222,35 +222,35 @@ TEST_F(FrameLoopTest, SixteenCharacterTitleNamesTheGameWithEleven) {
 TEST_F(FrameLoopTest, SlotZeroIsWrittenAtEveryEndAndReadOnlyWithAutoLoad) {
   GbCartridge cart = IdleCartridge();
   ASSERT_TRUE(Start(cart));
-  wramBanks[0x1234] = 0x77;
+  gb.wramBanks[0x1234] = 0x77;
   End();
   ASSERT_TRUE(Exists(SaveStemOf("TAVRIX TEST", cart.image) + ".sv0"));
 
   ASSERT_TRUE(Start(cart));  // autoLoad off: the reset state
-  EXPECT_EQ(wramBanks[0x1234], 0);
+  EXPECT_EQ(gb.wramBanks[0x1234], 0);
   End();  // and this run's state replaces the old one
 
   ASSERT_TRUE(Start(cart));
-  wramBanks[0x1234] = 0x55;
+  gb.wramBanks[0x1234] = 0x55;
   End();
   settings.autoLoad = 1;
   ASSERT_TRUE(Start(cart));
-  EXPECT_EQ(wramBanks[0x1234], 0x55);
+  EXPECT_EQ(gb.wramBanks[0x1234], 0x55);
 }
 
 TEST_F(FrameLoopTest, FirstStartWithAutoLoadAndNoStateStartsFromReset) {
   settings.autoLoad = 1;
   GbCartridge cart = IdleCartridge();
   ASSERT_TRUE(Start(cart));
-  EXPECT_EQ(gbCpu.pc, 0x0100);
-  EXPECT_EQ(gbCpu.a, 0x11);
+  EXPECT_EQ(gb.cpu.pc, 0x0100);
+  EXPECT_EQ(gb.cpu.a, 0x11);
 }
 
 TEST_F(FrameLoopTest, UnloadableImageLeavesNothingBehind) {
   EXPECT_FALSE(StartGame(folder + "/missing.gb"));
   EXPECT_FALSE(romLoaded);
   EXPECT_EQ(SoundBuffer, nullptr);
-  EXPECT_EQ(GbMemoryImage, nullptr);
+  EXPECT_TRUE(gb.game.rom.empty());
   EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
@@ -270,7 +270,7 @@ TEST_F(FrameLoopTest, GameStartSetsThePictureAreaAndDisplaySize) {
 
 struct OffsetCase {
   bool stereo;
-  int32_t firstHalf;  // bytes written by the half frame after line step 0
+  int32_t firstHalf;  // samples written by the half frame after line step 0
   int32_t block;      // L
 };
 
@@ -283,18 +283,18 @@ TEST_F(FrameLoopTest, HalfFramesLandAtTheirOffsets) {
     ASSERT_TRUE(Start(cart));
     ASSERT_EQ(soundBlockLength, c.block);
     HighPageWrite(0xFF26, 0x00);  // sound off: the half frames write silence
-    std::vector<uint8_t> block(static_cast<size_t>(soundBlockLength) + 1, 0xAA);
-    gbSamples = GbSampleBlock{block.data(), soundBlockLength, 0};
-    frameLineCount = 0;
+    std::vector<int16_t> block(static_cast<size_t>(soundBlockLength) + 1, 0x5AA5);
+    gb.samples = GbSampleBlock{block.data(), soundBlockLength, 0};
+    gb.frameLineCount = 0;
     GbLineStep();
-    EXPECT_EQ(gbSamples.filled, c.firstHalf);
-    EXPECT_EQ(block[c.firstHalf - 1], 128);  // silence
-    EXPECT_EQ(block[c.firstHalf], 0xAA);
+    EXPECT_EQ(gb.samples.filled, c.firstHalf);
+    EXPECT_EQ(block[c.firstHalf - 1], 0);  // silence
+    EXPECT_EQ(block[c.firstHalf], 0x5AA5);
     for (int line = 1; line <= 77; line++) GbLineStep();
-    EXPECT_EQ(gbSamples.filled, 2 * c.firstHalf);
-    EXPECT_EQ(block[2 * c.firstHalf - 1], 128);
-    EXPECT_EQ(block[c.block], 0xAA);  // nothing beyond the block
-    gbSamples = GbSampleBlock{};
+    EXPECT_EQ(gb.samples.filled, 2 * c.firstHalf);
+    EXPECT_EQ(block[2 * c.firstHalf - 1], 0);
+    EXPECT_EQ(block[c.block], 0x5AA5);  // nothing beyond the block
+    gb.samples = GbSampleBlock{};
     End();
   }
 }
@@ -303,23 +303,23 @@ TEST_F(FrameLoopTest, ResetRestoresThePowerOnState) {
   GbCartridge cart = IdleCartridge();
   ASSERT_TRUE(Start(cart));
   RunFrames(2);
-  gbSound.ch1Frequency = 5;
-  gbLcd.scx = 9;
-  vramBanks[5] = 1;
-  GbMemoryImage[0xFF30] = 0x12;
+  gb.sound.ch1Frequency = 5;
+  gb.lcd.scx = 9;
+  gb.vramBanks[5] = 1;
+  gb.memoryImage[0xFF30] = 0x12;
   GbReset();
-  EXPECT_EQ(gbSound.ch1Frequency, 0x801);
-  EXPECT_EQ(gbSound.ch2Frequency, 0x7FF);
-  EXPECT_EQ(gbLcd.scx, 0);
-  EXPECT_EQ(gbLcd.lcdc, 0x91);
-  EXPECT_EQ(vramBanks[5], 0);
-  EXPECT_EQ(GbMemoryImage[0xFF30], 0x00);
-  EXPECT_EQ(GbMemoryImage[0xFF31], 0xFF);
-  EXPECT_EQ(GbMemoryImage[0xFF26] & 0x80, 0x80);
-  EXPECT_EQ(GbMemoryImage[0xFF24], 0x77);
-  EXPECT_EQ(paletteRgb15[0], 0xCD);
-  EXPECT_EQ(gbCpu.pc, 0x0100);
-  for (uint8_t sample : gbSoundGen.waveSamples) EXPECT_EQ(sample, 0);
+  EXPECT_EQ(gb.sound.ch1Frequency, 0x801);
+  EXPECT_EQ(gb.sound.ch2Frequency, 0x7FF);
+  EXPECT_EQ(gb.lcd.scx, 0);
+  EXPECT_EQ(gb.lcd.lcdc, 0x91);
+  EXPECT_EQ(gb.vramBanks[5], 0);
+  EXPECT_EQ(gb.memoryImage[0xFF30], 0x00);
+  EXPECT_EQ(gb.memoryImage[0xFF31], 0xFF);
+  EXPECT_EQ(gb.memoryImage[0xFF26] & 0x80, 0x80);
+  EXPECT_EQ(gb.memoryImage[0xFF24], 0x77);
+  EXPECT_EQ(gb.paletteRgb15[0], 0xCD);
+  EXPECT_EQ(gb.cpu.pc, 0x0100);
+  for (uint8_t sample : gb.soundGen.waveSamples) EXPECT_EQ(sample, 0);
 }
 
 }  // namespace
@@ -341,7 +341,7 @@ TEST_F(FrameLoopTest, RunGameEndsAtTheFrameBoundaryAfterQuitAndFreesEverything) 
   EXPECT_EQ(frameCount, 3);
   EXPECT_TRUE(romLoaded);
   EXPECT_TRUE(Exists(SaveStemOf("TAVRIX TEST", cart.image) + ".sv0"));
-  EXPECT_EQ(GbMemoryImage, nullptr);
+  EXPECT_TRUE(gb.game.rom.empty());
   EXPECT_EQ(SoundBuffer, nullptr);
 }
 

@@ -7,19 +7,18 @@
 
 namespace {
 
-constexpr uint16_t kMarker = 0x1000;  // paletteHost[i] = kMarker + i shows the index byte
+constexpr uint16_t kMarker = 0x1000;  // gb.paletteHost[i] = kMarker + i shows the index byte
 
 class LcdTest : public GbMachineTest {
  protected:
   void StartIdle(uint8_t cgbFlag = 0x00) {
     ASSERT_TRUE(Start(IdleCartridge(cgbFlag)));
-    for (int i = 0; i < 256; i++) paletteHost[i] = static_cast<uint16_t>(kMarker + i);
-    bgPaletteDirty = objPaletteDirty = 0;
-    frameCount = 0;
-    gbLcd.lcdc = 0x91;
-    gbLcd.scx = gbLcd.scy = gbLcd.wy = 0;
-    gbLcd.wxMinus7 = 0;
-    std::memset(GbMemoryImage + 0xFE00, 0, 160);
+    for (int i = 0; i < 256; i++) gb.paletteHost[i] = static_cast<uint16_t>(kMarker + i);
+    gb.bgPaletteDirty = gb.objPaletteDirty = 0;
+    gb.lcd.lcdc = 0x91;
+    gb.lcd.scx = gb.lcd.scy = gb.lcd.wy = 0;
+    gb.lcd.wxMinus7 = 0;
+    std::memset(gb.memoryImage + 0xFE00, 0, 160);
   }
 
   // Row `row` of tile `index` (0-1023 counting bank 1 from 512) with the
@@ -30,8 +29,8 @@ class LcdTest : public GbMachineTest {
       if (colours[i] & 1) p0 |= 0x80 >> i;
       if (colours[i] & 2) p1 |= 0x80 >> i;
     }
-    vramBanks[index * 16 + 2 * row] = p0;
-    vramBanks[index * 16 + 2 * row + 1] = p1;
+    gb.vramBanks[index * 16 + 2 * row] = p0;
+    gb.vramBanks[index * 16 + 2 * row + 1] = p1;
   }
   static void SolidTile(int index, int colour) {
     int row[8];
@@ -43,22 +42,27 @@ class LcdTest : public GbMachineTest {
     for (int r = 0; r < 8; r++) SetTileRow(index, r, {0, 1, 2, 3, 0, 1, 2, 3});
   }
   static void MapEntry(int mapBase, int column, int row, uint8_t tile, uint8_t attributes) {
-    vramBanks[mapBase + row * 32 + column] = tile;
-    vramBanks[0x2000 + mapBase + row * 32 + column] = attributes;
+    gb.vramBanks[mapBase + row * 32 + column] = tile;
+    gb.vramBanks[0x2000 + mapBase + row * 32 + column] = attributes;
   }
   static void FillMap(int mapBase, uint8_t tile, uint8_t attributes) {
     for (int i = 0; i < 1024; i++) MapEntry(mapBase, i & 31, i >> 5, tile, attributes);
   }
   static void Sprite(int entry, int x, int y, uint8_t tile, uint8_t attributes) {
-    uint8_t* oam = GbMemoryImage + 0xFE00 + 4 * entry;
+    uint8_t* oam = gb.memoryImage + 0xFE00 + 4 * entry;
     oam[0] = static_cast<uint8_t>(y + 16);
     oam[1] = static_cast<uint8_t>(x + 8);
     oam[2] = tile;
     oam[3] = attributes;
   }
-  static void Render(int ly) {
-    gbLcd.ly = static_cast<uint8_t>(ly);
+  // Line `ly` into the display memory, or with no picture given (a
+  // skipped frame) when `drawn` is false.
+  static void Render(int ly, bool drawn = true) {
+    gb.lcd.ly = static_cast<uint8_t>(ly);
+    gb.picture = drawn ? frameBufferBase + PictureLineOffset(0) : nullptr;
+    gb.picturePitch = PictureLineOffset(1) - PictureLineOffset(0);
     GbRenderLine();
+    gb.picture = nullptr;
   }
   static int Index(int x, int y) { return Pixel(x, y) - kMarker; }
 };
@@ -69,7 +73,7 @@ TEST_F(LcdTest, BackgroundFineScrollPicksTheRightTileAndPixel) {
   RampTile(1);
   for (int k = 0; k < 32; k++) MapEntry(0x1800, k, 0, 1, static_cast<uint8_t>((k & 7) | ((k & 8) ? 0x80 : 0)));
   for (int scx : {0, 3, 7, 8, 253}) {
-    gbLcd.scx = static_cast<uint8_t>(scx);
+    gb.lcd.scx = static_cast<uint8_t>(scx);
     Render(0);
     for (int x : {0, 1, 4, 5, 159}) {
       SCOPED_TRACE(testing::Message() << "SCX " << scx << " column " << x);
@@ -87,7 +91,7 @@ TEST_F(LcdTest, ScyPicksTheMapRowAndTileRow) {
   struct Case { int scy, ly; };
   for (Case c : {Case{0, 0}, Case{0, 13}, Case{250, 10}, Case{100, 143}}) {
     SCOPED_TRACE(testing::Message() << "SCY " << c.scy << " LY " << c.ly);
-    gbLcd.scy = static_cast<uint8_t>(c.scy);
+    gb.lcd.scy = static_cast<uint8_t>(c.scy);
     Render(c.ly);
     int y = (c.scy + c.ly) & 255;
     EXPECT_EQ(Index(0, c.ly), ((y & 7) & 3) | (((y >> 3) & 7) << 2));
@@ -121,7 +125,7 @@ TEST_F(LcdTest, TileNumbersFlipsAndBanks) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    gbLcd.lcdc = c.lcdc;
+    gb.lcd.lcdc = c.lcdc;
     MapEntry(0x1800, 0, 0, c.tile, c.attributes);
     Render(c.row);
     EXPECT_EQ(Index(c.column, c.row) & 3, c.expected);
@@ -143,7 +147,7 @@ TEST_F(LcdTest, WindowPlacement) {
   FillMap(0x1800, 1, 0x00);  // background: colour 1, palette 0
   RampTile(2);
   FillMap(0x1C00, 2, 0x05);  // window: ramp, palette 5
-  gbLcd.lcdc = 0x91 | 0x20 | 0x40;
+  gb.lcd.lcdc = 0x91 | 0x20 | 0x40;
   const WindowCase cases[] = {
       {"WX 7, WY 0 covers the line", 7, 0, 0, 0, 0, true, 0},
       {"WX 7, WY 0, last column", 7, 0, 0, 0, 159, true, 159 & 7},
@@ -159,9 +163,9 @@ TEST_F(LcdTest, WindowPlacement) {
   };
   for (const WindowCase& c : cases) {
     SCOPED_TRACE(c.name);
-    gbLcd.wxMinus7 = c.wx - 7;
-    gbLcd.wy = static_cast<uint8_t>(c.wy);
-    gbLcd.scx = static_cast<uint8_t>(c.scx);
+    gb.lcd.wxMinus7 = c.wx - 7;
+    gb.lcd.wy = static_cast<uint8_t>(c.wy);
+    gb.lcd.scx = static_cast<uint8_t>(c.scx);
     Render(0);  // line 0 resets the window's line counter
     if (c.ly != 0) Render(c.ly);
     int expected = c.window ? (5 << 2) | (c.windowPixel & 3) : 1;
@@ -175,22 +179,22 @@ TEST_F(LcdTest, WindowResumesAtItsOwnRowAfterAGap) {
   for (int r = 0; r < 8; r++) SetTileRow(3, r, {r & 3, r & 3, r & 3, r & 3, r & 3, r & 3, r & 3, r & 3});
   for (int m = 0; m < 32; m++)
     for (int k = 0; k < 32; k++) MapEntry(0x1C00, k, m, 3, static_cast<uint8_t>(m & 7));
-  gbLcd.wxMinus7 = 0;
-  gbLcd.wy = 0;
+  gb.lcd.wxMinus7 = 0;
+  gb.lcd.wy = 0;
   for (int ly = 0; ly <= 20; ly++) {
     bool enabled = ly < 10 || ly >= 20;
-    gbLcd.lcdc = static_cast<uint8_t>(0x91 | 0x40 | (enabled ? 0x20 : 0));
+    gb.lcd.lcdc = static_cast<uint8_t>(0x91 | 0x40 | (enabled ? 0x20 : 0));
     Render(ly);
   }
   // Row 10 of the window: map row 1, tile row 2.
   EXPECT_EQ(Index(40, 20), (1 << 2) | 2);
-  EXPECT_EQ(windowLineCounter, 11);
+  EXPECT_EQ(gb.windowLineCounter, 11);
 }
 
 TEST_F(LcdTest, AllFortySpritesOnOneLineAreDrawn) {
   StartIdle(0x80);
   for (int r = 0; r < 8; r++) SetTileRow(9, r, {1, 2, 3, 1, 0, 0, 0, 0});
-  gbLcd.lcdc = 0x93;
+  gb.lcd.lcdc = 0x93;
   for (int e = 0; e < 40; e++) Sprite(e, 4 * e, 30, 9, static_cast<uint8_t>(e & 7));
   Render(30);
   for (int e = 0; e < 40; e++) {
@@ -204,7 +208,7 @@ TEST_F(LcdTest, LowerEntryLiesOnTop) {
   StartIdle(0x80);
   SolidTile(9, 1);
   SolidTile(10, 2);
-  gbLcd.lcdc = 0x93;
+  gb.lcd.lcdc = 0x93;
   Sprite(3, 50, 10, 9, 0x01);
   Sprite(7, 54, 10, 10, 0x02);
   Render(12);
@@ -242,7 +246,7 @@ TEST_F(LcdTest, OverlappingSpritesByModeOnTheLine) {
     SolidTile(9, 1);
     SolidTile(10, 2);
     SolidTile(11, 3);
-    gbLcd.lcdc = 0x93;
+    gb.lcd.lcdc = 0x93;
     for (const Placed& p : c.sprites) Sprite(p.entry, p.x, 20, p.tile, 0x00);
     for (int pass = 0; pass < 3; pass++) {
       Render(22);
@@ -275,15 +279,15 @@ TEST_F(LcdTest, LcdcBitZeroByMode) {
     FillMap(0x1C00, 2, 0x05);
     SolidTile(9, 3);
     Sprite(0, 40, 30, 9, c.spriteAttributes);
-    gbLcd.wxMinus7 = 80;
-    gbLcd.wy = 0;
-    gbLcd.lcdc = 0x80 | 0x40 | 0x20 | 0x10 | 0x02;  // window, sprites; bit 0 clear
+    gb.lcd.wxMinus7 = 80;
+    gb.lcd.wy = 0;
+    gb.lcd.lcdc = 0x80 | 0x40 | 0x20 | 0x10 | 0x02;  // window, sprites; bit 0 clear
     for (int ly = 0; ly <= 30; ly++) Render(ly);
     EXPECT_EQ(Index(10, 30), c.background);
     EXPECT_EQ(Index(100, 30), c.window);
     EXPECT_EQ(Index(40, 30), c.sprite);
     // Set again, the monochrome game shows both once more.
-    gbLcd.lcdc |= 0x01;
+    gb.lcd.lcdc |= 0x01;
     Render(31);
     EXPECT_EQ(Index(10, 31), 1);
     EXPECT_EQ(Index(100, 31), (5 << 2) | 2);
@@ -315,16 +319,16 @@ TEST_F(LcdTest, WindowStartsOnlyWhereLyMeetsWy) {
     FillMap(0x1800, 1, 0x00);
     SolidTile(2, 2);
     FillMap(0x1C00, 2, 0x05);
-    gbLcd.wxMinus7 = 0;
-    gbLcd.wy = static_cast<uint8_t>(c.initialWy);
+    gb.lcd.wxMinus7 = 0;
+    gb.lcd.wy = static_cast<uint8_t>(c.initialWy);
     for (int ly = 0; ly <= c.checkLine; ly++) {
-      if (ly == c.changeAt) gbLcd.wy = static_cast<uint8_t>(c.newWy);
-      gbLcd.lcdc = static_cast<uint8_t>(0x91 | 0x40 | (ly >= c.enableFrom ? 0x20 : 0));
+      if (ly == c.changeAt) gb.lcd.wy = static_cast<uint8_t>(c.newWy);
+      gb.lcd.lcdc = static_cast<uint8_t>(0x91 | 0x40 | (ly >= c.enableFrom ? 0x20 : 0));
       Render(ly);
     }
     EXPECT_EQ(Index(30, c.checkLine), c.shown ? (5 << 2) | 2 : 1);
     // A new frame starts without the window until LY meets WY again.
-    gbLcd.wy = 10;
+    gb.lcd.wy = 10;
     Render(0);
     EXPECT_EQ(Index(30, 0), 1);
     End();
@@ -358,7 +362,7 @@ TEST_F(LcdTest, SpritePriorityAgainstTheBackground) {
   };
   for (const PriorityCase& c : cases) {
     SCOPED_TRACE(c.name);
-    gbLcd.lcdc = static_cast<uint8_t>(0x92 | (c.lcdcBit0 ? 1 : 0));
+    gb.lcd.lcdc = static_cast<uint8_t>(0x92 | (c.lcdcBit0 ? 1 : 0));
     FillMap(0x1800, static_cast<uint8_t>(c.bgColour), c.bgAttributes);
     Sprite(0, 16, 16, 9, c.spriteAttributes);
     Render(16);
@@ -372,7 +376,7 @@ TEST_F(LcdTest, LaterSpriteWithBehindFlagDoesNotCoverAnEarlierOne) {
   StartIdle(0x80);
   SolidTile(9, 1);
   SolidTile(10, 2);
-  gbLcd.lcdc = 0x93;
+  gb.lcd.lcdc = 0x93;
   Sprite(5, 40, 40, 9, 0x00);  // drawn first
   Sprite(2, 40, 40, 10, 0x80);  // drawn later, behind-flag: m != 0 over the sprite pixel
   Render(40);
@@ -405,7 +409,7 @@ TEST_F(LcdTest, SpriteRowsFlipsTallModeAndPalettes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    gbLcd.lcdc = c.lcdc;
+    gb.lcd.lcdc = c.lcdc;
     Sprite(0, 0, 0, c.tile, c.attributes);
     Render(c.ly);
     EXPECT_EQ(Index(c.column, c.ly), c.expected);
@@ -415,8 +419,8 @@ TEST_F(LcdTest, SpriteRowsFlipsTallModeAndPalettes) {
 TEST_F(LcdTest, SpritesOutsideTheLineOrThePictureAreSkipped) {
   StartIdle();
   SolidTile(9, 1);
-  gbLcd.lcdc = 0x93;
-  uint8_t* oam = GbMemoryImage + 0xFE00;
+  gb.lcd.lcdc = 0x93;
+  uint8_t* oam = gb.memoryImage + 0xFE00;
   oam[0] = 16 + 10;  // line 10
   oam[1] = 3;        // x -5: only its right 3 pixels show
   oam[2] = 9;
@@ -460,7 +464,7 @@ TEST_F(LcdTest, SpritesFollowOamAndHeightChangesBetweenLines) {
       {"off the picture", 30, 160, 0x93, 30, false},
   };
   for (const Step& step : steps) {
-    gbLcd.lcdc = step.lcdc;
+    gb.lcd.lcdc = step.lcdc;
     Sprite(0, step.x, step.y, 10, 0x00);
     for (int pass = 0; pass < 3; pass++) {
       SCOPED_TRACE(testing::Message() << step.name << ", drawing " << pass);
@@ -474,22 +478,22 @@ TEST_F(LcdTest, SpritesFollowOamAndHeightChangesBetweenLines) {
 TEST_F(LcdTest, DirtyPaletteWordsAreConvertedOnce) {
   StartIdle(0x80);
   SolidTile(0, 2);
-  gbLcd.lcdc = 0x91;
+  gb.lcd.lcdc = 0x91;
   FillMap(0x1800, 0, 0x03);  // palette 3, colour 2: word 14
-  paletteRgb15[28] = 0x1F;   // red
-  paletteRgb15[29] = 0x80;   // bit 15 is not part of the colour
-  paletteRgb15[2 * 40] = 0xE0;  // object word 40: green 7
-  paletteRgb15[2 * 40 + 1] = 0x00;
-  bgPaletteDirty = 1u << 14;
-  objPaletteDirty = 1u << 8;
+  gb.paletteRgb15[28] = 0x1F;   // red
+  gb.paletteRgb15[29] = 0x80;   // bit 15 is not part of the colour
+  gb.paletteRgb15[2 * 40] = 0xE0;  // object word 40: green 7
+  gb.paletteRgb15[2 * 40 + 1] = 0x00;
+  gb.bgPaletteDirty = 1u << 14;
+  gb.objPaletteDirty = 1u << 8;
   Render(0);
   EXPECT_EQ(Pixel(0, 0), rgb15ToHost[0x001F]);
-  EXPECT_EQ(paletteHost[14 + 128], rgb15ToHost[0x001F]);
-  EXPECT_EQ(paletteHost[40], rgb15ToHost[0x00E0]);
-  EXPECT_EQ(paletteHost[40 + 128], rgb15ToHost[0x00E0]);
-  EXPECT_EQ(paletteHost[15], kMarker + 15);  // clean entries untouched
-  EXPECT_EQ(bgPaletteDirty, 0u);
-  EXPECT_EQ(objPaletteDirty, 0u);
+  EXPECT_EQ(gb.paletteHost[14 + 128], rgb15ToHost[0x001F]);
+  EXPECT_EQ(gb.paletteHost[40], rgb15ToHost[0x00E0]);
+  EXPECT_EQ(gb.paletteHost[40 + 128], rgb15ToHost[0x00E0]);
+  EXPECT_EQ(gb.paletteHost[15], kMarker + 15);  // clean entries untouched
+  EXPECT_EQ(gb.bgPaletteDirty, 0u);
+  EXPECT_EQ(gb.objPaletteDirty, 0u);
 }
 
 TEST_F(LcdTest, SkippedFrameChangesNoPixelAndKeepsTheDirtyMasks) {
@@ -497,17 +501,14 @@ TEST_F(LcdTest, SkippedFrameChangesNoPixelAndKeepsTheDirtyMasks) {
   SolidTile(0, 1);
   Render(5);
   uint16_t before = Pixel(0, 5);
-  settings.frameSkip = 1;
-  frameCount = 3;
   SolidTile(0, 3);
-  bgPaletteDirty = 0x5;
-  Render(5);
+  gb.bgPaletteDirty = 0x5;
+  Render(5, false);
   EXPECT_EQ(Pixel(0, 5), before);
-  EXPECT_EQ(bgPaletteDirty, 0x5u);
-  frameCount = 4;
+  EXPECT_EQ(gb.bgPaletteDirty, 0x5u);
   Render(5);
   EXPECT_NE(Pixel(0, 5), before);
-  EXPECT_EQ(bgPaletteDirty, 0u);
+  EXPECT_EQ(gb.bgPaletteDirty, 0u);
 }
 
 TEST_F(LcdTest, LineLandsAtThePlacementRuleAndNowhereElse) {
@@ -527,11 +528,9 @@ TEST_F(LcdTest, LineLandsAtThePlacementRuleAndNowhereElse) {
 }
 
 TEST(Rgb15ToHost, ConvertsEveryColourWord) {
-  std::vector<uint16_t> table(0x10000);
-  uint16_t* saved = rgb15ToHost;
-  rgb15ToHost = table.data();
+  std::fill(std::begin(rgb15ToHost), std::end(rgb15ToHost), 0x1234);
   FillRgb15ToHost();
-  rgb15ToHost = saved;
+  const uint16_t* table = rgb15ToHost;
   struct Case { uint16_t word, rgb565; } cases[] = {
       {0x0000, 0x0000}, {0x7FFF, 0xFFDF}, {0x001F, 0xF800}, {0x03E0, 0x07C0},
       {0x7C00, 0x001F}, {0x0021, 0x0840}, {0xFFFF, 0xFFDF}, {0x8000, 0x0000},

@@ -17,6 +17,7 @@
 #include "core/gameboy/gb_io.h"
 #include "core/gameboy/gb_lcd.h"
 #include "core/gameboy/gb_memory.h"
+#include "core/gameboy/gb_machine.h"
 #include "core/gameboy/gb_sound.h"
 #include "host/app_state.h"
 #include "host/display_output.h"

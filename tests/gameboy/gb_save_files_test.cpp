@@ -9,8 +9,9 @@
 
 #include "core/gameboy/gb_save_files.h"
 #include "core/gameboy/gb_save_state.h"
+#include "core/gameboy/gb_machine.h"
 #include "core/crc32.h"
-#include "host/loops/save_names.h"
+#include "core/gameboy/gb_names.h"
 #include "host/notices.h"
 #include "host/save_files.h"
 #include "platform/clock.h"
@@ -123,10 +124,10 @@ TEST_F(BatteryTest, BatteryRamIsWrittenAtTheEndAndReadBackAtTheStart) {
   EXPECT_EQ(bytes[0x1FFF], 0x5A);
 
   ASSERT_TRUE(Start(cart));  // autoLoad off; no frame has run yet
-  EXPECT_EQ(cartRam[0], 0x5A);
-  EXPECT_EQ(cartRam[0x1FFF], 0x5A);
+  EXPECT_EQ(gb.cartRam[0], 0x5A);
+  EXPECT_EQ(gb.cartRam[0x1FFF], 0x5A);
   GbReset();  // Reset Game keeps it
-  EXPECT_EQ(cartRam[0], 0x5A);
+  EXPECT_EQ(gb.cartRam[0], 0x5A);
 }
 
 TEST_F(BatteryTest, Mbc2KeepsItsFiveHundredAndTwelveHalfBytes) {
@@ -160,9 +161,9 @@ TEST_F(BatteryTest, Mbc2LoadsTheFirstHalfKilobyteOfAnEightKilobyteFile) {
 TEST_F(BatteryTest, WithoutABatteryNothingIsKept) {
   ASSERT_TRUE(Start(RamCartridge(0x01, 0x02, 0x5A)));
   RunFrames(1);
-  EXPECT_EQ(cartRam[0], 0x5A);
+  EXPECT_EQ(gb.cartRam[0], 0x5A);
   GbReset();
-  EXPECT_EQ(cartRam[0], 0);
+  EXPECT_EQ(gb.cartRam[0], 0);
   End();
   EXPECT_FALSE(Exists(gameName + ".sav"));
 }
@@ -176,8 +177,8 @@ TEST_F(BatteryTest, AStateLoadStillRestoresTheRamItHolds) {
   ASSERT_TRUE(WriteFileAtomically(folder + "/" + gameName + ".sav", battery.data(), battery.size()));
   settings.autoLoad = 1;
   ASSERT_TRUE(Start(cart));
-  EXPECT_EQ(cartRam[0], 0x33);  // the state's RAM replaces the battery file's, all of it
-  EXPECT_EQ(cartRam[1], 0x00);
+  EXPECT_EQ(gb.cartRam[0], 0x33);  // the state's RAM replaces the battery file's, all of it
+  EXPECT_EQ(gb.cartRam[1], 0x00);
 }
 
 TEST_F(BatteryTest, ShortBatteryFileFillsOnlyItsLength) {
@@ -186,8 +187,8 @@ TEST_F(BatteryTest, ShortBatteryFileFillsOnlyItsLength) {
   ASSERT_TRUE(WriteFileAtomically(folder + "/" + SaveStemOf("SAVER", cart.image) + ".sav", shortFile.data(),
                                   shortFile.size()));
   ASSERT_TRUE(Start(cart));
-  EXPECT_EQ(cartRam[99], 0x66);
-  EXPECT_EQ(cartRam[100], 0x00);
+  EXPECT_EQ(gb.cartRam[99], 0x66);
+  EXPECT_EQ(gb.cartRam[100], 0x00);
 }
 
 TEST_F(BatteryTest, GamesTitledAlikeKeepFilesOfTheirOwn) {
@@ -197,11 +198,11 @@ TEST_F(BatteryTest, GamesTitledAlikeKeepFilesOfTheirOwn) {
   RunFrames(1);
   End();
   ASSERT_TRUE(Start(second));
-  EXPECT_EQ(cartRam[0], 0x00) << "the other game's battery file was read";
+  EXPECT_EQ(gb.cartRam[0], 0x00) << "the other game's battery file was read";
   RunFrames(1);
   End();
   ASSERT_TRUE(Start(first));
-  EXPECT_EQ(cartRam[0], 0x11) << "the other game overwrote this one's battery file";
+  EXPECT_EQ(gb.cartRam[0], 0x11) << "the other game overwrote this one's battery file";
   End();
   for (const GbCartridge* cart : {&first, &second}) {
     EXPECT_TRUE(Exists(SaveStemOf("SAVER", cart->image) + ".sav"));
@@ -227,7 +228,7 @@ TEST_F(BatteryTest, FilesUnderTheTitleAloneAreTakenOverOnce) {
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
     ASSERT_TRUE(Start(*step.cart));
-    EXPECT_EQ(cartRam[0], step.ramAtStart);
+    EXPECT_EQ(gb.cartRam[0], step.ramAtStart);
     End();
     EXPECT_FALSE(Exists("SAVER.sav"));
   }
@@ -237,8 +238,8 @@ TEST_F(BatteryTest, FilesUnderTheTitleAloneAreTakenOverOnce) {
   // An old file is not moved over a file of the new name.
   ASSERT_TRUE(WriteFileAtomically(folder + "/SAVER.sav", oldBattery.data(), 8));
   ASSERT_TRUE(Start(first));
-  EXPECT_EQ(cartRam[0], 0x66);
-  EXPECT_EQ(cartRam[0x100], 0x66) << "the old 8-byte file replaced the new one";
+  EXPECT_EQ(gb.cartRam[0], 0x66);
+  EXPECT_EQ(gb.cartRam[0x100], 0x66) << "the old 8-byte file replaced the new one";
   End();
   EXPECT_TRUE(Exists("SAVER.sav"));
 }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/gameboy/gb_save_state.h"
+#include "core/gameboy/gb_machine.h"
 #include "host/loops/game_run.h"
 #include "host/rom_loader.h"
 #include "host/notices.h"
@@ -18,11 +19,11 @@ class SaveStateTest : public GbMachineTest {
   void StartIdle(uint8_t cgbFlag = 0x80) { ASSERT_TRUE(Start(IdleCartridge(cgbFlag))); }
 
   static void ZeroMachineMemory() {
-    std::memset(vramBanks, 0, kGbVramBytes);
-    std::memset(wramBanks, 0, kGbWramBytes);
-    std::memset(cartRam, 0, kGbCartRamBytes);
-    std::memset(GbMemoryImage + 0xC000, 0, 0x1000);
-    std::memset(GbMemoryImage + 0xF000, 0, 0x1000);
+    std::memset(gb.vramBanks, 0, kGbVramBytes);
+    std::memset(gb.wramBanks, 0, kGbWramBytes);
+    std::memset(gb.cartRam, 0, kGbCartRamBytes);
+    std::memset(gb.memoryImage + 0xC000, 0, 0x1000);
+    std::memset(gb.memoryImage + 0xF000, 0, 0x1000);
   }
   static uint32_t HeaderWord(const std::vector<uint8_t>& file, size_t offset) {
     return file[offset] | file[offset + 1] << 8 | file[offset + 2] << 16 | static_cast<uint32_t>(file[offset + 3]) << 24;
@@ -35,13 +36,15 @@ class SaveStateTest : public GbMachineTest {
   }
 };
 
-TEST_F(SaveStateTest, EmptyMachineGivesA1984ByteFile) {
+TEST_F(SaveStateTest, EmptyMachineGivesA1984ByteFileAndTheExtension) {
   StartIdle();
   ZeroMachineMemory();
   std::vector<uint8_t> file;
   GbBuildState(&file);
-  ASSERT_EQ(file.size(), 512u + 1472u + kStateCheckBytes);
-  for (size_t i = 512; i < file.size() - kStateCheckBytes; i += 2) {
+  const size_t extension = kExtensionHeaderBytes + GbStateExtensionBytes();
+  ASSERT_EQ(file.size(), 512u + 1472u + extension + kStateCheckBytes);
+  EXPECT_EQ(std::string(file.begin() + 1984, file.begin() + 1988), "TVxt");
+  for (size_t i = 512; i < 1984; i += 2) {
     ASSERT_EQ(file[i], 0x00);
     ASSERT_EQ(file[i + 1], 0xFF);
   }
@@ -50,39 +53,40 @@ TEST_F(SaveStateTest, EmptyMachineGivesA1984ByteFile) {
 TEST_F(SaveStateTest, FullCartridgeRamOfFFRoundTrips) {
   StartIdle();
   ZeroMachineMemory();
-  std::memset(cartRam, 0xFF, kGbCartRamBytes);
+  std::memset(gb.cartRam, 0xFF, kGbCartRamBytes);
   std::vector<uint8_t> file;
   GbBuildState(&file);
   // 0x0C000 zero bytes before, 0x2E000 - 0x2C000 after: 48 + 32 runs of 256.
-  EXPECT_EQ(file.size(), 512u + 131072u + 2u * (0xC000 / 256 + 0x2000 / 256) + kStateCheckBytes);
+  EXPECT_EQ(file.size(), 512u + 131072u + 2u * (0xC000 / 256 + 0x2000 / 256) + kExtensionHeaderBytes +
+                             GbStateExtensionBytes() + kStateCheckBytes);
   GbReset();
-  std::memset(cartRam, 0, kGbCartRamBytes);
+  std::memset(gb.cartRam, 0, kGbCartRamBytes);
   ASSERT_EQ(GbRestoreState(file.data(), file.size()), StateFault::None);
-  for (size_t i = 0; i < kGbCartRamBytes; i++) ASSERT_EQ(cartRam[i], 0xFF) << i;
+  for (size_t i = 0; i < kGbCartRamBytes; i++) ASSERT_EQ(gb.cartRam[i], 0xFF) << i;
 }
 
 TEST_F(SaveStateTest, EveryFieldAndRegionRoundTrips) {
   StartIdle();
   RunFrames(3);
   // Give every saved value something distinctive.
-  gbCart.ramEnabled = 0;
-  hdmaActive = 1;
-  hdmaSource = 0xC120;
-  hdmaDest = 0x8340;
-  hdmaRemaining = 0x40;
-  speedSwitchArmed = 1;
-  gbTimer.timerEnabled = 4;
-  gbTimer.tac = 0x05;
-  gbTimer.timerPeriod = 16;
-  gbTimer.tma = 0x9A;
-  gbTimer.tima = 0x3C;
-  gbTimer.cycleCounter = 0x1234;
-  gbTimer.divBase = 0x5678;
-  gbTimer.timerNext = 0x1244;
-  interruptEnable = 0x1F;
-  interruptFlags = 0xE1;
-  gbCart.ramBank = 0;
-  GbSoundRegs& s = gbSound;
+  gb.cart.ramEnabled = 0;
+  gb.hdmaActive = 1;
+  gb.hdmaSource = 0xC120;
+  gb.hdmaDest = 0x8340;
+  gb.hdmaRemaining = 0x40;
+  gb.speedSwitchArmed = 1;
+  gb.timer.timerEnabled = 4;
+  gb.timer.tac = 0x05;
+  gb.timer.timerPeriod = 16;
+  gb.timer.tma = 0x9A;
+  gb.timer.tima = 0x3C;
+  gb.timer.cycleCounter = 0x1234;
+  gb.timer.divBase = 0x5678;
+  gb.timer.timerNext = 0x1244;
+  gb.interruptEnable = 0x1F;
+  gb.interruptFlags = 0xE1;
+  gb.cart.ramBank = 0;
+  GbSoundRegs& s = gb.sound;
   s.ch1FrequencyReg = 0x345;
   s.ch1Frequency = 0x346;
   s.ch2Frequency = 0x347;
@@ -93,105 +97,105 @@ TEST_F(SaveStateTest, EveryFieldAndRegionRoundTrips) {
   s.ch1EnvelopeRate = 31, s.ch2EnvelopeRate = 32, s.ch4EnvelopeRate = 33;
   s.ch1EnvelopeCount = 41, s.ch2EnvelopeCount = 42, s.ch4EnvelopeCount = 43;
   s.ch1SweepCount = 51, s.ch1SweepRate = 95, s.ch4NoiseStep = 777;
-  gbSoundGen.ch1Phase = 0x11111111, gbSoundGen.ch2Phase = 0x22222222;
-  gbSoundGen.ch3Phase = 0x33333333, gbSoundGen.ch4Phase = -0x44444444;
-  for (int i = 0; i < 32; i++) gbSoundGen.waveSamples[i] = static_cast<uint8_t>(i & 15);
-  for (int i = 0; i < 128; i++) paletteRgb15[i] = static_cast<uint8_t>(i * 3);
-  gbLcd = GbLcdRegs{0xE3, 0x45, 7, 9, 77, 88, 10, -3};
-  padSelect = 2;
-  wramBank = 5;
-  vramBankOffset = 0x2000;
-  speedFactor = 2;
-  gbCpu = GbCpuState{0xB0, 0x42, 0x13, 0x24, 0x35, 0x46, 0x57, 0x68, 0xDFF0, 0x0150, 1, 0};
-  for (size_t i = 0; i < kGbVramBytes; i++) vramBanks[i] = static_cast<uint8_t>(i * 7);
-  for (size_t i = 0; i < kGbWramBytes; i++) wramBanks[i] = static_cast<uint8_t>(i * 5 + 1);
-  for (size_t i = 0; i < kGbCartRamBytes; i++) cartRam[i] = static_cast<uint8_t>(i >> 9);
-  for (int i = 0; i < 0x1000; i++) GbMemoryImage[0xC000 + i] = static_cast<uint8_t>(i + 3);
-  for (int i = 0; i < 0x1000; i++) GbMemoryImage[0xF000 + i] = static_cast<uint8_t>(i * 11);
+  gb.soundGen.ch1Phase = 0x11111111, gb.soundGen.ch2Phase = 0x22222222;
+  gb.soundGen.ch3Phase = 0x33333333, gb.soundGen.ch4Phase = -0x44444444;
+  for (int i = 0; i < 32; i++) gb.soundGen.waveSamples[i] = static_cast<uint8_t>(i & 15);
+  for (int i = 0; i < 128; i++) gb.paletteRgb15[i] = static_cast<uint8_t>(i * 3);
+  gb.lcd = GbLcdRegs{0xE3, 0x45, 7, 9, 77, 88, 10, -3};
+  gb.padSelect = 2;
+  gb.wramBank = 5;
+  gb.vramBankOffset = 0x2000;
+  gb.speedFactor = 2;
+  gb.cpu = GbCpuState{0xB0, 0x42, 0x13, 0x24, 0x35, 0x46, 0x57, 0x68, 0xDFF0, 0x0150, 1, 0};
+  for (size_t i = 0; i < kGbVramBytes; i++) gb.vramBanks[i] = static_cast<uint8_t>(i * 7);
+  for (size_t i = 0; i < kGbWramBytes; i++) gb.wramBanks[i] = static_cast<uint8_t>(i * 5 + 1);
+  for (size_t i = 0; i < kGbCartRamBytes; i++) gb.cartRam[i] = static_cast<uint8_t>(i >> 9);
+  for (int i = 0; i < 0x1000; i++) gb.memoryImage[0xC000 + i] = static_cast<uint8_t>(i + 3);
+  for (int i = 0; i < 0x1000; i++) gb.memoryImage[0xF000 + i] = static_cast<uint8_t>(i * 11);
 
   std::vector<uint8_t> file;
   GbBuildState(&file);
-  std::vector<uint8_t> vram(vramBanks, vramBanks + kGbVramBytes), wram(wramBanks, wramBanks + kGbWramBytes);
-  std::vector<uint8_t> ram(cartRam, cartRam + kGbCartRamBytes);
-  std::vector<uint8_t> low(GbMemoryImage + 0xC000, GbMemoryImage + 0xD000);
-  std::vector<uint8_t> high(GbMemoryImage + 0xF000, GbMemoryImage + 0x10000);
-  GbSoundRegs savedSound = gbSound;
-  GbSoundGenerator savedGen = gbSoundGen;
-  GbCpuState savedCpu = gbCpu;
-  GbLcdRegs savedLcd = gbLcd;
+  std::vector<uint8_t> vram(gb.vramBanks, gb.vramBanks + kGbVramBytes), wram(gb.wramBanks, gb.wramBanks + kGbWramBytes);
+  std::vector<uint8_t> ram(gb.cartRam, gb.cartRam + kGbCartRamBytes);
+  std::vector<uint8_t> low(gb.memoryImage + 0xC000, gb.memoryImage + 0xD000);
+  std::vector<uint8_t> high(gb.memoryImage + 0xF000, gb.memoryImage + 0x10000);
+  GbSoundRegs savedSound = gb.sound;
+  GbSoundGenerator savedGen = gb.soundGen;
+  GbCpuState savedCpu = gb.cpu;
+  GbLcdRegs savedLcd = gb.lcd;
   uint8_t savedPalette[128];
-  std::memcpy(savedPalette, paletteRgb15, 128);
+  std::memcpy(savedPalette, gb.paletteRgb15, 128);
 
   GbReset();
-  gbSoundGen = GbSoundGenerator{};
+  gb.soundGen = GbSoundGenerator{};
   ASSERT_EQ(GbRestoreState(file.data(), file.size()), StateFault::None);
 
-  EXPECT_EQ(gbCart.ramEnabled, 0);
-  EXPECT_EQ(hdmaActive, 1);
-  EXPECT_EQ(hdmaSource, 0xC120u);
-  EXPECT_EQ(hdmaDest, 0x8340u);
-  EXPECT_EQ(hdmaRemaining, 0x40);
-  EXPECT_EQ(hdmaDestPtr, vramBanks + 0x2000 + 0x340);
-  EXPECT_EQ(hdmaSourcePtr, GbMemoryImage + 0xC120);
-  EXPECT_EQ(speedSwitchArmed, 1);
-  EXPECT_EQ(gbTimer.timerEnabled, 4);
-  EXPECT_EQ(gbTimer.tac, 0x05);
-  EXPECT_EQ(gbTimer.timerPeriod, 16);
-  EXPECT_EQ(gbTimer.tma, 0x9A);
-  EXPECT_EQ(gbTimer.tima, 0x3C);
-  EXPECT_EQ(gbTimer.cycleCounter, 0x1234);
-  EXPECT_EQ(gbTimer.divBase, 0x5678u);
-  EXPECT_EQ(gbTimer.timerNext, 0x1244);
-  EXPECT_EQ(interruptEnable, 0x1F);
-  EXPECT_EQ(interruptFlags, 0xE1);
-  EXPECT_EQ(std::memcmp(&gbSound, &savedSound, offsetof(GbSoundRegs, ch1On)), 0) << "every saved channel value";
-  EXPECT_EQ(gbSoundGen.ch1Phase, savedGen.ch1Phase);
-  EXPECT_EQ(gbSoundGen.ch2Phase, savedGen.ch2Phase);
-  EXPECT_EQ(gbSoundGen.ch3Phase, savedGen.ch3Phase);
-  EXPECT_EQ(gbSoundGen.ch4Phase, savedGen.ch4Phase);
-  EXPECT_EQ(std::memcmp(gbSoundGen.waveSamples, savedGen.waveSamples, 32), 0);
-  EXPECT_EQ(std::memcmp(paletteRgb15, savedPalette, 128), 0);
-  EXPECT_EQ(gbLcd.lcdc, savedLcd.lcdc);
-  EXPECT_EQ(gbLcd.stat, savedLcd.stat);
-  EXPECT_EQ(gbLcd.scy, savedLcd.scy);
-  EXPECT_EQ(gbLcd.scx, savedLcd.scx);
-  EXPECT_EQ(gbLcd.ly, savedLcd.ly);
-  EXPECT_EQ(gbLcd.lyc, savedLcd.lyc);
-  EXPECT_EQ(gbLcd.wy, savedLcd.wy);
-  EXPECT_EQ(gbLcd.wxMinus7, savedLcd.wxMinus7);
-  EXPECT_EQ(padSelect, 2);
-  EXPECT_EQ(wramBank, 5);
-  EXPECT_EQ(wramBankBase, wramBanks + 5 * 0x1000);
-  EXPECT_EQ(vramBankOffset, 0x2000);
-  EXPECT_EQ(pageBase[8], vramBanks + 0x2000 - 0x8000);
-  EXPECT_EQ(speedFactor, 2);
-  EXPECT_EQ(gbCpu.a, savedCpu.a);
-  EXPECT_EQ(gbCpu.f, savedCpu.f);
-  EXPECT_EQ(gbCpu.h, savedCpu.h);
-  EXPECT_EQ(gbCpu.sp, savedCpu.sp);
-  EXPECT_EQ(gbCpu.pc, savedCpu.pc);
-  EXPECT_EQ(gbCpu.ime, savedCpu.ime);
-  EXPECT_EQ(std::vector<uint8_t>(vramBanks, vramBanks + kGbVramBytes), vram);
-  EXPECT_EQ(std::vector<uint8_t>(wramBanks, wramBanks + kGbWramBytes), wram);
-  EXPECT_EQ(std::vector<uint8_t>(cartRam, cartRam + kGbCartRamBytes), ram);
-  EXPECT_EQ(std::vector<uint8_t>(GbMemoryImage + 0xC000, GbMemoryImage + 0xD000), low);
-  EXPECT_EQ(std::vector<uint8_t>(GbMemoryImage + 0xF000, GbMemoryImage + 0x10000), high);
-  // paletteHost is rebuilt from the restored words, both halves.
+  EXPECT_EQ(gb.cart.ramEnabled, 0);
+  EXPECT_EQ(gb.hdmaActive, 1);
+  EXPECT_EQ(gb.hdmaSource, 0xC120u);
+  EXPECT_EQ(gb.hdmaDest, 0x8340u);
+  EXPECT_EQ(gb.hdmaRemaining, 0x40);
+  EXPECT_EQ(gb.hdmaDestPtr, gb.vramBanks + 0x2000 + 0x340);
+  EXPECT_EQ(gb.hdmaSourcePtr, gb.memoryImage + 0xC120);
+  EXPECT_EQ(gb.speedSwitchArmed, 1);
+  EXPECT_EQ(gb.timer.timerEnabled, 4);
+  EXPECT_EQ(gb.timer.tac, 0x05);
+  EXPECT_EQ(gb.timer.timerPeriod, 16);
+  EXPECT_EQ(gb.timer.tma, 0x9A);
+  EXPECT_EQ(gb.timer.tima, 0x3C);
+  EXPECT_EQ(gb.timer.cycleCounter, 0x1234);
+  EXPECT_EQ(gb.timer.divBase, 0x5678u);
+  EXPECT_EQ(gb.timer.timerNext, 0x1244);
+  EXPECT_EQ(gb.interruptEnable, 0x1F);
+  EXPECT_EQ(gb.interruptFlags, 0xE1);
+  EXPECT_EQ(std::memcmp(&gb.sound, &savedSound, offsetof(GbSoundRegs, ch1On)), 0) << "every saved channel value";
+  EXPECT_EQ(gb.soundGen.ch1Phase, savedGen.ch1Phase);
+  EXPECT_EQ(gb.soundGen.ch2Phase, savedGen.ch2Phase);
+  EXPECT_EQ(gb.soundGen.ch3Phase, savedGen.ch3Phase);
+  EXPECT_EQ(gb.soundGen.ch4Phase, savedGen.ch4Phase);
+  EXPECT_EQ(std::memcmp(gb.soundGen.waveSamples, savedGen.waveSamples, 32), 0);
+  EXPECT_EQ(std::memcmp(gb.paletteRgb15, savedPalette, 128), 0);
+  EXPECT_EQ(gb.lcd.lcdc, savedLcd.lcdc);
+  EXPECT_EQ(gb.lcd.stat, savedLcd.stat);
+  EXPECT_EQ(gb.lcd.scy, savedLcd.scy);
+  EXPECT_EQ(gb.lcd.scx, savedLcd.scx);
+  EXPECT_EQ(gb.lcd.ly, savedLcd.ly);
+  EXPECT_EQ(gb.lcd.lyc, savedLcd.lyc);
+  EXPECT_EQ(gb.lcd.wy, savedLcd.wy);
+  EXPECT_EQ(gb.lcd.wxMinus7, savedLcd.wxMinus7);
+  EXPECT_EQ(gb.padSelect, 2);
+  EXPECT_EQ(gb.wramBank, 5);
+  EXPECT_EQ(gb.wramBankBase, gb.wramBanks + 5 * 0x1000);
+  EXPECT_EQ(gb.vramBankOffset, 0x2000);
+  EXPECT_EQ(gb.pageBase[8], gb.vramBanks + 0x2000 - 0x8000);
+  EXPECT_EQ(gb.speedFactor, 2);
+  EXPECT_EQ(gb.cpu.a, savedCpu.a);
+  EXPECT_EQ(gb.cpu.f, savedCpu.f);
+  EXPECT_EQ(gb.cpu.h, savedCpu.h);
+  EXPECT_EQ(gb.cpu.sp, savedCpu.sp);
+  EXPECT_EQ(gb.cpu.pc, savedCpu.pc);
+  EXPECT_EQ(gb.cpu.ime, savedCpu.ime);
+  EXPECT_EQ(std::vector<uint8_t>(gb.vramBanks, gb.vramBanks + kGbVramBytes), vram);
+  EXPECT_EQ(std::vector<uint8_t>(gb.wramBanks, gb.wramBanks + kGbWramBytes), wram);
+  EXPECT_EQ(std::vector<uint8_t>(gb.cartRam, gb.cartRam + kGbCartRamBytes), ram);
+  EXPECT_EQ(std::vector<uint8_t>(gb.memoryImage + 0xC000, gb.memoryImage + 0xD000), low);
+  EXPECT_EQ(std::vector<uint8_t>(gb.memoryImage + 0xF000, gb.memoryImage + 0x10000), high);
+  // gb.paletteHost is rebuilt from the restored words, both halves.
   for (int i = 0; i < 64; i++) {
-    uint16_t word = static_cast<uint16_t>(paletteRgb15[2 * i] | paletteRgb15[2 * i + 1] << 8);
-    ASSERT_EQ(paletteHost[i], rgb15ToHost[word & 0x7FFF]) << i;
-    ASSERT_EQ(paletteHost[i + 128], rgb15ToHost[word & 0x7FFF]) << i;
+    uint16_t word = static_cast<uint16_t>(gb.paletteRgb15[2 * i] | gb.paletteRgb15[2 * i + 1] << 8);
+    ASSERT_EQ(gb.paletteHost[i], rgb15ToHost[word & 0x7FFF]) << i;
+    ASSERT_EQ(gb.paletteHost[i + 128], rgb15ToHost[word & 0x7FFF]) << i;
   }
 }
 
 TEST_F(SaveStateTest, HeaderLayoutPutsFieldsWhereTheFileFormatSays) {
   StartIdle();
-  gbCart.romBank = 1;
-  gbLcd.scy = 0x42;
-  gbLcd.wxMinus7 = -5;
-  gbTimer.tac = 0xFD;
-  gbSound.ch4NoiseStep = 0x01020304;
-  gbCpu.pc = 0x4321;
+  gb.cart.romBank = 1;
+  gb.lcd.scy = 0x42;
+  gb.lcd.wxMinus7 = -5;
+  gb.timer.tac = 0xFD;
+  gb.sound.ch4NoiseStep = 0x01020304;
+  gb.cpu.pc = 0x4321;
   std::vector<uint8_t> file;
   GbBuildState(&file);
   EXPECT_EQ(HeaderWord(file, 40), 1u);
@@ -217,44 +221,44 @@ TEST_F(SaveStateTest, LoadTakesOnlyTheLowByteOfEightBitFields) {
   GbBuildState(&file);
   SetHeaderWord(&file, 16, 0xABCDEF06);   // tac
   SetHeaderWord(&file, 196, 0x12345691);  // lcdc
-  SetHeaderWord(&file, 200, 0xFFFFFF01);  // padSelect
+  SetHeaderWord(&file, 200, 0xFFFFFF01);  // gb.padSelect
   ASSERT_EQ(GbRestoreState(file.data(), file.size()), StateFault::None);
-  EXPECT_EQ(gbTimer.tac, 0x06);
-  EXPECT_EQ(gbLcd.lcdc, 0x91);
-  EXPECT_EQ(padSelect, 1);
+  EXPECT_EQ(gb.timer.tac, 0x06);
+  EXPECT_EQ(gb.lcd.lcdc, 0x91);
+  EXPECT_EQ(gb.padSelect, 1);
 }
 
 TEST_F(SaveStateTest, DoubleSpeedIsRestoredAndKeptRunning) {
   StartIdle();
-  speedFactor = 2;
+  gb.speedFactor = 2;
   std::vector<uint8_t> file;
   GbBuildState(&file);
   GbReset();
-  ASSERT_EQ(speedFactor, 1);
+  ASSERT_EQ(gb.speedFactor, 1);
   ASSERT_EQ(GbRestoreState(file.data(), file.size()), StateFault::None);
-  EXPECT_EQ(speedFactor, 2);
-  uint16_t before = gbTimer.cycleCounter;
+  EXPECT_EQ(gb.speedFactor, 2);
+  uint16_t before = gb.timer.cycleCounter;
   RunFrames(1);
-  EXPECT_EQ(static_cast<uint16_t>(gbTimer.cycleCounter - before), (2 * 70672) % 65536);
+  EXPECT_EQ(static_cast<uint16_t>(gb.timer.cycleCounter - before), (2 * 70672) % 65536);
 }
 
 TEST_F(SaveStateTest, ShortOrMissingFilesChangeNothing) {
   StartIdle();
-  wramBanks[100] = 0x3C;
+  gb.wramBanks[100] = 0x3C;
   std::vector<uint8_t> file;
   GbBuildState(&file);
   SetHeaderWord(&file, 44, 3);
   EXPECT_EQ(GbRestoreState(file.data(), 511), StateFault::TooShort);
-  EXPECT_EQ(wramBanks[100], 0x3C);
-  EXPECT_EQ(gbCart.ramBank, 0);
+  EXPECT_EQ(gb.wramBanks[100], 0x3C);
+  EXPECT_EQ(gb.cart.ramBank, 0);
   EXPECT_FALSE(LoadGameState(5));  // no such slot
-  EXPECT_EQ(wramBanks[100], 0x3C);
-  EXPECT_EQ(gbCpu.pc, 0x0100);
+  EXPECT_EQ(gb.wramBanks[100], 0x3C);
+  EXPECT_EQ(gb.cpu.pc, 0x0100);
   // A header with no image, or an image cut short, is not a state.
   file.resize(512);
   EXPECT_EQ(GbRestoreState(file.data(), file.size()), StateFault::NotThisLayout);
-  EXPECT_EQ(wramBanks[100], 0x3C);
-  EXPECT_EQ(gbCart.ramBank, 0);
+  EXPECT_EQ(gb.wramBanks[100], 0x3C);
+  EXPECT_EQ(gb.cart.ramBank, 0);
 }
 
 TEST_F(SaveStateTest, HdmaRegistersReadBackAsTheyWereSaved) {
@@ -275,7 +279,7 @@ TEST_F(SaveStateTest, HdmaRegistersReadBackAsTheyWereSaved) {
     EXPECT_EQ(GbReadByte(0xFF52), 0x20);
     EXPECT_EQ(GbReadByte(0xFF53), high);
     EXPECT_EQ(GbReadByte(0xFF54), 0x40);
-    EXPECT_EQ(hdmaDestPtr, vramBanks + ((high << 8 | 0x40) & 0x1FF0));
+    EXPECT_EQ(gb.hdmaDestPtr, gb.vramBanks + ((high << 8 | 0x40) & 0x1FF0));
   }
 }
 
@@ -311,28 +315,28 @@ TEST_F(SaveStateTest, DamagedValuesAreBroughtIntoRangeBeforeMapping) {
   for (const DamagedCase& c : cases) {
     SCOPED_TRACE(c.name);
     StartIdle();
-    hdmaActive = 1;
-    hdmaRemaining = 0x800;
-    gbTimer.timerEnabled = 4;
+    gb.hdmaActive = 1;
+    gb.hdmaRemaining = 0x800;
+    gb.timer.timerEnabled = 4;
     std::vector<uint8_t> file;
     GbBuildState(&file);
     SetHeaderWord(&file, c.offset, c.value);
     ASSERT_EQ(GbRestoreState(file.data(), file.size()), StateFault::None);
 
-    const uint8_t* romEnd = GbRomImage + gbCart.romImageBytes;
-    const uint8_t* romBank = gbCart.romBankBase + 0x4000;
-    EXPECT_TRUE((romBank >= GbRomImage && romBank + 0x4000 <= romEnd) || romBank == romPadBank);
-    const uint8_t* ramBank = gbCart.ramBankBase + 0xA000;
-    EXPECT_TRUE(ramBank >= cartRam && ramBank + 0x2000 <= cartRam + kGbCartRamBytes);
-    EXPECT_TRUE(wramBankBase >= wramBanks + 0x1000 && wramBankBase + 0x1000 <= wramBanks + kGbWramBytes);
-    EXPECT_TRUE(vramBankOffset == 0 || vramBankOffset == 0x2000);
-    EXPECT_TRUE(speedFactor == 1 || speedFactor == 2);
-    EXPECT_LT(padSelect, 4);
-    EXPECT_GE(hdmaRemaining, 0);
-    EXPECT_EQ(hdmaRemaining % 16, 0);
-    EXPECT_LE(hdmaDestPtr + hdmaRemaining, vramBanks + kGbVramBytes);
-    EXPECT_GE(hdmaDestPtr, vramBanks);
-    int32_t period = gbTimer.timerPeriod;
+    const uint8_t* romEnd = GbRomBytes() + gb.cart.romImageBytes;
+    const uint8_t* romBank = gb.cart.romBankBase + 0x4000;
+    EXPECT_TRUE((romBank >= GbRomBytes() && romBank + 0x4000 <= romEnd) || romBank == romPadBank);
+    const uint8_t* ramBank = gb.cart.ramBankBase + 0xA000;
+    EXPECT_TRUE(ramBank >= gb.cartRam && ramBank + 0x2000 <= gb.cartRam + kGbCartRamBytes);
+    EXPECT_TRUE(gb.wramBankBase >= gb.wramBanks + 0x1000 && gb.wramBankBase + 0x1000 <= gb.wramBanks + kGbWramBytes);
+    EXPECT_TRUE(gb.vramBankOffset == 0 || gb.vramBankOffset == 0x2000);
+    EXPECT_TRUE(gb.speedFactor == 1 || gb.speedFactor == 2);
+    EXPECT_LT(gb.padSelect, 4);
+    EXPECT_GE(gb.hdmaRemaining, 0);
+    EXPECT_EQ(gb.hdmaRemaining % 16, 0);
+    EXPECT_LE(gb.hdmaDestPtr + gb.hdmaRemaining, gb.vramBanks + kGbVramBytes);
+    EXPECT_GE(gb.hdmaDestPtr, gb.vramBanks);
+    int32_t period = gb.timer.timerPeriod;
     EXPECT_TRUE(period == 0 || period == 16 || period == 64 || period == 256 || period == 1024) << period;
     RunFrames(3);  // runs clean (under the sanitizers as well)
     End();
@@ -341,17 +345,17 @@ TEST_F(SaveStateTest, DamagedValuesAreBroughtIntoRangeBeforeMapping) {
 
 TEST_F(SaveStateTest, SlotFileIsNamedAfterTheGameAndReplacedWhole) {
   StartIdle();
-  wramBanks[7] = 0x99;
+  gb.wramBanks[7] = 0x99;
   SaveGameState(0);
   const std::string name = gameName + ".sv0";
   EXPECT_TRUE(Exists(name));
-  wramBanks[7] = 0x11;
+  gb.wramBanks[7] = 0x11;
   SaveGameState(0);
   std::vector<uint8_t> bytes;
   ASSERT_TRUE(ReadWholeFile(folder + "/" + name, &bytes));
-  wramBanks[7] = 0;
+  gb.wramBanks[7] = 0;
   ASSERT_EQ(GbRestoreState(bytes.data(), bytes.size()), StateFault::None);
-  EXPECT_EQ(wramBanks[7], 0x11);
+  EXPECT_EQ(gb.wramBanks[7], 0x11);
   int entries = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) entries += entry.path().extension() != ".gb";
   EXPECT_EQ(entries, 1) << "no temporary file is left behind";
@@ -373,7 +377,7 @@ std::vector<uint8_t> ForeignState(size_t header, size_t image) {
 
 TEST_F(SaveStateTest, OnlyWholeStatesOfThisMachineAreLoadedAndTheRestAreKeptAside) {
   StartIdle();
-  wramBanks[100] = 0x3C;
+  gb.wramBanks[100] = 0x3C;
   std::vector<uint8_t> valid;
   GbBuildState(&valid);
   std::vector<uint8_t> withoutCheck(valid.begin(), valid.end() - kStateCheckBytes);
@@ -400,7 +404,7 @@ TEST_F(SaveStateTest, OnlyWholeStatesOfThisMachineAreLoadedAndTheRestAreKeptAsid
     StartIdle();
     const std::string path = SaveStatePath(gameName, 0);
     ASSERT_TRUE(WriteFileAtomically(path, c.file.data(), c.file.size()));
-    wramBanks[100] = 0x55;
+    gb.wramBanks[100] = 0x55;
     std::vector<uint8_t> before;
     GbBuildState(&before);
     ClearNotice();
@@ -410,7 +414,7 @@ TEST_F(SaveStateTest, OnlyWholeStatesOfThisMachineAreLoadedAndTheRestAreKeptAsid
     std::vector<uint8_t> after;
     GbBuildState(&after);
     if (c.loads) {
-      EXPECT_EQ(wramBanks[100], 0x3C);
+      EXPECT_EQ(gb.wramBanks[100], 0x3C);
       EXPECT_TRUE(error.empty()) << error;
     } else {
       EXPECT_EQ(after, before) << "the machine changed";

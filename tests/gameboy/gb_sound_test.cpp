@@ -1,6 +1,6 @@
 // The sound unit: the square, wave and noise channels over half-frame and
 // whole-frame blocks, their timing per output sample, the wave log replay,
-// the mixes centred on 128 with the four channels weighed alike, and the
+// the signed 16-bit mixes with the four channels weighed alike, and the
 // band limit.
 #include <algorithm>
 #include <cmath>
@@ -20,17 +20,18 @@ class SoundTest : public GbMachineTest {
   void StartIdle(bool stereo = false) {
     settings.stereo = stereo;
     ASSERT_TRUE(Start(IdleCartridge()));
-    gbSoundGen.ch1Phase = gbSoundGen.ch2Phase = gbSoundGen.ch3Phase = 0;
-    gbSoundGen.ch4Phase = 0;
-    gbSoundGen.waveLineClock = 0;
-    gbSoundGen.ch3Hold = false;
-    gbSoundGen.ch3Enabled = false;
-    waveLogCount = 0;
-    frameLineCount = 0;
+    gb.outputChannels = stereo ? 2 : 1;
+    gb.soundGen.ch1Phase = gb.soundGen.ch2Phase = gb.soundGen.ch3Phase = 0;
+    gb.soundGen.ch4Phase = 0;
+    gb.soundGen.waveLineClock = 0;
+    gb.soundGen.ch3Hold = false;
+    gb.soundGen.ch3Enabled = false;
+    gb.waveLogCount = 0;
+    gb.frameLineCount = 0;
   }
   static void Write(uint16_t reg, uint8_t value) { HighPageWrite(reg, value); }
-  static std::vector<uint8_t> HalfFrame(int n) {
-    std::vector<uint8_t> out(static_cast<size_t>(n) * gbOutputChannels + 1, 0xAA);
+  static std::vector<int16_t> HalfFrame(int n) {
+    std::vector<int16_t> out(static_cast<size_t>(n) * gb.outputChannels + 1, 0x5AA5);
     GbSoundHalfFrame(out.data(), n);
     out.pop_back();
     return out;
@@ -50,16 +51,16 @@ class SoundTest : public GbMachineTest {
     Write(0xFF1C, 0x20);
     Write(0xFF1D, static_cast<uint8_t>(f));
     Write(0xFF1E, static_cast<uint8_t>(f >> 8));  // no trigger
-    gbSoundGen.ch3Enabled = true;
-    waveLogCount = 0;
+    gb.soundGen.ch3Enabled = true;
+    gb.waveLogCount = 0;
   }
   static int32_t Step(int f) { return 24932352 / (2048 - f); }
 };
 
-// A channel at level 15 adds 15 half steps either side of 128 on each side
-// it is routed to, scaled by NR50 / 4: 26 steps at 7 (26.25), in stereo and
-// in mono alike.
-constexpr int kHigh = 128 + 26, kLow = 128 - 26;
+// A channel at level 15 adds 15 half steps either side of silence on each
+// side it is routed to, scaled by NR50 x 64: 6720 at 7, in stereo and in
+// mono alike.
+constexpr int kHigh = 6720, kLow = -6720;
 // A change shows half-way half the band limit's width later.
 constexpr int kDelay = kStepTaps / 2;
 constexpr int kSettled = kStepTaps;  // samples after which a change is fully in
@@ -69,26 +70,26 @@ TEST_F(SoundTest, ChannelOneIsSilentAfterResetUntilItsFrequencyIsWritten) {
   Write(0xFF25, 0x11);
   Write(0xFF11, 0x80);
   Write(0xFF12, 0xF0);
-  for (uint8_t sample : HalfFrame(372)) ASSERT_EQ(sample, 128);
-  EXPECT_EQ(gbSound.ch1On, 1);  // counted as on: length and volume are set
+  for (int16_t sample : HalfFrame(372)) ASSERT_EQ(sample, 0);
+  EXPECT_EQ(gb.sound.ch1On, 1);  // counted as on: length and volume are set
   Write(0xFF13, 0x00);
-  std::vector<uint8_t> out = HalfFrame(372);
+  std::vector<int16_t> out = HalfFrame(372);
   EXPECT_EQ(out[kSettled], kHigh);
 }
 
 TEST_F(SoundTest, DutyRowTwoAtFrequency1024Is128HzStartingHigh) {
   StartIdle();
   SquareTone(0x80, 1024);
-  std::vector<uint8_t> all;
+  std::vector<int16_t> all;
   for (int block = 0; block < 44100 / 372 + 1; block++) {
-    const std::vector<uint8_t> out = HalfFrame(372);
+    const std::vector<int16_t> out = HalfFrame(372);
     all.insert(all.end(), out.begin(), out.end());
   }
   all.resize(44100);
   EXPECT_EQ(all[kSettled], kHigh);  // the first half is high
   int highSamples = 0, flat = 0;
-  for (uint8_t sample : all) {
-    highSamples += sample > 128;
+  for (int16_t sample : all) {
+    highSamples += sample > 0;
     flat += sample == kHigh || sample == kLow;
   }
   EXPECT_NEAR(Frequency(Centred(all), kSettled), 44100.0 * Step(1024) / (8 << 20), 0.01);
@@ -99,12 +100,12 @@ TEST_F(SoundTest, DutyRowTwoAtFrequency1024Is128HzStartingHigh) {
 TEST_F(SoundTest, FirstHalfPeriodLengthFollowsThePhaseStep) {
   StartIdle();
   SquareTone(0x80, 1024);
-  std::vector<uint8_t> out = HalfFrame(372);
+  std::vector<int16_t> out = HalfFrame(372);
   // High until the phase reaches duty step 4, 4 x 2^20 / step samples in;
   // the band-limited edge passes 128 half its width after that.
   const double edge = (4.0 * (1 << 20)) / Step(1024) + kDelay;
   int first = kSettled;
-  while (out[first] >= 128) first++;
+  while (out[first] >= 0) first++;
   EXPECT_NEAR(first, edge, 1);
 }
 
@@ -128,9 +129,9 @@ TEST_F(SoundTest, SweepStepsEvery345Samples) {
     SquareTone(0x80, c.start);
     Write(0xFF10, c.nr10);  // time 1: rate 190, a step each 345 samples
     HalfFrame(372);
-    EXPECT_EQ(gbSound.ch1Frequency, c.afterFirst);
+    EXPECT_EQ(gb.sound.ch1Frequency, c.afterFirst);
     HalfFrame(372);
-    EXPECT_EQ(gbSound.ch1Frequency, c.afterSecond);
+    EXPECT_EQ(gb.sound.ch1Frequency, c.afterSecond);
     End();
   }
 }
@@ -139,11 +140,11 @@ TEST_F(SoundTest, SweepPastTheTopSilencesTheChannelFromTheNextBlock) {
   StartIdle();
   SquareTone(0x80, 1500);
   Write(0xFF10, 0x10);
-  std::vector<uint8_t> first = HalfFrame(372);
-  EXPECT_EQ(gbSound.ch1Frequency, 3000);
+  std::vector<int16_t> first = HalfFrame(372);
+  EXPECT_EQ(gb.sound.ch1Frequency, 3000);
   EXPECT_EQ(first[kSettled], kHigh);
-  std::vector<uint8_t> next = HalfFrame(372);
-  for (size_t i = kSettled; i < next.size(); i++) ASSERT_EQ(next[i], 128) << i;
+  std::vector<int16_t> next = HalfFrame(372);
+  for (size_t i = kSettled; i < next.size(); i++) ASSERT_EQ(next[i], 0) << i;
 }
 
 TEST_F(SoundTest, EnvelopeStepOneChangesTheVolumeAbout690SamplesApart) {
@@ -160,7 +161,7 @@ TEST_F(SoundTest, EnvelopeStepOneChangesTheVolumeAbout690SamplesApart) {
     Write(0xFF14, 0x84);
     for (int block = 0; block < 4; block++) {
       HalfFrame(372);
-      EXPECT_EQ(gbSound.ch1Volume, c.volumes[block]) << "after " << 372 * (block + 1) << " samples";
+      EXPECT_EQ(gb.sound.ch1Volume, c.volumes[block]) << "after " << 372 * (block + 1) << " samples";
     }
     End();
   }
@@ -170,11 +171,11 @@ TEST_F(SoundTest, LengthCounterStopsTheChannel) {
   StartIdle();
   SquareTone(0x3F, 0);  // length 1 x 172 samples
   Write(0xFF14, 0xC0);  // length enabled, trigger
-  std::vector<uint8_t> out = HalfFrame(372);
-  EXPECT_NE(out[kSettled], 128);
-  for (int i = 172 + kSettled; i < 372; i++) ASSERT_EQ(out[i], 128) << i;
-  EXPECT_EQ(gbSound.ch1Length, 0);
-  EXPECT_EQ(gbSound.ch1On, 0);
+  std::vector<int16_t> out = HalfFrame(372);
+  EXPECT_NE(out[kSettled], 0);
+  for (int i = 172 + kSettled; i < 372; i++) ASSERT_EQ(out[i], 0) << i;
+  EXPECT_EQ(gb.sound.ch1Length, 0);
+  EXPECT_EQ(gb.sound.ch1On, 0);
 }
 
 // Channels 2 and 4 end on their length counters as channel 1 does: sound
@@ -201,13 +202,13 @@ TEST_F(SoundTest, LengthCountersStopChannelsTwoAndFour) {
     Write(0xFF18, 0x00);        // channel 2 frequency low byte
     Write(0xFF22, 0x00);        // channel 4: the fastest noise
     Write(c.triggerReg, 0xC0);  // length enabled, trigger
-    std::vector<uint8_t> out = HalfFrame(372);
+    std::vector<int16_t> out = HalfFrame(372);
     int loud = 0;
-    for (int i = 0; i < 172; i++) loud += out[i] != 128;
+    for (int i = 0; i < 172; i++) loud += out[i] != 0;
     EXPECT_GT(loud, 0);
-    for (int i = 172 + kSettled; i < 372; i++) ASSERT_EQ(out[i], 128) << i;
-    EXPECT_EQ(gbSound.*c.length, 0);
-    EXPECT_EQ(gbSound.*c.on, 0);
+    for (int i = 172 + kSettled; i < 372; i++) ASSERT_EQ(out[i], 0) << i;
+    EXPECT_EQ(gb.sound.*c.length, 0);
+    EXPECT_EQ(gb.sound.*c.on, 0);
   }
 }
 
@@ -225,24 +226,24 @@ TEST_F(SoundTest, UnroutedChannelsDoNotAdvance) {
   Write(0xFF21, 0xF1);
   Write(0xFF23, 0xC0);
   Write(0xFF25, 0x00);
-  GbSoundRegs before = gbSound;
-  uint32_t phase1 = gbSoundGen.ch1Phase;
+  GbSoundRegs before = gb.sound;
+  uint32_t phase1 = gb.soundGen.ch1Phase;
   for (int block = 0; block < 4; block++)
-    for (uint8_t sample : HalfFrame(372)) ASSERT_EQ(sample, 128);
-  EXPECT_EQ(gbSound.ch1Length, before.ch1Length);
-  EXPECT_EQ(gbSound.ch1Volume, before.ch1Volume);
-  EXPECT_EQ(gbSound.ch1EnvelopeCount, before.ch1EnvelopeCount);
-  EXPECT_EQ(gbSound.ch1SweepCount, before.ch1SweepCount);
-  EXPECT_EQ(gbSound.ch1Frequency, before.ch1Frequency);
-  EXPECT_EQ(gbSoundGen.ch1Phase, phase1);
-  EXPECT_EQ(gbSound.ch2Length, before.ch2Length);
-  EXPECT_EQ(gbSound.ch4Length, before.ch4Length);
-  EXPECT_EQ(gbSound.ch4Volume, before.ch4Volume);
+    for (int16_t sample : HalfFrame(372)) ASSERT_EQ(sample, 0);
+  EXPECT_EQ(gb.sound.ch1Length, before.ch1Length);
+  EXPECT_EQ(gb.sound.ch1Volume, before.ch1Volume);
+  EXPECT_EQ(gb.sound.ch1EnvelopeCount, before.ch1EnvelopeCount);
+  EXPECT_EQ(gb.sound.ch1SweepCount, before.ch1SweepCount);
+  EXPECT_EQ(gb.sound.ch1Frequency, before.ch1Frequency);
+  EXPECT_EQ(gb.soundGen.ch1Phase, phase1);
+  EXPECT_EQ(gb.sound.ch2Length, before.ch2Length);
+  EXPECT_EQ(gb.sound.ch4Length, before.ch4Length);
+  EXPECT_EQ(gb.sound.ch4Volume, before.ch4Volume);
   Write(0xFF25, 0xFF);
   HalfFrame(372);
-  EXPECT_NE(gbSound.ch1Length, before.ch1Length);
-  EXPECT_NE(gbSound.ch2Length, before.ch2Length);
-  EXPECT_NE(gbSound.ch4Length, before.ch4Length);
+  EXPECT_NE(gb.sound.ch1Length, before.ch1Length);
+  EXPECT_NE(gb.sound.ch2Length, before.ch2Length);
+  EXPECT_NE(gb.sound.ch4Length, before.ch4Length);
 }
 
 TEST_F(SoundTest, StereoRoutesAToTheFirstByteAndBToTheSecond) {
@@ -255,10 +256,10 @@ TEST_F(SoundTest, StereoRoutesAToTheFirstByteAndBToTheSecond) {
     SquareTone(0x80, 1024);
     Write(0xFF25, c.nr51);
     Write(0xFF24, c.nr50);
-    std::vector<uint8_t> out = HalfFrame(371);
+    std::vector<int16_t> out = HalfFrame(371);
     ASSERT_EQ(out.size(), 742u);
-    EXPECT_EQ(out[2 * kSettled], c.first ? kHigh : 128);
-    EXPECT_EQ(out[2 * kSettled + 1], c.second ? kHigh : 128);
+    EXPECT_EQ(out[2 * kSettled], c.first ? kHigh : 0);
+    EXPECT_EQ(out[2 * kSettled + 1], c.second ? kHigh : 0);
     End();
   }
 }
@@ -269,12 +270,12 @@ TEST_F(SoundTest, SoundOffWritesExactlyItsOwnSamplesOfSilence) {
     StartIdle(stereo);
     SquareTone(0x80, 1024);
     Write(0xFF26, 0x00);
-    std::vector<uint8_t> out(2000, 0xAA);
+    std::vector<int16_t> out(2000, 0x5AA5);
     GbSoundHalfFrame(out.data(), 300);
     size_t written = stereo ? 600 : 300;
-    for (size_t i = 0; i < written; i++) ASSERT_EQ(out[i], 128) << i;
-    EXPECT_EQ(out[written], 0xAA);
-    EXPECT_EQ(gbSound.ch1On, 0);
+    for (size_t i = 0; i < written; i++) ASSERT_EQ(out[i], 0) << i;
+    EXPECT_EQ(out[written], 0x5AA5);
+    EXPECT_EQ(gb.sound.ch1On, 0);
     End();
   }
 }
@@ -306,20 +307,20 @@ TEST_F(SoundTest, NoiseWidthChoosesTheTable) {
   Write(0xFF23, 0x80);
   Write(0xFF22, 0x08);  // 7-bit register: always low
   HalfFrame(372);
-  for (uint8_t sample : HalfFrame(372)) ASSERT_EQ(sample, kLow);
+  for (int16_t sample : HalfFrame(372)) ASSERT_EQ(sample, kLow);
   Write(0xFF22, 0x00);  // 15-bit register: always high
   HalfFrame(372);
-  for (uint8_t sample : HalfFrame(372)) ASSERT_EQ(sample, kHigh);
-  EXPECT_EQ(gbSound.ch4On, 1);
+  for (int16_t sample : HalfFrame(372)) ASSERT_EQ(sample, kHigh);
+  EXPECT_EQ(gb.sound.ch4On, 1);
 }
 
 TEST_F(SoundTest, WaveRecordAtLine100IsApplied474SamplesIn) {
   StartIdle();
   WaveTone(0x700);
-  frameLineCount = 100;
+  gb.frameLineCount = 100;
   for (int i = 0; i < 16; i++) Write(static_cast<uint16_t>(0xFF30 + i), 0xFF);
-  ASSERT_EQ(waveLogCount, 16);
-  std::vector<uint8_t> out(744, 128);
+  ASSERT_EQ(gb.waveLogCount, 16);
+  std::vector<int16_t> out(744, 0);
   GbWaveFrame(out.data(), 744);
   int due = (100 * 65536 + 13830) / 13831;  // first sample whose line is 100
   EXPECT_EQ(due, 474);
@@ -327,9 +328,9 @@ TEST_F(SoundTest, WaveRecordAtLine100IsApplied474SamplesIn) {
   for (int i = kSettled; i < due; i++) ASSERT_EQ(out[i], kLow) << i;
   for (int i = due + kSettled; i < 744; i++) ASSERT_EQ(out[i], kHigh) << i;
   int rise = due;
-  while (out[rise] < 128) rise++;
+  while (out[rise] < 0) rise++;
   EXPECT_NEAR(rise, due + kDelay, 1);
-  EXPECT_EQ(waveLogCount, 0);
+  EXPECT_EQ(gb.waveLogCount, 0);
 }
 
 TEST_F(SoundTest, WaveWritesAfterATriggerWaitForOnePeriod) {
@@ -338,34 +339,35 @@ TEST_F(SoundTest, WaveWritesAfterATriggerWaitForOnePeriod) {
   Write(0xFF1B, 0x00);  // length reload 44032
   Write(0xFF1E, 0x87);  // trigger
   for (int i = 0; i < 16; i++) Write(static_cast<uint16_t>(0xFF30 + i), 0xFF);
-  std::vector<uint8_t> out(744, 128);
+  std::vector<int16_t> out(744, 0);
   GbWaveFrame(out.data(), 744);
   // The old samples (0) play for one whole period of 32 steps first.
   int periodEnd = static_cast<int>((32u << 19) / Step(0x700)) + 1;
   int firstNew = periodEnd + 1;
   for (int i = kSettled; i < firstNew; i++) ASSERT_EQ(out[i], kLow) << i;
   int rise = kSettled;
-  while (out[rise] < 128) rise++;
+  while (out[rise] < 0) rise++;
   EXPECT_NEAR(rise, firstNew + kDelay, 1);
   EXPECT_EQ(out[firstNew + kSettled], kHigh);
-  EXPECT_EQ(gbSound.ch3Length, 44032);  // reloaded by the trigger, no length counting
-  EXPECT_EQ(gbSound.ch3On, 0);          // NR30 has not switched it on
+  EXPECT_EQ(gb.sound.ch3Length, 44032);  // reloaded by the trigger, no length counting
+  EXPECT_EQ(gb.sound.ch3On, 0);          // NR30 has not switched it on
 }
 
 TEST_F(SoundTest, WaveAdditionsSaturateInsteadOfWrapping) {
   struct Case {
-    uint8_t sample, before, after;
-  } cases[] = {{15, 250, 255}, {0, 10, 0}};
+    uint8_t sample;
+    int16_t before, after;
+  } cases[] = {{15, 32000, 32767}, {0, -32000, -32768}};
   for (bool stereo : {false, true}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << (stereo ? "stereo " : "mono ") << int(c.sample));
       StartIdle(stereo);
       WaveTone(0x700);
-      for (uint8_t& sample : gbSoundGen.waveSamples) sample = c.sample;
+      for (uint8_t& sample : gb.soundGen.waveSamples) sample = c.sample;
       int n = stereo ? 742 : 744;
-      std::vector<uint8_t> out(static_cast<size_t>(n) * gbOutputChannels, c.before);
+      std::vector<int16_t> out(static_cast<size_t>(n) * gb.outputChannels, c.before);
       GbWaveFrame(out.data(), n);
-      for (size_t i = kSettled * gbOutputChannels; i < out.size(); i++) ASSERT_EQ(out[i], c.after) << i;
+      for (size_t i = kSettled * gb.outputChannels; i < out.size(); i++) ASSERT_EQ(out[i], c.after) << i;
       End();
     }
   }
@@ -384,14 +386,14 @@ TEST_F(SoundTest, AllFourChannelsAtFullVolumeAddAlike) {
   Write(0xFF23, 0x80);
   WaveTone(0x700);
   Write(0xFF25, 0xFF);
-  for (int i = 0; i < 32; i++) gbSoundGen.waveSamples[i] = 15;
-  std::vector<uint8_t> out(744);
+  for (int i = 0; i < 32; i++) gb.soundGen.waveSamples[i] = 15;
+  std::vector<int16_t> out(744);
   GbSoundHalfFrame(out.data(), 372);
   GbSoundHalfFrame(out.data() + 372, 372);
-  // Each channel adds the same 26.25 steps: three of them, then the wave.
-  EXPECT_EQ(out[kSettled], 128 + 79);
+  // Each channel adds the same 6720: three of them, then the wave.
+  EXPECT_EQ(out[kSettled], 3 * 6720);
   GbWaveFrame(out.data(), 744);
-  EXPECT_EQ(out[kSettled], 128 + 79 + 26);
+  EXPECT_EQ(out[kSettled], 4 * 6720);
 }
 
 TEST_F(SoundTest, SoundOffStillReplaysTheLogButAddsNothing) {
@@ -399,40 +401,40 @@ TEST_F(SoundTest, SoundOffStillReplaysTheLogButAddsNothing) {
   WaveTone(0x700);
   for (int i = 0; i < 16; i++) Write(static_cast<uint16_t>(0xFF30 + i), static_cast<uint8_t>(0x12 + i));
   Write(0xFF26, 0x00);
-  std::vector<uint8_t> out(744, 7);
+  std::vector<int16_t> out(744, 7);
   GbWaveFrame(out.data(), 744);
-  for (uint8_t sample : out) ASSERT_EQ(sample, 7);
-  EXPECT_EQ(gbSoundGen.waveSamples[0], 0x1);
-  EXPECT_EQ(gbSoundGen.waveSamples[1], 0x2);
-  EXPECT_EQ(gbSoundGen.waveSamples[31], (0x12 + 15) & 0x0F);
-  EXPECT_EQ(waveLogCount, 0);
-  EXPECT_EQ(gbSound.ch3On, 0);
+  for (int16_t sample : out) ASSERT_EQ(sample, 7);
+  EXPECT_EQ(gb.soundGen.waveSamples[0], 0x1);
+  EXPECT_EQ(gb.soundGen.waveSamples[1], 0x2);
+  EXPECT_EQ(gb.soundGen.waveSamples[31], (0x12 + 15) & 0x0F);
+  EXPECT_EQ(gb.waveLogCount, 0);
+  EXPECT_EQ(gb.sound.ch3On, 0);
 }
 
 TEST_F(SoundTest, HighWaveFrequencyAddsNothingButAppliesTheRecords) {
   StartIdle();
   WaveTone(2044);
   Write(0xFF30, 0xAB);
-  std::vector<uint8_t> out(744, 9);
+  std::vector<int16_t> out(744, 9);
   GbWaveFrame(out.data(), 744);
-  for (uint8_t sample : out) ASSERT_EQ(sample, 9);
-  EXPECT_EQ(gbSoundGen.waveSamples[0], 0xA);
-  EXPECT_EQ(gbSoundGen.waveSamples[1], 0xB);
+  for (int16_t sample : out) ASSERT_EQ(sample, 9);
+  EXPECT_EQ(gb.soundGen.waveSamples[0], 0xA);
+  EXPECT_EQ(gb.soundGen.waveSamples[1], 0xB);
 }
 
 TEST_F(SoundTest, WaveLevelShiftsFollowNr32) {
   // Sample 12 shifted, against the middle of the range left at that shift:
   // 2 x 12 - 15, 2 x 6 - 7, 2 x 3 - 3 half steps; x 14 / 8 in mono.
-  struct Case { uint8_t nr32; int level; } cases[] = {{0x00, 0}, {0x20, 16}, {0x40, 9}, {0x60, 5}};
+  struct Case { uint8_t nr32; int level; } cases[] = {{0x00, 0}, {0x20, 4032}, {0x40, 2240}, {0x60, 1344}};
   for (const auto& c : cases) {
     SCOPED_TRACE(int(c.nr32));
     StartIdle();
     WaveTone(0x700);
     Write(0xFF1C, c.nr32);
-    for (uint8_t& s : gbSoundGen.waveSamples) s = 12;
-    std::vector<uint8_t> out(744, 128);
+    for (uint8_t& s : gb.soundGen.waveSamples) s = 12;
+    std::vector<int16_t> out(744, 0);
     GbWaveFrame(out.data(), 744);
-    EXPECT_EQ(out[kSettled], 128 + c.level);
+    EXPECT_EQ(out[kSettled], c.level);
     End();
   }
 }
@@ -469,34 +471,34 @@ GbCartridge WaveCartridge(int f) {
 class MachineSoundTest : public SoundTest {
  protected:
   // The blocks of `frames` frames as the frame loop hands them over.
-  std::vector<uint8_t> Frames(int frames) {
-    std::vector<uint8_t> all;
+  std::vector<int16_t> Frames(int frames) {
+    std::vector<int16_t> all;
     for (int f = 0; f < frames; f++) {
       RunGameFrame();
-      for (int32_t i = 0; i < soundBlockLength; i++) all.push_back(static_cast<uint8_t>(SoundBuffer[i] / 256 + 128));
+      all.insert(all.end(), SoundBuffer, SoundBuffer + soundBlockLength);
     }
     return all;
   }
 };
 
-TEST_F(MachineSoundTest, SilenceIs128AndAFullSquareSwingsEvenlyAroundIt) {
+TEST_F(MachineSoundTest, SilenceIsZeroAndAFullSquareSwingsEvenlyAroundIt) {
   for (bool stereo : {false, true}) {
     SCOPED_TRACE(stereo ? "stereo" : "mono");
     settings.stereo = stereo;
     ASSERT_TRUE(Start(SoundCartridge({{0x26, 0x80}, {0x24, 0x77}, {0x25, 0xFF}})));
-    for (uint8_t sample : Frames(3)) ASSERT_EQ(sample, 128);
+    for (int16_t sample : Frames(3)) ASSERT_EQ(sample, 0);
     End();
 
     ASSERT_TRUE(Start(PulseCartridge(1024)));  // 128 Hz
-    const std::vector<uint8_t> out = Frames(20);
-    for (int side = 0; side < gbOutputChannels; side++) {
-      const std::vector<double> x = Centred(out, gbOutputChannels, side);
+    const std::vector<int16_t> out = Frames(20);
+    for (int side = 0; side < gb.outputChannels; side++) {
+      const std::vector<double> x = Centred(out, gb.outputChannels, side);
       const std::vector<double> tone(x.begin() + 744, x.end());
       const double high = *std::max_element(tone.begin(), tone.end());
       const double low = *std::min_element(tone.begin(), tone.end());
       EXPECT_NEAR(high, -low, 1) << side;
       int above = 0, below = 0;
-      for (double v : tone) above += v == kHigh - 128, below += v == kLow - 128;
+      for (double v : tone) above += v == kHigh, below += v == kLow;
       EXPECT_NEAR(above, below, 350) << side;  // within half a wave in 19 frames
       EXPECT_GT(above + below, static_cast<int>(tone.size()) * 9 / 10) << side;
     }
@@ -516,15 +518,40 @@ TEST_F(MachineSoundTest, WaveAtFullLevelIsAsLoudAsAPulseAtVolume15) {
   // spent length until the next frame.
   const size_t from = 744 + kSettled;
   const double pulseLevel = Rms(pulse, from), waveLevel = Rms(wave, from);
-  EXPECT_GT(pulseLevel, 20);
+  EXPECT_GT(pulseLevel, 5000);
   EXPECT_LT(std::fabs(Decibels(waveLevel / pulseLevel)), 1.0) << waveLevel << " against " << pulseLevel;
   EXPECT_NEAR(Frequency(wave, from), Frequency(pulse, from), 0.5);
 }
 
+// High notes keep the console's pitch: the pulse at 131072 / (2048 - f) Hz
+// and the wave (32 steps) at 65536 / (2048 - f), measured from a second of
+// samples at every register value from about 1.5 kHz up to those the output
+// still carries.
+TEST_F(MachineSoundTest, HighNotesKeepTheConsolesPitch) {
+  struct Case {
+    const char* channel;
+    GbCartridge (*cartridge)(int);
+    double hz;  // at 2048 - f = 1
+    int first, last;
+  } cases[] = {{"pulse", PulseCartridge, 131072, 1961, 2039}, {"wave", WaveCartridge, 65536, 2005, 2043}};
+  for (const Case& c : cases) {
+    double worst = 0;
+    int worstF = 0;
+    for (int f = c.first; f <= c.last; f++) {
+      ASSERT_TRUE(Start(c.cartridge(f)));
+      const std::vector<double> x = Centred(Frames(62));
+      End();
+      const double cents = Cents(Frequency(x, 2 * 744), c.hz / (2048 - f));
+      if (!(std::fabs(cents) <= std::fabs(worst))) worst = cents, worstF = f;
+    }
+    EXPECT_LT(std::fabs(worst), 2.0) << c.channel << " at " << worstF;
+  }
+}
+
 TEST_F(MachineSoundTest, HighSquareWaveIsBandLimited) {
   ASSERT_TRUE(Start(PulseCartridge(2015)));  // 3972 Hz
-  const std::vector<uint8_t> out = Frames(46);
-  const std::vector<double> x = Centred(std::vector<uint8_t>(out.begin() + 744, out.end()));
+  const std::vector<int16_t> out = Frames(46);
+  const std::vector<double> x = Centred(std::vector<int16_t>(out.begin() + 744, out.end()));
   const Aliasing aliasing = SquareAliasing(x, 44100.0 * Step(2015) / (8 << 20));
   EXPECT_LT(aliasing.total, -40);
   EXPECT_LT(aliasing.largest, -50);
@@ -544,8 +571,8 @@ TEST_F(MachineSoundTest, ResumedGameWritesTheLayoutOfTheOutputOpenNow) {
     SoundClose();
     settings.stereo = c.after;
     SoundOpen(44100, 60, c.after ? 2 : 1);
-    const std::vector<uint8_t> out = Frames(4);
-    EXPECT_EQ(gbOutputChannels, c.after ? 2 : 1);
+    const std::vector<int16_t> out = Frames(4);
+    EXPECT_EQ(gb.outputChannels, c.after ? 2 : 1);
     ASSERT_EQ(out.size(), 4u * (c.after ? 1484 : 744));
     if (c.after) {
       for (size_t i = 0; i < out.size(); i += 2) ASSERT_EQ(out[i], out[i + 1]) << i;  // pairs: both sides alike

@@ -22,9 +22,9 @@ class Io : public Machine {
 };
 
 TEST_F(Io, JoypadRowBySelectLines) {
-  padRows[0] = 0xC1;
-  padRows[1] = 0xD2;
-  padRows[2] = 0xE3;
+  gb.padRows[0] = 0xC1;
+  gb.padRows[1] = 0xD2;
+  gb.padRows[2] = 0xE3;
   struct Case {
     uint8_t written, read;
   } cases[] = {{0x20, 0xE3}, {0x10, 0xD2}, {0x00, 0xC1}, {0x30, 0xFF}, {0xEF, 0xE3}};
@@ -35,7 +35,7 @@ TEST_F(Io, JoypadRowBySelectLines) {
 }
 
 TEST_F(Io, DivCountsFromItsLastWrite) {
-  gbTimer.cycleCounter = 0x1234;
+  gb.timer.cycleCounter = 0x1234;
   Write(0xFF04, 0x55);
   EXPECT_EQ(Read(0xFF04), 0x00);
   struct Case {
@@ -44,7 +44,7 @@ TEST_F(Io, DivCountsFromItsLastWrite) {
   } cases[] = {{1, 0x00},   {255, 0x00},  {256, 0x01}, {257, 0x01},
                {511, 0x01}, {512, 0x02},  {0xFF00, 0xFF}, {0x10000 + 0x300, 0x03}};
   for (const Case& c : cases) {
-    gbTimer.cycleCounter = static_cast<uint16_t>(0x1234 + c.advance);
+    gb.timer.cycleCounter = static_cast<uint16_t>(0x1234 + c.advance);
     EXPECT_EQ(Read(0xFF04), c.div) << c.advance;
   }
 }
@@ -52,11 +52,11 @@ TEST_F(Io, DivCountsFromItsLastWrite) {
 TEST_F(Io, TimerAndInterruptRegisters) {
   Write(0xFF05, 0x9A);
   EXPECT_EQ(Read(0xFF05), 0x9A);
-  EXPECT_EQ(gbTimer.tima, 0x9A);
+  EXPECT_EQ(gb.timer.tima, 0x9A);
   Write(0xFF06, 0x42);
-  EXPECT_EQ(gbTimer.tma, 0x42);
+  EXPECT_EQ(gb.timer.tma, 0x42);
   EXPECT_EQ(Read(0xFF06), 0x42);
-  gbTimer.cycleCounter = 0x0100;
+  gb.timer.cycleCounter = 0x0100;
   struct Tac {
     uint8_t v;
     int32_t period;
@@ -64,33 +64,33 @@ TEST_F(Io, TimerAndInterruptRegisters) {
   } tacs[] = {{0x04, 1024, 4}, {0x05, 16, 4}, {0x06, 64, 4}, {0x07, 256, 4}, {0x01, 16, 0}, {0xFB, 256, 0}};
   for (const Tac& t : tacs) {
     Write(0xFF07, t.v);
-    EXPECT_EQ(gbTimer.timerPeriod, t.period) << int(t.v);
-    EXPECT_EQ(gbTimer.timerEnabled, t.enabled) << int(t.v);
-    EXPECT_EQ(gbTimer.timerNext, 0x0100 + t.period);
-    EXPECT_EQ(gbTimer.tac, t.v);
+    EXPECT_EQ(gb.timer.timerPeriod, t.period) << int(t.v);
+    EXPECT_EQ(gb.timer.timerEnabled, t.enabled) << int(t.v);
+    EXPECT_EQ(gb.timer.timerNext, 0x0100 + t.period);
+    EXPECT_EQ(gb.timer.tac, t.v);
     EXPECT_EQ(Read(0xFF07), t.v);
   }
   Write(0xFF0F, 0xE1);
   EXPECT_EQ(Read(0xFF0F), 0xE1);
-  EXPECT_EQ(interruptFlags, 0xE1);
+  EXPECT_EQ(gb.interruptFlags, 0xE1);
   Write(0xFFFF, 0x1F);
-  EXPECT_EQ(interruptEnable, 0x1F);
+  EXPECT_EQ(gb.interruptEnable, 0x1F);
   EXPECT_EQ(Read(0xFFFF), 0x1F);
 }
 
 TEST_F(Io, LcdRegisters) {
-  gbLcd.stat = 0x02;
+  gb.lcd.stat = 0x02;
   Write(0xFF41, 0xFF);
-  EXPECT_EQ(gbLcd.stat, 0x7A);
+  EXPECT_EQ(gb.lcd.stat, 0x7A);
   EXPECT_EQ(Read(0xFF41), 0xFA);
 
   Write(0xFF40, 0x11);
-  gbLcd.ly = 0x50;
+  gb.lcd.ly = 0x50;
   Write(0xFF40, 0x91);  // switched on: LY restarts
-  EXPECT_EQ(gbLcd.ly, 0);
-  gbLcd.ly = 0x50;
+  EXPECT_EQ(gb.lcd.ly, 0);
+  gb.lcd.ly = 0x50;
   Write(0xFF40, 0x91);  // already on
-  EXPECT_EQ(gbLcd.ly, 0x50);
+  EXPECT_EQ(gb.lcd.ly, 0x50);
   EXPECT_EQ(Read(0xFF40), 0x91);
 
   Write(0xFF44, 0x40);
@@ -99,13 +99,13 @@ TEST_F(Io, LcdRegisters) {
   EXPECT_EQ(Read(0xFF45), 0x33);
   Write(0xFF42, 0x12);
   Write(0xFF43, 0x34);
-  EXPECT_EQ(gbLcd.scy, 0x12);
+  EXPECT_EQ(gb.lcd.scy, 0x12);
   EXPECT_EQ(Read(0xFF43), 0x34);
   Write(0xFF4A, 0x20);
-  EXPECT_EQ(gbLcd.wy, 0x20);
+  EXPECT_EQ(gb.lcd.wy, 0x20);
   EXPECT_EQ(Read(0xFF4A), 0x20);
   Write(0xFF4B, 0x03);
-  EXPECT_EQ(gbLcd.wxMinus7, -4);
+  EXPECT_EQ(gb.lcd.wxMinus7, -4);
   EXPECT_EQ(Read(0xFF4B), 0x03);
 }
 
@@ -123,7 +123,7 @@ TEST_F(Io, ReadMasksOfTheOtherRegistersAndPlainMemory) {
     Write(c.addr, c.written);
     EXPECT_EQ(Read(c.addr), c.read) << std::hex << c.addr;
   }
-  EXPECT_EQ(GbMemoryImage[0xFF46], 0x00);  // a DMA write stores nothing
+  EXPECT_EQ(gb.memoryImage[0xFF46], 0x00);  // a DMA write stores nothing
 }
 
 TEST_F(Io, OamDmaFromEverySourceRegion) {
@@ -144,8 +144,8 @@ TEST_F(Io, OamDmaFromEverySourceRegion) {
       const uint16_t at = static_cast<uint16_t>(c.source + i);
       if (at < 0x8000) {
         const size_t offset = at < 0x4000 ? at : 3 * 0x4000 + (at - 0x4000);
-        GbRomImage[offset] = pattern;
-        if (at < 0x4000) GbMemoryImage[at] = pattern;
+        GbRomBytes()[offset] = pattern;
+        if (at < 0x4000) gb.memoryImage[at] = pattern;
       } else {
         Write(at, pattern);
       }
@@ -154,71 +154,71 @@ TEST_F(Io, OamDmaFromEverySourceRegion) {
     Write(0xFF46, c.v);
     if (c.v == 0xA1) Write(0x0000, 0x0A);
     for (int i = 0; i < 160; ++i) {
-      ASSERT_EQ(GbMemoryImage[0xFE00 + i], static_cast<uint8_t>(i * 7 + c.v)) << std::hex << int(c.v) << " " << i;
+      ASSERT_EQ(gb.memoryImage[0xFE00 + i], static_cast<uint8_t>(i * 7 + c.v)) << std::hex << int(c.v) << " " << i;
     }
   }
-  EXPECT_EQ(vramBanks[0x2000 + 0x100], static_cast<uint8_t>(0x81));  // bank 1 was the source
-  EXPECT_EQ(wramBanks[5 * 0x1000 + 0x100], static_cast<uint8_t>(0xD1));
+  EXPECT_EQ(gb.vramBanks[0x2000 + 0x100], static_cast<uint8_t>(0x81));  // bank 1 was the source
+  EXPECT_EQ(gb.wramBanks[5 * 0x1000 + 0x100], static_cast<uint8_t>(0xD1));
 }
 
 TEST_F(Io, MonochromePalettesInAMonochromeGameOnly) {
   Write(0xFF47, 0xE4);
   const uint16_t shades[4] = {0x7FFF, 0x5AD6, 0x2D6B, 0x0000};
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(paletteRgb15[2 * i] | paletteRgb15[2 * i + 1] << 8, shades[i]) << i;
-    EXPECT_EQ(paletteHost[i], rgb15ToHost[shades[i]]) << i;
+    EXPECT_EQ(gb.paletteRgb15[2 * i] | gb.paletteRgb15[2 * i + 1] << 8, shades[i]) << i;
+    EXPECT_EQ(gb.paletteHost[i], rgb15ToHost[shades[i]]) << i;
   }
-  EXPECT_EQ(paletteHost[0], 0xFFDF);  // white, green's lowest bit clear
+  EXPECT_EQ(gb.paletteHost[0], 0xFFDF);  // white, green's lowest bit clear
   // Object palettes: colours 1-3, colour 0 is left alone.
-  paletteRgb15[64] = paletteRgb15[65] = 0x11;
-  paletteRgb15[72] = paletteRgb15[73] = 0x22;
+  gb.paletteRgb15[64] = gb.paletteRgb15[65] = 0x11;
+  gb.paletteRgb15[72] = gb.paletteRgb15[73] = 0x22;
   Write(0xFF48, 0x1B);  // shades 3, 2, 1, 0 for colours 0-3
   Write(0xFF49, 0xE4);
-  EXPECT_EQ(paletteRgb15[64], 0x11);
-  EXPECT_EQ(paletteRgb15[72], 0x22);
+  EXPECT_EQ(gb.paletteRgb15[64], 0x11);
+  EXPECT_EQ(gb.paletteRgb15[72], 0x22);
   for (int i = 1; i < 4; ++i) {
-    EXPECT_EQ(paletteRgb15[2 * (32 + i)] | paletteRgb15[2 * (32 + i) + 1] << 8, shades[(0x1B >> (2 * i)) & 3]);
-    EXPECT_EQ(paletteHost[32 + i], rgb15ToHost[shades[(0x1B >> (2 * i)) & 3]]);
-    EXPECT_EQ(paletteRgb15[2 * (36 + i)] | paletteRgb15[2 * (36 + i) + 1] << 8, shades[i]);
+    EXPECT_EQ(gb.paletteRgb15[2 * (32 + i)] | gb.paletteRgb15[2 * (32 + i) + 1] << 8, shades[(0x1B >> (2 * i)) & 3]);
+    EXPECT_EQ(gb.paletteHost[32 + i], rgb15ToHost[shades[(0x1B >> (2 * i)) & 3]]);
+    EXPECT_EQ(gb.paletteRgb15[2 * (36 + i)] | gb.paletteRgb15[2 * (36 + i) + 1] << 8, shades[i]);
   }
   EXPECT_EQ(Read(0xFF47), 0xE4);
 
   // The same writes in a colour game change nothing.
   ASSERT_TRUE(Boot(Cart(0x8000, 0x00, 0, 0, 0x80)));
   uint8_t before[128];
-  std::memcpy(before, paletteRgb15, sizeof before);
-  const uint16_t host0 = paletteHost[0];
+  std::memcpy(before, gb.paletteRgb15, sizeof before);
+  const uint16_t host0 = gb.paletteHost[0];
   Write(0xFF47, 0x1B);
   Write(0xFF48, 0x00);
-  EXPECT_EQ(std::memcmp(before, paletteRgb15, sizeof before), 0);
-  EXPECT_EQ(paletteHost[0], host0);
+  EXPECT_EQ(std::memcmp(before, gb.paletteRgb15, sizeof before), 0);
+  EXPECT_EQ(gb.paletteHost[0], host0);
 }
 
 TEST_F(Io, ColourPaletteDataWithAutoIncrement) {
   struct Group {
     uint16_t select, data;
-    int first;  // byte of paletteRgb15
+    int first;  // byte of gb.paletteRgb15
     uint32_t* dirty;
     uint32_t* index;
-  } groups[] = {{0xFF68, 0xFF69, 0, &bgPaletteDirty, &bgPaletteIndex},
-                {0xFF6A, 0xFF6B, 64, &objPaletteDirty, &objPaletteIndex}};
+  } groups[] = {{0xFF68, 0xFF69, 0, &gb.bgPaletteDirty, &gb.bgPaletteIndex},
+                {0xFF6A, 0xFF6B, 64, &gb.objPaletteDirty, &gb.objPaletteIndex}};
   for (const Group& g : groups) {
     *g.dirty = 0;
     Write(g.select, 0x80);
     EXPECT_EQ(Read(g.select), 0x80);
     for (int n = 0; n < 64; ++n) Write(g.data, static_cast<uint8_t>(n + 1));
-    for (int n = 0; n < 64; ++n) EXPECT_EQ(paletteRgb15[g.first + n], n + 1);
+    for (int n = 0; n < 64; ++n) EXPECT_EQ(gb.paletteRgb15[g.first + n], n + 1);
     EXPECT_EQ(*g.dirty, 0xFFFFFFFFu);
     EXPECT_EQ(Read(g.select), 0x80);  // index 64 reads as 0
     Write(g.data, 0xAA);              // the 65th lands on byte 0
-    EXPECT_EQ(paletteRgb15[g.first], 0xAA);
+    EXPECT_EQ(gb.paletteRgb15[g.first], 0xAA);
     EXPECT_EQ(*g.index, 65u);
     // Without auto-increment the index stays; reads give the byte at the index.
     *g.dirty = 0;
     Write(g.select, 0x07);
     Write(g.data, 0x11);
     Write(g.data, 0x22);
-    EXPECT_EQ(paletteRgb15[g.first + 7], 0x22);
+    EXPECT_EQ(gb.paletteRgb15[g.first + 7], 0x22);
     EXPECT_EQ(Read(g.data), 0x22);
     EXPECT_EQ(Read(g.select), 0x07);
     EXPECT_EQ(*g.dirty, 1u << 3);
@@ -229,7 +229,7 @@ TEST_F(Io, VideoAndWorkRamBanks) {
   Write(0xFF4F, 0x01);
   EXPECT_EQ(Read(0xFF4F), 0x01);
   Write(0x8123, 0x42);
-  EXPECT_EQ(vramBanks[0x2123], 0x42);
+  EXPECT_EQ(gb.vramBanks[0x2123], 0x42);
   Write(0xFF4F, 0xFE);
   EXPECT_EQ(Read(0xFF4F), 0x00);
   EXPECT_EQ(Read(0x8123), 0x00);
@@ -241,9 +241,9 @@ TEST_F(Io, VideoAndWorkRamBanks) {
   for (const Case& c : cases) {
     Write(0xFF70, c.v);
     EXPECT_EQ(Read(0xFF70), c.v);
-    EXPECT_EQ(wramBank, c.bank);
+    EXPECT_EQ(gb.wramBank, c.bank);
     Write(0xD010, static_cast<uint8_t>(0x30 + c.bank));
-    EXPECT_EQ(wramBanks[c.bank * 0x1000 + 0x10], 0x30 + c.bank);
+    EXPECT_EQ(gb.wramBanks[c.bank * 0x1000 + 0x10], 0x30 + c.bank);
   }
 }
 
@@ -252,8 +252,8 @@ TEST_F(Io, SpeedRegisterReads) {
   EXPECT_EQ(Read(0xFF4D), 0x7E);
   Write(0xFF4D, 0x01);
   EXPECT_EQ(Read(0xFF4D), 0x01);
-  EXPECT_EQ(speedSwitchArmed, 1);
-  speedFactor = 2;
+  EXPECT_EQ(gb.speedSwitchArmed, 1);
+  gb.speedFactor = 2;
   EXPECT_EQ(Read(0xFF4D), 0x80);
 }
 
@@ -273,7 +273,7 @@ class Hdma : public Io {
   }
   static int CopiedBytes(int offset = 0) {
     int n = 0;
-    while (n < 0x200 && vramBanks[offset + n] == static_cast<uint8_t>(n + 1)) ++n;
+    while (n < 0x200 && gb.vramBanks[offset + n] == static_cast<uint8_t>(n + 1)) ++n;
     return n;
   }
 };
@@ -288,11 +288,11 @@ TEST_F(Hdma, HBlankTransferCopiesABlockAtOnceAndOnePerLine) {
     EXPECT_EQ(Read(0xFF55), want);
   }
   EXPECT_EQ(CopiedBytes(), 64);
-  EXPECT_EQ(hdmaActive, 0);
+  EXPECT_EQ(gb.hdmaActive, 0);
   GbHdmaLineStep();  // finished: nothing more
   EXPECT_EQ(CopiedBytes(), 64);
-  EXPECT_EQ(hdmaSource, 0xC140u);
-  EXPECT_EQ(hdmaDest, 0x8040u);
+  EXPECT_EQ(gb.hdmaSource, 0xC140u);
+  EXPECT_EQ(gb.hdmaDest, 0x8040u);
 }
 
 TEST_F(Hdma, WritingBitSevenClearStopsARunningTransfer) {
@@ -307,8 +307,8 @@ TEST_F(Hdma, GeneralTransferCopiesEverythingAtOnce) {
   Write(0xFF55, 0x01);
   EXPECT_EQ(CopiedBytes(), 32);
   EXPECT_EQ(Read(0xFF55), 0xFF);
-  EXPECT_EQ(hdmaSource, 0xC120u);
-  EXPECT_EQ(hdmaDest, 0x8020u);
+  EXPECT_EQ(gb.hdmaSource, 0xC120u);
+  EXPECT_EQ(gb.hdmaDest, 0x8020u);
   EXPECT_EQ(Read(0xFF51), 0xC1);
   EXPECT_EQ(Read(0xFF52), 0x20);
   EXPECT_EQ(Read(0xFF54), 0x20);
@@ -317,23 +317,23 @@ TEST_F(Hdma, GeneralTransferCopiesEverythingAtOnce) {
 TEST_F(Hdma, TransferStopsAtTheEndOfVideoRam) {
   Write(0xFF4F, 0x00);
   Start(0xC100, 0x9FF0);
-  vramBanks[0x2000] = 0xEE;  // first byte of bank 1, right after bank 0
+  gb.vramBanks[0x2000] = 0xEE;  // first byte of bank 1, right after bank 0
   Write(0xFF55, 0x01);
-  EXPECT_EQ(vramBanks[0x1FF0], 1);
-  EXPECT_EQ(vramBanks[0x1FFF], 16);
-  EXPECT_EQ(vramBanks[0x2000], 0xEE);
+  EXPECT_EQ(gb.vramBanks[0x1FF0], 1);
+  EXPECT_EQ(gb.vramBanks[0x1FFF], 16);
+  EXPECT_EQ(gb.vramBanks[0x2000], 0xEE);
   Start(0xC100, 0xFFF0);  // the destination keeps only its low 13 bits
   Write(0xFF4F, 0x01);
   Write(0xFF55, 0x7F);
-  EXPECT_EQ(vramBanks[0x3FF0], 1);
-  EXPECT_EQ(vramBanks[0x3FFF], 16);
+  EXPECT_EQ(gb.vramBanks[0x3FF0], 1);
+  EXPECT_EQ(gb.vramBanks[0x3FFF], 16);
 }
 
 TEST_F(Hdma, VideoRamBankStaysWhileAnHBlankTransferRuns) {
   Write(0xFF55, 0x83);
   Write(0xFF4F, 0x01);
   EXPECT_EQ(Read(0xFF4F), 0x00);
-  EXPECT_EQ(vramBankOffset, 0);
+  EXPECT_EQ(gb.vramBankOffset, 0);
 }
 
 TEST_F(Hdma, SourceRegions) {
@@ -348,9 +348,9 @@ TEST_F(Hdma, SourceRegions) {
       const uint16_t at = static_cast<uint16_t>((c.source >= 0xE000 ? c.source - 0x2000 : c.source) + i);
       const uint8_t pattern = static_cast<uint8_t>(0x80 + i + (c.source >> 12));
       if (at < 0x4000) {
-        GbMemoryImage[at] = pattern;
+        gb.memoryImage[at] = pattern;
       } else if (at < 0x8000) {
-        GbRomImage[3 * 0x4000 + at - 0x4000] = pattern;
+        GbRomBytes()[3 * 0x4000 + at - 0x4000] = pattern;
       } else {
         Write(at, pattern);
       }
@@ -358,7 +358,7 @@ TEST_F(Hdma, SourceRegions) {
     Start(c.source, 0x8800);
     Write(0xFF55, 0x00);
     for (int i = 0; i < 16; ++i) {
-      EXPECT_EQ(vramBanks[0x800 + i], static_cast<uint8_t>(0x80 + i + (c.source >> 12)))
+      EXPECT_EQ(gb.vramBanks[0x800 + i], static_cast<uint8_t>(0x80 + i + (c.source >> 12)))
           << std::hex << c.source << " " << i;
     }
   }
@@ -369,43 +369,43 @@ TEST_F(Hdma, RestoredPointersContinueARunningTransfer) {
   Write(0xFF70, 0x06);
   Write(0xFF4F, 0x01);
   for (int i = 0; i < 16; ++i) Write(static_cast<uint16_t>(0xD400 + i), static_cast<uint8_t>(0xA0 + i));
-  hdmaSource = 0xD400;
-  hdmaDest = 0x8810;
-  hdmaRemaining = 32;
-  hdmaActive = 1;
-  hdmaSourcePtr = hdmaDestPtr = nullptr;
+  gb.hdmaSource = 0xD400;
+  gb.hdmaDest = 0x8810;
+  gb.hdmaRemaining = 32;
+  gb.hdmaActive = 1;
+  gb.hdmaSourcePtr = gb.hdmaDestPtr = nullptr;
   GbHdmaRestorePointers();
   GbHdmaLineStep();
-  for (int i = 0; i < 16; ++i) EXPECT_EQ(vramBanks[0x2810 + i], 0xA0 + i) << i;
-  EXPECT_EQ(hdmaRemaining, 16);
-  EXPECT_EQ(hdmaActive, 1);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(gb.vramBanks[0x2810 + i], 0xA0 + i) << i;
+  EXPECT_EQ(gb.hdmaRemaining, 16);
+  EXPECT_EQ(gb.hdmaActive, 1);
 }
 
 TEST_F(Hdma, ATransferRunningPastItsSourceBlockReadsFF) {
   // 2 KB from 0x7F00 of the last bank of the file: the bank ends after 256.
   Write(0x2000, 0x03);
-  ASSERT_EQ(gbCart.romImageBytes, 0x10000);
-  for (int i = 0; i < 0x100; ++i) GbRomImage[0xFF00 + i] = 0x5A;
+  ASSERT_EQ(gb.cart.romImageBytes, 0x10000);
+  for (int i = 0; i < 0x100; ++i) GbRomBytes()[0xFF00 + i] = 0x5A;
   Start(0x7F00, 0x8000);
   Write(0xFF55, 0x7F);
-  EXPECT_EQ(vramBanks[0x0000], 0x5A);
-  EXPECT_EQ(vramBanks[0x00FF], 0x5A);
-  EXPECT_EQ(vramBanks[0x0100], 0xFF);
-  EXPECT_EQ(vramBanks[0x07FF], 0xFF);
+  EXPECT_EQ(gb.vramBanks[0x0000], 0x5A);
+  EXPECT_EQ(gb.vramBanks[0x00FF], 0x5A);
+  EXPECT_EQ(gb.vramBanks[0x0100], 0xFF);
+  EXPECT_EQ(gb.vramBanks[0x07FF], 0xFF);
   // A video RAM source before any other transfer has no source yet.
   ResetMachine();
-  hdmaSourcePtr = nullptr;
+  gb.hdmaSourcePtr = nullptr;
   Start(0x8000, 0x9000);
   Write(0xFF55, 0x00);
-  EXPECT_EQ(vramBanks[0x1000], 0xFF);
+  EXPECT_EQ(gb.vramBanks[0x1000], 0xFF);
   // The same in HBlank mode, block after block.
-  hdmaSourcePtr = nullptr;
+  gb.hdmaSourcePtr = nullptr;
   Start(0x8000, 0x9100);
   Write(0xFF55, 0x81);
   GbHdmaLineStep();
-  EXPECT_EQ(vramBanks[0x1100], 0xFF);
-  EXPECT_EQ(vramBanks[0x111F], 0xFF);
-  EXPECT_EQ(hdmaActive, 0);
+  EXPECT_EQ(gb.vramBanks[0x1100], 0xFF);
+  EXPECT_EQ(gb.vramBanks[0x111F], 0xFF);
+  EXPECT_EQ(gb.hdmaActive, 0);
 }
 
 TEST_F(Io, SoundRegisterValues) {
@@ -435,72 +435,72 @@ TEST_F(Io, SoundRegisterValues) {
       {0xFF21, 0x97, &GbSoundRegs::ch4Volume, 9},
   };
   for (const Case& c : cases) {
-    gbSound.ch1SweepCount = gbSound.ch1EnvelopeCount = 99;
+    gb.sound.ch1SweepCount = gb.sound.ch1EnvelopeCount = 99;
     Write(c.addr, c.v);
-    EXPECT_EQ(gbSound.*c.field, c.want) << std::hex << c.addr << " " << int(c.v);
-    EXPECT_EQ(GbMemoryImage[c.addr], c.v);  // the image keeps every byte
+    EXPECT_EQ(gb.sound.*c.field, c.want) << std::hex << c.addr << " " << int(c.v);
+    EXPECT_EQ(gb.memoryImage[c.addr], c.v);  // the image keeps every byte
   }
   Write(0xFF10, 0x20);
-  EXPECT_EQ(gbSound.ch1SweepCount, 0);
+  EXPECT_EQ(gb.sound.ch1SweepCount, 0);
   Write(0xFF12, 0x20);
-  EXPECT_EQ(gbSound.ch1EnvelopeCount, 0);
+  EXPECT_EQ(gb.sound.ch1EnvelopeCount, 0);
 
-  gbSound.ch4Length = 500;
+  gb.sound.ch4Length = 500;
   Write(0xFF22, 0xC1);
-  EXPECT_EQ(gbSound.ch4Length, 0);
-  gbSound.ch4Length = 500;
+  EXPECT_EQ(gb.sound.ch4Length, 0);
+  gb.sound.ch4Length = 500;
   Write(0xFF22, 0x81);
-  EXPECT_EQ(gbSound.ch4Length, 500);
+  EXPECT_EQ(gb.sound.ch4Length, 500);
 }
 
 TEST_F(Io, FrequencyRegistersAndTriggers) {
   Write(0xFF13, 0x34);
-  EXPECT_EQ(gbSound.ch1Frequency, 0x0034);
+  EXPECT_EQ(gb.sound.ch1Frequency, 0x0034);
   Write(0xFF11, 0x30);
   Write(0xFF12, 0xA0);
-  gbSound.ch1Length = 1;
-  gbSound.ch1Volume = 2;
+  gb.sound.ch1Length = 1;
+  gb.sound.ch1Volume = 2;
   Write(0xFF14, 0x05);  // no trigger
-  EXPECT_EQ(gbSound.ch1Frequency, 0x0534);
-  EXPECT_EQ(gbSound.ch1FrequencyReg, 0x0534);
-  EXPECT_EQ(gbSound.ch1Length, 1);
+  EXPECT_EQ(gb.sound.ch1Frequency, 0x0534);
+  EXPECT_EQ(gb.sound.ch1FrequencyReg, 0x0534);
+  EXPECT_EQ(gb.sound.ch1Length, 1);
   Write(0xFF14, 0x86);
-  EXPECT_EQ(gbSound.ch1Frequency, 0x0634);
-  EXPECT_EQ(gbSound.ch1Length, 16 * 172);
-  EXPECT_EQ(gbSound.ch1Volume, 10);
+  EXPECT_EQ(gb.sound.ch1Frequency, 0x0634);
+  EXPECT_EQ(gb.sound.ch1Length, 16 * 172);
+  EXPECT_EQ(gb.sound.ch1Volume, 10);
 
-  gbSound.ch2Frequency = 0x7FF;
+  gb.sound.ch2Frequency = 0x7FF;
   Write(0xFF18, 0x12);
-  EXPECT_EQ(gbSound.ch2Frequency, 0x712);
+  EXPECT_EQ(gb.sound.ch2Frequency, 0x712);
   Write(0xFF16, 0x00);
   Write(0xFF17, 0x70);
-  gbSound.ch2Length = gbSound.ch2Volume = 0;
+  gb.sound.ch2Length = gb.sound.ch2Volume = 0;
   Write(0xFF19, 0x83);
-  EXPECT_EQ(gbSound.ch2Frequency, 0x312);
-  EXPECT_EQ(gbSound.ch2Length, 11008);
-  EXPECT_EQ(gbSound.ch2Volume, 7);
+  EXPECT_EQ(gb.sound.ch2Frequency, 0x312);
+  EXPECT_EQ(gb.sound.ch2Length, 11008);
+  EXPECT_EQ(gb.sound.ch2Volume, 7);
 
-  gbSound.ch3Frequency = 0x7FF;
+  gb.sound.ch3Frequency = 0x7FF;
   Write(0xFF1D, 0x21);
-  EXPECT_EQ(gbSound.ch3Frequency, 0x721);
+  EXPECT_EQ(gb.sound.ch3Frequency, 0x721);
   Write(0xFF1E, 0x02);
-  EXPECT_EQ(gbSound.ch3Frequency, 0x221);
+  EXPECT_EQ(gb.sound.ch3Frequency, 0x221);
 
   Write(0xFF20, 0x3F);
   Write(0xFF21, 0x40);
-  gbSound.ch4Length = gbSound.ch4Volume = 0;
+  gb.sound.ch4Length = gb.sound.ch4Volume = 0;
   Write(0xFF23, 0x80);
-  EXPECT_EQ(gbSound.ch4Length, 172);
-  EXPECT_EQ(gbSound.ch4Volume, 4);
+  EXPECT_EQ(gb.sound.ch4Length, 172);
+  EXPECT_EQ(gb.sound.ch4Volume, 4);
 }
 
 TEST_F(Io, Nr52ReportsTheSoundingChannels) {
   Write(0xFF26, 0xF1);
-  gbSound.ch1On = 1;
-  gbSound.ch3On = 5;  // any non-zero value sounds
+  gb.sound.ch1On = 1;
+  gb.sound.ch3On = 5;  // any non-zero value sounds
   EXPECT_EQ(Read(0xFF26), 0xF5);
-  gbSound.ch1On = gbSound.ch3On = 0;
-  gbSound.ch2On = gbSound.ch4On = 1;
+  gb.sound.ch1On = gb.sound.ch3On = 0;
+  gb.sound.ch2On = gb.sound.ch4On = 1;
   EXPECT_EQ(Read(0xFF26), 0xFA);
   Write(0xFF26, 0x00);  // off: the channels stop
   EXPECT_EQ(Read(0xFF26), 0x70);
@@ -528,7 +528,7 @@ TEST_F(Io, SoundRegistersReadBackOnlyTheirReadableBits) {
     }
   }
   // NR52: bit 7 as written, 4-6 always 1; writes do not reach bits 0-3.
-  gbSound = GbSoundRegs{};
+  gb.sound = GbSoundRegs{};
   Write(0xFF26, 0x8F);
   EXPECT_EQ(Read(0xFF26), 0xF0);
 }
@@ -550,7 +550,7 @@ TEST_F(Io, SoundOffClearsTheRegistersAndIgnoresTheirWrites) {
   EXPECT_EQ(Read(0xFF22), 0x00);
   EXPECT_EQ(Read(0xFF24), 0x00);
   EXPECT_EQ(Read(0xFF25), 0x00);
-  EXPECT_EQ(gbSound.ch1Volume, 0);
+  EXPECT_EQ(gb.sound.ch1Volume, 0);
   // Writes are dropped while it is off; wave RAM still takes them.
   Write(0xFF12, 0xF3);
   Write(0xFF24, 0x77);
@@ -559,7 +559,7 @@ TEST_F(Io, SoundOffClearsTheRegistersAndIgnoresTheirWrites) {
   EXPECT_EQ(Read(0xFF12), 0x00);
   EXPECT_EQ(Read(0xFF24), 0x00);
   EXPECT_EQ(Read(0xFF25), 0x00);
-  EXPECT_EQ(gbSound.ch1Volume, 0);
+  EXPECT_EQ(gb.sound.ch1Volume, 0);
   EXPECT_EQ(Read(0xFF30), 0x12);
   EXPECT_EQ(Read(0xFF31), 0x34);
   // On again, they take writes.
@@ -568,7 +568,7 @@ TEST_F(Io, SoundOffClearsTheRegistersAndIgnoresTheirWrites) {
   Write(0xFF24, 0x77);
   EXPECT_EQ(Read(0xFF12), 0xF3);
   EXPECT_EQ(Read(0xFF24), 0x77);
-  EXPECT_EQ(gbSound.ch1Volume, 15);
+  EXPECT_EQ(gb.sound.ch1Volume, 15);
 }
 
 TEST_F(Io, WaveRamReadsBackWhatWasWrittenWhileChannelThreeIsOff) {
@@ -579,11 +579,11 @@ TEST_F(Io, WaveRamReadsBackWhatWasWrittenWhileChannelThreeIsOff) {
 }
 
 TEST_F(Io, WaveEventsRecordTheLineAndTheWrite) {
-  frameLineCount = 100;
+  gb.frameLineCount = 100;
   Write(0xFF3F, 0x5C);
-  frameLineCount = 300;  // the line byte keeps the low eight bits
+  gb.frameLineCount = 300;  // the line byte keeps the low eight bits
   Write(0xFF30, 0x01);
-  frameLineCount = 7;
+  gb.frameLineCount = 7;
   Write(0xFF1A, 0x80);
   Write(0xFF1A, 0x7F);
   Write(0xFF1E, 0xC3);
@@ -591,22 +591,22 @@ TEST_F(Io, WaveEventsRecordTheLineAndTheWrite) {
   struct Rec {
     uint8_t line, index, value;
   } want[] = {{0x64, 0x0F, 0x5C}, {0x2C, 0x00, 0x01}, {7, 0xFF, 0}, {7, 0xFF, 1}, {7, 0xFF, 2}};
-  ASSERT_EQ(waveLogCount, 5);
+  ASSERT_EQ(gb.waveLogCount, 5);
   for (int i = 0; i < 5; ++i) {
-    EXPECT_EQ(waveLog[i].line, want[i].line) << i;
-    EXPECT_EQ(waveLog[i].index, want[i].index) << i;
-    EXPECT_EQ(waveLog[i].value, want[i].value) << i;
+    EXPECT_EQ(gb.waveLog[i].line, want[i].line) << i;
+    EXPECT_EQ(gb.waveLog[i].index, want[i].index) << i;
+    EXPECT_EQ(gb.waveLog[i].value, want[i].value) << i;
   }
   EXPECT_EQ(Read(0xFF3F), 0x5C);
-  EXPECT_EQ(gbSound.ch3Frequency & 0x700, 0x300);
+  EXPECT_EQ(gb.sound.ch3Frequency & 0x700, 0x300);
 }
 
 TEST_F(Io, AFullWaveLogDropsFurtherRecords) {
-  waveLogCount = kWaveLogCapacity - 1;
+  gb.waveLogCount = kWaveLogCapacity - 1;
   Write(0xFF31, 0x11);
   Write(0xFF32, 0x22);
-  EXPECT_EQ(waveLogCount, kWaveLogCapacity);
-  EXPECT_EQ(waveLog[kWaveLogCapacity - 1].value, 0x11);
+  EXPECT_EQ(gb.waveLogCount, kWaveLogCapacity);
+  EXPECT_EQ(gb.waveLog[kWaveLogCapacity - 1].value, 0x11);
   EXPECT_EQ(Read(0xFF32), 0x22);  // the register itself still takes the byte
 }
 
@@ -614,7 +614,7 @@ TEST_F(Io, SerialControlWithBitSevenCapturesTheDataByte) {
   const std::string path = ::testing::TempDir() + "tavrix_gb_serial_capture.bin";
   std::remove(path.c_str());
   ASSERT_TRUE(OpenSerialCapture(path));
-  gbSerialOut = CaptureSerialByte;  // as the game run sets it
+  gb.game.byteOut = CaptureSerialByte;  // as the game run sets it
   Write(0xFF01, 'H');
   Write(0xFF02, 0x81);
   Write(0xFF01, 'x');

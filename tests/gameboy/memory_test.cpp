@@ -24,7 +24,7 @@ TEST_F(Memory, HandlerFlagsByAddressRange) {
   };
   for (const Range& r : ranges) {
     for (uint32_t a = r.first; a <= r.last; ++a) {
-      ASSERT_EQ(handlerFlags[a], r.flags) << std::hex << a;
+      ASSERT_EQ(gb.handlerFlags[a], r.flags) << std::hex << a;
     }
   }
 }
@@ -49,16 +49,16 @@ void CountingWrite(uint16_t addr, uint8_t v) {
 
 TEST_F(Memory, HighRamAndOamAreDirectWhileRegistersTakeTheHandler) {
   ASSERT_TRUE(Boot(Cart()));
-  pageHandlers[15].write = CountingWrite;
+  gb.pageHandlers[15].write = CountingWrite;
   highPageWrites = 0;
   GbWriteByte(0xFF90, 0x12);
   GbWriteByte(0xFE10, 0x34);
   EXPECT_EQ(highPageWrites, 0);
-  EXPECT_EQ(GbMemoryImage[0xFF90], 0x12);
-  EXPECT_EQ(GbMemoryImage[0xFE10], 0x34);
+  EXPECT_EQ(gb.memoryImage[0xFF90], 0x12);
+  EXPECT_EQ(gb.memoryImage[0xFE10], 0x34);
   GbWriteByte(0xFF0F, 0x03);
   EXPECT_EQ(highPageWrites, 1);
-  EXPECT_EQ(interruptFlags, 0x03);
+  EXPECT_EQ(gb.interruptFlags, 0x03);
 }
 
 // What the header's cartridge type selects, as the type table reads.
@@ -76,13 +76,13 @@ void ExpectedKind(int t, int* kind, int* clock) {
 TEST_F(Memory, HeaderSelectsTheControllerForEveryCartridgeType) {
   ASSERT_TRUE(Boot(Cart()));
   for (int t = 0; t < 256; ++t) {
-    GbMemoryImage[0x147] = static_cast<uint8_t>(t);  // the header is read from the bank-0 copy
+    gb.memoryImage[0x147] = static_cast<uint8_t>(t);  // the header is read from the bank-0 copy
     GbReadCartHeader();
     int kind, clock;
     ExpectedKind(t, &kind, &clock);
-    EXPECT_EQ(gbCart.mbcType, kind) << "type " << t;
-    EXPECT_EQ(gbCart.rtcPresent, clock) << "type " << t;
-    EXPECT_EQ(pageHandlers[10].read == ClockRamRead, clock == 1) << "type " << t;
+    EXPECT_EQ(gb.cart.mbcType, kind) << "type " << t;
+    EXPECT_EQ(gb.cart.rtcPresent, clock) << "type " << t;
+    EXPECT_EQ(gb.pageHandlers[10].read == ClockRamRead, clock == 1) << "type " << t;
   }
 }
 
@@ -99,15 +99,15 @@ TEST_F(Memory, HeaderMasksAndColourFlag) {
       {0x52, 3, 0x00, 0x8000, 0xFF, 3, 0},
       {0x53, 4, 0x00, 0x8000, 0x1FF, 0x0F, 0},
       {0x54, 5, 0x00, 0x8000, 0x3FF, 7, 0},       // 64 KB of RAM
-      {0x0A, 6, 0x00, 0x10000, 3, 0x0F, 0},       // unknown codes: the file's banks, all of cartRam
+      {0x0A, 6, 0x00, 0x10000, 3, 0x0F, 0},       // unknown codes: the file's banks, all of gb.cartRam
       {0xFF, 0xFF, 0x00, 0x8000, 1, 0x0F, 0},
       {0x20, 0x00, 0x00, 0x28000, 15, 0, 0},      // 10 banks reach up to mask 15
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(Boot(Cart(c.fileBytes, 0x00, c.romCode, c.ramCode, c.cgb)));
-    EXPECT_EQ(gbCart.romBankMask, c.romMask) << int(c.romCode);
-    EXPECT_EQ(gbCart.ramBankMask, c.ramMask) << int(c.ramCode);
-    EXPECT_EQ(gbCart.cgbMode, c.cgbMode);
+    EXPECT_EQ(gb.cart.romBankMask, c.romMask) << int(c.romCode);
+    EXPECT_EQ(gb.cart.ramBankMask, c.ramMask) << int(c.ramCode);
+    EXPECT_EQ(gb.cart.cgbMode, c.cgbMode);
   }
 }
 
@@ -159,14 +159,14 @@ TEST_F(Memory, ControllerRegisterWrites) {
   for (const ControllerCase& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(Boot(MarkedCart(c.bytes, c.type, c.romCode)));
-    gbCart.bankingMode = c.bankingModeAtStart;
+    gb.cart.bankingMode = c.bankingModeAtStart;
     for (const Write& w : c.writes) GbWriteByte(w.addr, w.value);
     EXPECT_EQ(MappedBank(), c.romBank);
-    EXPECT_EQ(gbCart.romBank, c.romBank);
-    EXPECT_EQ(gbCart.ramBank, c.ramBank);
-    EXPECT_EQ(gbCart.mappedRomBank, gbCart.romBank);
+    EXPECT_EQ(gb.cart.romBank, c.romBank);
+    EXPECT_EQ(gb.cart.ramBank, c.ramBank);
+    EXPECT_EQ(gb.cart.mappedRomBank, gb.cart.romBank);
     // The RAM bank shown at 0xA000 is the selected one.
-    cartRam[c.ramBank * 0x2000 + 0x10] = 0x77;
+    gb.cartRam[c.ramBank * 0x2000 + 0x10] = 0x77;
     EXPECT_EQ(GbReadByte(0xA010), 0x77);
   }
 }
@@ -198,8 +198,8 @@ TEST_F(Memory, Mbc1BanksInBothModes) {
     EXPECT_EQ(MappedBank(), c.highBank);
     EXPECT_EQ(GbReadByte(0x0000) | GbReadByte(0x0001) << 8, c.lowBank);
     EXPECT_EQ(GbReadByte(0x3FFF), static_cast<uint8_t>(c.lowBank));
-    EXPECT_EQ(gbCart.ramBank, c.ramBank);
-    cartRam[c.ramBank * 0x2000 + 0x20] = 0x66;
+    EXPECT_EQ(gb.cart.ramBank, c.ramBank);
+    gb.cartRam[c.ramBank * 0x2000 + 0x20] = 0x66;
     EXPECT_EQ(GbReadByte(0xA020), 0x66);
   }
 }
@@ -223,7 +223,7 @@ TEST_F(Memory, Mbc2RegistersAndHalfByteRam) {
     ASSERT_TRUE(Boot(MarkedCart(0x40000, 0x06, 3, 0)));
     for (const Write& w : c.writes) GbWriteByte(w.addr, w.value);
     EXPECT_EQ(MappedBank(), c.romBank);
-    EXPECT_EQ(gbCart.ramEnabled, c.ramEnabled);
+    EXPECT_EQ(gb.cart.ramEnabled, c.ramEnabled);
   }
   ASSERT_TRUE(Boot(MarkedCart(0x40000, 0x06, 3, 0)));
   GbWriteByte(0xA000, 0x3C);
@@ -244,13 +244,13 @@ TEST_F(Memory, Mbc2RegistersAndHalfByteRam) {
 TEST_F(Memory, RemapHappensOnlyWhenTheSelectionChanges) {
   ASSERT_TRUE(Boot(MarkedCart(0x80000, 0x01, 4)));
   GbWriteByte(0x2000, 0x03);
-  uint8_t* base = pageBase[4];
-  pageBase[4] = pageBase[5] = pageBase[6] = pageBase[7] = base;  // same selection again
-  gbCart.romBankBase = nullptr;  // a remap would set it
+  uint8_t* base = gb.pageBase[4];
+  gb.pageBase[4] = gb.pageBase[5] = gb.pageBase[6] = gb.pageBase[7] = base;  // same selection again
+  gb.cart.romBankBase = nullptr;  // a remap would set it
   GbWriteByte(0x2000, 0x03);
-  EXPECT_EQ(gbCart.romBankBase, nullptr);
+  EXPECT_EQ(gb.cart.romBankBase, nullptr);
   GbWriteByte(0x2000, 0x04);
-  EXPECT_NE(gbCart.romBankBase, nullptr);
+  EXPECT_NE(gb.cart.romBankBase, nullptr);
   EXPECT_EQ(MappedBank(), 4);
 }
 
@@ -276,7 +276,7 @@ TEST_F(Memory, DisabledCartridgeRamReadsFFAndDropsWrites) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(Boot(Cart(0x40000, c.type, 3, 3)));
-    EXPECT_EQ(gbCart.ramEnabled, 1);  // enabled from reset
+    EXPECT_EQ(gb.cart.ramEnabled, 1);  // enabled from reset
     GbWriteByte(0xA000, 0x12);
     GbWriteByte(0x0000, 0x00);
     EXPECT_EQ(GbReadByte(0xA000), c.canDisable ? 0xFF : 0x12);
@@ -296,9 +296,9 @@ TEST_F(Memory, ShortImagesArePaddedWithFFAndKeepTheirLength) {
     Cart cart(c.bytes);
     for (size_t i = 0; i < c.bytes; ++i) cart.bytes[i] = 0x01;
     ASSERT_TRUE(Boot(cart));
-    EXPECT_EQ(gbRomSize, static_cast<int32_t>(c.bytes));
-    EXPECT_GE(gbCart.romImageBytes, 0x8000);
-    EXPECT_EQ(gbCart.romImageBytes % 0x4000, 0);
+    EXPECT_EQ(gb.game.fileBytes, static_cast<int32_t>(c.bytes));
+    EXPECT_GE(gb.cart.romImageBytes, 0x8000);
+    EXPECT_EQ(gb.cart.romImageBytes % 0x4000, 0);
     if (c.addr < 0x8000) {
       EXPECT_EQ(GbReadByte(static_cast<uint16_t>(c.addr - 1)), 0x01) << c.bytes;
       EXPECT_EQ(GbReadByte(c.addr), 0xFF) << c.bytes;
@@ -309,9 +309,9 @@ TEST_F(Memory, ShortImagesArePaddedWithFFAndKeepTheirLength) {
 
 TEST_F(Memory, AnImageShorterThanItsHeaderRunsWithTheFFHeader) {
   ASSERT_TRUE(Boot(Cart(0x40)));
-  EXPECT_EQ(gbCart.mbcType, 6);   // type 0xFF
-  EXPECT_EQ(gbCart.cgbMode, 0x80);
-  EXPECT_EQ(gbCart.romBankMask, 1);
+  EXPECT_EQ(gb.cart.mbcType, 6);   // type 0xFF
+  EXPECT_EQ(gb.cart.cgbMode, 0x80);
+  EXPECT_EQ(gb.cart.romBankMask, 1);
   GbCpuRun(456);  // runs 0xFF bytes (RST 38) without leaving its buffers
   EXPECT_EQ(GbReadByte(0x0150), 0xFF);
 }
@@ -351,22 +351,22 @@ TEST_F(Memory, RestoredMappingStaysInsideTheBuffers) {
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(Boot(MarkedCart(0x40000, c.type, 3)));
-    gbCart.romBank = c.romBank;
-    gbCart.ramBank = c.ramBank;
-    wramBank = c.wramBank;
-    vramBankOffset = c.vramOffset;
+    gb.cart.romBank = c.romBank;
+    gb.cart.ramBank = c.ramBank;
+    gb.wramBank = c.wramBank;
+    gb.vramBankOffset = c.vramOffset;
     GbRestoreMapping();
-    EXPECT_EQ(gbCart.romBank, c.wantRom);
-    EXPECT_EQ(gbCart.mappedRomBank, c.wantRom);
+    EXPECT_EQ(gb.cart.romBank, c.wantRom);
+    EXPECT_EQ(gb.cart.mappedRomBank, c.wantRom);
     EXPECT_EQ(MappedBank() & 0xFF, c.wantRom);
-    EXPECT_EQ(gbCart.ramBank, c.wantRam);
-    EXPECT_EQ(gbCart.mappedRamBank, c.wantRam);
-    EXPECT_EQ(wramBank, c.wantWram);
-    EXPECT_EQ(vramBankOffset, c.wantVram);
+    EXPECT_EQ(gb.cart.ramBank, c.wantRam);
+    EXPECT_EQ(gb.cart.mappedRamBank, c.wantRam);
+    EXPECT_EQ(gb.wramBank, c.wantWram);
+    EXPECT_EQ(gb.vramBankOffset, c.wantVram);
     GbWriteByte(0xD000, 0x5D);
-    EXPECT_EQ(wramBanks[c.wantWram * 0x1000], 0x5D);
+    EXPECT_EQ(gb.wramBanks[c.wantWram * 0x1000], 0x5D);
     GbWriteByte(0x8000, 0x58);
-    EXPECT_EQ(vramBanks[c.wantVram], 0x58);
+    EXPECT_EQ(gb.vramBanks[c.wantVram], 0x58);
   }
 }
 

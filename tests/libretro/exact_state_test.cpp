@@ -20,6 +20,7 @@
 #include "shell/demo_cartridge.h"
 #include "shell/demo_game_gear.h"
 #include "tests/gameboy/gb_cartridge_builder.h"
+#include "tests/gameboy/gb_state_cartridges.h"
 #include "tests/libretro/core_frontend.h"
 #include "tests/sega/sega_programs.h"
 
@@ -154,10 +155,18 @@ const Cartridge kCartridges[] = {
     {"busy.gb", [] { return BusyCartridge(false, true).image; }},
     {"busy.gbc", [] { return BusyCartridge(true, true).image; }},
     {"demo.gb", BuildDemoCartridge},
+    {"mbc1_mode1.gb", [] { return gb_state_carts::Mbc1BankingCartridge().image; }},
+    {"mbc3_clock.gb", [] { return gb_state_carts::ClockCartridge().image; }},
 };
 
-TEST_F(ExactStateTest, AStateGivesBackTheGameInAProcessOfItsOwn) {
-  for (const Cartridge& cart : kCartridges) {
+void PrintTo(const Cartridge& cart, std::ostream* out) { *out << cart.name; }
+
+// One row a cartridge, named after it (scene_gg, busy_gbc ...).
+class ExactStateRow : public ExactStateTest, public ::testing::WithParamInterface<Cartridge> {};
+
+TEST_P(ExactStateRow, AStateGivesBackTheGameInAProcessOfItsOwn) {
+  {
+    const Cartridge& cart = GetParam();
     const std::string game = folder + "/" + cart.name;
     WriteAll(game, cart.image());
     for (int first : {1, 37, 300}) {
@@ -194,5 +203,12 @@ TEST_F(ExactStateTest, AStateGivesBackTheGameInAProcessOfItsOwn) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cartridges, ExactStateRow, ::testing::ValuesIn(kCartridges),
+                         [](const ::testing::TestParamInfo<Cartridge>& info) {
+                           std::string name = info.param.name;
+                           for (char& c : name) c = c == '.' ? '_' : c;
+                           return name;
+                         });
 
 }  // namespace

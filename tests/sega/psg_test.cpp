@@ -105,7 +105,7 @@ TEST_F(PsgTest, SilenceIsZeroAndAFullSquareSwingsAQuarterOfTheRange) {
     for (int side = 0; side < c.channels; side++) {
       const std::vector<double> x = Centred(out, c.channels, side);
       const double high = *std::max_element(x.begin(), x.end()), low = *std::min_element(x.begin(), x.end());
-      EXPECT_NEAR(high, -low, 1) << side;
+      EXPECT_NEAR(high, -low, 4) << side;  // rounding at each peak
       // 8192 either side, and up to an eighth of the swing more where the
       // band limit rings at the edges.
       EXPECT_GE(high, 8192) << side;

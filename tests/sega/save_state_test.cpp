@@ -11,7 +11,6 @@
 
 #include "host/app_state.h"
 #include "host/loops/game_run.h"
-#include "host/loops/save_names.h"
 #include "host/notices.h"
 #include "core/state_encoding.h"
 #include "platform/clock.h"

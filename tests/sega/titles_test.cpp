@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "host/loops/save_names.h"
 #include "core/sega/titles.h"
 
 namespace {

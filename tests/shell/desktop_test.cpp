@@ -5,7 +5,7 @@
 #include <cstring>
 #include <functional>
 
-#include "core/gameboy/gb_frame_loop.h"
+#include "core/gameboy/gb_names.h"
 #include "host/display_output.h"
 #include "host/frame_pacing.h"
 #include "host/notices.h"

@@ -1,10 +1,9 @@
-#include "host/loops/save_names.h"
+#include "core/gameboy/gb_names.h"
 
 #include <cstdio>
 
 #include "core/crc32.h"
-#include "host/save_files.h"
-#include "core/sega/titles.h"
+#include "core/file_stem.h"
 
 namespace {
 
@@ -23,6 +22,17 @@ void AppendLatin1(std::string* text, uint8_t byte) {
 }
 
 }  // namespace
+
+// The colour flag at 0x143 ends the longer titles.
+std::string GbHeaderTitle(const uint8_t* image, size_t imageBytes) {
+  std::string title;
+  for (size_t at = kTitleOffset; at < kTitleOffset + kTitleBytes && at < imageBytes; at++) {
+    if (image[at] < 0x20 || image[at] > 0x7E) break;
+    title += static_cast<char>(image[at]);
+  }
+  while (!title.empty() && title.back() == ' ') title.pop_back();
+  return title;
+}
 
 std::string GbTitleStem(const uint8_t* image, size_t imageBytes) {
   std::string title;
