@@ -22,6 +22,7 @@ int32_t soundQueueTarget = 0;
 int32_t soundQueueLimit = 0;
 int32_t soundRate = kSoundSampleRate;
 uint32_t soundDroppedBlocks = 0;
+double soundStartWaitMs = 0;
 
 namespace {
 
@@ -99,6 +100,8 @@ void SoundOpen(int rate, int framesPerSecond, int channels) {
   }
 }
 
+bool SoundDeviceStarting() { return settings.useSound && SoundBuffer && deviceInUse && WaveOutStarting(); }
+
 int32_t SoundQueuedSamples() {
   if (!settings.useSound || !SoundBuffer || !deviceInUse) return -1;
   int32_t bytes = WaveOutQueuedBytes();
@@ -141,9 +144,9 @@ void SoundClose() {
 std::string SoundStatsLine() {
   if (queueStats.handOffs == 0) return "";
   auto ms = [](double samples) { return 1000.0 * samples / soundRate; };
-  char line[160];
-  std::snprintf(line, sizeof line, "sound queue_ms=%.1f/%.1f/%.1f dropped=%u underruns=%u", ms(queueStats.least),
-                ms(static_cast<double>(queueStats.sum) / static_cast<double>(queueStats.handOffs)),
-                ms(queueStats.most), soundDroppedBlocks + WaveOutStaleBuffers(), WaveOutUnderruns());
+  char line[200];
+  std::snprintf(line, sizeof line, "sound queue_ms=%.1f/%.1f/%.1f dropped=%u underruns=%u start_wait_ms=%.0f",
+                ms(queueStats.least), ms(static_cast<double>(queueStats.sum) / static_cast<double>(queueStats.handOffs)),
+                ms(queueStats.most), soundDroppedBlocks, WaveOutUnderruns(), soundStartWaitMs);
   return line;
 }

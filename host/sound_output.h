@@ -31,6 +31,9 @@ extern int32_t soundQueueLimit;
 extern int32_t soundRate;
 // Blocks dropped by the second hand-off over the whole run.
 extern uint32_t soundDroppedBlocks;
+// Milliseconds the frames waited for a device to begin playing, over the
+// whole run.
+extern double soundStartWaitMs;
 
 // L for a rate, frame rate and channel count.
 int32_t SoundBlockLength(int rate, int framesPerSecond, int channels);
@@ -43,9 +46,14 @@ void SoundClose();
 // closed, no device).
 int32_t SoundQueuedSamples();
 
-// For --stats: "sound queue_ms=MIN/AVG/MAX dropped=N underruns=M": the queue
-// (the device's and the server's buffers included) right after each block
-// handed to a playing device, the blocks never played (dropped by the hand-off, or left behind
-// by a device that started late) and the times the device ran dry; empty
-// when no device played.
+// Whether the device has its first blocks and has not begun to play them;
+// the frame pacing waits for it (for at most 3 s after the open).
+bool SoundDeviceStarting();
+
+// For --stats: "sound queue_ms=MIN/AVG/MAX dropped=N underruns=M
+// start_wait_ms=W": the queue (the device's and the server's buffers
+// included) right after each block handed to a playing device, the blocks
+// made and never played (dropped by the hand-off for want of room), the
+// times the device ran dry and how long the frames waited for it to begin;
+// empty when no device played.
 std::string SoundStatsLine();

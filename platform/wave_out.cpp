@@ -31,8 +31,9 @@ constexpr const char* kPulseLatencyMs = "15";
 // Playing starts (and starts again after running dry) with this many
 // buffers queued, so that the next one comes before these run out.
 constexpr int kStartBuffers = 2;
-// A device that has pulled nothing for this long is not playing yet.
-constexpr double kStalledMs = 50;
+// A device that has not begun to play this long after the open (a sound
+// server may take a second or two to start a stream) is not waited for.
+constexpr double kStartWaitMs = 3000;
 constexpr int kSampleBytes = 2;  // signed 16-bit, silence 0
 
 struct PlayQueue {
@@ -42,6 +43,8 @@ struct PlayQueue {
   uint32_t playedOfFirst = 0;  // bytes of the first buffer already played
   int64_t queuedBytes = 0;     // written and not yet taken by the device
   bool playing = false;        // started, and not run dry since
+  bool playedSinceOpen = false;
+  double openedAt = 0;         // clock time of the open
   double lastPullAt = 0;       // clock time of the device's last pull
   int lastPullBytes = 0;       // and its size
 };
@@ -57,7 +60,6 @@ bool holdBuffers = false;
 bool deviceFailed = false;  // this run found no device: do not ask again
 // Over the whole run, under the lock.
 uint32_t underruns = 0;
-uint32_t staleBuffers = 0;
 
 struct VirtualDevice {
   double samplesPerMs = 0;  // 0: off
@@ -85,14 +87,6 @@ void Push(WaveBuffer* buffer) {
     buffer->done.store(true, std::memory_order_release);
     return;
   }
-  // A device that has not started and pulls nothing (some servers take a
-  // second or two) keeps only the newest start level: it starts with fresh
-  // sound.
-  bool stalled = ClockMs() - playQueue.lastPullAt > kStalledMs;
-  while (DevicePulls() && !playQueue.playing && stalled && playQueue.count >= kStartBuffers) {
-    PopFirst();
-    staleBuffers++;
-  }
   playQueue.slots[(playQueue.first + playQueue.count) % kQueueSlots] = buffer;
   playQueue.count++;
   playQueue.queuedBytes += buffer->length;
@@ -114,6 +108,7 @@ void PlayInto(uint8_t* stream, int length, double at) {
       return;
     }
     playQueue.playing = true;
+    playQueue.playedSinceOpen = true;
   }
   while (length > 0) {
     if (!playQueue.count) {
@@ -196,6 +191,7 @@ bool WaveOutOpen(int rate, int channels) {
   bytesPerMs = rate * channels * kSampleBytes / 1000.0;
   playQueue = PlayQueue{};
   playQueue.lastPullAt = ClockMs();
+  playQueue.openedAt = playQueue.lastPullAt;
   devicePullSamples = 0;
   serverSamples = 0;
   WavCaptureFormat(rate, channels);
@@ -273,11 +269,13 @@ uint32_t WaveOutUnderruns() {
   return count;
 }
 
-uint32_t WaveOutStaleBuffers() {
+bool WaveOutStarting() {
+  if (!waveOpen || !DevicePulls()) return false;
   Lock();
-  uint32_t count = staleBuffers;
+  bool starting = !playQueue.playedSinceOpen && playQueue.count >= kStartBuffers &&
+                  ClockMs() - playQueue.openedAt < kStartWaitMs;
   Unlock();
-  return count;
+  return starting;
 }
 
 void WaveOutShutdown() {

@@ -61,7 +61,7 @@ class SoundPacingTest : public ::testing::Test {
     WaveOutUseVirtualDevice(deviceRate, devicePull);
     SoundOpen(44100, 60, channels);
     PacingStart(60);
-    uint32_t dropped = soundDroppedBlocks + WaveOutStaleBuffers();
+    uint32_t dropped = soundDroppedBlocks;
     uint32_t underruns = WaveOutUnderruns();
     RunFigures run;
     double start = ClockMs(), end = start + kMinutes * 60000;
@@ -104,7 +104,7 @@ class SoundPacingTest : public ::testing::Test {
     }
     run.meanPeriodMs = (ClockMs() - start) / run.frames;
     run.meanAtStart = queuedSum / queuedCount;
-    run.dropped = soundDroppedBlocks + WaveOutStaleBuffers() - dropped;
+    run.dropped = soundDroppedBlocks - dropped;
     SoundClose();
     return run;
   }
@@ -209,6 +209,45 @@ TEST_F(SoundPacingTest, FastForwardDropsBlocksButKeepsTheQueueShort) {
   EXPECT_LE(run.mostQueued, kLatencyLimitSamples);
   EXPECT_LE(mostAfter, soundQueueTarget + soundBlockSamples) << "after fast-forward, no longer than before it";
   EXPECT_GT(ClockMs() - start, 9 * 60000);
+}
+
+// A device that starts late (a sound server starting a stream): the game
+// waits with its first blocks queued, so nothing is dropped and the device
+// never runs dry; one that has not started 3 s after the open is no longer
+// waited for.
+TEST_F(SoundPacingTest, AGameWaitsForADeviceThatStartsLate) {
+  struct Case {
+    double firstPullMs;
+    int mostFramesBeforeIt;  // frames run before the device's first pull
+    bool dropsAfter;
+  } cases[] = {{1500, 3, false}, {6000, 3 + 3000 / 17 + 20, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.firstPullMs);
+    WaveOutUseVirtualDevice(44100, kDevicePull, c.firstPullMs);
+    SoundOpen(44100, 60, 1);
+    PacingStart(60);
+    const uint32_t dropped = soundDroppedBlocks, underruns = WaveOutUnderruns();
+    const double start = ClockMs();
+    int framesBefore = 0, frames = 0;
+    while (ClockMs() < start + c.firstPullMs + 5000) {
+      AdvanceVirtualClock(3);
+      std::fill_n(SoundBuffer, soundBlockLength, static_cast<int16_t>(frames));
+      pendingSamples = soundBlockLength;
+      if (ClockMs() < start + c.firstPullMs) framesBefore++;
+      SoundHandOff(false);
+      FrameWait();
+      SoundHandOff(true);
+      frames++;
+    }
+    EXPECT_LE(framesBefore, c.mostFramesBeforeIt);
+    EXPECT_EQ(soundDroppedBlocks != dropped, c.dropsAfter);
+    if (!c.dropsAfter) {
+      EXPECT_EQ(WaveOutUnderruns(), underruns);
+      // Every frame after the wait at the device's pace.
+      EXPECT_NEAR(frames - framesBefore, 5000 / kMonoPeriodMs, 3);
+    }
+    SoundClose();
+  }
 }
 
 // Without a device the clock alone keeps the period: 16.87 ms, neither

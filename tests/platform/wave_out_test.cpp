@@ -233,28 +233,39 @@ TEST_F(VirtualDeviceTest, StartsWithTwoBuffersAndWaitsForTwoAgainAfterRunningDry
   EXPECT_TRUE(buffers[3].done.load());
 }
 
-// A device that has pulled nothing for 50 ms since the open is still
-// starting up.
-TEST_F(VirtualDeviceTest, BeforeItStartsTheDeviceKeepsOnlyTheNewestTwo) {
-  uint32_t stale = WaveOutStaleBuffers();
-  WaveOutWrite(&buffers[0]);
-  WaveOutWrite(&buffers[1]);
-  WaveOutWrite(&buffers[2]);
-  EXPECT_FALSE(buffers[0].done.load()) << "a third buffer before the next pull is not stale";
+// A device that takes a second to start plays every buffer queued before
+// it, and is "starting" from the start level until it plays, or for 3 s at
+// most.
+TEST_F(VirtualDeviceTest, ADeviceThatStartsLatePlaysEveryBuffer) {
   WaveOutClose();
-
   WaveOutUseVirtualDevice(44100, 100, 1000);  // the first pull a second after the open
   ASSERT_TRUE(WaveOutOpen(44100, 1));
-  for (int i = 0; i < 3; i++) WaveOutWrite(&buffers[i]);
-  EXPECT_FALSE(buffers[0].done.load());
+  WaveOutWrite(&buffers[0]);
+  EXPECT_FALSE(WaveOutStarting()) << "below the start level";
+  WaveOutWrite(&buffers[1]);
+  EXPECT_TRUE(WaveOutStarting());
   Play(60);
+  WaveOutWrite(&buffers[2]);
   WaveOutWrite(&buffers[3]);
-  EXPECT_TRUE(buffers[0].done.load()) << "the oldest are given up";
-  EXPECT_TRUE(buffers[1].done.load());
-  EXPECT_FALSE(buffers[2].done.load());
-  EXPECT_FALSE(buffers[3].done.load());
-  EXPECT_EQ(WaveOutStaleBuffers(), stale + 2);
-  Play(1000 + 7 * kPullMs);
-  EXPECT_TRUE(buffers[3].done.load());
-  EXPECT_EQ(WaveOutStaleBuffers(), stale + 2) << "a playing device keeps everything";
+  Play(800);
+  EXPECT_TRUE(WaveOutStarting());
+  for (WaveBuffer& buffer : buffers) EXPECT_FALSE(buffer.done.load()) << "none given up";
+  Play(200 + kPullMs);
+  EXPECT_FALSE(WaveOutStarting()) << "playing";
+  Play(12 * kPullMs);
+  for (WaveBuffer& buffer : buffers) EXPECT_TRUE(buffer.done.load()) << "all played, in order";
+  EXPECT_EQ(WaveOutQueuedBytes(), -1) << "ran dry";
+  WaveOutWrite(&buffers[0]);
+  WaveOutWrite(&buffers[1]);
+  EXPECT_FALSE(WaveOutStarting()) << "after running dry the device is no longer starting";
+  WaveOutClose();
+
+  WaveOutUseVirtualDevice(44100, 100, 10000);  // a device that never seems to start
+  ASSERT_TRUE(WaveOutOpen(44100, 1));
+  WaveOutWrite(&buffers[0]);
+  WaveOutWrite(&buffers[1]);
+  Play(2990);
+  EXPECT_TRUE(WaveOutStarting());
+  Play(20);
+  EXPECT_FALSE(WaveOutStarting()) << "waited for 3 s at most";
 }
