@@ -10,6 +10,7 @@
 
 #include "host/app_state.h"
 #include "core/blocks.h"
+#include "platform/clock.h"
 #include "platform/wave_out.h"
 
 int16_t* SoundBuffer = nullptr;
@@ -50,13 +51,31 @@ void NoteQueue(int32_t samples) {
   queueStats.sum += samples;
 }
 
+// Under load (frames late again and again) the device runs dry now and
+// then: each underrun that comes within kUnderrunSpellMs of the one before
+// adds a quarter block to the queue, up to kMostExtraQuarters. A lone late
+// frame changes nothing. After kCalmMs without an underrun in which the
+// queue, at its lowest as a frame ended, never came within a quarter block
+// and an eighth of a pull's need, a quarter comes off again.
+constexpr double kUnderrunSpellMs = 2000;
+constexpr double kCalmMs = 10000;
+constexpr int32_t kMostExtraQuarters = 16;
+struct LoadFollowing {
+  int32_t extraQuarters = 0;
+  uint32_t underrunsSeen = 0;
+  double lastUnderrunAt = 0;
+  bool underrunSeen = false;
+  double calmSince = 0;
+  int32_t leastQueued = -1;  // since calmSince, -1: none seen
+} load;
+
 // The queue levels for a block and the device's pulls. As a frame starts the
 // queue must hold what the device plays while the frame runs (a block's
-// time) and one pull more (the device takes a whole pull at once); a little
-// above that is the target. The limit keeps the latency, the server's
-// buffer included.
+// time) and one pull more (the device takes a whole pull at once), and
+// what the load has added; a little above that is the target. The limit
+// keeps the latency, the server's buffer included.
 void SetQueueLevels() {
-  soundQueueLow = soundBlockSamples + WaveOutPullSamples();
+  soundQueueLow = soundBlockSamples + WaveOutPullSamples() + load.extraQuarters * soundBlockSamples / 4;
   soundQueueTarget = soundQueueLow + soundBlockSamples / 8;
   soundQueueLimit = std::max(soundRate * kSoundMaxLatencyMs / 1000 - WaveOutServerSamples(),
                              soundQueueTarget + soundBlockSamples * 3 / 2);
@@ -66,6 +85,42 @@ void SetQueueLevels() {
 // than a throttled frame leaves, so the latency is as short once the
 // throttle is back.
 int32_t QueueLimitNow() { return settings.throttle ? soundQueueLimit : soundQueueTarget + soundBlockSamples; }
+
+void StartFollowingTheLoad() {
+  load = LoadFollowing{};
+  load.underrunsSeen = WaveOutUnderruns();
+  load.calmSince = ClockMs();
+}
+
+// `queued`: what the device still has as a frame ends (-1: not playing).
+void FollowTheLoad(int32_t queued) {
+  const uint32_t underruns = WaveOutUnderruns();
+  const double now = ClockMs();
+  bool changed = false;
+  if (underruns != load.underrunsSeen) {
+    if (load.underrunSeen && now - load.lastUnderrunAt < kUnderrunSpellMs && load.extraQuarters < kMostExtraQuarters) {
+      load.extraQuarters++;
+      changed = true;
+    }
+    load.underrunsSeen = underruns;
+    load.underrunSeen = true;
+    load.lastUnderrunAt = now;
+    load.calmSince = now;
+    load.leastQueued = -1;
+  } else {
+    if (queued >= 0 && (load.leastQueued < 0 || queued < load.leastQueued)) load.leastQueued = queued;
+    if (now - load.calmSince >= kCalmMs) {
+      const int32_t spare = WaveOutPullSamples() + soundBlockSamples / 4 + soundBlockSamples / 8;
+      if (load.extraQuarters > 0 && load.leastQueued >= spare) {
+        load.extraQuarters--;
+        changed = true;
+      }
+      load.calmSince = now;
+      load.leastQueued = -1;
+    }
+  }
+  if (changed) SetQueueLevels();
+}
 
 }  // namespace
 
@@ -82,6 +137,7 @@ void SoundOpen(int rate, int framesPerSecond, int channels) {
   openChannels = channels;
   deviceInUse = settings.useSound != 0;
   if (deviceInUse) WaveOutOpen(rate, channels);  // without a device the game runs silent
+  StartFollowingTheLoad();
   SetQueueLevels();
   SoundBuffer = static_cast<int16_t*>(AllocBlock(sizeof(int16_t) * static_cast<size_t>(17 * soundBlockLength)));
   pendingSamples = 0;
@@ -115,6 +171,7 @@ void SoundHandOff(bool force) {
   }
   if (pendingSamples == 0) return;
   int32_t queued = SoundQueuedSamples();  // before the done flag: a virtual device catches up here
+  if (!force) FollowTheLoad(queued);
   bool room = queued < 0 || queued + soundBlockSamples <= QueueLimitNow();
   WaveBuffer& header = headers[nextHeader];
   if (room && header.done.load(std::memory_order_acquire)) {

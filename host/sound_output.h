@@ -23,7 +23,8 @@ extern int32_t nextHeader;       // the ring buffer filled next, 0..15
 // least soundQueueLow queued, so that the device cannot run dry while it
 // runs; the pacing aims at soundQueueTarget; a block that would take the
 // queue past soundQueueLimit (with throttle off: past what a throttled frame
-// leaves) finds the ring busy.
+// leaves) finds the ring busy. Repeated underruns (a loaded machine) raise
+// the levels by up to four blocks; they come down again once it is calm.
 extern int32_t soundBlockSamples;
 extern int32_t soundQueueLow;
 extern int32_t soundQueueTarget;

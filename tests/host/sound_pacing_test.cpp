@@ -211,6 +211,44 @@ TEST_F(SoundPacingTest, FastForwardDropsBlocksButKeepsTheQueueShort) {
   EXPECT_GT(ClockMs() - start, 9 * 60000);
 }
 
+// A loaded machine: for two minutes every fifth frame takes 40 ms, longer
+// than the queue the device starts a frame with. The first of them run the
+// device dry; the queue grows until they no longer do, and once the load is
+// gone it comes back down to where it was.
+TEST_F(SoundPacingTest, UnderLoadTheQueueGrowsAndShrinksAgain) {
+  WaveOutUseVirtualDevice(44100, kDevicePull);
+  SoundOpen(44100, 60, 1);
+  PacingStart(60);
+  const int32_t calmTarget = soundQueueTarget;
+  const double start = ClockMs();
+  auto minutes = [&] { return (ClockMs() - start) / 60000; };
+  uint32_t underrunsEarly = 0, underrunsLate = 0;
+  int32_t mostTarget = calmTarget;
+  for (int frame = 0; minutes() < 6; frame++) {
+    const bool loaded = minutes() >= 1 && minutes() < 3;
+    const uint32_t before = WaveOutUnderruns();
+    AdvanceVirtualClock(loaded && frame % 5 == 0 ? 40 : 3);
+    std::fill_n(SoundBuffer, soundBlockLength, int16_t{0});
+    pendingSamples = soundBlockLength;
+    SoundHandOff(false);
+    FrameWait();
+    SoundHandOff(true);
+    const uint32_t dry = WaveOutUnderruns() - before;
+    if (minutes() < 1) {
+      ASSERT_EQ(dry, 0u) << "calm";
+    }
+    if (loaded && minutes() < 1.5) underrunsEarly += dry;
+    if (loaded && minutes() >= 2) underrunsLate += dry;
+    mostTarget = std::max(mostTarget, soundQueueTarget);
+  }
+  EXPECT_GT(underrunsEarly, 1u) << "the load runs the device dry at first";
+  EXPECT_EQ(underrunsLate, 0u) << "the grown queue rides over it";
+  EXPECT_GT(mostTarget, calmTarget + soundBlockSamples / 4);
+  EXPECT_LE(mostTarget, calmTarget + 4 * soundBlockSamples);
+  EXPECT_EQ(soundQueueTarget, calmTarget) << "three minutes after the load";
+  SoundClose();
+}
+
 // A device that starts late (a sound server starting a stream): the game
 // waits with its first blocks queued, so nothing is dropped and the device
 // never runs dry; one that has not started 3 s after the open is no longer
