@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/fixed_iterations.h"
 #include "core/gameboy/gb_cpu.h"
 #include "core/gameboy/gb_io.h"
 #include "core/gameboy/gb_memory.h"
@@ -96,7 +97,7 @@ void BM_GbCpuMixedProgram(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(cycles) / 1e6, benchmark::Counter::kIsRate);
   GbMachineClear();
 }
-BENCHMARK(BM_GbCpuMixedProgram)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GbCpuMixedProgram)->Unit(benchmark::kMicrosecond)->Apply(FixedIterationsFromEnvironment);
 
 }  // namespace
 

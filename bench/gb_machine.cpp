@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/fixed_iterations.h"
 #include "core/gameboy/gb_frame_loop.h"
 #include "host/app_state.h"
 #include "host/loops/game_run.h"
@@ -58,7 +59,7 @@ void BM_GameBoyCpuBound(benchmark::State& state) { RunMachine(state, CpuBoundCar
 
 }  // namespace
 
-BENCHMARK(BM_GameBoyMono)->MinTime(2.0);
-BENCHMARK(BM_GameBoyColour)->MinTime(2.0);
-BENCHMARK(BM_GameBoyCpuBound)->MinTime(2.0);
+BENCHMARK(BM_GameBoyMono)->MinTime(2.0)->Apply(FixedIterationsFromEnvironment);
+BENCHMARK(BM_GameBoyColour)->MinTime(2.0)->Apply(FixedIterationsFromEnvironment);
+BENCHMARK(BM_GameBoyCpuBound)->MinTime(2.0)->Apply(FixedIterationsFromEnvironment);
 BENCHMARK_MAIN();

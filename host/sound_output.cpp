@@ -175,7 +175,9 @@ void SoundHandOff(bool force) {
   bool room = queued < 0 || queued + soundBlockSamples <= QueueLimitNow();
   WaveBuffer& header = headers[nextHeader];
   if (room && header.done.load(std::memory_order_acquire)) {
-    std::memcpy(header.data, SoundBuffer, sizeof(int16_t) * static_cast<size_t>(soundBlockLength));
+    int16_t* block = reinterpret_cast<int16_t*>(header.data);
+    std::memcpy(block, SoundBuffer, sizeof(int16_t) * static_cast<size_t>(soundBlockLength));
+    ScaleVolume(block, soundBlockLength, settings.volume);
     WaveOutWrite(&header);
     nextHeader = (nextHeader + 1) & 15;
     pendingSamples = 0;
@@ -184,6 +186,13 @@ void SoundHandOff(bool force) {
     pendingSamples = 0;  // no room: this frame's samples are dropped
     soundDroppedBlocks++;
   }
+}
+
+void ScaleVolume(int16_t* samples, int32_t count, uint32_t percent) {
+  if (percent >= 100) return;
+  // Signed samples: silence is 0, and the swing around it shrinks.
+  for (int32_t i = 0; i < count; i++)
+    samples[i] = static_cast<int16_t>(static_cast<int32_t>(samples[i]) * static_cast<int32_t>(percent) / 100);
 }
 
 void SoundClose() {

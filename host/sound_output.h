@@ -40,6 +40,8 @@ extern double soundStartWaitMs;
 int32_t SoundBlockLength(int rate, int framesPerSecond, int channels);
 void SoundOpen(int rate, int framesPerSecond, int channels);
 void SoundHandOff(bool force);
+// The player's volume on `count` signed 16-bit samples, in place (100: as they are).
+void ScaleVolume(int16_t* samples, int32_t count, uint32_t percent);
 void SoundClose();
 
 // Samples per channel queued ahead of the player (the device's own buffer

@@ -17,6 +17,7 @@
 
 #include "platform/backend.h"
 #include "platform/clock.h"
+#include "platform/library_messages.h"
 
 namespace {
 
@@ -162,8 +163,10 @@ bool OpenSdlDevice(int rate, int channels) {
   wanted.callback = AudioCallback;
   SDL_AudioSpec obtained{};
   setenv("PULSE_LATENCY_MSEC", kPulseLatencyMs, 0);
+  const int hush = BeginLibraryHush();
   if (SDL_WasInit(SDL_INIT_AUDIO) || SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
     device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);  // SDL converts when it must
+  EndLibraryHush(hush);
   if (!device) {
     deviceFailed = true;
     std::fprintf(stderr, "tavrix: no sound (the game runs silent): %s\n", SDL_GetError());

@@ -209,3 +209,30 @@ std::string ReadGameBoyImage(const std::string& path, RomFile* rom) {
 std::string ReadRomImage(const std::string& path, bool sega, RomFile* rom) {
   return sega ? ReadSegaImage(path, rom) : ReadGameBoyImage(path, rom);
 }
+
+std::string ImageWarning(const std::string& path, const RomFile& rom) {
+  const size_t slash = path.find_last_of('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::vector<uint8_t>& bytes = rom.bytes;
+  char text[160];
+  if (rom.console == Console::GameBoy) {
+    // The boot program refuses a cartridge whose header bytes 0x134-0x14C
+    // do not give the check at 0x14D.
+    if (bytes.size() < 0x150) {
+      std::snprintf(text, sizeof text, "%s is too short for a Game Boy header (%zu bytes); it may not be a game",
+                    name.c_str(), bytes.size());
+      return text;
+    }
+    uint8_t check = 0;
+    for (size_t i = 0x134; i <= 0x14C; i++) check = static_cast<uint8_t>(check - bytes[i] - 1);
+    if (check == bytes[0x14D]) return "";
+    std::snprintf(text, sizeof text, "%s has a wrong header checksum (0x%02X, its header gives 0x%02X); it may not be a game",
+                  name.c_str(), bytes[0x14D], check);
+    return text;
+  }
+  // Sega cartridges hold whole 8 KB blocks of ROM.
+  if (bytes.size() % 8192 == 0) return "";
+  std::snprintf(text, sizeof text, "%s has an odd size (%zu bytes, not a whole number of 8 KB); it may not be a game",
+                name.c_str(), bytes.size());
+  return text;
+}

@@ -19,6 +19,8 @@ packages=(
   # the desktop test: a window manager for full screen, the dropped file's
   # sender (Xlib), the pictures folder
   openbox libx11-dev xdg-user-dirs
+  # make install's test: the desktop entry's checker
+  desktop-file-utils
 )
 
 missing=()
@@ -31,7 +33,7 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
-echo "setup: installing ${missing[*]}"
+echo "setup: installing these Debian packages: ${missing[*]}"
 as_root=()
 if [ "$(id -u)" -ne 0 ]; then
   if ! command -v sudo >/dev/null; then
@@ -40,6 +42,29 @@ if [ "$(id -u)" -ne 0 ]; then
   fi
   as_root=(sudo)
 fi
-export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
-"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+
+# apt-get, waiting while another install holds the package manager's lock:
+# up to ten minutes, told once; any other failure is apt's own, told as it
+# told it.
+lock_wait_seconds=600
+told_wait=""
+errors=$(mktemp)
+trap 'rm -f "$errors"' EXIT
+apt_get() {
+  local deadline=$((SECONDS + lock_wait_seconds)) status
+  while true; do
+    status=0
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "$@" 2> "$errors" || status=$?
+    if [ "$status" -eq 0 ] || ! grep -q "Could not get lock" "$errors" || [ $SECONDS -ge $deadline ]; then
+      cat "$errors" >&2
+      return "$status"
+    fi
+    if [ -z "$told_wait" ]; then
+      echo "setup: another install holds the package manager; waiting for it (up to $((lock_wait_seconds / 60)) minutes)"
+      told_wait=1
+    fi
+    sleep 2
+  done
+}
+apt_get update -q
+apt_get install -y -q --no-install-recommends "${missing[@]}"

@@ -51,11 +51,6 @@ void OnFrameWait() {
   scriptedBits = held;
 }
 
-bool EndsWith(const std::string& text, const char* suffix) {
-  size_t length = std::char_traits<char>::length(suffix);
-  return text.size() >= length && strcasecmp(text.c_str() + text.size() - length, suffix) == 0;
-}
-
 }  // namespace
 
 void InstallFrameScript(const Options& options) {
@@ -206,13 +201,7 @@ int RunHeadless(const Options& options) {
     std::fprintf(stderr, "tavrix: the demo cartridge could not be written\n");
   } else {
     currentPath = path;
-    bool accepted = ChooseRomImage(path);
-    // An archive the choice refuses holds no image either machine could run;
-    // the Sega loader looks again and says why (damaged, no game image).
-    if (!accepted && EndsWith(path, ".zip")) {
-      isGameGear = true;
-      accepted = true;
-    }
+    const bool accepted = ChooseImageToOpen(path);
     int messagesBefore = ErrorMessageCount();
     auto started = std::chrono::steady_clock::now();
     if (accepted) {

@@ -31,14 +31,29 @@ const char kUsage[] =
     "                          standard output\n"
     "  --stereo, --frameskip, --throttle, --autoload, --no-sound\n"
     "                          set that setting for this run\n"
+    "  --model auto|dmg|cgb    the Game Boy for this run: automatic (the Color for\n"
+    "                          every game), the original Game Boy, the Color\n"
     "  --stats                 at exit print one line frames=N seconds=S fps=F,\n"
     "                          and when a sound device played, one line\n"
     "                          sound queue_ms=MIN/AVG/MAX dropped=N underruns=M\n"
     "  --demo                  run the built-in demo cartridge\n"
     "  --fullscreen            start in full screen\n"
     "  --scale N               open the window at N times the picture\n"
+    "  --verbose               let the sound and video libraries' own messages\n"
+    "                          through to the terminal\n"
     "  --version               print tavrix and the version\n"
     "  --help                  print this text\n"
+    "\n"
+    "Keys (Options > Define Keys changes them):\n"
+    "  cursor keys             Up, Down, Left, Right\n"
+    "  X, Z                    A, B (the digits 1 and 2 as well)\n"
+    "  Right Shift, Enter      Select, Start (the digits 3 and 4 as well)\n"
+    "  0, 7, Escape            pause, reset, leave the game\n"
+    "  F1, F2                  the File and Options menus (they pause the game)\n"
+    "  F5, F8, F6/F7           save, load, choose the state slot\n"
+    "  Tab (held), F12, F11    fast-forward, screenshot, full screen\n"
+    "A game controller: the d-pad or left stick, A, B, Back (Select), Start, and\n"
+    "Guide to pause.\n"
     "\n"
     "Exit status: 0 when the game ran; 1 when the image could not be loaded;\n"
     "2 for a usage error; 3 when the game ran but an output was lost: a state,\n"
@@ -153,6 +168,7 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
         {"--throttle", &Options::throttle}, {"--autoload", &Options::autoLoad}, {"--no-sound", &Options::noSound},
         {"--stats", &Options::stats},       {"--demo", &Options::demo},         {"--help", &Options::help},
         {"--version", &Options::version},   {"--fullscreen", &Options::fullScreen},
+        {"--verbose", &Options::verbose},
     };
     bool matched = false;
     for (const Flag& flag : kFlags) {
@@ -185,6 +201,16 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
         *error = "--scale wants a whole number from 1 to 16, not \"" + text + "\"";
         return false;
       }
+    } else if (name == "--model") {
+      if (!takeValue(&text)) return false;
+      static const char* const kModels[] = {"auto", "dmg", "cgb"};
+      options->model = -1;
+      for (int32_t i = 0; i < 3; i++)
+        if (text == kModels[i]) options->model = i;
+      if (options->model < 0) {
+        *error = "--model wants auto, dmg or cgb, not \"" + text + "\"";
+        return false;
+      }
     } else if (name == "--screenshot") {
       if (!takeValue(&options->screenshotPath)) return false;
     } else if (name == "--wav") {
@@ -215,4 +241,5 @@ void ApplyOptionSettings(const Options& options, Settings* target) {
   if (options.throttle) target->throttle = 1;
   if (options.autoLoad) target->autoLoad = 1;
   if (options.noSound) target->useSound = 0;
+  if (options.model >= 0) target->gbModel = static_cast<uint32_t>(options.model);
 }

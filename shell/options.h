@@ -22,6 +22,7 @@ struct Options {
   std::string debugConsolePath;
   // Settings forced for this run.
   bool stereo = false, frameSkip = false, throttle = false, autoLoad = false, noSound = false;
+  int32_t model = -1;  // --model: 0 auto, 1 dmg, 2 cgb; -1 as stored
   bool stats = false;
   bool demo = false;
   bool help = false;
@@ -29,6 +30,7 @@ struct Options {
   // The window: full screen from the start; N times the picture (0: as
   // stored, or 4x the first time).
   bool fullScreen = false;
+  bool verbose = false;  // the libraries' own messages reach the terminal
   int32_t scale = 0;
 };
 

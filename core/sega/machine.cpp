@@ -120,6 +120,7 @@ void ResetSegaMachine() {
   sega.vdp.framePending = kept.vdp.framePending;
   sega.vdp.linePending = kept.vdp.linePending;
   sega.vdp.spriteCollision = kept.vdp.spriteCollision;
+  sega.vdp.spriteOverflow = kept.vdp.spriteOverflow;
   sega.vdp.readBuffer = kept.vdp.readBuffer;
   sega.vdp.accessCode = kept.vdp.accessCode;
   sega.vdp.firstByte = kept.vdp.firstByte;

@@ -27,12 +27,14 @@ void GetPsgWaits(const uint8_t* at) { PsgWaitsFromBytes(&sega.psg, at); }
 
 // The extension block's fields: what the header lacks. A field is only ever
 // added at the end, with the version raised.
-constexpr uint32_t kExtensionVersion = 1;
+constexpr uint32_t kExtensionVersion = 2;
 constexpr uint32_t kInboundRing = 72;
 constexpr uint32_t kOutboundRing = kInboundRing + kLinkRingBytes;
 constexpr uint32_t kPsgWaits = kOutboundRing + kLinkRingBytes;
 constexpr uint32_t kPsgOutput = kPsgWaits + kPsgWaitsBytes;
-constexpr uint32_t kExtensionFieldBytes = kPsgOutput + kPsgOutputBytes;
+// Version 2: the sprite overflow flag.
+constexpr uint32_t kSpriteOverflow = kPsgOutput + kPsgOutputBytes;
+constexpr uint32_t kExtensionFieldBytes = kSpriteOverflow + 4;
 static_assert(kExtensionFieldBytes == kStateExtensionFieldBytes);
 static_assert(kExtensionFieldBytes <= kLargestExtensionBytes);
 
@@ -64,6 +66,7 @@ std::vector<StoredField> SegaStateExtensionFields() {
       BytesField(kOutboundRing, sega.outboundLink.ring, kLinkRingBytes),
       BlockField(kPsgWaits, kPsgWaitsBytes, PutPsgWaits, GetPsgWaits),
       BlockField(kPsgOutput, kPsgOutputBytes, PutPsgOutput, GetPsgOutput),
+      WordField(kSpriteOverflow, &sega.vdp.spriteOverflow),
   };
 }
 
@@ -81,6 +84,7 @@ void RangeRestoredValues() {
   sega.vdp.framePending = sega.vdp.framePending ? 1 : 0;
   sega.vdp.linePending = sega.vdp.linePending ? 1 : 0;
   sega.vdp.spriteCollision = sega.vdp.spriteCollision ? 1 : 0;
+  sega.vdp.spriteOverflow = sega.vdp.spriteOverflow ? 1 : 0;
   sega.vdp.leftColumnBlank = sega.gameGear ? 0 : sega.vdp.leftColumnBlank & 0x20;
   sega.vdp.hScrollLock = sega.gameGear ? 0 : sega.vdp.hScrollLock & 0x40;
   sega.vdp.lineCounter &= 0xFF;
@@ -97,8 +101,9 @@ void RangeRestoredValues() {
   sega.vdp.backdropIndex = (sega.vdp.backdropIndex & 0x0F) + 16;
   sega.vdp.nameTableBase &= 0x3800;
   sega.vdp.spriteTableBase &= 0x3F00;
-  sega.vdp.spritePatternBase &= 0x3800;
-  if (sega.vdp.spritePatternBase > 0x2000) sega.vdp.spritePatternBase = 0x2000;
+  // Register 6's bit 2 picks 0x0000 or 0x2000. Older files may hold 0x0800,
+  // 0x1000 or 0x1800, written for values 252-254, whose bit 2 is set.
+  sega.vdp.spritePatternBase = sega.vdp.spritePatternBase ? 0x2000 : 0;
 }
 
 void BuildImage(uint8_t* image) {

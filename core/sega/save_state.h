@@ -18,15 +18,16 @@ constexpr size_t kStateImageBytes = 16384 + 40960;  // video RAM, then sega.SmsM
 std::vector<StoredField> SegaStateHeaderFields();
 
 // The fields that follow the memory image in the extension block (version
-// 1), at offsets from its fields' start: 0 left column blank, 4 horizontal
+// 2), at offsets from its fields' start: 0 left column blank, 4 horizontal
 // scroll lock, 8 the VDP's read buffer, 12 its line counter, 16 the line
 // and 20 the cycles of the frame under way, 24 the frame number, 28-36 pad
 // port A and Game Gear ports 0 and 2, 40 the pause button as held, 44
 // whether cartridge RAM was mapped, 48-68 the link rings' indices and
 // parallel bytes (inbound, then outbound), 72 and 2120 the two rings, 4168
-// the sound generator's exact waits, 4184 its output's carry-over.
+// the sound generator's exact waits, 4184 its output's carry-over; from
+// version 2, 4360 the sprite overflow flag.
 std::vector<StoredField> SegaStateExtensionFields();
-constexpr uint32_t kStateExtensionFieldBytes = 4184 + 176;
+constexpr uint32_t kStateExtensionFieldBytes = 4360 + 4;
 
 // The state file's bytes from the running machine, and back. Restoring
 // refuses a file that CheckStateFile refuses (the machine unchanged) and

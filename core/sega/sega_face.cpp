@@ -23,6 +23,11 @@ int16_t unheardSamples[kUnheardFrameSamples];
 // The player's choices; no part of the state.
 MachineOptions options;
 
+void SetOptions(const MachineOptions& chosen) {
+  options = chosen;
+  VdpDrawEverySprite(chosen.noSpriteLimit);
+}
+
 bool Load(const GameImage& game, std::string* error) {
   SegaMachineFree();
   // An empty image still gets a block: the map shows it as one bank of 0xFF.
@@ -40,13 +45,11 @@ bool Load(const GameImage& game, std::string* error) {
   ResetSegaMachine();
   BatteryRamFromBytes(game.battery, game.battery ? game.batteryBytes : 0);
   debugConsoleOut = game.byteOut;
-  options = game.options;
+  SetOptions(game.options);
   return true;
 }
 
 void Reset() { ResetSegaMachine(); }
-
-void SetOptions(const MachineOptions& chosen) { options = chosen; }
 
 void RunFrame(uint32_t pad, const PictureBuffer& picture, const SoundSink& sound) {
   VdpSetPicture(picture.pixels, picture.pitch);
@@ -84,6 +87,7 @@ uint32_t FrameNumber() { return sega.frameNumber; }
 void End() {
   SegaMachineFree();
   debugConsoleOut = nullptr;
+  SetOptions(MachineOptions{});
 }
 
 }  // namespace

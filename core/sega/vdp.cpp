@@ -69,9 +69,7 @@ void WriteRegister(int number, uint8_t value) {
       break;
     case 2: sega.vdp.nameTableBase = (value & 0x0E) << 10; break;
     case 5: sega.vdp.spriteTableBase = (value & 0x7E) << 7; break;
-    case 6:
-      if (value >= 251) sega.vdp.spritePatternBase = (value - 251) << 11;
-      break;
+    case 6: sega.vdp.spritePatternBase = (value & 0x04) << 11; break;  // bit 2 alone
     case 7: sega.vdp.backdropIndex = (value & 0x0F) + 16; break;
     case 8: sega.vdp.hScroll = (sega.viewLeft - value) & 0xFF; break;
     case 9: sega.vdp.vScroll = (value + sega.viewTop) % 224; break;
@@ -232,6 +230,10 @@ const SpriteRows& CurrentSpriteRows() {
   return rows;
 }
 
+// The player's choice to draw past the VDP's sprites per line (no part of
+// the state).
+bool everySprite = false;
+
 // The sprites of one line, zoomed or not.
 template <bool zoom>
 uint64_t DrawSprites(uint8_t* line, const SpriteRows& rows, int y, int fine) {
@@ -242,7 +244,11 @@ uint64_t DrawSprites(uint8_t* line, const SpriteRows& rows, int y, int fine) {
   const int shift = fine - sega.viewLeft;
   // p <= -8 or p >= sega.viewWidth leaves the sprite out: one unsigned test.
   const unsigned span = static_cast<unsigned>(sega.viewWidth) + 7;
-  const int count = rows.count[y];
+  int count = rows.count[y];
+  if (count > kSpritesPerLine) {
+    sega.vdp.spriteOverflow = 1;
+    if (!everySprite) count = kSpritesPerLine;
+  }
   const uint8_t* sprites = rows.sprites[y];
   const uint8_t* rowOffset = rows.rowOffset[y];
   uint64_t collided = 0;
@@ -299,9 +305,9 @@ uint8_t VdpStatusRead() {
   sega.vdp.controlLatch = 0;
   uint8_t status = 0;
   if (sega.vdp.framePending) status |= 0x80;
-  if (sega.vdp.linePending) status |= 0x40;
+  if (sega.vdp.spriteOverflow) status |= 0x40;
   if (sega.vdp.spriteCollision) status |= 0x20;
-  sega.vdp.framePending = sega.vdp.linePending = sega.vdp.spriteCollision = 0;
+  sega.vdp.framePending = sega.vdp.linePending = sega.vdp.spriteCollision = sega.vdp.spriteOverflow = 0;
   sega.InterruptRequest &= ~0x02;
   return status;
 }
@@ -366,6 +372,15 @@ void RenderLine() {
     return;
   }
 
+  if (!destination) {
+    // Without a picture only the status flags come of the line: the
+    // overflow from the count alone, a collision from the composed line,
+    // which is not needed while one is flagged or no sprite crosses it.
+    const int crossing = CurrentSpriteRows().count[y];
+    if (crossing > kSpritesPerLine) sega.vdp.spriteOverflow = 1;
+    if (sega.vdp.spriteCollision || crossing == 0) return;
+  }
+
   int h = sega.vdp.hScroll;
   if (y < 16 && sega.vdp.hScrollLock) h = 0;
   const int fine = h & 7;
@@ -378,6 +393,8 @@ void RenderLine() {
   if (sega.vdp.leftColumnBlank) std::memset(picture, static_cast<uint8_t>(sega.vdp.backdropIndex), 8);
   OutputLinePixels(destination, picture, sega.viewWidth, sega.vdp.colourLut);
 }
+
+void VdpDrawEverySprite(bool every) { everySprite = every; }
 
 void VdpSetPicture(uint8_t* pixels, int32_t pitch) {
   picturePixels = pixels;

@@ -23,10 +23,17 @@ struct VdpState {
   uint32_t backdropIndex;  // 16 to 31
   int32_t hScroll, vScroll;
   int32_t lineCounterReload, lineCounter;
-  uint32_t framePending, linePending, spriteCollision;  // 0 or 1
+  // 0 or 1: status bits 7 and 5; the line interrupt's pending flag, which
+  // no status bit shows.
+  uint32_t framePending, linePending, spriteCollision;
   uint32_t paletteDirty;   // one bit per two bytes of colour RAM
   uint16_t colourLut[256]; // line-buffer byte -> RGB565
+  // 0 or 1, status bit 6: a line had more sprites than the VDP draws.
+  uint32_t spriteOverflow;
 };
+
+// The VDP draws the first kSpritesPerLine sprites of a line, in table order.
+constexpr int kSpritesPerLine = 8;
 
 
 void VdpControlWrite(uint8_t value);
@@ -38,6 +45,9 @@ uint8_t VdpDataRead();
 // the 160 x 144 or 256 x 192 picture) at pixels + y * pitch, RGB565. With
 // pixels nullptr every line is composed as ever and shown nowhere.
 void VdpSetPicture(uint8_t* pixels, int32_t pitch);
+// The player's choice to see every sprite of a line, past the VDP's eight.
+// It changes the picture alone: the overflow flag is set as ever.
+void VdpDrawEverySprite(bool every);
 // Renders VDP line sega.currentLine (sega.viewTop <= sega.currentLine < sega.viewTop + sega.viewHeight).
 void RenderLine();
 

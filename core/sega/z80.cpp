@@ -86,28 +86,25 @@ inline uint16_t JumpRelative(const uint8_t* p, uint16_t pc) {
   return static_cast<uint16_t>(pc + 1 + static_cast<int8_t>(p[1]));
 }
 
-// H afterwards: a carry out of the low digit's adjustment after an addition
-// (low digit above 9), a borrow after a subtraction (H set, low digit below 6).
+// The correction is chosen from A as it stands: 0x06 for a low digit above
+// 9 or a half carry, 0x60 for a carry or A above 0x99; added after an
+// addition, taken away after a subtraction. H afterwards: a carry out of
+// the low digit after an addition, a borrow from it after a subtraction.
 void Daa() {
-  unsigned a = sega.z80.A, d = a, carry = 0, low = a & 0x0F;
-  uint8_t f = sega.z80.F, half;
+  const unsigned a = sega.z80.A, low = a & 0x0F;
+  const uint8_t f = sega.z80.F;
+  const bool carry = (f & kFlagC) || a > 0x99;
+  const unsigned correction = ((f & kFlagH) || low > 9 ? 0x06 : 0) | (carry ? 0x60 : 0);
+  uint8_t half;
   if (f & kFlagN) {
-    if (low > 9 || (f & kFlagH)) d = (d - 6) & 0xFFFF;
-    if (d > 0x9F || (f & kFlagC)) {
-      d = (d - 0x60) & 0xFFFF;
-      carry = 1;
-    }
+    sega.z80.A = static_cast<uint8_t>(a - correction);
     half = (f & kFlagH) && low < 6 ? kFlagH : 0;
   } else {
-    if (low > 9 || (f & kFlagH)) d += 6;
-    if (d > 0x9F || (f & kFlagC)) {
-      d += 0x60;
-      carry = 1;
-    }
+    sega.z80.A = static_cast<uint8_t>(a + correction);
     half = low > 9 ? kFlagH : 0;
   }
-  sega.z80.A = static_cast<uint8_t>(d);
-  sega.z80.F = static_cast<uint8_t>(SzpFlagTable[sega.z80.A] | (f & (kFlags35 | kFlagN)) | half | carry);
+  sega.z80.F = static_cast<uint8_t>(SzpFlagTable[sega.z80.A] | (f & (kFlags35 | kFlagN)) | half |
+                                    (carry ? kFlagC : 0));
 }
 
 }  // namespace

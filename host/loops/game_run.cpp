@@ -79,6 +79,15 @@ void UseRunningFace(const MachineFace* face) { running = face; }
 bool StartGame(const std::string& path) {
   RomFile rom;
   if (!LoadRomImage(path, &rom)) return false;  // the loader has shown the message
+  const GbModel model = GbModelFromSettings();
+  // A cartridge made for the Color alone (0xC0 at 0x143) shows the player
+  // only a notice to use the Color on the original console: it is not started.
+  if (rom.console == Console::GameBoy && model == GbModel::Monochrome && rom.bytes.size() > 0x143 &&
+      rom.bytes[0x143] == 0xC0) {
+    ShowLoadFailure(path, "a Game Boy Color game, which does not run on the Game Boy model chosen");
+    return false;
+  }
+  if (const std::string warning = ImageWarning(path, rom); !warning.empty()) ReportFailure(warning);
   const MachineFace& face = FaceFor(rom.console);
   GameImage game;
   game.console = rom.console;
@@ -86,6 +95,7 @@ bool StartGame(const std::string& path) {
   game.size = rom.bytes.size();
   game.hostSeconds = static_cast<int64_t>(std::time(nullptr));
   game.byteOut = rom.console == Console::GameBoy ? CaptureSerialByte : CaptureDebugConsoleByte;
+  game.model = model;
   game.options = MachineOptionsFromSettings();
   std::string error;
   if (!face.load(game, &error)) {

@@ -214,3 +214,32 @@ TEST_F(SoundOutputTest, CloseUndoesWhatOpenDidEvenIfTheSettingChanged) {
 }
 
 }  // namespace
+
+namespace {
+
+// The player's volume scales the swing around silence (0) of the samples
+// handed to the device; the machine's own block stays as it made it.
+TEST_F(SoundOutputTest, VolumeScalesTheSwingAroundSilence) {
+  const struct {
+    uint32_t percent;
+    int16_t made;
+    int16_t handed;
+  } cases[] = {
+      {100, 25600, 25600}, {100, -32768, -32768}, {50, 25600, 12800}, {50, -25600, -12800},
+      {25, -32768, -8192}, {0, 32767, 0},         {0, -32768, 0},
+  };
+  SoundOpen(44100, 60, 1);
+  for (int i = 0; i < static_cast<int>(std::size(cases)); i++) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.percent);
+    settings.volume = c.percent;
+    Produce(c.made);
+    SoundHandOff(false);
+    EXPECT_EQ(RingSample(i), c.handed);
+    EXPECT_EQ(RingSample(i, soundBlockLength - 1), c.handed);
+    EXPECT_EQ(SoundBuffer[0], c.made);
+    ASSERT_TRUE(WaveOutFinishQueued(0));  // played: the queue stays short
+  }
+}
+
+}  // namespace

@@ -227,14 +227,16 @@ size_t ExtensionOffset(const std::vector<uint8_t>& file) {
 struct GoldenState {
   const char* file;
   bool gameGear;
-  // The golden file with the same state; for a file without the extension
-  // block, it is written back with the block of the values right after a
-  // reset, and the bytes before that block are compared.
+  // The golden file whose bytes before the extension block the state is
+  // written back with (the file itself, but for one that lacks the check).
   const char* current;
 };
 const GoldenState kStates[] = {
     {"gg_scene.sv0", true, "gg_scene.sv0"},
     {"sms_scene.sv0", false, "sms_scene.sv0"},
+    // Written with the first extension block, before the sprite overflow flag.
+    {"gg_scene.v4.sv0", true, "gg_scene.v4.sv0"},
+    {"sms_scene.v4.sv0", false, "sms_scene.v4.sv0"},
     // Written before the extension block: today's header and image.
     {"gg_scene.v3.sv0", true, "gg_scene.v3.sv0"},
     {"sms_scene.v3.sv0", false, "sms_scene.v3.sv0"},
@@ -302,42 +304,56 @@ TEST_F(GoldenStateTest, SlotFilesLoadEveryFieldFromItsOffset) {
     // one read or written in the other's place shows.
     EXPECT_NE(Word(file, 60), Word(file, 64));
 
-    // The extension block's fields, when the file has the block.
-    const std::vector<uint8_t> golden = ReadGolden(state.current);
+    // The extension block's fields, as many as the file's version has.
     const size_t extension = ExtensionOffset(file);
     const size_t payload = file.size() - kStateCheckBytes;
+    size_t fileFieldBytes = 0;
     if (extension < payload) {
-      ASSERT_EQ(payload - extension, kExtensionHeaderBytes + kStateExtensionFieldBytes);
+      const uint32_t version = Word(file, extension + 4);
+      fileFieldBytes = Word(file, extension + 8);
+      ASSERT_EQ(payload - extension, kExtensionHeaderBytes + fileFieldBytes);
+      ASSERT_TRUE((version == 1 && fileFieldBytes == 4360) || (version == 2 && fileFieldBytes == 4364))
+          << "extension version " << version << " of " << fileFieldBytes << " bytes";
       const size_t fields = extension + kExtensionHeaderBytes;
-      EXPECT_EQ(Word(file, extension + 4), 1u) << "extension version";
       for (const Field& f : kExtensionWords)
         EXPECT_EQ(f.value(), Word(file, fields + f.offset)) << f.name << " at " << f.offset << " of the block";
       EXPECT_TRUE(std::equal(sega.inboundLink.ring, sega.inboundLink.ring + kLinkRingBytes, file.begin() + fields + 72));
       EXPECT_TRUE(std::equal(sega.outboundLink.ring, sega.outboundLink.ring + kLinkRingBytes,
                              file.begin() + fields + 2120));
+      if (version >= 2) {
+        EXPECT_EQ(sega.vdp.spriteOverflow, Word(file, fields + 4360)) << "sprite overflow";
+      }
       // What the scene leaves there: the display on in a frame's end, the
       // frame count of the run.
       EXPECT_EQ(Word(file, fields + 24), 60u) << "frame number";
       EXPECT_EQ(Word(file, fields + 16), 262u) << "line";
     }
 
-    // Written again, the loaded state gives today's golden file.
+    // Written again, the loaded state gives the bytes before the block of
+    // `current`, then the file's own fields, then for the fields its block
+    // lacks what a freshly reset machine writes there.
     SaveGameState(0);
     const std::vector<uint8_t> saved = ReadBytes(SaveStatePath(sega.saveStem, 0));
-    if (ExtensionOffset(golden) < golden.size() - kStateCheckBytes) {
-      EXPECT_TRUE(saved == golden) << "the state saved after loading " << state.file << " is not " << state.current;
-    } else {
-      const size_t at = ExtensionOffset(saved);
-      EXPECT_TRUE(std::equal(golden.begin(), golden.end() - kStateCheckBytes, saved.begin()) &&
-                  at == golden.size() - kStateCheckBytes)
-          << "the state saved after loading " << state.file << " does not begin as " << state.current;
-      // The block holds what a reset leaves: as a freshly reset machine saves it.
-      ResetSegaMachine();
-      SaveGameState(0);
-      const std::vector<uint8_t> reset = ReadBytes(SaveStatePath(sega.saveStem, 0));
-      const size_t resetAt = ExtensionOffset(reset);
-      EXPECT_TRUE(std::equal(saved.begin() + at, saved.end() - kStateCheckBytes, reset.begin() + resetAt))
-          << "the block written after loading " << state.file << " is not a reset's";
+    const std::vector<uint8_t> golden = ReadGolden(state.current);
+    const size_t at = ExtensionOffset(saved), goldenAt = ExtensionOffset(golden);
+    ASSERT_EQ(at, goldenAt);
+    ASSERT_EQ(saved.size(), at + kExtensionHeaderBytes + kStateExtensionFieldBytes + kStateCheckBytes);
+    EXPECT_TRUE(std::equal(golden.begin(), golden.begin() + goldenAt, saved.begin()))
+        << "the state saved after loading " << state.file << " does not begin as " << state.current;
+    const size_t savedFields = at + kExtensionHeaderBytes;
+    EXPECT_TRUE(std::equal(saved.begin() + savedFields, saved.begin() + savedFields + fileFieldBytes,
+                           file.begin() + extension + kExtensionHeaderBytes))
+        << "the block written after loading " << state.file << " does not hold its fields";
+    ResetSegaMachine();
+    SaveGameState(0);
+    const std::vector<uint8_t> reset = ReadBytes(SaveStatePath(sega.saveStem, 0));
+    const size_t resetFields = ExtensionOffset(reset) + kExtensionHeaderBytes;
+    EXPECT_TRUE(std::equal(saved.begin() + savedFields + fileFieldBytes, saved.end() - kStateCheckBytes,
+                           reset.begin() + resetFields + fileFieldBytes))
+        << "the fields " << state.file << " lacks are not a reset's";
+    // A file of today's layout is written back as it was.
+    if (fileFieldBytes == kStateExtensionFieldBytes) {
+      EXPECT_TRUE(saved == file) << state.file << " changed";
     }
     SegaMachineFree();
   }

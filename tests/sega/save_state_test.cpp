@@ -83,6 +83,7 @@ class SaveStateTest : public SegaMachineTest {
     sega.vdp.frameIrqEnable = 0x20;
     sega.vdp.linePending = 1;
     sega.vdp.spriteCollision = 1;
+    sega.vdp.spriteOverflow = 1;
     sega.vdp.spriteShift = 0x08;
     sega.vdp.lineIrqEnable = 0x10;
     sega.vdp.vScrollLock = 0x80;
@@ -91,7 +92,7 @@ class SaveStateTest : public SegaMachineTest {
     sega.vdp.backdropIndex = 21;
     sega.vdp.nameTableBase = 0x1800;
     sega.vdp.spriteTableBase = 0x1F00;
-    sega.vdp.spritePatternBase = 0x0800;
+    sega.vdp.spritePatternBase = 0x0000;
     sega.ggStereo = 0x3C;
     sega.vdp.spriteZoom = 0x01;
     for (int i = 0; i < 64; i++) sega.videoMemory[kColourRamOffset + i] = static_cast<uint8_t>(i * 7 + 1);
@@ -113,6 +114,7 @@ class SaveStateTest : public SegaMachineTest {
     PsgSetup(&sega.psg, 3580000, 44100);
     sega.vdp.spriteHeight = 8;
     sega.ggPort5 = sega.ioControl = 0;
+    sega.vdp.spriteOverflow = 0;  // a reset keeps the status flags
     for (int a = 0x4000; a < 0xE000; a++) sega.SmsMemory[a] = 0xEE;
     std::memset(sega.videoMemory, 0xEE, kVideoRamBytes);
   }
@@ -182,6 +184,7 @@ TEST_F(SaveStateTest, SaveThenLoadReproducesEveryFieldAndMemory) {
   EXPECT_EQ(sega.z80.altHL, 0xDDDD);
   EXPECT_EQ(sega.psg.tonePhase[2], 0x12345678u);
   EXPECT_EQ(sega.vdp.address, 0x2345u);
+  EXPECT_EQ(sega.vdp.spriteOverflow, 1u);  // from the extension block: the scramble cleared it
   // The restored map: cartridge RAM bank 0 in slot 2.
   EXPECT_EQ(SmsReadByte(0x8000), sega.SmsMemory[0x8000]);
   // The palette is converted at once.
@@ -218,6 +221,22 @@ TEST_F(SaveStateTest, MissingOrShortFilesChangeNothing) {
   EXPECT_FALSE(LoadGameState(0));
   SegaStateToBytes(&after);
   EXPECT_EQ(after, before);
+}
+
+// Files of earlier versions may hold the sprite pattern bases that register
+// 6 values 252-254 gave (0x0800, 0x1000, 0x1800): those values have bit 2
+// set, so they load as 0x2000.
+TEST_F(SaveStateTest, OlderSpritePatternBasesLoadAsRegisterSixGivesThem) {
+  StartMachine(true);
+  for (const auto& [stored, loaded] : {std::pair{0x0000u, 0x0000u}, {0x0800u, 0x2000u}, {0x1000u, 0x2000u},
+                                       {0x1800u, 0x2000u}, {0x2000u, 0x2000u}}) {
+    std::vector<uint8_t> file;
+    SegaStateToBytes(&file);
+    file.resize(file.size() - kStateCheckBytes - kExtensionHeaderBytes - kStateExtensionFieldBytes);
+    for (int b = 0; b < 4; b++) file[96 + b] = static_cast<uint8_t>(stored >> (8 * b));
+    ASSERT_EQ(SegaStateFromBytes(file.data(), file.size()), StateFault::None);
+    EXPECT_EQ(sega.vdp.spritePatternBase, loaded) << std::hex << stored;
+  }
 }
 
 TEST_F(SaveStateTest, DamagedHeaderIsBroughtIntoRange) {

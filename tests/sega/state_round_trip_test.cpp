@@ -10,8 +10,6 @@
 #include <vector>
 
 #include "core/sega/machine.h"
-#include "core/sega/ports.h"
-#include "core/sega/psg.h"
 #include "core/sega/save_state.h"
 #include "core/sega/titles.h"
 #include "tests/sega/sega_fixture.h"

@@ -136,8 +136,14 @@ TEST_F(VdpTest, StatusReadClearsTheLatchFlagsAndInterruptRequest) {
   EXPECT_EQ(sega.vdp.controlLatch, 0u);
   EXPECT_EQ(sega.InterruptRequest, kNmiRequest);
   EXPECT_EQ(VdpStatusRead(), 0x00);
+  // Bit 6 is the sprite overflow; the line interrupt's flag shows nowhere,
+  // and the read clears both.
   sega.vdp.linePending = 1;
+  EXPECT_EQ(VdpStatusRead(), 0x00);
+  EXPECT_EQ(sega.vdp.linePending, 0u);
+  sega.vdp.spriteOverflow = 1;
   EXPECT_EQ(VdpStatusRead(), 0x40);
+  EXPECT_EQ(sega.vdp.spriteOverflow, 0u);
   // The latch was cleared: this byte starts a new pair.
   VdpControlWrite(0x10);
   VdpControlWrite(0x40);
@@ -164,12 +170,12 @@ TEST_F(VdpTest, RegisterWritesDeriveTheirFields) {
     EXPECT_EQ(sega.vdp.spriteTableBase, 0x3F00u);
     Register(5, 0x81);
     EXPECT_EQ(sega.vdp.spriteTableBase, 0x0000u);
-    Register(6, 0xFB);
-    EXPECT_EQ(sega.vdp.spritePatternBase, 0x0000u);
-    Register(6, 0xFA);  // below 251: unchanged
-    EXPECT_EQ(sega.vdp.spritePatternBase, 0x0000u);
-    Register(6, 0xFF);
-    EXPECT_EQ(sega.vdp.spritePatternBase, 0x2000u);
+    // Register 6: bit 2 alone, whatever the others.
+    for (const auto& [value, base] : {std::pair{0xFB, 0x0000u}, {0x04, 0x2000u}, {0xFA, 0x0000u}, {0xFF, 0x2000u},
+                                      {0x00, 0x0000u}, {0xFC, 0x2000u}, {0x07, 0x2000u}}) {
+      Register(6, static_cast<uint8_t>(value));
+      EXPECT_EQ(sega.vdp.spritePatternBase, base) << "register 6 = " << value;
+    }
     Register(7, 0xF3);
     EXPECT_EQ(sega.vdp.backdropIndex, 19u);
     Register(10, 0x55);
@@ -378,7 +384,10 @@ TEST_F(VdpTest, SpriteSizesZoomAndEdges) {
   EXPECT_EQ(Pixel(8, 5), kBlack565);
 }
 
-TEST_F(VdpTest, SixtyFourSpritesOnOneLineAreAllDrawn) {
+// The first eight sprites of a line in table order are drawn, and the ninth
+// sets the overflow flag; with every sprite asked for, all 64 are drawn
+// and the flag is set as ever.
+TEST_F(VdpTest, EightSpritesALineAndTheOverflowFlag) {
   StartWithDisplay(false);
   const int left1[8] = {1, 1, 1, 1, 0, 0, 0, 0};
   const int left2[8] = {2, 2, 2, 2, 0, 0, 0, 0};
@@ -388,8 +397,31 @@ TEST_F(VdpTest, SixtyFourSpritesOnOneLineAreAllDrawn) {
   }
   for (int i = 0; i < 64; i++) SetSprite(i, 99, static_cast<uint8_t>(4 * i), static_cast<uint8_t>(i & 1));
   Render(100);
-  for (int x = 0; x < 256; x++) ASSERT_EQ(Pixel(x, 100), ((x / 4) & 1) ? kRed565 : kWhite565) << x;
+  for (int x = 0; x < 32; x++) ASSERT_EQ(Pixel(x, 100), ((x / 4) & 1) ? kRed565 : kWhite565) << x;
+  for (int x = 32; x < 256; x++) ASSERT_EQ(Pixel(x, 100), kBlack565) << x;
+  EXPECT_EQ(sega.vdp.spriteOverflow, 1u);
   EXPECT_EQ(sega.vdp.spriteCollision, 0u);
+
+  sega.vdp.spriteOverflow = 0;
+  VdpDrawEverySprite(true);
+  Render(100);
+  VdpDrawEverySprite(false);
+  for (int x = 0; x < 256; x++) ASSERT_EQ(Pixel(x, 100), ((x / 4) & 1) ? kRed565 : kWhite565) << x;
+  EXPECT_EQ(sega.vdp.spriteOverflow, 1u);
+
+  // Eight on the line: no overflow. Sprites that end above the line do not
+  // count, even before the others in the table.
+  sega.vdp.spriteOverflow = 0;
+  for (int i = 0; i < 4; i++) SetSprite(i, 80, static_cast<uint8_t>(4 * i), 0);
+  SetSprite(12, 0xD0, 0, 0);
+  Render(100);
+  EXPECT_EQ(sega.vdp.spriteOverflow, 0u);
+  for (int x = 16; x < 48; x++) ASSERT_EQ(Pixel(x, 100), ((x / 4) & 1) ? kRed565 : kWhite565) << x;
+  EXPECT_EQ(Pixel(48, 100), kBlack565);
+  SetSprite(12, 99, 200, 0);
+  SetSprite(13, 0xD0, 0, 0);
+  Render(100);
+  EXPECT_EQ(sega.vdp.spriteOverflow, 1u);
 }
 
 TEST_F(VdpTest, DisplayOffBackdropLeftColumnAndNoPicture) {

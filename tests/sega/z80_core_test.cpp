@@ -484,38 +484,31 @@ TEST_F(Z80Core, IncAndDecFlagsOverEveryByte) {
   }
 }
 
-// Decimal adjust: the correction is decided from the value before any step,
-// then the high digit from the value after the low correction. H is the
-// carry out of the low digit (addition) or its borrow (subtraction).
+// Decimal adjust, digit by digit: the low digit needs fixing when it is not
+// a decimal digit or a half carry came out of it; the high digit when a
+// carry came out of the byte, or it is not a decimal digit, or it is a 9
+// that the low digit's fix will carry into. A fix adds (after an addition)
+// or takes away (after a subtraction) 6 in its digit; the carry out is the
+// high digit's fix. H: what the low digit's fix carried out or borrowed.
 Expect DaaReference(int a, uint8_t f) {
-  bool n = f & 0x02, h = f & 0x10, c = f & 0x01;
-  int value = a;
-  bool carry = false;
-  bool lowFix = (a % 16) >= 10 || h;
-  if (n) {
-    if (lowFix) value = (value - 6 + 0x10000) % 0x10000;
-    if (value >= 0xA0 || c) {
-      value = (value - 0x60 + 0x10000) % 0x10000;
-      carry = true;
-    }
-  } else {
-    if (lowFix) value += 6;
-    if (value >= 0xA0 || c) {
-      value += 0x60;
-      carry = true;
-    }
-  }
-  const bool halfOut = n ? h && (a % 16) <= 5 : (a % 16) >= 10;
-  uint8_t r = static_cast<uint8_t>(value % 256);
-  return {r, uint8_t(Sign(r) | Zero(r) | Parity(r) | (f & 0x2A) | (halfOut ? 0x10 : 0) | (carry ? 1 : 0))};
+  const bool subtracted = f & 0x02, half = f & 0x10, carried = f & 0x01;
+  const int high = a / 16, low = a % 16;
+  const bool fixLow = half || low > 9;
+  const bool fixHigh = carried || high > 9 || (high == 9 && low > 9);
+  const int adjust = (fixLow ? 6 : 0) + (fixHigh ? 6 * 16 : 0);
+  const uint8_t r = static_cast<uint8_t>(((subtracted ? a - adjust : a + adjust) % 256 + 256) % 256);
+  const bool halfOut = subtracted ? half && low < 6 : low > 9;
+  return {r, uint8_t(Sign(r) | Zero(r) | Parity(r) | (f & 0x2A) | (halfOut ? 0x10 : 0) | (fixHigh ? 1 : 0))};
 }
 
+// All 2,048 combinations of A, N, H and C, each with bits 3 and 5 (and the
+// flags DAA replaces) both clear and set.
 TEST_F(Z80Core, DaaOverEveryValueAndFlagCombination) {
   memory[0] = 0x27;
   for (int a = 0; a < 256; a++) {
     for (int combo = 0; combo < 16; combo++) {
       uint8_t f = static_cast<uint8_t>(((combo & 1) ? 0x02 : 0) | ((combo & 2) ? 0x10 : 0) |
-                                       ((combo & 4) ? 0x01 : 0) | ((combo & 8) ? 0xE8 : 0));
+                                       ((combo & 4) ? 0x01 : 0) | ((combo & 8) ? 0xEC : 0));
       sega.z80.A = static_cast<uint8_t>(a);
       sega.z80.F = f;
       sega.z80.PC = 0;
@@ -523,6 +516,30 @@ TEST_F(Z80Core, DaaOverEveryValueAndFlagCombination) {
       Expect e = DaaReference(a, f);
       ASSERT_EQ(sega.z80.A, e.a) << "A=" << a << " F=" << int(f);
       ASSERT_EQ(sega.z80.F, e.f) << "A=" << a << " F=" << int(f);
+    }
+  }
+}
+
+// What DAA is for: after ADD or SUB of two decimal numbers 0-99 (and ADC /
+// SBC with a carry in), A holds the decimal digits of the result modulo 100
+// and C tells that it went past 99 or below 0.
+TEST_F(Z80Core, DaaMakesDecimalSumsAndDifferences) {
+  auto bcd = [](int v) { return static_cast<uint8_t>((v / 10) * 16 + v % 10); };
+  for (int x = 0; x < 100; x++) {
+    for (int y = 0; y < 100; y++) {
+      for (int carryIn = 0; carryIn < 2; carryIn++) {
+        for (bool subtract : {false, true}) {
+          // LD A,x; LD B,y; SCF + CCF or SCF; ADC A,B or SBC A,B; DAA
+          Load(0x0000, {0x3E, bcd(x), 0x06, bcd(y), 0x37, uint8_t(carryIn ? 0x00 : 0x3F),
+                        uint8_t(subtract ? 0x98 : 0x88), 0x27});
+          Probe(0x0008);
+          sega.z80.PC = 0;
+          RunToProbe();
+          const int exact = subtract ? x - y - carryIn : x + y + carryIn;
+          ASSERT_EQ(sega.z80.A, bcd((exact + 100) % 100)) << x << (subtract ? " - " : " + ") << y << " c" << carryIn;
+          ASSERT_EQ(sega.z80.F & kFlagC, (exact < 0 || exact > 99) ? kFlagC : 0) << x << " " << y;
+        }
+      }
     }
   }
 }
