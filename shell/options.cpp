@@ -29,7 +29,7 @@ const char kUsage[] =
     "  --debug-console FILE    Game Gear / Master System: append the text the game\n"
     "                          writes to the homebrew debug console ports; - is\n"
     "                          standard output\n"
-    "  --stereo, --frameskip, --throttle, --autoload, --no-sound\n"
+    "  --stereo, --frameskip, --throttle, --autoload, --no-sound, --no-sprite-limit\n"
     "                          set that setting for this run\n"
     "  --model auto|dmg|cgb    the Game Boy for this run: automatic (the Color for\n"
     "                          every game), the original Game Boy, the Color\n"
@@ -169,6 +169,7 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
         {"--stats", &Options::stats},       {"--demo", &Options::demo},         {"--help", &Options::help},
         {"--version", &Options::version},   {"--fullscreen", &Options::fullScreen},
         {"--verbose", &Options::verbose},
+        {"--no-sprite-limit", &Options::noSpriteLimit},
     };
     bool matched = false;
     for (const Flag& flag : kFlags) {
@@ -242,4 +243,5 @@ void ApplyOptionSettings(const Options& options, Settings* target) {
   if (options.autoLoad) target->autoLoad = 1;
   if (options.noSound) target->useSound = 0;
   if (options.model >= 0) target->gbModel = static_cast<uint32_t>(options.model);
+  if (options.noSpriteLimit) target->noSpriteLimit = 1;
 }

@@ -23,6 +23,7 @@ struct Options {
   // Settings forced for this run.
   bool stereo = false, frameSkip = false, throttle = false, autoLoad = false, noSound = false;
   int32_t model = -1;  // --model: 0 auto, 1 dmg, 2 cgb; -1 as stored
+  bool noSpriteLimit = false;  // every sprite of a line drawn
   bool stats = false;
   bool demo = false;
   bool help = false;

@@ -148,6 +148,7 @@ void ApplySettingsOverrides(const Options& options) {
   force(&Settings::autoLoad, options.autoLoad, 1);
   force(&Settings::useSound, options.noSound, 0);
   force(&Settings::gbModel, options.model >= 0, static_cast<uint32_t>(options.model));
+  force(&Settings::noSpriteLimit, options.noSpriteLimit, 1);
 }
 
 std::string CutBackToFolder(const std::string& path) {

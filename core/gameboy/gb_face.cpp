@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int kLinesPerFrame = 155;
 // A frame's samples at 44100 Hz, 60 frames a second.
 constexpr int32_t kFrameSamples = 735;
 
@@ -59,7 +58,7 @@ void RunFrame(uint32_t pad, const PictureBuffer& picture, const SoundSink& sound
   gb.picturePitch = picture.pitch;
   gb.frameLineCount = 0;
   gb.pictureBlanked = 0;
-  for (int line = 0; line < kLinesPerFrame; line++) GbLineStep();
+  for (int line = 0; line < kGbLinesPerFrame; line++) GbLineStep();
   GbWaveFrame(samples, count / gb.outputChannels);
   gb.samples = GbSampleBlock{};
   gb.picture = nullptr;

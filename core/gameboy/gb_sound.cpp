@@ -125,12 +125,13 @@ struct Routed {
 // The register byte at 0xFF00 + offset.
 inline uint8_t IoByte(int offset) { return gb.memoryImage[0xFF00 + offset]; }
 
-// Length step of a channel: 1 when its length counter is enabled; otherwise
-// 0, and a spent counter is given 1 so the channel never runs out.
-inline int32_t LengthStep(uint8_t lengthEnableRegister, int32_t* length) {
-  if (lengthEnableRegister & 0x40) return 1;
-  if (*length == 0) *length = 1;
-  return 0;
+// Length step of a channel: 1 when its length counter is enabled (it counts
+// then whether or not the channel sounds), else 0.
+inline int32_t LengthStep(uint8_t lengthEnableRegister) { return (lengthEnableRegister & 0x40) ? 1 : 0; }
+
+// `n` samples of a length counter that is not played: counted down to 0.
+inline void CountLength(int32_t* length, int32_t lengthStep, int32_t n) {
+  if (lengthStep && n > 0) *length = *length > n ? *length - n : 0;
 }
 
 // True when the volume took a step.
@@ -184,10 +185,11 @@ inline int32_t SquareLevel(const uint8_t* duty, uint32_t phase, int32_t volume, 
 }
 
 void RunSquareChannel(const SquareChannel& ch, int c, int32_t n, uint8_t nr51) {
-  int32_t lengthStep = LengthStep(ch.lengthRegister, ch.length);
+  int32_t lengthStep = LengthStep(ch.lengthRegister);
   int32_t direction = (ch.envelopeRegister & 0x08) ? 1 : -1;
   const uint8_t* duty = kDutyLevels[ch.dutyRegister >> 6];
-  if ((nr51 & (ch.routeA | ch.routeB)) && *ch.frequency < 2048 && n > 0) {
+  bool overflow = false;  // the sweep's next frequency passed 2047
+  if (*ch.on && (nr51 & (ch.routeA | ch.routeB)) && *ch.frequency < 2048 && n > 0) {
     // Worked on in locals: the stores into the step buffers could
     // otherwise alias every counter.
     int32_t length = *ch.length, volume = DigitalLevel(*ch.volume), envelopeCount = *ch.envelopeCount;
@@ -233,13 +235,18 @@ void RunSquareChannel(const SquareChannel& ch, int c, int32_t n, uint8_t nr51) {
         if (sweepCount > 65536) {
           sweepCount &= 0xFFFF;
           int32_t d = frequency >> (nr10 & 7);
-          frequency = (nr10 & 0x08) ? Wrap32(static_cast<int64_t>(frequency) - d)
-                                    : Wrap32(static_cast<int64_t>(frequency) + d);
-          if (frequency < 0) frequency = Wrap32(static_cast<int64_t>(frequency) + d);
-          // Above 2047 the old step stands for the rest of the block; the
-          // channel falls silent from the next block on.
-          if (frequency <= 2047) step = static_cast<uint32_t>(PhaseStep(frequency));
-          changed = true;
+          int32_t next = (nr10 & 0x08) ? Wrap32(static_cast<int64_t>(frequency) - d)
+                                       : Wrap32(static_cast<int64_t>(frequency) + d);
+          if (next < 0) next = Wrap32(static_cast<int64_t>(next) + d);
+          // Above 2047 the channel stops from the next block on; the old
+          // step stands for the rest of this one. A shift of 0 changes
+          // nothing but makes the check.
+          if (next > 2047) overflow = true;
+          if (nr10 & 7) {
+            frequency = next;
+            if (frequency <= 2047) step = static_cast<uint32_t>(PhaseStep(frequency));
+            changed = true;
+          }
         }
       }
       if (changed) out.Show(SquareLevel(duty, phase, volume, frequency), i + 1, 0);
@@ -254,18 +261,20 @@ void RunSquareChannel(const SquareChannel& ch, int c, int32_t n, uint8_t nr51) {
     if (ch.sweep) gb.sound.ch1SweepCount = sweepCount;
   } else {
     ShowLevel(&gb.squareMix, c, 0, 0, 0, 0);
+    CountLength(ch.length, lengthStep, n);
   }
-  *ch.on = (*ch.length != 0 && *ch.volume != 0) ? 1 : 0;
+  // A length counter that reaches 0 stops its channel.
+  if (overflow || (lengthStep && *ch.length == 0)) *ch.on = 0;
 }
 
 void RunNoiseChannel(int32_t n, uint8_t nr51) {
   GbSoundRegs& s = gb.sound;
-  int32_t lengthStep = LengthStep(IoByte(0x23), &s.ch4Length);
+  int32_t lengthStep = LengthStep(IoByte(0x23));
   bool shortRegister = IoByte(0x22) & 0x08;
   const uint8_t* table = shortRegister ? NoiseTable7 : NoiseTable15;
   int32_t mask = shortRegister ? 0x7F : 0x7FFF;
   int32_t direction = (IoByte(0x21) & 0x08) ? 1 : -1;
-  if ((nr51 & 0x88) && n > 0) {
+  if (s.ch4On && (nr51 & 0x88) && n > 0) {
     // As for the square channels: locals, the sample count up to the end
     // of the length counter, each table step crossed a change part-way.
     int32_t volume = DigitalLevel(s.ch4Volume), envelopeCount = s.ch4EnvelopeCount;
@@ -313,8 +322,9 @@ void RunNoiseChannel(int32_t n, uint8_t nr51) {
     gb.soundGen.ch4Phase = static_cast<int32_t>(phase);
   } else {
     ShowLevel(&gb.squareMix, 3, 0, 0, 0, 0);
+    CountLength(&s.ch4Length, lengthStep, n);
   }
-  s.ch4On = (s.ch4Length != 0 && s.ch4Volume != 0) ? 1 : 0;
+  if (lengthStep && s.ch4Length == 0) s.ch4On = 0;
 }
 
 // A side's level >> shift, rounded; as a sample, saturating at the ends of
@@ -339,7 +349,7 @@ bool ApplyWaveEvent(const WaveEvent& event) {
     case 0: gb.soundGen.ch3Enabled = true; return false;
     case 1: gb.soundGen.ch3Enabled = false; return false;
     case 2:
-      gb.sound.ch3Length = gb.sound.ch3LengthReload;
+      if (gb.sound.ch3Length == 0) gb.sound.ch3Length = 256 * 172;  // spent: the full length
       gb.soundGen.ch3Phase = 0;
       return true;
     default: return false;
@@ -415,7 +425,7 @@ void GbWaveFrame(int16_t* destination, int32_t n) {
   const bool soundOn = IoByte(0x26) & 0x80;
   // The length counter's step, and a spent counter without length given 1,
   // whenever the sound is on, whether or not the channel plays this frame.
-  const int32_t lengthStep = soundOn ? LengthStep(IoByte(0x1E), &s.ch3Length) : 0;
+  const int32_t lengthStep = soundOn ? LengthStep(IoByte(0x1E)) : 0;
 
   if (soundOn && s.ch3Frequency < 2044 && n > 0) {
     int32_t shift = mute ? 0 : level - 1;
@@ -525,12 +535,9 @@ void GbWaveFrame(int16_t* destination, int32_t n) {
     g.ch3Hold = hold ? 1 : 0;
   } else {
     ShowLevel(&gb.waveMix, 2, 0, 0, 0, 0);
+    CountLength(&s.ch3Length, lengthStep, n);
   }
-  if (!soundOn) {
-    s.ch3On = 0;
-  } else {
-    s.ch3On = ((IoByte(0x1A) & 0x80) && s.ch3Length != 0 && !mute) ? 1 : 0;
-  }
+  if (!soundOn || !(IoByte(0x1A) & 0x80) || (lengthStep && s.ch3Length == 0)) s.ch3On = 0;
   for (; r < count; r++) ApplyWaveEvent(gb.waveLog[r]);
   gb.waveLogCount = 0;
 

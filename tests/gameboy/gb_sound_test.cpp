@@ -45,13 +45,16 @@ class SoundTest : public GbMachineTest {
     Write(0xFF13, static_cast<uint8_t>(f));
     Write(0xFF14, static_cast<uint8_t>(0x80 | (f >> 8)));
   }
-  // Channel 3 playing wave RAM at full level on both sides, no length.
+  // Channel 3 playing wave RAM at full level on both sides, no length: as
+  // a trigger leaves it, but with no trigger waiting in the log.
   static void WaveTone(int f) {
     Write(0xFF25, 0x44);
     Write(0xFF1C, 0x20);
     Write(0xFF1D, static_cast<uint8_t>(f));
     Write(0xFF1E, static_cast<uint8_t>(f >> 8));  // no trigger
     gb.soundGen.ch3Enabled = true;
+    gb.sound.ch3Length = 256 * 172;
+    gb.sound.ch3On = 1;
     gb.waveLogCount = 0;
   }
   static int32_t Step(int f) { return 24932352 / (2048 - f); }
@@ -65,14 +68,16 @@ constexpr int kHigh = 6720, kLow = -6720;
 constexpr int kDelay = kStepTaps / 2;
 constexpr int kSettled = kStepTaps;  // samples after which a change is fully in
 
-TEST_F(SoundTest, ChannelOneIsSilentAfterResetUntilItsFrequencyIsWritten) {
+TEST_F(SoundTest, ChannelOneIsSilentAfterResetUntilItIsTriggered) {
   StartIdle();
   Write(0xFF25, 0x11);
   Write(0xFF11, 0x80);
   Write(0xFF12, 0xF0);
-  for (int16_t sample : HalfFrame(372)) ASSERT_EQ(sample, 0);
-  EXPECT_EQ(gb.sound.ch1On, 1);  // counted as on: length and volume are set
   Write(0xFF13, 0x00);
+  for (int16_t sample : HalfFrame(372)) ASSERT_EQ(sample, 0);
+  EXPECT_EQ(HighPageRead(0xFF26) & 0x01, 0);
+  Write(0xFF14, 0x80);
+  EXPECT_EQ(HighPageRead(0xFF26) & 0x01, 1);
   std::vector<int16_t> out = HalfFrame(372);
   EXPECT_EQ(out[kSettled], kHigh);
 }
@@ -118,8 +123,8 @@ struct SweepCase {
 
 TEST_F(SoundTest, SweepStepsEvery345Samples) {
   const SweepCase cases[] = {
-      {"increase, shift 0 doubles", 0x10, 100, 200, 400},
-      {"decrease, shift 0 reaches 0", 0x18, 100, 0, 0},
+      {"increase, shift 0 changes nothing", 0x10, 100, 100, 100},
+      {"decrease, shift 0 changes nothing", 0x18, 100, 100, 100},
       {"increase, shift 1", 0x11, 100, 150, 225},
       {"decrease, shift 2", 0x1A, 100, 75, 57},
   };
@@ -136,15 +141,26 @@ TEST_F(SoundTest, SweepStepsEvery345Samples) {
   }
 }
 
+// A sweep step past 2047 stops the channel from the next block on; with a
+// shift of 0 the frequency stays, but the check is made all the same.
 TEST_F(SoundTest, SweepPastTheTopSilencesTheChannelFromTheNextBlock) {
-  StartIdle();
-  SquareTone(0x80, 1500);
-  Write(0xFF10, 0x10);
-  std::vector<int16_t> first = HalfFrame(372);
-  EXPECT_EQ(gb.sound.ch1Frequency, 3000);
-  EXPECT_EQ(first[kSettled], kHigh);
-  std::vector<int16_t> next = HalfFrame(372);
-  for (size_t i = kSettled; i < next.size(); i++) ASSERT_EQ(next[i], 0) << i;
+  struct Case {
+    uint8_t nr10;
+    int frequency;  // after the step
+  } cases[] = {{0x11, 2250}, {0x10, 1500}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.nr10));
+    StartIdle();
+    SquareTone(0x80, 1500);
+    Write(0xFF10, c.nr10);
+    std::vector<int16_t> first = HalfFrame(372);
+    EXPECT_EQ(gb.sound.ch1Frequency, c.frequency);
+    EXPECT_EQ(first[kSettled], kHigh);
+    EXPECT_EQ(HighPageRead(0xFF26) & 0x01, 0);
+    std::vector<int16_t> next = HalfFrame(372);
+    for (size_t i = kSettled; i < next.size(); i++) ASSERT_EQ(next[i], 0) << i;
+    End();
+  }
 }
 
 TEST_F(SoundTest, EnvelopeStepOneChangesTheVolumeAbout690SamplesApart) {
@@ -230,14 +246,15 @@ TEST_F(SoundTest, UnroutedChannelsDoNotAdvance) {
   uint32_t phase1 = gb.soundGen.ch1Phase;
   for (int block = 0; block < 4; block++)
     for (int16_t sample : HalfFrame(372)) ASSERT_EQ(sample, 0);
-  EXPECT_EQ(gb.sound.ch1Length, before.ch1Length);
+  // The length counters count all the same (their enable bits are set).
+  EXPECT_EQ(gb.sound.ch1Length, before.ch1Length - 4 * 372);
   EXPECT_EQ(gb.sound.ch1Volume, before.ch1Volume);
   EXPECT_EQ(gb.sound.ch1EnvelopeCount, before.ch1EnvelopeCount);
   EXPECT_EQ(gb.sound.ch1SweepCount, before.ch1SweepCount);
   EXPECT_EQ(gb.sound.ch1Frequency, before.ch1Frequency);
   EXPECT_EQ(gb.soundGen.ch1Phase, phase1);
-  EXPECT_EQ(gb.sound.ch2Length, before.ch2Length);
-  EXPECT_EQ(gb.sound.ch4Length, before.ch4Length);
+  EXPECT_EQ(gb.sound.ch2Length, before.ch2Length - 4 * 372);
+  EXPECT_EQ(gb.sound.ch4Length, before.ch4Length - 4 * 372);
   EXPECT_EQ(gb.sound.ch4Volume, before.ch4Volume);
   Write(0xFF25, 0xFF);
   HalfFrame(372);
