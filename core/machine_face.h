@@ -57,12 +57,12 @@ struct PictureBuffer {
   int32_t pitch = 0;
 };
 
-// Where a frame's sound goes: `bytes` bytes of 8-bit unsigned samples,
-// `channels` (1 or 2) interleaved. With samples == nullptr the chips run on
-// and their output is dropped.
+// Where a frame's sound goes: `count` signed 16-bit samples, silence 0,
+// `channels` (1 or 2) interleaved (a pair counts two). With samples ==
+// nullptr the chips run on and their output is dropped.
 struct SoundSink {
-  uint8_t* samples = nullptr;
-  int32_t bytes = 0;
+  int16_t* samples = nullptr;
+  int32_t count = 0;
   int32_t channels = 1;
 };
 

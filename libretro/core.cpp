@@ -2,7 +2,7 @@
 // path, calls retro_run once per frame and keeps the states and the save
 // RAM; the machine runs behind its face (core/machine_face.h) exactly as in
 // the desktop program. The picture goes out as RGB565 from the core's own
-// picture buffer, the sound as 16-bit stereo widened from the 8-bit mix.
+// picture buffer, the sound as the machine's 16-bit samples, in stereo.
 #include "libretro/libretro_api.h"
 
 #include <strings.h>
@@ -74,8 +74,8 @@ struct CoreGame {
   // The front end's cheats by index: on or off, and the code.
   std::vector<std::pair<bool, std::string>> cheats;
   uint16_t picture[kPictureWidth * kPictureHeight];
-  uint8_t samples[kFrameSamples * kChannels];
-  int16_t wide[kFrameSamples * kChannels];
+  int16_t mono[kFrameSamples];             // a mono mix, before it goes to both sides
+  int16_t samples[kFrameSamples * kChannels];  // what the front end gets
 };
 CoreGame core;
 
@@ -200,24 +200,19 @@ void SendPicture() {
               kPictureWidth * sizeof(uint16_t));
 }
 
-// A sample of the 8-bit mix, centred on 128, widened to 16 bits.
-constexpr int16_t Widened(uint8_t sample) { return static_cast<int16_t>((sample - 128) * 256); }
-
 void SendSound() {
-  if (stereo) {
-    for (int i = 0; i < kFrameSamples * kChannels; i++) core.wide[i] = Widened(core.samples[i]);
-  } else {
+  if (!stereo) {
     // A mono mix goes to both sides: one 32-bit store of the pair per sample.
     for (int i = 0; i < kFrameSamples; i++) {
-      const uint16_t side = static_cast<uint16_t>(Widened(core.samples[i]));
+      const uint16_t side = static_cast<uint16_t>(core.mono[i]);
       const uint32_t pair = side | static_cast<uint32_t>(side) << 16;
-      std::memcpy(&core.wide[2 * i], &pair, sizeof pair);
+      std::memcpy(&core.samples[2 * i], &pair, sizeof pair);
     }
   }
   if (!front.audio) return;
   size_t sent = 0;
   while (sent < kFrameSamples) {
-    const size_t taken = front.audio(core.wide + sent * kChannels, kFrameSamples - sent);
+    const size_t taken = front.audio(core.samples + sent * kChannels, kFrameSamples - sent);
     if (taken == 0) break;
     sent += taken;
   }
@@ -275,7 +270,7 @@ void retro_run() {
   if (front.poll) front.poll();
   const int channels = stereo ? 2 : 1;
   const PictureBuffer picture{reinterpret_cast<uint8_t*>(core.picture), kPictureWidth * 2};
-  const SoundSink sound{core.samples, kFrameSamples * channels, channels};
+  const SoundSink sound{stereo ? core.samples : core.mono, kFrameSamples * channels, channels};
   GiveBackWorkRam();
   core.face->runFrame(ReadPad(), picture, sound);
   TakeWorkRam();

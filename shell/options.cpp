@@ -21,7 +21,7 @@ const char kUsage[] =
     "  --screenshot FILE       at exit write the picture as PNG: 160 x 144 (Game Gear,\n"
     "                          Game Boy), 256 x 192 (Master System)\n"
     "  --wav FILE              write every sample handed to the sound output as a WAV\n"
-    "                          file (8-bit unsigned PCM, 44100 Hz, 1 or 2 channels)\n"
+    "                          file (signed 16-bit PCM, 44100 Hz, 1 or 2 channels)\n"
     "  --press F1-F2:BUTTONS   hold console buttons (comma list of up, down, left,\n"
     "                          right, a, b, select, start) from frame F1 to frame F2;\n"
     "                          may repeat; the button rewind holds the rewind key\n"

@@ -99,9 +99,9 @@ void SoundStep() {
   // The two halves cover the whole block, the second one sample longer when
   // the count is odd.
   const int32_t channels = gb.outputChannels == 2 ? 2 : 1;
-  const int32_t total = block.bytes / channels, first = total / 2;
+  const int32_t total = block.count / channels, first = total / 2;
   const int32_t n = gb.frameLineCount == 0 ? first : total - first;
-  if (block.filled < 0 || block.filled + n * channels > block.bytes) return;
+  if (block.filled < 0 || block.filled + n * channels > block.count) return;
   GbSoundHalfFrame(block.data + block.filled, n);
   block.filled += n * channels;
 }

@@ -19,7 +19,7 @@ namespace {
 // The samples of a frame whose sound nobody takes: the chips run on as if
 // the desktop's mono output were open.
 constexpr int32_t kUnheardFrameSamples = 744;
-uint8_t unheardSamples[kUnheardFrameSamples];
+int16_t unheardSamples[kUnheardFrameSamples];
 
 // The player's choices; no part of the state.
 MachineOptions options;
@@ -62,7 +62,7 @@ void RunFrame(uint32_t pad, const PictureBuffer& picture, const SoundSink& sound
   const uint32_t muted = options.mutedChannels & 0x0F;
   const uint8_t sides = static_cast<uint8_t>(sega.ggStereo & ~(muted | (muted << 4)));
   if (sound.samples) {
-    PsgRenderFrame(&sega.psg, sound.samples, sound.bytes, sides, sound.channels, &sega.psgWriteLog);
+    PsgRenderFrame(&sega.psg, sound.samples, sound.count, sides, sound.channels, &sega.psgWriteLog);
   } else {
     PsgRenderFrame(&sega.psg, unheardSamples, kUnheardFrameSamples, sides, 1, &sega.psgWriteLog);
   }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -62,12 +63,13 @@ void RunFrameWith(uint32_t pad) {
   SoundSink sound;
   if (SoundBuffer && settings.useSound) {
     sampleChannels = soundBlockLength == SoundBlockLength(kSampleRate, kFramesPerSecond, 2) ? 2 : 1;
-    sound = SoundSink{SoundBuffer + pendingBytes, soundBlockLength, sampleChannels};
+    sound = SoundSink{SoundBuffer + pendingSamples, soundBlockLength, sampleChannels};
   }
   PictureBuffer shown = SkipThisFrame() ? PictureBuffer{} : picture;
   // A rewind step makes no sound: the output gets a block of silence.
-  if (!RunShownFrame(*running, pad, shown, sound) && sound.samples) std::memset(sound.samples, 0x80, sound.bytes);
-  if (sound.samples) pendingBytes = soundBlockLength;
+  if (!RunShownFrame(*running, pad, shown, sound) && sound.samples)
+    std::fill(sound.samples, sound.samples + sound.count, int16_t{0});
+  if (sound.samples) pendingSamples = soundBlockLength;
   frameCount++;
   SoundHandOff(false);
   FrameWait();

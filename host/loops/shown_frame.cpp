@@ -17,7 +17,7 @@ constexpr uint32_t kMostRunAhead = 4;
 
 RewindHistory history;
 std::vector<uint8_t> saved;  // the state of the frame kept (run-ahead) or pushed
-std::vector<uint8_t> unheard;  // the sound of the frames run ahead, dropped
+std::vector<int16_t> unheard;  // the sound of the frames run ahead, dropped
 int32_t rewound = 0;
 size_t lastFrames = 0, lastBytes = 0;
 
@@ -81,8 +81,8 @@ bool RunShownFrame(const MachineFace& face, uint32_t pad, const PictureBuffer& p
     face.saveState(&saved);
     SoundSink dropped;
     if (sound.samples) {
-      unheard.resize(static_cast<size_t>(sound.bytes));
-      dropped = SoundSink{unheard.data(), sound.bytes, sound.channels};
+      unheard.resize(static_cast<size_t>(sound.count));
+      dropped = SoundSink{unheard.data(), sound.count, sound.channels};
     }
     for (uint32_t k = 1; k <= ahead; k++) face.runFrame(pad, k == ahead ? picture : PictureBuffer{}, dropped);
     face.loadState(saved.data(), saved.size(), nullptr);

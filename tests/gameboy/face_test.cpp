@@ -20,7 +20,7 @@ class GbFace : public ::testing::Test {
   const MachineFace& face = FaceFor(Console::GameBoy);
   std::vector<uint8_t> image;
   std::vector<uint8_t> pixels = std::vector<uint8_t>(160 * 144 * 2);
-  std::vector<uint8_t> samples = std::vector<uint8_t>(735 * 2);
+  std::vector<int16_t> samples = std::vector<int16_t>(735 * 2);
 
   void TearDown() override { face.end(); }
 
@@ -69,7 +69,7 @@ TEST_F(GbFace, FramesWithoutPictureOrSoundRunTheMachineAlike) {
 // channels run on as when heard; all four muted are silence.
 TEST_F(GbFace, MutedChannelsAreSilentAndTheMachineRunsOn) {
   Load(BusyCartridge(false, true));
-  std::vector<uint8_t> heard;
+  std::vector<int16_t> heard;
   for (int i = 0; i < 30; i++) {
     Frame();
     heard.insert(heard.end(), samples.begin(), samples.end());
@@ -81,7 +81,7 @@ TEST_F(GbFace, MutedChannelsAreSilentAndTheMachineRunsOn) {
     MachineOptions options;
     options.mutedChannels = muted;
     Load(BusyCartridge(false, true), GbModel::Automatic, options);
-    std::vector<uint8_t> out;
+    std::vector<int16_t> out;
     for (int i = 0; i < 30; i++) {
       Frame();
       out.insert(out.end(), samples.begin(), samples.end());
@@ -93,7 +93,7 @@ TEST_F(GbFace, MutedChannelsAreSilentAndTheMachineRunsOn) {
     EXPECT_EQ(gb.soundGen.ch4Phase, generator.ch4Phase);
     EXPECT_FALSE(out == heard);
     if (muted == 15) {
-      EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](uint8_t s) { return s == 128; }));
+      EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](int16_t s) { return s == 0; }));
     }
   }
 }

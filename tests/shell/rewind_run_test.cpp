@@ -54,7 +54,7 @@ class RewindRunTest : public ShellTest {
   }
 
   // One shown frame with its sound heard, as the desktop runs it; its picture.
-  std::vector<uint8_t> Frame(uint32_t pad, uint8_t* samples = nullptr) {
+  std::vector<uint8_t> Frame(uint32_t pad, int16_t* samples = nullptr) {
     std::vector<uint8_t> pixels(static_cast<size_t>(kPitch) * 240, 0);
     if (!samples) samples = heard;
     const SoundSink sound{samples, 744, 1};
@@ -70,7 +70,7 @@ class RewindRunTest : public ShellTest {
 
   std::vector<uint8_t> image;
   const MachineFace* face = nullptr;
-  uint8_t heard[744] = {};
+  int16_t heard[744] = {};
 };
 
 // Buttons that change now and then, the same for every run.
@@ -160,7 +160,7 @@ TEST_F(RewindRunTest, RunAheadSoundIsTheShownFramesOwn) {
   auto sound = [&](uint32_t ahead) {
     settings.runAhead = ahead;
     Start(kGames[0]);
-    std::vector<uint8_t> all, block(744);
+    std::vector<int16_t> all, block(744);
     for (int frame = 0; frame < 90; frame++) {
       Frame(frame >= 30 ? kA : 0, block.data());  // the demo sounds a tone while A is held
       all.insert(all.end(), block.begin(), block.end());
@@ -169,7 +169,7 @@ TEST_F(RewindRunTest, RunAheadSoundIsTheShownFramesOwn) {
     face = nullptr;
     return all;
   };
-  const std::vector<uint8_t> plain = sound(0);
+  const std::vector<int16_t> plain = sound(0);
   ASSERT_NE(std::count(plain.begin(), plain.end(), plain[0]), static_cast<long>(plain.size()));  // a tone
   EXPECT_EQ(sound(2), plain);
 }
