@@ -72,7 +72,7 @@ double HeldPeriod(double fillAtStart) {
 }  // namespace
 
 void PacingStart(int framesPerSecond) {
-  clockPeriod = 1000.0 * SoundBlockLength(kSoundSampleRate, framesPerSecond, 1) / kSoundSampleRate;
+  clockPeriod = 1000.0 * SoundBlockLength(kSampleRate, framesPerSecond, 1) / kSampleRate;
   framePeriod = clockPeriod;
   frameDeadline = ClockMs() + framePeriod;
   fillAverage = -1;

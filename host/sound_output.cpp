@@ -21,7 +21,7 @@ int32_t soundBlockSamples = 0;
 int32_t soundQueueLow = 0;
 int32_t soundQueueTarget = 0;
 int32_t soundQueueLimit = 0;
-int32_t soundRate = kSoundSampleRate;
+int32_t soundRate = kSampleRate;
 uint32_t soundDroppedBlocks = 0;
 double soundStartWaitMs = 0;
 

@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <string>
 
-constexpr int kSoundSampleRate = 44100;
+#include "core/machine_face.h"  // kSampleRate
+
 // The most sound queued ahead of the player, the device's and the sound
 // server's buffers included.
 constexpr int kSoundMaxLatencyMs = 60;

@@ -23,7 +23,6 @@ namespace {
 // at 44,100 per second, so 59.27 frames per second. The machines mix in
 // mono, as the program does by default, or with the core's option in
 // stereo (744 samples per side); the front end always gets both sides.
-constexpr int kSampleRate = 44100;
 constexpr int kFrameSamples = 744;
 constexpr int kChannels = 2;
 constexpr const char* kStereoOption = "tavrix_stereo";

@@ -68,7 +68,7 @@ uint32_t throttleBeforeFastForward = 1;
 void Post(uint32_t id, uint32_t wParam = 0) { PostAppMessage(Message{0, id, wParam, 0}); }
 void Invalidate() { Post(MsgPaint); }
 
-void OpenSound() { SoundOpen(44100, 60, settings.stereo ? 2 : 1); }
+void OpenSound() { SoundOpen(kSampleRate, 60, settings.stereo ? 2 : 1); }
 
 uint32_t BoundKey(int binding) { return keyBindings[binding].key & 0xFF; }
 

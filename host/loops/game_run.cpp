@@ -29,7 +29,6 @@ int sampleChannels = 1;
 
 namespace {
 
-constexpr int kSampleRate = 44100;
 constexpr int kFramesPerSecond = 60;
 // No battery file of either machine is larger (a Game Boy's 128 KB and its
 // clock trailer).
