@@ -57,12 +57,12 @@ struct PictureBuffer {
   int32_t pitch = 0;
 };
 
-// Where a frame's sound goes: `count` signed 16-bit samples, silence 0,
-// `channels` (1 or 2) interleaved (a pair counts two). With samples ==
-// nullptr the chips run on and their output is dropped.
 // Every machine's samples come at this rate, 44100 a second of each channel.
 constexpr int kSampleRate = 44100;
 
+// Where a frame's sound goes: `count` signed 16-bit samples, silence 0,
+// `channels` (1 or 2) interleaved (a pair counts two). With samples ==
+// nullptr the chips run on and their output is dropped.
 struct SoundSink {
   int16_t* samples = nullptr;
   int32_t count = 0;
