@@ -3,6 +3,7 @@
 #include "core/gameboy/gb_cpu.h"
 
 #include "core/gameboy/gb_cpu_ops.h"
+#include "core/gameboy/gb_debug.h"
 #include "core/gameboy/gb_io.h"
 #include "core/gameboy/gb_memory.h"
 #include "core/gameboy/gb_machine.h"
@@ -194,12 +195,45 @@ void GbCpuRun(int32_t cycles) {
 
   // Threaded dispatch: every instruction ends by fetching the next one and
   // jumping to its code through the table, so each has a jump of its own.
-  static const void* const kOps[256] = {
-      GB_OP_LABELS(0), GB_OP_LABELS(1), GB_OP_LABELS(2), GB_OP_LABELS(3), GB_OP_LABELS(4), GB_OP_LABELS(5),
-      GB_OP_LABELS(6), GB_OP_LABELS(7), GB_OP_LABELS(8), GB_OP_LABELS(9), GB_OP_LABELS(A), GB_OP_LABELS(B),
-      GB_OP_LABELS(C), GB_OP_LABELS(D), GB_OP_LABELS(E), GB_OP_LABELS(F),
-  };
+  // kOps is the table every dispatch goes through. With a debugger's hook
+  // (or a fixed LY) every entry leads to debug_step first, which then goes
+  // on through kPlainOps: a game without either runs the plain table and
+  // pays one test per slice.
+#define GB_ALL_OP_LABELS                                                                                   \
+  GB_OP_LABELS(0), GB_OP_LABELS(1), GB_OP_LABELS(2), GB_OP_LABELS(3), GB_OP_LABELS(4), GB_OP_LABELS(5), \
+      GB_OP_LABELS(6), GB_OP_LABELS(7), GB_OP_LABELS(8), GB_OP_LABELS(9), GB_OP_LABELS(A), GB_OP_LABELS(B), \
+      GB_OP_LABELS(C), GB_OP_LABELS(D), GB_OP_LABELS(E), GB_OP_LABELS(F)
+  static const void* kOps[256] = {GB_ALL_OP_LABELS};
+  static const void* const kPlainOps[256] = {GB_ALL_OP_LABELS};
+#undef GB_ALL_OP_LABELS
+  static bool debugTable = false;
+  if ((gbDebugHook != nullptr || gbFixedLy >= 0) != debugTable) [[unlikely]] {
+    debugTable = !debugTable;
+    for (int i = 0; i < 256; ++i) kOps[i] = debugTable ? &&debug_step : kPlainOps[i];
+  }
   NEXT;
+
+debug_step: {
+    // The opcode has been fetched and pc moved past it; the hook sees the
+    // state before the instruction and may change it.
+    const uint16_t at = static_cast<uint16_t>(r.pc - 1);
+    if (gbDebugHook && !gb.cpu.halted) {  // a halted processor repeats its HALT: no instruction
+      gb.cpu.a = r.a, gb.cpu.f = r.f, gb.cpu.sp = r.sp, gb.cpu.pc = at;
+      gbDebugHook->beforeInstruction();
+      r.a = gb.cpu.a, r.f = gb.cpu.f, r.sp = gb.cpu.sp;
+      r.pc = static_cast<uint16_t>(gb.cpu.pc + 1);
+      SetFetchBase(r, gb.cpu.pc);
+    }
+    const uint8_t op = FetchByte(r, static_cast<uint16_t>(r.pc - 1));
+    if (op == 0xF0 && gbFixedLy >= 0 && PeekCodeByte(r, r.pc) == 0x44) {
+      r.budget -= GbCycleTable[0xF0];
+      r.pc = static_cast<uint16_t>(r.pc + 1);
+      r.a = static_cast<uint8_t>(gbFixedLy);
+      NEXT;
+    }
+    goto* kPlainOps[op];
+  }
+
     OP(0x00) NEXT;  // NOP
     OP(0x01) { const uint16_t v = FetchWord(r, r.pc); r.b = v >> 8; r.c = v & 0xFF; r.pc += 2; NEXT; }
     OP(0x11) { const uint16_t v = FetchWord(r, r.pc); r.d = v >> 8; r.e = v & 0xFF; r.pc += 2; NEXT; }

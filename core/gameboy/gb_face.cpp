@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/gameboy/gb_debug.h"
 #include "core/gameboy/gb_frame_loop.h"
 #include "core/gameboy/gb_machine.h"
 #include "core/gameboy/gb_names.h"
@@ -94,4 +95,6 @@ extern const MachineFace kGbFace;
 const MachineFace kGbFace = {
     Load,         GbReset,      GbMachineSetOptions, RunFrame, SaveState, LoadState, LargestState, BatteryBytes,
     ReadBattery,  WriteBattery, Title,               SaveStem, Size,      FrameNumber, End,
+    GbSetDebugHook, GbSetWatches, GbRegisterCount, GbRegisterName, GbReadRegister, GbWriteRegister,
+    GbPeek,         GbPoke,       GbBankAt,        GbDisassemble,  GbTraceLine,    GbSetFixedLy,
 };

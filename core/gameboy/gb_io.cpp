@@ -3,6 +3,7 @@
 #include "core/gameboy/gb_io.h"
 
 #include "core/gameboy/gb_cpu.h"
+#include "core/gameboy/gb_debug.h"
 #include "core/gameboy/gb_io_internal.h"
 #include "core/gameboy/gb_memory.h"
 #include "core/gameboy/gb_machine.h"
@@ -59,7 +60,7 @@ uint8_t HighPageRead(uint16_t addr) {
     case 0xFF41: return gb.lcd.stat | 0x80;
     case 0xFF42: return gb.lcd.scy;
     case 0xFF43: return gb.lcd.scx;
-    case 0xFF44: return gb.lcd.ly;
+    case 0xFF44: return GbLyAsRead(gb.lcd.ly);
     case 0xFF45: return gb.lcd.lyc;
     case 0xFF46: return 0;
     case 0xFF4D: return Key1Read();

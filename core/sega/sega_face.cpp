@@ -10,6 +10,7 @@
 #include "core/sega/ports.h"
 #include "core/sega/psg.h"
 #include "core/sega/save_state.h"
+#include "core/sega/sega_debug.h"
 #include "core/sega/titles.h"
 #include "core/sega/vdp.h"
 
@@ -96,4 +97,6 @@ extern const MachineFace kSegaFace;
 const MachineFace kSegaFace = {
     Load,         Reset,       SetOptions,  RunFrame,  SaveState, LoadState, LargestState, BatteryBytes,
     ReadBattery,  WriteBattery, Title,      SaveStem,  Size,      FrameNumber, End,
+    SegaSetDebugHook, SegaSetWatches, SegaRegisterCount, SegaRegisterName, SegaReadRegister, SegaWriteRegister,
+    SegaPeek,         SegaPoke,       SegaBankAt,        Z80Disassemble,   SegaTraceLine,    [](int) {},
 };
