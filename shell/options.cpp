@@ -1,5 +1,6 @@
 #include "shell/options.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "host/app_state.h"
@@ -29,6 +30,13 @@ const char kUsage[] =
     "  --debug-console FILE    Game Gear / Master System: append the text the game\n"
     "                          writes to the homebrew debug console ports; - is\n"
     "                          standard output\n"
+    "  --debug-script FILE     headless: run the debugger's commands of FILE (one a\n"
+    "                          line, # comments); the labels of the game's .sym,\n"
+    "                          .noi or .map beside it are known\n"
+    "  --trace FILE            headless: write one line of the processor's state\n"
+    "                          for each instruction run\n"
+    "  --ly N                  Game Boy: LY reads as N (0x90 for the logs of the\n"
+    "                          Gameboy Doctor tool)\n"
     "  --stereo, --frameskip, --throttle, --autoload, --no-sound\n"
     "                          set that setting for this run\n"
     "  --stats                 at exit print one line frames=N seconds=S fps=F,\n"
@@ -193,6 +201,19 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
       if (!takeValue(&options->serialPath)) return false;
     } else if (name == "--debug-console") {
       if (!takeValue(&options->debugConsolePath)) return false;
+    } else if (name == "--debug-script") {
+      if (!takeValue(&options->debugScriptPath)) return false;
+    } else if (name == "--trace") {
+      if (!takeValue(&options->tracePath)) return false;
+    } else if (name == "--ly") {
+      if (!takeValue(&text)) return false;
+      char* end = nullptr;
+      const long ly = std::strtol(text.c_str(), &end, 0);
+      if (*end != '\0' || ly < 0 || ly > 255) {
+        *error = "--ly wants a number from 0 to 255 (0x90 or 144), not \"" + text + "\"";
+        return false;
+      }
+      options->fixedLy = static_cast<int32_t>(ly);
     } else {
       *error = "unknown option " + name;
       return false;

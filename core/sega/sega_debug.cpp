@@ -49,7 +49,7 @@ void SegaSetWatches(const uint8_t* kinds) {
     for (int a = page * 1024; kinds && a < (page + 1) * 1024 && !watched; ++a) watched = kinds[a] & kWatchWrite;
     segaWatchedPage[page] = watched;
   }
-  SmsMapRebuild();  // the watched pages leave the write table
+  if (sega.RomImage) SmsMapRebuild();  // the watched pages leave the write table
 }
 
 void SegaWatchedWrite(uint16_t address) {

@@ -571,7 +571,7 @@ debug_step: {
     // The opcode has been fetched and charged, pc moved past it; the hook
     // sees the state before the instruction and may change it.
     budget += BaseCycleTable[op];
-    if (!sega.z80.halted) {  // a halted Z80 repeats its HALT: no instruction
+    if (segaDebugHook && !sega.z80.halted) {  // a halted Z80 repeats its HALT: no instruction
       sega.z80.PC = static_cast<uint16_t>(pc - 1);
       Z80FoldFetches(fetches - 1);  // R as it stands before this fetch
       fetches = 1;
