@@ -183,7 +183,10 @@ uint16_t GbDispatchInterrupt(uint16_t pc) {
 #define GB_ALU_ROW(aluOp, hi, half, immediate) \
   GB_ALU_ROW_##half(aluOp, hi) OP(immediate) Alu(r, aluOp, FetchImmediate(r)); NEXT;
 
-void GbCpuRun(int32_t cycles) {
+namespace {
+
+template <bool kDebug>
+void RunSlice(int32_t cycles) {
   const int32_t budget = cycles * gb.speedFactor;
   gb.timer.cycleCounter = static_cast<uint16_t>(gb.timer.cycleCounter + budget);
   TimerCatchUp();
@@ -195,22 +198,22 @@ void GbCpuRun(int32_t cycles) {
 
   // Threaded dispatch: every instruction ends by fetching the next one and
   // jumping to its code through the table, so each has a jump of its own.
-  // kOps is the table every dispatch goes through. With a debugger's hook
-  // (or a fixed LY) every entry leads to debug_step first, which then goes
-  // on through kPlainOps: a game without either runs the plain table and
-  // pays one test per slice.
-#define GB_ALL_OP_LABELS                                                                                   \
-  GB_OP_LABELS(0), GB_OP_LABELS(1), GB_OP_LABELS(2), GB_OP_LABELS(3), GB_OP_LABELS(4), GB_OP_LABELS(5), \
-      GB_OP_LABELS(6), GB_OP_LABELS(7), GB_OP_LABELS(8), GB_OP_LABELS(9), GB_OP_LABELS(A), GB_OP_LABELS(B), \
-      GB_OP_LABELS(C), GB_OP_LABELS(D), GB_OP_LABELS(E), GB_OP_LABELS(F)
-  static const void* kOps[256] = {GB_ALL_OP_LABELS};
-  static const void* const kPlainOps[256] = {GB_ALL_OP_LABELS};
-#undef GB_ALL_OP_LABELS
-  static bool debugTable = false;
-  if ((gbDebugHook != nullptr || gbFixedLy >= 0) != debugTable) [[unlikely]] {
-    debugTable = !debugTable;
-    for (int i = 0; i < 256; ++i) kOps[i] = debugTable ? &&debug_step : kPlainOps[i];
-  }
+  // Two builds of this loop: the plain one, and one for the debugger (or a
+  // fixed LY) whose table leads every opcode to debug_step first, then on
+  // through the plain table. A game without either runs the first, untouched.
+  static const void* const kPlainOps[256] = {
+      GB_OP_LABELS(0), GB_OP_LABELS(1), GB_OP_LABELS(2), GB_OP_LABELS(3), GB_OP_LABELS(4), GB_OP_LABELS(5),
+      GB_OP_LABELS(6), GB_OP_LABELS(7), GB_OP_LABELS(8), GB_OP_LABELS(9), GB_OP_LABELS(A), GB_OP_LABELS(B),
+      GB_OP_LABELS(C), GB_OP_LABELS(D), GB_OP_LABELS(E), GB_OP_LABELS(F),
+  };
+#define GB_DEBUG_16 &&debug_step, &&debug_step, &&debug_step, &&debug_step, &&debug_step, &&debug_step, \
+      &&debug_step, &&debug_step, &&debug_step, &&debug_step, &&debug_step, &&debug_step, &&debug_step,  \
+      &&debug_step, &&debug_step, &&debug_step
+#define GB_DEBUG_64 GB_DEBUG_16, GB_DEBUG_16, GB_DEBUG_16, GB_DEBUG_16
+  static const void* const kDebugOps[256] = {GB_DEBUG_64, GB_DEBUG_64, GB_DEBUG_64, GB_DEBUG_64};
+#undef GB_DEBUG_64
+#undef GB_DEBUG_16
+  static const void* const* const kOps = kDebug ? kDebugOps : kPlainOps;
   NEXT;
 
 debug_step: {
@@ -481,4 +484,11 @@ done:
   gb.cpu.f = r.f;
   gb.cpu.sp = r.sp;
   gb.cpu.pc = r.pc;
+}
+
+}  // namespace
+
+void GbCpuRun(int32_t cycles) {
+  if (gbDebugHook || gbFixedLy >= 0) [[unlikely]] RunSlice<true>(cycles);
+  else RunSlice<false>(cycles);
 }

@@ -108,15 +108,24 @@ void Daa() {
                                     (carry ? kFlagC : 0));
 }
 
-}  // namespace
+// The debugger's hook before the instruction at `at`, whose opcode fetch
+// is the last of `fetches`; the pc to go on from (past the opcode). Out of
+// the run loop, so that its call leaves the loop's registers alone.
+[[gnu::noinline, gnu::cold]] uint16_t DebugStep(uint16_t at, uint32_t fetches) {
+  Z80FoldFetches(fetches - 1);  // R as it stands before this fetch
+  if (!segaDebugHook || sega.z80.halted) return static_cast<uint16_t>(at + 1);  // a halted Z80 repeats its HALT
+  sega.z80.PC = at;
+  segaDebugHook->beforeInstruction();
+  return static_cast<uint16_t>(sega.z80.PC + 1);
+}
 
-void Z80Run(int32_t cycles) {
+template <bool kDebug>
+void RunLoop(int32_t cycles) {
   // Threaded dispatch: every handler ends by testing the budget, fetching the
   // next opcode, charging its base cycles and jumping to its handler.
-  // kHandlers is the table every dispatch goes through. With a debugger's
-  // hook every entry leads to debug_step first, which then goes on through
-  // kPlainHandlers: a game without one runs the plain table and pays one
-  // test per run call.
+  // Two builds of this loop: the plain one, and one for the debugger whose
+  // table leads every opcode to debug_step first (then on through the
+  // plain table). A game without a hook runs the first, untouched.
 #define Z80_ALL_HANDLERS \
       &&op_00, &&op_01, &&op_02, &&op_03, &&op_04, &&op_05, &&op_06, &&op_07, \
       &&op_08, &&op_09, &&op_0A, &&op_0B, &&op_0C, &&op_0D, &&op_0E, &&op_0F, \
@@ -150,14 +159,16 @@ void Z80Run(int32_t cycles) {
       &&op_E8, &&op_E9, &&op_EA, &&op_EB, &&op_EC, &&op_ED, &&op_EE, &&op_EF, \
       &&op_F0, &&op_F1, &&op_F2, &&op_F3, &&op_F4, &&op_F5, &&op_F6, &&op_F7, \
       &&op_F8, &&op_F9, &&op_FA, &&op_FB, &&op_FC, &&op_FD, &&op_FE, &&op_FF
-  static void* kHandlers[256] = {Z80_ALL_HANDLERS};
   static void* const kPlainHandlers[256] = {Z80_ALL_HANDLERS};
 #undef Z80_ALL_HANDLERS
-  static bool debugTable = false;
-  if ((segaDebugHook != nullptr) != debugTable) [[unlikely]] {
-    debugTable = !debugTable;
-    for (int i = 0; i < 256; i++) kHandlers[i] = debugTable ? &&debug_step : kPlainHandlers[i];
-  }
+#define Z80_DEBUG_16 &&debug_step, &&debug_step, &&debug_step, &&debug_step, &&debug_step, &&debug_step, \
+      &&debug_step, &&debug_step, &&debug_step, &&debug_step, &&debug_step, &&debug_step, &&debug_step,   \
+      &&debug_step, &&debug_step, &&debug_step
+#define Z80_DEBUG_64 Z80_DEBUG_16, Z80_DEBUG_16, Z80_DEBUG_16, Z80_DEBUG_16
+  static void* const kDebugHandlers[256] = {Z80_DEBUG_64, Z80_DEBUG_64, Z80_DEBUG_64, Z80_DEBUG_64};
+#undef Z80_DEBUG_64
+#undef Z80_DEBUG_16
+  static void* const* const kHandlers = kDebug ? kDebugHandlers : kPlainHandlers;
   int32_t budget = cycles;
   uint16_t pc = sega.z80.PC;
   // Opcode fetches since R was last brought up to date: R's low seven bits
@@ -567,23 +578,6 @@ void Z80Run(int32_t cycles) {
         Z80_NEXT;
       }
 
-debug_step: {
-    // The opcode has been fetched and charged, pc moved past it; the hook
-    // sees the state before the instruction and may change it.
-    budget += BaseCycleTable[op];
-    if (segaDebugHook && !sega.z80.halted) {  // a halted Z80 repeats its HALT: no instruction
-      sega.z80.PC = static_cast<uint16_t>(pc - 1);
-      Z80FoldFetches(fetches - 1);  // R as it stands before this fetch
-      fetches = 1;
-      segaDebugHook->beforeInstruction();
-      pc = static_cast<uint16_t>(sega.z80.PC + 1);
-    }
-    p = reinterpret_cast<const uint8_t*>(sega.ReadPageTable[(pc - 1) >> 10] + static_cast<uint16_t>(pc - 1));
-    op = *p;
-    budget -= BaseCycleTable[op];
-    goto *kPlainHandlers[op];
-  }
-
 injected:
   // An opcode from the interrupt logic runs at once: no fetch, no budget
   // test. Any operand bytes it wanted read as a floating bus.
@@ -596,8 +590,28 @@ injected:
 done:
   sega.z80.PC = pc;
   Z80FoldFetches(fetches);
+  return;
+
+debug_step:
+  // The opcode has been fetched and charged, pc moved past it: the hook
+  // sees the state before the instruction, then the opcode at pc (which it
+  // may have moved) runs from the plain table.
+  budget += BaseCycleTable[op];
+  pc = DebugStep(static_cast<uint16_t>(pc - 1), fetches);
+  fetches = 1;
+  p = reinterpret_cast<const uint8_t*>(sega.ReadPageTable[(pc - 1) >> 10] + static_cast<uint16_t>(pc - 1));
+  op = *p;
+  budget -= BaseCycleTable[op];
+  goto *kPlainHandlers[op];
 #undef Z80_NEXT
 #undef Z80_OPERANDS
+}
+
+}  // namespace
+
+void Z80Run(int32_t cycles) {
+  if (segaDebugHook) [[unlikely]] RunLoop<true>(cycles);
+  else RunLoop<false>(cycles);
 }
 
 void Z80SaveState(uint8_t out[kZ80StateBytes]) {
