@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/gameboy/gb_cartridge_builder.h"
+#include "tests/sega/z80_code.h"
 #include "tests/support/program_run.h"
 
 namespace {
@@ -118,6 +119,44 @@ TEST_F(DebugScriptTest, ScriptsThatCannotBeReadAreRefusedWithTheirLineAndWord) {
     EXPECT_EQ(ReadText("stdout.txt"), "") << c.script;
     EXPECT_EQ(ReadText("trace.txt"), "") << c.script;
   }
+}
+
+// On the Game Gear, with a WLA-DX symbol file: a watched write to work RAM
+// and a conditional break on a subroutine.
+TEST_F(DebugScriptTest, AGameGearScriptWatchesWorkRamWithWlaDxLabels) {
+  RomBuilder rom(0x8000);
+  Z80Code start(0x0000);
+  start.Di().LdSp(0xDFF0);                      // 0000 Start
+  start.LdAFrom(0xC000).Raw({0x3C});            // 0004 Loop: LD A,(counter); INC A
+  start.LdATo(0xC000);                          // 0008: the watched write
+  start.Raw({0xCD}).Word(0x0020);               // 000B CALL Bump
+  start.Raw({0x18, 0xF4});                      // 000E JR Loop
+  rom.Place(start);
+  rom.Place(Z80Code(0x0020).LdATo(0xC001).Raw({0xC9}));  // 0020 Bump: LD (C001),A; RET
+  WriteBytes(folder + "counter.gg", rom.image);
+  WriteText("counter.sym",
+            "; WLA-DX symbol file\n[labels]\n0000:0000 Start\n0000:0004 Loop\n0000:0020 Bump\n0000:c000 counter\n"
+            "[definitions]\n00000010 SIZE\n");
+  WriteText("script.txt",
+            "watch write counter\ncontinue\ndelete 1\nbreak Bump if A == 3 && SP < DFF0\ncontinue\nx counter 2\n"
+            "print [C001]+IX\nquit\n");
+  ASSERT_EQ(RunProgram("--headless --frames 2 --debug-script " + Quote(folder + "script.txt") + " " +
+                       Quote(folder + "counter.gg") + " >" + Quote(folder + "stdout.txt")),
+            0)
+      << ErrorText();
+  const std::string out = ReadText("stdout.txt");
+  const std::string expected_start =
+      "watchpoint 1 write 00:C000 (counter)\n"
+      "break 1 at 00:0008\n"
+      "AF:0100 BC:0000 DE:0000 HL:0000 IX:FFFF IY:FFFF SP:DFF0 PC:000B AF':0000 BC':0000 DE':0000 HL':0000 I:00 R:";
+  EXPECT_EQ(out.substr(0, expected_start.size()), expected_start) << out;
+  EXPECT_NE(out.find("deleted 1\nbreakpoint 2 at 00:0020 (Bump)\nbreak 2 at 00:0020 (Bump)\n"
+                     "AF:0300 BC:0000 DE:0000 HL:0000 IX:FFFF IY:FFFF SP:DFEE PC:0020 "),
+            std::string::npos)
+      << out;
+  const size_t tail = out.find("00:C000 (counter): 03 02\n");
+  ASSERT_NE(tail, std::string::npos) << out;
+  EXPECT_EQ(out.substr(tail), "00:C000 (counter): 03 02\n10001\n");
 }
 
 }  // namespace
