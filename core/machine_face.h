@@ -22,12 +22,13 @@ enum class GbModel : uint8_t { Automatic, Monochrome, Color };
 using ByteSink = void (*)(uint8_t byte);
 
 // What a debugger hangs on a machine; both calls come from inside a frame.
-// beforeInstruction: before each instruction the processor starts (never
-// while it is halted), with the registers as they stand then; it may read
-// and change them and the memory through the face. access: a watched byte
+// beforeInstruction: before each instruction the processor starts at `pc`
+// (never while it is halted), with the registers as they stand then; it may
+// read and change them and the memory through the face, and then returns
+// true (false: nothing changed, the instruction goes on as fetched). access: a watched byte
 // was read or written by the instruction now running.
 struct DebugHook {
-  void (*beforeInstruction)();
+  bool (*beforeInstruction)(uint16_t pc);
   void (*access)(uint16_t address, bool write);
 };
 
@@ -120,8 +121,8 @@ struct MachineFace {
   // The hook (nullptr: none), called from inside the frames run after it.
   void (*setDebugHook)(const DebugHook* hook);
   // Watched bytes: kinds[a] holds kWatchRead / kWatchWrite for address a
-  // (65536 entries, the caller's to keep); nullptr: none. Set again after
-  // a load, a reset or a state load.
+  // (65536 entries, the caller's to keep while set); nullptr: none. They
+  // stay through a reset and a state load.
   void (*setWatches)(const uint8_t* kinds);
   // The processor's registers by name ("A", "HL", "PC" ...), upper case,
   // and their widths in bits.

@@ -35,6 +35,9 @@ struct State {
   int pendingWatch = 0;               // the watchpoint an access hit
   uint16_t pendingPc = 0;
   size_t pcIndex = 0, spIndex = 0;
+  // Running with nothing to look at but the breakpoints: no trace, no
+  // stepping, no watch hit waiting, the script begun.
+  bool quiet = false;
 };
 
 State state;
@@ -44,6 +47,11 @@ size_t RegisterIndex(const char* name) {
   for (size_t i = 0; i < face.registerCount(); ++i)
     if (std::strcmp(face.registerName(i, nullptr), name) == 0) return i;
   return 0;
+}
+
+void UpdateQuiet() {
+  state.quiet = state.mode == Mode::Run && !state.session.trace && !state.pendingWatch && !state.skipCurrent &&
+                state.started;
 }
 
 uint16_t Pc() { return static_cast<uint16_t>(state.session.face->readRegister(state.pcIndex)); }
@@ -255,15 +263,13 @@ void StopHere(const std::string& why) {
   RunScript();
 }
 
-void BeforeInstruction() {
+void LookAtInstruction(uint16_t pc) {
   if (state.mode == Mode::Quit) return;
-  const uint16_t pc = Pc();
   if (state.session.trace) {
     std::string line;
     state.session.face->traceLine(&line);
     std::fprintf(state.session.trace, "%s\n", line.c_str());
   }
-  const uint16_t previous = state.currentPc;
   state.currentPc = pc;
   if (!state.started) {
     RunScript();
@@ -308,13 +314,23 @@ void BeforeInstruction() {
     }
     default: break;
   }
-  (void)previous;
   if (state.breakAt[pc])
     for (const Point& point : state.points)
       if (!point.watch && point.at.address == pc && SameBank(point.at, pc) && Holds(point.condition)) {
         StopHere("break " + std::to_string(point.number) + " at " + Place(pc));
         return;
       }
+}
+
+bool BeforeInstruction(uint16_t pc) {
+  // Most instructions: running, nothing pending, no breakpoint there.
+  if (state.quiet) [[likely]] {
+    state.currentPc = pc;
+    if (!state.breakAt[pc]) [[likely]] return false;
+  }
+  LookAtInstruction(pc);
+  UpdateQuiet();
+  return true;
 }
 
 void Access(uint16_t address, bool write) {
@@ -324,6 +340,7 @@ void Access(uint16_t address, bool write) {
         (point.kinds & (write ? kWatchWrite : kWatchRead))) {
       state.pendingWatch = point.number;
       state.pendingPc = state.currentPc;
+      state.quiet = false;
       return;
     }
 }
@@ -342,6 +359,7 @@ void DebuggerStart(const DebugSession& session) {
   state.mode = Mode::Run;
   state.skipCurrent = false;
   state.pendingWatch = 0;
+  state.quiet = false;
   state.pcIndex = RegisterIndex("PC");
   state.spIndex = RegisterIndex("SP");
   RebuildTables();
@@ -350,13 +368,13 @@ void DebuggerStart(const DebugSession& session) {
 
 void DebuggerFrameEnded() {
   if (!state.active || state.mode == Mode::Quit) return;
-  if (state.anyWatch) state.session.face->setWatches(state.watchKinds);
   if (state.mode == Mode::Frame) {
     state.mode = Mode::Run;
     std::fprintf(state.session.out, "frame %u ends at %s\n", state.session.face->frameNumber(), Place(Pc()).c_str());
     PrintRegs();
     state.skipCurrent = true;
     RunScript();
+    UpdateQuiet();
   }
 }
 

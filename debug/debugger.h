@@ -29,8 +29,7 @@ struct DebugSession {
 // Starts the session on a loaded game: the hook set, the script begun
 // before the first instruction runs.
 void DebuggerStart(const DebugSession& session);
-// After each frame: a `frame` command stops here; the watches are set
-// again (a reset or a state load drops them).
+// After each frame: a `frame` command stops here.
 void DebuggerFrameEnded();
 // Unhooks the machine.
 void DebuggerStop();

@@ -222,10 +222,11 @@ debug_step: {
     const uint16_t at = static_cast<uint16_t>(r.pc - 1);
     if (gbDebugHook && !gb.cpu.halted) {  // a halted processor repeats its HALT: no instruction
       gb.cpu.a = r.a, gb.cpu.f = r.f, gb.cpu.sp = r.sp, gb.cpu.pc = at;
-      gbDebugHook->beforeInstruction();
-      r.a = gb.cpu.a, r.f = gb.cpu.f, r.sp = gb.cpu.sp;
-      r.pc = static_cast<uint16_t>(gb.cpu.pc + 1);
-      SetFetchBase(r, gb.cpu.pc);
+      if (gbDebugHook->beforeInstruction(at)) {
+        r.a = gb.cpu.a, r.f = gb.cpu.f, r.sp = gb.cpu.sp;
+        r.pc = static_cast<uint16_t>(gb.cpu.pc + 1);
+        SetFetchBase(r, gb.cpu.pc);
+      }
     }
     const uint8_t op = FetchByte(r, static_cast<uint16_t>(r.pc - 1));
     if (op == 0xF0 && gbFixedLy >= 0 && PeekCodeByte(r, r.pc) == 0x44) {

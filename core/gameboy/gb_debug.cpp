@@ -32,7 +32,14 @@ void GbWatchedAccess(uint16_t address, bool write) {
 void GbSetDebugHook(const DebugHook* hook) { gbDebugHook = hook; }
 
 void GbSetWatches(const uint8_t* kinds) {
+  const bool wereWatched = watchKinds != nullptr;
   watchKinds = kinds;
+  if (kinds || wereWatched) GbMarkWatches(true);
+}
+
+void GbMarkWatches(bool clearing) {
+  if (!watchKinds && !clearing) return;
+  const uint8_t* kinds = watchKinds;
   for (uint32_t a = 0; a < 0x10000; ++a) {
     uint8_t flags = gb.handlerFlags[a] & ~(kGbReadWatched | kGbWriteWatched);
     if (kinds && (kinds[a] & kWatchRead)) flags |= kGbReadWatched;

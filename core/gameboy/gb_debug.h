@@ -20,6 +20,9 @@ extern int gbFixedLy;  // -1: LY reads as the LCD has it
 
 void GbSetDebugHook(const DebugHook* hook);
 void GbSetWatches(const uint8_t* kinds);
+// Marks the watched bytes in gb.handlerFlags again (after the map is built
+// anew); `clearing` also takes the marks of bytes no longer watched away.
+void GbMarkWatches(bool clearing = false);
 void GbSetFixedLy(int ly);
 // LY as the processor reads it.
 inline uint8_t GbLyAsRead(uint8_t ly) { return gbFixedLy < 0 ? ly : static_cast<uint8_t>(gbFixedLy); }

@@ -115,7 +115,7 @@ void Daa() {
   Z80FoldFetches(fetches - 1);  // R as it stands before this fetch
   if (!segaDebugHook || sega.z80.halted) return static_cast<uint16_t>(at + 1);  // a halted Z80 repeats its HALT
   sega.z80.PC = at;
-  segaDebugHook->beforeInstruction();
+  if (!segaDebugHook->beforeInstruction(at)) return static_cast<uint16_t>(at + 1);
   return static_cast<uint16_t>(sega.z80.PC + 1);
 }
 
