@@ -25,11 +25,13 @@ using ByteSink = void (*)(uint8_t byte);
 // beforeInstruction: before each instruction the processor starts at `pc`
 // (never while it is halted), with the registers as they stand then; it may
 // read and change them and the memory through the face, and then returns
-// true (false: nothing changed, the instruction goes on as fetched). access: a watched byte
+// true (false: nothing changed, the instruction goes on as fetched).
+// portAccess: the same for a watched I/O port (the Sega machines). access: a watched byte
 // was read or written by the instruction now running.
 struct DebugHook {
   bool (*beforeInstruction)(uint16_t pc);
   void (*access)(uint16_t address, bool write);
+  void (*portAccess)(uint8_t port, bool write);
 };
 
 // Kinds of watch on a byte (MachineFace::setWatches).
@@ -142,6 +144,9 @@ struct MachineFace {
   void (*traceLine)(std::string* line);
   // Game Boy: LY reads as `ly` (0-255), -1 as the LCD has it. Others ignore it.
   void (*setFixedLy)(int ly);
+  // Sega machines: watched I/O ports, kinds[port] as for setWatches (256
+  // entries); nullptr: none. The Game Boy ignores it.
+  void (*setPortWatches)(const uint8_t* kinds);
   // Room for the link cable: a run of a given number of cycles comes here.
 };
 

@@ -282,6 +282,33 @@ bool ParseWords(const std::string& line, const CommandContext& context, Command*
       command->watchKinds = words[1] == "read" ? kWatchRead : kWatchWrite;
       at = 2;
     }
+    if (words.size() > at && words[at] == "port") {
+      command->port = true;
+      if (context.face == &FaceFor(Console::GameBoy)) {
+        *fault = {words[at], "the Game Boy has no I/O ports to watch"};
+        return false;
+      }
+      if (words.size() <= at + 1) {
+        *fault = {words[at], "a port is missing"};
+        return false;
+      }
+      const std::string& ports = words[at + 1];
+      const size_t dash = ports.find('-', 1);
+      uint32_t first = 0, last = 0;
+      if (!ReadNumber(ports.substr(0, dash), &first) ||
+          (dash != std::string::npos && !ReadNumber(ports.substr(dash + 1), &last)) || first > 0xFF) {
+        *fault = {ports, "cannot read the port"};
+        return false;
+      }
+      if (dash == std::string::npos) last = first;
+      if (last > 0xFF || last < first) {
+        *fault = {ports, "cannot read the port"};
+        return false;
+      }
+      command->address.address = static_cast<uint16_t>(first);
+      command->last = static_cast<uint16_t>(last);
+      return condition(at + 2);
+    }
     if (words.size() <= at) {
       *fault = {words.back(), "an address is missing"};
       return false;

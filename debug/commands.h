@@ -1,7 +1,8 @@
 // The debugger's commands as read from a line: the same in a script
 // (--debug-script, one command a line, '#' comments) and in a console line.
 // Numbers are hexadecimal ("C100", "$C100", "0xC100"); an address is a
-// number, a label, a label plus or minus a number, or BANK:ADDR.
+// number, a label, a label plus or minus a number, or BANK:ADDR. On the Sega
+// machines `watch [read|write] port NN[-NN]` watches I/O ports.
 #pragma once
 
 #include <cstddef>
@@ -45,6 +46,7 @@ struct Command {
   AddressSpec address;    // Break, Watch (first), Examine, SetMemory
   uint16_t last = 0;      // Watch: the last address of the range
   uint8_t watchKinds = kWatchRead | kWatchWrite;
+  bool port = false;      // Watch: I/O ports (the Sega machines), not memory
   Condition condition;    // Break, Watch
   uint32_t count = 1;     // Step, Examine (bytes), Delete (the number)
   Expression value;       // Print, SetRegister, SetMemory

@@ -10,6 +10,7 @@ struct Point {
   AddressSpec at;
   uint16_t last = 0;
   uint8_t kinds = 0;
+  bool port = false;
   Condition condition;
 };
 
@@ -22,6 +23,7 @@ struct State {
   int nextNumber = 1;
   bool breakAt[0x10000] = {};         // an execution point at that address
   uint8_t watchKinds[0x10000] = {};   // what the machine is asked to watch
+  uint8_t portKinds[256] = {};
   bool anyWatch = false;
   size_t script = 0;                  // the next script command
   bool started = false;               // the script has begun
@@ -136,8 +138,15 @@ void PrintRegs() {
 void RebuildTables() {
   std::memset(state.breakAt, 0, sizeof state.breakAt);
   std::memset(state.watchKinds, 0, sizeof state.watchKinds);
+  std::memset(state.portKinds, 0, sizeof state.portKinds);
   state.anyWatch = false;
+  bool anyPort = false;
   for (const Point& point : state.points) {
+    if (point.port) {
+      for (uint32_t p = point.at.address; p <= point.last; ++p) state.portKinds[p] |= point.kinds;
+      anyPort = true;
+      continue;
+    }
     if (!point.watch) {
       state.breakAt[point.at.address] = true;
       continue;
@@ -146,12 +155,14 @@ void RebuildTables() {
     state.anyWatch = true;
   }
   state.session.face->setWatches(state.anyWatch ? state.watchKinds : nullptr);
+  state.session.face->setPortWatches(anyPort ? state.portKinds : nullptr);
 }
 
 void Quiet() {
   state.mode = Mode::Quit;
   state.session.face->setDebugHook(nullptr);
   state.session.face->setWatches(nullptr);
+  state.session.face->setPortWatches(nullptr);
   state.anyWatch = false;
   if (state.session.quit) state.session.quit();
 }
@@ -170,17 +181,23 @@ bool Execute(const Command& command) {
       point.last = command.last;
       point.kinds = command.watchKinds;
       point.condition = command.condition;
-      if (point.watch && state.session.console != Console::GameBoy && (point.kinds & kWatchRead)) {
+      point.port = command.port;
+      if (point.watch && !point.port && state.session.console != Console::GameBoy && (point.kinds & kWatchRead)) {
         // The Z80's reads come straight from its page table; only writes are seen.
         std::fprintf(stderr, "tavrix: watchpoint %d: only writes are watched on this console\n", point.number);
         point.kinds &= static_cast<uint8_t>(~kWatchRead);
       }
       state.points.push_back(point);
       RebuildTables();
-      if (point.watch) {
+      const char* kind = point.kinds == kWatchRead ? "read " : point.kinds == kWatchWrite ? "write " : "";
+      if (point.port) {
+        char ports[16];
+        std::snprintf(ports, sizeof ports, point.last != point.at.address ? "%02X-%02X" : "%02X", point.at.address,
+                      point.last);
+        std::fprintf(out, "watchpoint %d %sport %s\n", point.number, kind, ports);
+      } else if (point.watch) {
         char range[16];
         std::snprintf(range, sizeof range, "-%04X", point.last);
-        const char* kind = point.kinds == kWatchRead ? "read " : point.kinds == kWatchWrite ? "write " : "";
         std::fprintf(out, "watchpoint %d %s%s%s\n", point.number, kind, SpecText(point.at).c_str(),
                      point.last != point.at.address ? range : "");
       } else {
@@ -333,10 +350,10 @@ bool BeforeInstruction(uint16_t pc) {
   return true;
 }
 
-void Access(uint16_t address, bool write) {
+void Hit(uint16_t address, bool write, bool port) {
   if (state.pendingWatch || state.mode == Mode::Quit) return;
   for (const Point& point : state.points)
-    if (point.watch && address >= point.at.address && address <= point.last &&
+    if (point.watch && point.port == port && address >= point.at.address && address <= point.last &&
         (point.kinds & (write ? kWatchWrite : kWatchRead))) {
       state.pendingWatch = point.number;
       state.pendingPc = state.currentPc;
@@ -345,7 +362,10 @@ void Access(uint16_t address, bool write) {
     }
 }
 
-const DebugHook kHook = {BeforeInstruction, Access};
+void Access(uint16_t address, bool write) { Hit(address, write, false); }
+void PortAccess(uint8_t port, bool write) { Hit(port, write, true); }
+
+const DebugHook kHook = {BeforeInstruction, Access, PortAccess};
 
 }  // namespace
 
@@ -383,6 +403,7 @@ void DebuggerStop() {
   state.active = false;
   state.session.face->setDebugHook(nullptr);
   state.session.face->setWatches(nullptr);
+  state.session.face->setPortWatches(nullptr);
   if (state.session.trace) std::fflush(state.session.trace);
   std::fflush(state.session.out);
 }

@@ -97,4 +97,5 @@ const MachineFace kGbFace = {
     ReadBattery,  WriteBattery, Title,               SaveStem, Size,      FrameNumber, End,
     GbSetDebugHook, GbSetWatches, GbRegisterCount, GbRegisterName, GbReadRegister, GbWriteRegister,
     GbPeek,         GbPoke,       GbBankAt,        GbDisassemble,  GbTraceLine,    GbSetFixedLy,
+    [](const uint8_t*) {},
 };

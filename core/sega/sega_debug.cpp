@@ -4,6 +4,7 @@
 
 #include "core/sega/machine.h"
 #include "core/sega/memory.h"
+#include "core/sega/z80.h"
 
 const DebugHook* segaDebugHook = nullptr;
 const uint8_t* segaWatchKinds = nullptr;
@@ -50,6 +51,45 @@ void SegaSetWatches(const uint8_t* kinds) {
     segaWatchedPage[page] = watched;
   }
   if (sega.RomImage) SmsMapRebuild();  // the watched pages leave the write table
+}
+
+namespace {
+
+const uint8_t* portWatchKinds = nullptr;
+Z80PortReadFn unwatchedPortRead = nullptr;
+Z80PortWriteFn unwatchedPortWrite = nullptr;
+
+void TellPort(uint8_t port, bool write) {
+  if (portWatchKinds && (portWatchKinds[port] & (write ? kWatchWrite : kWatchRead)) && segaDebugHook &&
+      segaDebugHook->portAccess)
+    segaDebugHook->portAccess(port, write);
+}
+
+uint8_t WatchedPortRead(uint8_t port) {
+  TellPort(port, false);
+  return unwatchedPortRead(port);
+}
+
+void WatchedPortWrite(uint8_t port, uint8_t value, int32_t cyclesToGo) {
+  TellPort(port, true);
+  unwatchedPortWrite(port, value, cyclesToGo);
+}
+
+}  // namespace
+
+void SegaSetPortWatches(const uint8_t* kinds) {
+  portWatchKinds = kinds;
+  if (kinds && z80PortRead != WatchedPortRead) {
+    unwatchedPortRead = z80PortRead;
+    unwatchedPortWrite = z80PortWrite;
+    z80PortRead = WatchedPortRead;
+    z80PortWrite = WatchedPortWrite;
+  } else if (!kinds && z80PortRead == WatchedPortRead) {
+    // Only while the wrappers are still in place: a game that has ended
+    // has put the handlers back already.
+    z80PortRead = unwatchedPortRead;
+    z80PortWrite = unwatchedPortWrite;
+  }
 }
 
 void SegaWatchedWrite(uint16_t address) {

@@ -99,4 +99,5 @@ const MachineFace kSegaFace = {
     ReadBattery,  WriteBattery, Title,      SaveStem,  Size,      FrameNumber, End,
     SegaSetDebugHook, SegaSetWatches, SegaRegisterCount, SegaRegisterName, SegaReadRegister, SegaWriteRegister,
     SegaPeek,         SegaPoke,       SegaBankAt,        Z80Disassemble,   SegaTraceLine,    [](int) {},
+    SegaSetPortWatches,
 };

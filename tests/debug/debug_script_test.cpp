@@ -38,6 +38,12 @@ constexpr const char kCounterSymbols[] =
     "00:0170 Sub\n"
     "00:c100 wCounter\n";
 
+size_t LineCount(const std::string& text) {
+  size_t lines = 0;
+  for (char c : text) lines += c == '\n';
+  return lines;
+}
+
 class DebugScriptTest : public ProgramTest {
  protected:
   DebugScriptTest() : ProgramTest("debug_script") {}
@@ -111,6 +117,7 @@ TEST_F(DebugScriptTest, ScriptsThatCannotBeReadAreRefusedWithTheirLineAndWord) {
       {"break Sub if A ~ 3\n", "line 1: a comparison (== != < <= > >=) is wanted \"~\""},
       {"watch write\n", "line 1: an address is missing \"write\""},
       {"x wCounter 4 extra\n", "line 1: unexpected word \"extra\""},
+      {"watch port 7F\n", "line 1: the Game Boy has no I/O ports to watch \"port\""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RunScript(c.script, "--trace " + Quote(folder + "trace.txt")), 2) << c.script;
@@ -157,6 +164,27 @@ TEST_F(DebugScriptTest, AGameGearScriptWatchesWorkRamWithWlaDxLabels) {
   const size_t tail = out.find("00:C000 (counter): 03 02\n");
   ASSERT_NE(tail, std::string::npos) << out;
   EXPECT_EQ(out.substr(tail), "00:C000 (counter): 03 02\n10001\n");
+}
+
+// A watched port stops on the OUT that wrote it; a port that is only read
+// (the IN) leaves a write watch quiet.
+TEST_F(DebugScriptTest, AGameGearScriptWatchesAPortWrite) {
+  RomBuilder rom(0x8000);
+  Z80Code start(0x0000);
+  start.Di().In(0x7E).OutValue(0x7F, 0x9F);  // 0000 DI; 0001 IN A,($7E); 0003 LD A,$9F; 0005 OUT ($7F),A
+  start.JrSelf();                            // 0007
+  rom.Place(start);
+  WriteBytes(folder + "ports.gg", rom.image);
+  WriteText("script.txt", "watch write port 7E-7F\ncontinue\nquit\n");
+  ASSERT_EQ(RunProgram("--headless --frames 2 --debug-script " + Quote(folder + "script.txt") + " " +
+                       Quote(folder + "ports.gg") + " >" + Quote(folder + "stdout.txt")),
+            0)
+      << ErrorText();
+  const std::string out = ReadText("stdout.txt");
+  const std::string expected = "watchpoint 1 write port 7E-7F\nbreak 1 at 00:0005\nAF:9F";
+  EXPECT_EQ(out.substr(0, expected.size()), expected) << out;
+  EXPECT_NE(out.find(" PC:0007 "), std::string::npos) << out;
+  EXPECT_EQ(LineCount(out), 3u) << out;
 }
 
 }  // namespace
