@@ -223,6 +223,11 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
     *error = "--demo and a ROM image cannot both be started";
     return false;
   }
+  // The window has no debugger console yet: these would be ignored there.
+  if (!options->headless && (!options->debugScriptPath.empty() || !options->tracePath.empty() || options->fixedLy >= 0)) {
+    *error = "--debug-script, --trace and --ly need --headless";
+    return false;
+  }
   if (options->headless && !options->demo && options->romPath.empty()) {
     *error = "--headless needs a ROM image or --demo";
     return false;
