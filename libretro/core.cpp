@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/cheat_codes.h"
+#include "core/file_stem.h"
 #include "core/machine_face.h"
 #include "roms/rom_files.h"
 
@@ -77,11 +78,6 @@ struct CoreGame {
   int16_t samples[kFrameSamples * kChannels];  // what the front end gets
 };
 CoreGame core;
-
-bool EndsWith(const std::string& text, const char* suffix) {
-  const size_t length = std::strlen(suffix);
-  return text.size() >= length && strcasecmp(text.c_str() + text.size() - length, suffix) == 0;
-}
 
 size_t WorkRamBytes() {
   size_t bytes = 0;
@@ -340,7 +336,7 @@ bool retro_load_game(const retro_game_info* game) {
   const std::string path = game->path;
   bool sega = false;
   if (!PickMachineByName(path, &sega)) {
-    if (!EndsWith(path, ".zip")) return false;
+    if (!EndsWithIgnoringCase(path, ".zip")) return false;
     sega = true;
   }
   ReadOptions();
