@@ -312,13 +312,21 @@ inline void StoreEight(uint8_t* out, const uint8_t* pixels, int x) {
 void OutputLine(int fine) {
   uint8_t* out = gb.picture + static_cast<ptrdiff_t>(gb.lcd.ly) * gb.picturePitch;
   const uint8_t* pixels = lineBuffer + fine;
-  // Thirty-two pixels a step, each a load of its index, of its colour and a
-  // store: fewer instructions than joining pairs into one store.
-  for (int x = 0; x < kPictureWidth; x += 32) {
+  // Eight pixels a step, each a load of its index, of its colour and a
+  // store; a group of eight indices like the group before (a run of one
+  // tile, blank screen, a plain border) takes the colours already looked up.
+  uint64_t last;
+  std::memcpy(&last, pixels, 8);
+  StoreEight(out, pixels, 0);
+  for (int x = 8; x < kPictureWidth; x += 8) {
+    uint64_t group;
+    std::memcpy(&group, pixels + x, 8);
+    if (group == last) {
+      std::memcpy(out + 2 * x, out + 2 * x - 16, 16);
+      continue;
+    }
+    last = group;
     StoreEight(out, pixels, x);
-    StoreEight(out, pixels, x + 8);
-    StoreEight(out, pixels, x + 16);
-    StoreEight(out, pixels, x + 24);
   }
 }
 
