@@ -183,6 +183,22 @@ uint16_t GbDispatchInterrupt(uint16_t pc) {
 #define GB_ALU_ROW(aluOp, hi, half, immediate) \
   GB_ALU_ROW_##half(aluOp, hi) OP(immediate) Alu(r, aluOp, FetchImmediate(r)); NEXT;
 
+// The CB group through a table of its own: each second byte has code of its
+// own, ExecuteCb with that byte fixed, so the operand, the operation and the
+// cost are settled when it is compiled rather than worked out per
+// instruction.
+#define GB_CB_ONE(hi, lo) \
+  cb_0x##hi##lo:          \
+  r.budget -= ExecuteCb(r, 0x##hi##lo); NEXT;
+#define GB_CB_ROW(hi)                                                                                   \
+  GB_CB_ONE(hi, 0) GB_CB_ONE(hi, 1) GB_CB_ONE(hi, 2) GB_CB_ONE(hi, 3) GB_CB_ONE(hi, 4) GB_CB_ONE(hi, 5) \
+  GB_CB_ONE(hi, 6) GB_CB_ONE(hi, 7) GB_CB_ONE(hi, 8) GB_CB_ONE(hi, 9) GB_CB_ONE(hi, A) GB_CB_ONE(hi, B) \
+  GB_CB_ONE(hi, C) GB_CB_ONE(hi, D) GB_CB_ONE(hi, E) GB_CB_ONE(hi, F)
+#define GB_CB_LABELS(h)                                                                          \
+  &&cb_0x##h##0, &&cb_0x##h##1, &&cb_0x##h##2, &&cb_0x##h##3, &&cb_0x##h##4, &&cb_0x##h##5,       \
+      &&cb_0x##h##6, &&cb_0x##h##7, &&cb_0x##h##8, &&cb_0x##h##9, &&cb_0x##h##A, &&cb_0x##h##B, \
+      &&cb_0x##h##C, &&cb_0x##h##D, &&cb_0x##h##E, &&cb_0x##h##F
+
 void GbCpuRun(int32_t cycles) {
   const int32_t budget = cycles * gb.speedFactor;
   gb.timer.cycleCounter = static_cast<uint16_t>(gb.timer.cycleCounter + budget);
@@ -200,6 +216,11 @@ void GbCpuRun(int32_t cycles) {
       GB_OP_LABELS(0), GB_OP_LABELS(1), GB_OP_LABELS(2), GB_OP_LABELS(3), GB_OP_LABELS(4), GB_OP_LABELS(5),
       GB_OP_LABELS(6), GB_OP_LABELS(7), GB_OP_LABELS(8), GB_OP_LABELS(9), GB_OP_LABELS(A), GB_OP_LABELS(B),
       GB_OP_LABELS(C), GB_OP_LABELS(D), GB_OP_LABELS(E), GB_OP_LABELS(F),
+  };
+  static const void* const kCbOps[256] = {
+      GB_CB_LABELS(0), GB_CB_LABELS(1), GB_CB_LABELS(2), GB_CB_LABELS(3), GB_CB_LABELS(4), GB_CB_LABELS(5),
+      GB_CB_LABELS(6), GB_CB_LABELS(7), GB_CB_LABELS(8), GB_CB_LABELS(9), GB_CB_LABELS(A), GB_CB_LABELS(B),
+      GB_CB_LABELS(C), GB_CB_LABELS(D), GB_CB_LABELS(E), GB_CB_LABELS(F),
   };
   NEXT;
     OP(0x00) NEXT;  // NOP
@@ -381,11 +402,9 @@ void GbCpuRun(int32_t cycles) {
     }
     GB_RST(0xC7) GB_RST(0xCF) GB_RST(0xD7) GB_RST(0xDF)
     GB_RST(0xE7) GB_RST(0xEF) GB_RST(0xF7) GB_RST(0xFF)
-    OP(0xCB) {
-      const uint8_t second = FetchImmediate(r);
-      r.budget -= ExecuteCb(r, second);
-      NEXT;
-    }
+    OP(0xCB) goto* kCbOps[FetchImmediate(r)];
+    GB_CB_ROW(0) GB_CB_ROW(1) GB_CB_ROW(2) GB_CB_ROW(3) GB_CB_ROW(4) GB_CB_ROW(5) GB_CB_ROW(6) GB_CB_ROW(7)
+    GB_CB_ROW(8) GB_CB_ROW(9) GB_CB_ROW(A) GB_CB_ROW(B) GB_CB_ROW(C) GB_CB_ROW(D) GB_CB_ROW(E) GB_CB_ROW(F)
     OP(0xE0) {  // LDH (n),A
       const uint8_t n = FetchImmediate(r);
       GbWriteByte(static_cast<uint16_t>(0xFF00 | n), r.a);
