@@ -70,6 +70,7 @@ std::vector<MenuEntry> MenuEntries(MenuPopup popup) {
       return {
           {"Settings", CmdSettings, false, ""},
           {"Define Keys", CmdDefineKeys, false, ""},
+          {"Cheats", CmdCheats, true, ""},
       };
     case MenuRecent: {
       std::vector<MenuEntry> entries;

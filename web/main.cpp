@@ -39,7 +39,7 @@ std::vector<uint8_t> stateBytes;
 std::vector<uint8_t> batteryCopy;
 std::vector<uint8_t> picture565(kPictureMaxWidth * kPictureMaxHeight * 2);
 std::vector<uint8_t> pictureRgba(kPictureMaxWidth * kPictureMaxHeight * 4);
-uint8_t soundBytes[kSoundBlockSamples];
+int16_t soundSamples[kSoundBlockSamples];
 float soundLevels[kSoundBlockSamples];
 
 // RGB565 to 8 bits a colour, the top bits repeated below as the desktop's
@@ -130,13 +130,13 @@ EMSCRIPTEN_KEEPALIVE void web_run_frame(uint32_t pad, int draw, int sound) {
   }
   SoundSink sink;
   if (sound) {
-    sink.samples = soundBytes;
-    sink.bytes = kSoundBlockSamples;
+    sink.samples = soundSamples;
+    sink.count = kSoundBlockSamples;
   }
   running.face->runFrame(pad, picture, sink);
   if (draw) ExpandPicture();
   if (sound)
-    for (int i = 0; i < kSoundBlockSamples; i++) soundLevels[i] = (soundBytes[i] - 128) / 128.0f;
+    for (int i = 0; i < kSoundBlockSamples; i++) soundLevels[i] = soundSamples[i] / 32768.0f;
 }
 
 EMSCRIPTEN_KEEPALIVE const uint8_t* web_picture() { return pictureRgba.data(); }

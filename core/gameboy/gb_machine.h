@@ -45,8 +45,8 @@ struct GbMix {
 // Where the running frame's samples go: the line step writes the half
 // frames at `filled`, which each one moves on.
 struct GbSampleBlock {
-  uint8_t* data = nullptr;  // nullptr: no samples this frame
-  int32_t bytes = 0;
+  int16_t* data = nullptr;  // nullptr: no samples this frame
+  int32_t count = 0;        // samples, a pair counting two
   int32_t filled = 0;
 };
 

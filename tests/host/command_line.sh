@@ -127,7 +127,8 @@ expect 3 err "Cannot write $state: Is a directory" -- --headless --demo --frames
 rmdir "$state"
 expect 0 out "" -- --headless --demo --frames 1
 
-# Every frame's block reaches the WAV file: L bytes a frame, mono and stereo.
+# Every frame's block reaches the WAV file: L samples of 16 bits a frame,
+# mono and stereo.
 for case in "1 744" "2 1484"; do
   set -- $case
   stereo=""
@@ -135,7 +136,8 @@ for case in "1 744" "2 1484"; do
   expect 0 out "" -- --headless --demo --frames 30 $stereo --wav "$work/frames.wav"
   [ "$(od -An -tu2 -j22 -N2 "$work/frames.wav" | tr -d ' ')" = "$1" ] || fail "WAV channel count is not $1"
   data=$(od -An -tu4 -j40 -N4 "$work/frames.wav" | tr -d ' ')
-  [ "$data" -eq $((30 * $2)) ] || fail "$1 channel(s): $data sample bytes for 30 frames of $2"
+  [ "$(od -An -tu2 -j34 -N2 "$work/frames.wav" | tr -d ' ')" = 16 ] || fail "WAV samples are not of 16 bits"
+  [ "$data" -eq $((30 * 2 * $2)) ] || fail "$1 channel(s): $data sample bytes for 30 frames of $2 samples"
 done
 
 # --press holds the buttons only over its frames: the demo's marker moves
