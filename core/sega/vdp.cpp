@@ -104,8 +104,7 @@ void TileRun(uint8_t* line, int row, int column, int from, int to) {
     // Up to the end of the name-table row, then on from its first column.
     const int run = tiles < 32 - column ? tiles : 32 - column;
     const uint8_t* name = names + column * 2;
-    const uint8_t* const end = name + 2 * run;
-    for (; name != end; name += 2, out += 8) {
+    for (int i = 0; i < run; i++, name += 2, out += 8) {
       uint16_t entry;
       std::memcpy(&entry, name, 2);
       if (entry == lastEntry) {
