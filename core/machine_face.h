@@ -21,6 +21,22 @@ enum class GbModel : uint8_t { Automatic, Monochrome, Color };
 // debug console.
 using ByteSink = void (*)(uint8_t byte);
 
+// What a debugger hangs on a machine; both calls come from inside a frame.
+// beforeInstruction: before each instruction the processor starts at `pc`
+// (never while it is halted), with the registers as they stand then; it may
+// read and change them and the memory through the face, and then returns
+// true (false: nothing changed, the instruction goes on as fetched).
+// portAccess: the same for a watched I/O port (the Sega machines). access: a watched byte
+// was read or written by the instruction now running.
+struct DebugHook {
+  bool (*beforeInstruction)(uint16_t pc);
+  void (*access)(uint16_t address, bool write);
+  void (*portAccess)(uint8_t port, bool write);
+};
+
+// Kinds of watch on a byte (MachineFace::setWatches).
+constexpr uint8_t kWatchRead = 1, kWatchWrite = 2;
+
 // Choices of the player that change what a machine shows or plays but are
 // no part of the console's state (never saved with it).
 struct MachineOptions {
@@ -57,12 +73,12 @@ struct PictureBuffer {
   int32_t pitch = 0;
 };
 
-// Where a frame's sound goes: `count` signed 16-bit samples, silence 0,
-// `channels` (1 or 2) interleaved (a pair counts two). With samples ==
-// nullptr the chips run on and their output is dropped.
 // Every machine's samples come at this rate, 44100 a second of each channel.
 constexpr int kSampleRate = 44100;
 
+// Where a frame's sound goes: `count` signed 16-bit samples, silence 0,
+// `channels` (1 or 2) interleaved (a pair counts two). With samples ==
+// nullptr the chips run on and their output is dropped.
 struct SoundSink {
   int16_t* samples = nullptr;
   int32_t count = 0;
@@ -138,15 +154,43 @@ struct MachineFace {
   uint32_t (*frameNumber)();
   // Gives back everything the game holds.
   void (*end)();
-  // Room for the debugger and the link cable: a run of a given number of
-  // cycles, and a frame that a hook stops inside, come here as members.
-
   // The cheats in force from the next frame on, in place of those before
   // (none: every ROM byte as the image has it, no RAM written).
   void (*setCheats)(const CheatPatch* patches, size_t count);
   // The running game's memory, region by region; the pointers hold until
   // the game ends.
   std::vector<MemoryRegion> (*memoryRegions)();
+
+  // ---- The debugger. Nothing here costs a running game anything until a
+  // hook or a watch is set.
+  // The hook (nullptr: none), called from inside the frames run after it.
+  void (*setDebugHook)(const DebugHook* hook);
+  // Watched bytes: kinds[a] holds kWatchRead / kWatchWrite for address a
+  // (65536 entries, the caller's to keep while set); nullptr: none. They
+  // stay through a reset and a state load.
+  void (*setWatches)(const uint8_t* kinds);
+  // The processor's registers by name ("A", "HL", "PC" ...), upper case,
+  // and their widths in bits.
+  size_t (*registerCount)();
+  const char* (*registerName)(size_t index, int* bits);
+  uint32_t (*readRegister)(size_t index);
+  void (*writeRegister)(size_t index, uint32_t value);
+  // A byte as the processor would read it (no watch sees it), and one
+  // written as the program would write it.
+  uint8_t (*peek)(uint16_t address);
+  void (*poke)(uint16_t address, uint8_t value);
+  // The ROM bank mapped at an address (0 for RAM and the fixed first bank).
+  uint32_t (*bankAt)(uint16_t address);
+  // The instruction at an address as text; its length in bytes.
+  int (*disassemble)(uint16_t address, std::string* text);
+  // The processor's state as one trace line (no line end).
+  void (*traceLine)(std::string* line);
+  // Game Boy: LY reads as `ly` (0-255), -1 as the LCD has it. Others ignore it.
+  void (*setFixedLy)(int ly);
+  // Sega machines: watched I/O ports, kinds[port] as for setWatches (256
+  // entries); nullptr: none. The Game Boy ignores it.
+  void (*setPortWatches)(const uint8_t* kinds);
+  // Room for the link cable: a run of a given number of cycles comes here.
 };
 
 // The face for a console; the Game Gear and the Master System share one

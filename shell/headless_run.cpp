@@ -27,6 +27,7 @@
 #include "platform/folders.h"
 #include "platform/platform.h"
 #include "shell/demo.h"
+#include "shell/headless_debug.h"
 
 namespace {
 
@@ -213,6 +214,16 @@ int RunHeadless(const Options& options) {
   } else {
     currentPath = path;
     const bool accepted = ChooseImageToOpen(path);
+    // The script is read before the game starts: a line it cannot read
+    // ends the run with the usage status.
+    const bool debugging = accepted && WantsDebugger(options);
+    int debugStatus = 0;
+    if (debugging && !PrepareDebugger(options, path, isGameGear, &debugStatus)) {
+      CloseCaptures();
+      PlatformShutdown();
+      return debugStatus;
+    }
+    if (debugging) InstallDebugger();
     int messagesBefore = ErrorMessageCount();
     auto started = std::chrono::steady_clock::now();
     if (accepted) {
@@ -222,6 +233,7 @@ int RunHeadless(const Options& options) {
       for (int signal : kEndingSignals) std::signal(signal, SIG_DFL);
       frameHook = nullptr;
     }
+    if (debugging) EndDebugger();
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     // A name no loader takes gets the message too.
     if (!romLoaded && ErrorMessageCount() == messagesBefore)

@@ -1,5 +1,6 @@
 #include "shell/options.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "core/cheat_codes.h"
@@ -35,6 +36,13 @@ const char kUsage[] =
     "  --debug-console FILE    Game Gear / Master System: append the text the game\n"
     "                          writes to the homebrew debug console ports; - is\n"
     "                          standard output\n"
+    "  --debug-script FILE     headless: run the debugger's commands of FILE (one a\n"
+    "                          line, # comments); the labels of the game's .sym,\n"
+    "                          .noi or .map beside it are known\n"
+    "  --trace FILE            headless: write one line of the processor's state\n"
+    "                          for each instruction run\n"
+    "  --ly N                  Game Boy: LY reads as N (0x90 for the logs of the\n"
+    "                          Gameboy Doctor tool)\n"
     "  --stereo, --frameskip, --throttle, --autoload, --no-sound, --no-sprite-limit\n"
     "                          set that setting for this run\n"
     "  --model auto|dmg|cgb    the Game Boy for this run: automatic (the Color for\n"
@@ -239,6 +247,19 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
       if (!takeValue(&options->serialPath)) return false;
     } else if (name == "--debug-console") {
       if (!takeValue(&options->debugConsolePath)) return false;
+    } else if (name == "--debug-script") {
+      if (!takeValue(&options->debugScriptPath)) return false;
+    } else if (name == "--trace") {
+      if (!takeValue(&options->tracePath)) return false;
+    } else if (name == "--ly") {
+      if (!takeValue(&text)) return false;
+      char* end = nullptr;
+      const long ly = std::strtol(text.c_str(), &end, 0);
+      if (*end != '\0' || ly < 0 || ly > 255) {
+        *error = "--ly wants a number from 0 to 255 (0x90 or 144), not \"" + text + "\"";
+        return false;
+      }
+      options->fixedLy = static_cast<int32_t>(ly);
     } else {
       *error = "unknown option " + name;
       return false;
@@ -246,6 +267,11 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
   }
   if (options->demo && !options->romPath.empty()) {
     *error = "--demo and a ROM image cannot both be started";
+    return false;
+  }
+  // The window has no debugger console yet: these would be ignored there.
+  if (!options->headless && (!options->debugScriptPath.empty() || !options->tracePath.empty() || options->fixedLy >= 0)) {
+    *error = "--debug-script, --trace and --ly need --headless";
     return false;
   }
   if (options->headless && !options->demo && options->romPath.empty()) {

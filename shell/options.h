@@ -21,6 +21,11 @@ struct Options {
   std::vector<PressSpan> presses;
   std::string serialPath;
   std::string debugConsolePath;
+  // The debugger, headless: a command script, a trace file, a fixed LY
+  // (-1: none).
+  std::string debugScriptPath;
+  std::string tracePath;
+  int32_t fixedLy = -1;
   // Settings forced for this run.
   bool stereo = false, frameSkip = false, throttle = false, autoLoad = false, noSound = false;
   int32_t model = -1;  // --model: 0 auto, 1 dmg, 2 cgb; -1 as stored

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/gameboy/gb_cheats.h"
+#include "core/gameboy/gb_debug.h"
 #include "core/gameboy/gb_frame_loop.h"
 #include "core/gameboy/gb_machine.h"
 #include "core/gameboy/gb_names.h"
@@ -99,4 +100,7 @@ const MachineFace kGbFace = {
     Load,         GbReset,      GbMachineSetOptions, RunFrame, SaveState, LoadState, LargestState, BatteryBytes,
     ReadBattery,  WriteBattery, Title,               SaveStem, Size,      FrameNumber, End,
     GbSetCheats,  GbMemoryRegions,
+    GbSetDebugHook, GbSetWatches, GbRegisterCount, GbRegisterName, GbReadRegister, GbWriteRegister,
+    GbPeek,         GbPoke,       GbBankAt,        GbDisassemble,  GbTraceLine,    GbSetFixedLy,
+    [](const uint8_t*) {},
 };

@@ -4,6 +4,7 @@
 
 #include "core/gameboy/gb_cpu.h"
 #include "core/gameboy/gb_frame_loop.h"
+#include "core/gameboy/gb_debug.h"
 #include "core/gameboy/gb_io_internal.h"
 #include "core/gameboy/gb_memory.h"
 #include "core/gameboy/gb_machine.h"
@@ -64,7 +65,7 @@ uint8_t HighPageRead(uint16_t addr) {
     case 0xFF41: return gb.lcd.stat | 0x80;
     case 0xFF42: return gb.lcd.scy;
     case 0xFF43: return gb.lcd.scx;
-    case 0xFF44: return gb.lcd.ly;
+    case 0xFF44: return GbLyAsRead(gb.lcd.ly);
     case 0xFF45: return gb.lcd.lyc;
     case 0xFF46: return image[addr];  // the last source written
     case 0xFF4D: return OnColor() ? Key1Read() : 0xFF;

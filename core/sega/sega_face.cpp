@@ -11,6 +11,7 @@
 #include "core/sega/ports.h"
 #include "core/sega/psg.h"
 #include "core/sega/save_state.h"
+#include "core/sega/sega_debug.h"
 #include "core/sega/titles.h"
 #include "core/sega/vdp.h"
 
@@ -101,4 +102,7 @@ const MachineFace kSegaFace = {
     Load,         Reset,       SetOptions,  RunFrame,  SaveState, LoadState, LargestState, BatteryBytes,
     ReadBattery,  WriteBattery, Title,      SaveStem,  Size,      FrameNumber, End,
     SegaSetCheats, SegaMemoryRegions,
+    SegaSetDebugHook, SegaSetWatches, SegaRegisterCount, SegaRegisterName, SegaReadRegister, SegaWriteRegister,
+    SegaPeek,         SegaPoke,       SegaBankAt,        Z80Disassemble,   SegaTraceLine,    [](int) {},
+    SegaSetPortWatches,
 };

@@ -25,6 +25,7 @@
 #include "platform/display.h"
 
 GameFrameHook gameFrameHook = nullptr;
+GameFrameHook gameStartHook = nullptr;
 int sampleChannels = 1;
 
 namespace {
@@ -128,6 +129,7 @@ bool StartGame(const std::string& path) {
   quitRequested = false;
   frameCount = 0;
   PacingStart(kFramesPerSecond);
+  if (gameStartHook) gameStartHook();
   return true;
 }
 

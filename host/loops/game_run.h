@@ -41,6 +41,9 @@ void ApplyRewindSettings();
 // than those set during the wait.
 using GameFrameHook = void (*)();
 extern GameFrameHook gameFrameHook;
+// Called once a game has started, before its first frame (the debugger's
+// moment to hook the machine).
+extern GameFrameHook gameStartHook;
 
 extern int sampleChannels;  // 1 or 2: the sound output's channels
 

@@ -43,6 +43,9 @@ expect 2 err "--scale wants a whole number from 1 to 16" -- --scale 0
 expect 2 err "--scale wants a whole number from 1 to 16" -- --scale 17
 expect 2 err "--scale" -- --scale
 expect 2 err "--headless needs a ROM image or --demo" -- --headless
+expect 2 err "--debug-script, --trace and --ly need --headless" -- --trace t.txt game.gb
+expect 2 err "--ly wants a number from 0 to 255" -- --headless --demo --ly 0x100
+expect 2 err "cannot read the debug script" -- --headless --demo --debug-script "$work/no-such-script"
 expect 2 err "--frames" -- --headless --demo --frames
 expect 2 err "--frames" -- --headless --demo --frames 0
 expect 2 err "--frames" -- --headless --demo --frames 12x
