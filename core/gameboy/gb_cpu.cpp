@@ -184,22 +184,6 @@ uint16_t GbDispatchInterrupt(uint16_t pc) {
 #define GB_ALU_ROW(aluOp, hi, half, immediate) \
   GB_ALU_ROW_##half(aluOp, hi) OP(immediate) Alu(r, aluOp, FetchImmediate(r)); NEXT;
 
-// The CB group through a table of its own: each second byte has code of its
-// own, ExecuteCb with that byte fixed, so the operand, the operation and the
-// cost are settled when it is compiled rather than worked out per
-// instruction.
-#define GB_CB_ONE(hi, lo) \
-  cb_0x##hi##lo:          \
-  r.budget -= ExecuteCb(r, 0x##hi##lo); NEXT;
-#define GB_CB_ROW(hi)                                                                                   \
-  GB_CB_ONE(hi, 0) GB_CB_ONE(hi, 1) GB_CB_ONE(hi, 2) GB_CB_ONE(hi, 3) GB_CB_ONE(hi, 4) GB_CB_ONE(hi, 5) \
-  GB_CB_ONE(hi, 6) GB_CB_ONE(hi, 7) GB_CB_ONE(hi, 8) GB_CB_ONE(hi, 9) GB_CB_ONE(hi, A) GB_CB_ONE(hi, B) \
-  GB_CB_ONE(hi, C) GB_CB_ONE(hi, D) GB_CB_ONE(hi, E) GB_CB_ONE(hi, F)
-#define GB_CB_LABELS(h)                                                                          \
-  &&cb_0x##h##0, &&cb_0x##h##1, &&cb_0x##h##2, &&cb_0x##h##3, &&cb_0x##h##4, &&cb_0x##h##5,       \
-      &&cb_0x##h##6, &&cb_0x##h##7, &&cb_0x##h##8, &&cb_0x##h##9, &&cb_0x##h##A, &&cb_0x##h##B, \
-      &&cb_0x##h##C, &&cb_0x##h##D, &&cb_0x##h##E, &&cb_0x##h##F
-
 namespace {
 
 template <bool kDebug>
@@ -223,11 +207,6 @@ void RunSlice(int32_t cycles) {
       GB_OP_LABELS(0), GB_OP_LABELS(1), GB_OP_LABELS(2), GB_OP_LABELS(3), GB_OP_LABELS(4), GB_OP_LABELS(5),
       GB_OP_LABELS(6), GB_OP_LABELS(7), GB_OP_LABELS(8), GB_OP_LABELS(9), GB_OP_LABELS(A), GB_OP_LABELS(B),
       GB_OP_LABELS(C), GB_OP_LABELS(D), GB_OP_LABELS(E), GB_OP_LABELS(F),
-  };
-  static const void* const kCbOps[256] = {
-      GB_CB_LABELS(0), GB_CB_LABELS(1), GB_CB_LABELS(2), GB_CB_LABELS(3), GB_CB_LABELS(4), GB_CB_LABELS(5),
-      GB_CB_LABELS(6), GB_CB_LABELS(7), GB_CB_LABELS(8), GB_CB_LABELS(9), GB_CB_LABELS(A), GB_CB_LABELS(B),
-      GB_CB_LABELS(C), GB_CB_LABELS(D), GB_CB_LABELS(E), GB_CB_LABELS(F),
   };
 #define GB_DEBUG_16 &&debug_step, &&debug_step, &&debug_step, &&debug_step, &&debug_step, &&debug_step, \
       &&debug_step, &&debug_step, &&debug_step, &&debug_step, &&debug_step, &&debug_step, &&debug_step,  \
@@ -440,9 +419,23 @@ debug_step: {
     }
     GB_RST(0xC7) GB_RST(0xCF) GB_RST(0xD7) GB_RST(0xDF)
     GB_RST(0xE7) GB_RST(0xEF) GB_RST(0xF7) GB_RST(0xFF)
-    OP(0xCB) goto* kCbOps[FetchImmediate(r)];
-    GB_CB_ROW(0) GB_CB_ROW(1) GB_CB_ROW(2) GB_CB_ROW(3) GB_CB_ROW(4) GB_CB_ROW(5) GB_CB_ROW(6) GB_CB_ROW(7)
-    GB_CB_ROW(8) GB_CB_ROW(9) GB_CB_ROW(A) GB_CB_ROW(B) GB_CB_ROW(C) GB_CB_ROW(D) GB_CB_ROW(E) GB_CB_ROW(F)
+    OP(0xCB) {
+      const uint8_t second = FetchImmediate(r);
+      // Eight cases of operation over eight of operand: ExecuteCb with the
+      // byte fixed in each.
+      switch (second) {
+#define GB_CB_CASE(n) case n: r.budget -= ExecuteCb(r, n); break;
+#define GB_CB_CASE8(n) GB_CB_CASE(n) GB_CB_CASE(n + 1) GB_CB_CASE(n + 2) GB_CB_CASE(n + 3) \
+  GB_CB_CASE(n + 4) GB_CB_CASE(n + 5) GB_CB_CASE(n + 6) GB_CB_CASE(n + 7)
+#define GB_CB_CASE64(n) GB_CB_CASE8(n) GB_CB_CASE8(n + 8) GB_CB_CASE8(n + 16) GB_CB_CASE8(n + 24) \
+  GB_CB_CASE8(n + 32) GB_CB_CASE8(n + 40) GB_CB_CASE8(n + 48) GB_CB_CASE8(n + 56)
+        GB_CB_CASE64(0) GB_CB_CASE64(64) GB_CB_CASE64(128) GB_CB_CASE64(192)
+#undef GB_CB_CASE64
+#undef GB_CB_CASE8
+#undef GB_CB_CASE
+      }
+      NEXT;
+    }
     OP(0xE0) {  // LDH (n),A
       const uint8_t n = FetchImmediate(r);
       GbWriteByte(static_cast<uint16_t>(0xFF00 | n), r.a);
