@@ -309,16 +309,34 @@ inline void StoreEight(uint8_t* out, const uint8_t* pixels, int x) {
   StorePixel(out, pixels, x + 7);
 }
 
+// Eight pixels, or, when their indices are those of the eight before (a run
+// of one tile, blank screen, a plain border), a copy of the colours the
+// eight before were given.
+inline void StoreEightOrRepeat(uint8_t* out, const uint8_t* pixels, int x) {
+  uint64_t group, before;
+  std::memcpy(&group, pixels + x, 8);
+  std::memcpy(&before, pixels + x - 8, 8);
+  if (group == before) {
+    std::memcpy(out + 2 * x, out + 2 * x - 16, 16);
+    return;
+  }
+  StoreEight(out, pixels, x);
+}
+
 void OutputLine(int fine) {
   uint8_t* out = gb.picture + static_cast<ptrdiff_t>(gb.lcd.ly) * gb.picturePitch;
   const uint8_t* pixels = lineBuffer + fine;
   // Thirty-two pixels a step, each a load of its index, of its colour and a
   // store: fewer instructions than joining pairs into one store.
-  for (int x = 0; x < kPictureWidth; x += 32) {
-    StoreEight(out, pixels, x);
-    StoreEight(out, pixels, x + 8);
-    StoreEight(out, pixels, x + 16);
-    StoreEight(out, pixels, x + 24);
+  StoreEight(out, pixels, 0);
+  StoreEightOrRepeat(out, pixels, 8);
+  StoreEightOrRepeat(out, pixels, 16);
+  StoreEightOrRepeat(out, pixels, 24);
+  for (int x = 32; x < kPictureWidth; x += 32) {
+    StoreEightOrRepeat(out, pixels, x);
+    StoreEightOrRepeat(out, pixels, x + 8);
+    StoreEightOrRepeat(out, pixels, x + 16);
+    StoreEightOrRepeat(out, pixels, x + 24);
   }
 }
 

@@ -85,7 +85,8 @@ constexpr uint64_t kTileAttributes[4] = {0, 0x10 * kEachByte, 0x80 * kEachByte, 
 // The tiles of name-table row `row` for buffer positions from, from + 8, ...
 // below to, starting at `column`. The row is fixed, so within one call an
 // entry always gives the same pixels: the last few entries keep theirs, by a
-// hash of the entry.
+// hash of the entry, and an entry like the one before (runs of one tile are
+// common) takes its pixels without the look-up.
 void TileRun(uint8_t* line, int row, int column, int from, int to) {
   const uint8_t* vram = sega.videoMemory;
   const uint8_t* names = vram + sega.vdp.nameTableBase + (row >> 3) * 64;
@@ -94,6 +95,8 @@ void TileRun(uint8_t* line, int row, int column, int from, int to) {
   uint32_t keys[kSlots];
   uint64_t known[kSlots];
   for (uint32_t& key : keys) key = 0x10000;  // no entry
+  uint32_t lastEntry = 0x10000;
+  uint64_t lastPixels = 0;
   uint8_t* out = line + from;
   int tiles = (to - from + 7) / 8;
   column &= 31;
@@ -104,13 +107,19 @@ void TileRun(uint8_t* line, int row, int column, int from, int to) {
     for (int i = 0; i < run; i++, name += 2, out += 8) {
       uint16_t entry;
       std::memcpy(&entry, name, 2);
+      if (entry == lastEntry) {
+        std::memcpy(out, &lastPixels, 8);
+        continue;
+      }
+      lastEntry = entry;
       const unsigned slot = ((entry * 0x9E37u) >> 12) & (kSlots - 1);
       if (keys[slot] != entry) {
         keys[slot] = entry;
         const uint8_t* planes = vram + (entry & 0x1FF) * 32 + ((entry & 0x400) ? flipped : upright);
         known[slot] = DecodeRow(planes, entry & 0x200) | kTileAttributes[(entry >> 11) & 3];
       }
-      std::memcpy(out, &known[slot], 8);
+      lastPixels = known[slot];
+      std::memcpy(out, &lastPixels, 8);
     }
     tiles -= run;
     column = 0;
