@@ -22,6 +22,7 @@ enum CommandId : uint32_t {
   CmdScreenshot = 40044,
   CmdFullScreen = 40045,
   CmdRecentMenu = 40046,  // opens File > Recent (never posted)
+  CmdDebugger = 40047,
   CmdRecentFirst = 40050, // File > Recent entry i is CmdRecentFirst + i
 };
 

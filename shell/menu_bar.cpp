@@ -59,6 +59,7 @@ std::vector<MenuEntry> MenuEntries(MenuPopup popup) {
       return {
           {"Settings", CmdSettings, false, ""},
           {"Define Keys", CmdDefineKeys, false, ""},
+          {"Debugger", CmdDebugger, true, "F10"},
       };
     case MenuRecent: {
       std::vector<MenuEntry> entries;
