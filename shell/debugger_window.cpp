@@ -20,7 +20,7 @@ ModalDialog dialog;
 const MachineFace* sessionFace = nullptr;
 int cursor = 0;            // the disassembly line under the cursor
 uint16_t memoryAt = 0xC000;
-bool showTiles = true;
+bool tilePage = false;  // the tile viewer in place of the listing
 
 struct Line {
   uint16_t address;
@@ -61,11 +61,12 @@ bool Run(CommandKind kind) {
   return DebuggerRunCommand(command);
 }
 
-// The tiles at 0x8000-0x8FFF in the four greys of the monochrome picture.
+// Every tile of the bank shown at 0x8000-0x97FF, in the four greys of the
+// monochrome picture, 16 to a row.
 void DrawTiles() {
   ImDrawList* draw = ImGui::GetWindowDrawList();
   const ImVec2 origin = ImGui::GetCursorScreenPos();
-  constexpr int kColumns = 16, kRows = 8;
+  constexpr int kColumns = 16, kRows = 24;
   constexpr float kPixel = 1.5f;
   const ImU32 greys[4] = {IM_COL32(232, 232, 232, 255), IM_COL32(160, 160, 160, 255), IM_COL32(88, 88, 88, 255),
                           IM_COL32(16, 16, 16, 255)};
@@ -85,6 +86,15 @@ void DrawTiles() {
 }
 
 void Draw() {
+  if (tilePage) {
+    BeginDialogWindow("Debugger: tiles");
+    if (sessionFace == &FaceFor(Console::GameBoy)) DrawTiles();
+    else ImGui::TextUnformatted("tiles: the Game Boy's video memory only");
+    ImGui::Separator();
+    ImGui::TextDisabled("T back to the listing");
+    EndDialogWindow();
+    return;
+  }
   BeginDialogWindow("Debugger");
   const std::string& why = DebuggerStopReason();
   ImGui::TextUnformatted(why.empty() ? "paused between frames" : why.c_str());
@@ -114,10 +124,6 @@ void Draw() {
     for (int i = 0; i < 8; ++i)
       n += std::snprintf(text + n, sizeof text - n, " %02X", sessionFace->peek(static_cast<uint16_t>(at + i)));
     ImGui::TextUnformatted(text);
-  }
-  if (showTiles && sessionFace == &FaceFor(Console::GameBoy)) {
-    ImGui::Separator();
-    DrawTiles();
   }
   ImGui::Separator();
   ImGui::TextDisabled("S step N next F finish R run to B break");
@@ -151,7 +157,7 @@ void Key(uint32_t key, bool) {
       DebuggerRunCommand(command);
       break;
     }
-    case 'T': showTiles = !showTiles; break;
+    case 'T': tilePage = !tilePage; break;
     case 'K': memoryAt = static_cast<uint16_t>(memoryAt - 0x20); break;
     case 'J': memoryAt = static_cast<uint16_t>(memoryAt + 0x20); break;
     case 'C':

@@ -2,7 +2,7 @@
 # The debugger window in a real window: started under Xvfb with the demo
 # cartridge, F10 opens it, B sets a breakpoint on the line under the cursor,
 # C lets the game go on until the breakpoint stops it and the window opens
-# again. Keeps the screenshots of both. Run as: xvfb-run -a bash debugger.sh path/to/tavrix
+# again; T shows the tiles. With TAVRIX_SHOTS=FOLDER the screenshots are kept there. Run as: xvfb-run -a bash debugger.sh path/to/tavrix
 set -u
 
 tavrix=$(realpath "${1:?usage: debugger.sh path/to/tavrix}")
@@ -80,7 +80,11 @@ shoot stopped
 grep -A1 "^break 1 at " "$work/tavrix.log" | grep -q "PC:" || fail "the stop printed no registers"
 # The window at the stop differs from the game's picture: the debugger is on it.
 cmp -s "$work/shots/debugger.xwd" "$work/shots/stopped.xwd" && fail "the window did not change at the stop"
-xdotool key c
+xdotool key t
+sleep 0.5
+shoot tiles
+cmp -s "$work/shots/tiles.xwd" "$work/shots/stopped.xwd" && fail "T did not show the tiles"
+xdotool key t c
 sleep 0.5
 kill -0 "$pid" 2> /dev/null || fail "tavrix ended"
 if [ -n "${TAVRIX_SHOTS:-}" ]; then mkdir -p "$TAVRIX_SHOTS" && cp "$work"/shots/*.png "$TAVRIX_SHOTS/"; fi
