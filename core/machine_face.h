@@ -73,13 +73,49 @@ struct PictureBuffer {
   int32_t pitch = 0;
 };
 
-// Where a frame's sound goes: `bytes` bytes of 8-bit unsigned samples,
-// `channels` (1 or 2) interleaved. With samples == nullptr the chips run on
-// and their output is dropped.
+// Every machine's samples come at this rate, 44100 a second of each channel.
+constexpr int kSampleRate = 44100;
+
+// Where a frame's sound goes: `count` signed 16-bit samples, silence 0,
+// `channels` (1 or 2) interleaved (a pair counts two). With samples ==
+// nullptr the chips run on and their output is dropped.
 struct SoundSink {
-  uint8_t* samples = nullptr;
-  int32_t bytes = 0;
+  int16_t* samples = nullptr;
+  int32_t count = 0;
   int32_t channels = 1;
+};
+
+// A change a cheat code makes. A ROM read: the program reads `value` where
+// the cartridge ROM holds `compare` at `address` (compare < 0: whatever it
+// holds). A RAM write: `value` is written at `address` after every frame,
+// into `bank` of banked RAM (the Game Boy's cartridge RAM at 0xA000 or work
+// RAM at 0xD000; bank < 0: the bank mapped there).
+struct CheatPatch {
+  enum Kind : uint8_t { RomRead, RamWrite };
+  Kind kind = RamWrite;
+  uint16_t address = 0;
+  uint8_t value = 0;
+  int16_t compare = -1;
+  int16_t bank = -1;
+  bool operator==(const CheatPatch&) const = default;
+};
+
+// A block of the console's memory at its address as the console's programs
+// see it (banks the processor sees one at a time are laid out above 0xFFFF),
+// for front ends that show or search it.
+enum class MemoryKind : uint8_t {
+  Rom,           // read only
+  WorkRam,       // the work RAM, its regions in address order
+  CartridgeRam,  // the cartridge's RAM (battery-backed where the cartridge has a battery)
+  VideoRam,
+  Registers,     // sprite attributes, I/O registers and high RAM
+};
+struct MemoryRegion {
+  const char* name = "";
+  uint8_t* bytes = nullptr;
+  size_t size = 0;
+  uint32_t address = 0;
+  MemoryKind kind = MemoryKind::WorkRam;
 };
 
 struct PictureSize {
@@ -118,6 +154,13 @@ struct MachineFace {
   uint32_t (*frameNumber)();
   // Gives back everything the game holds.
   void (*end)();
+  // The cheats in force from the next frame on, in place of those before
+  // (none: every ROM byte as the image has it, no RAM written).
+  void (*setCheats)(const CheatPatch* patches, size_t count);
+  // The running game's memory, region by region; the pointers hold until
+  // the game ends.
+  std::vector<MemoryRegion> (*memoryRegions)();
+
   // ---- The debugger. Nothing here costs a running game anything until a
   // hook or a watch is set.
   // The hook (nullptr: none), called from inside the frames run after it.

@@ -31,4 +31,22 @@ std::string SaveStatePath(const std::string& stem, int slot) {
   return saveFolder + stem + ".sv" + std::to_string(slot);
 }
 
-MachineOptions MachineOptionsFromSettings() { return MachineOptions{}; }
+MachineOptions MachineOptionsFromSettings() {
+  MachineOptions options;
+  options.noSpriteLimit = settings.noSpriteLimit != 0;
+  options.mutedChannels = (isGameGear ? settings.mutedSoundGenerator : settings.mutedGameBoy) & 0x0F;
+  // Grey is the machine's own: the shades stay zero.
+  if (settings.monoPalette == PaletteGreen || settings.monoPalette == PaletteOwn) {
+    const uint32_t* shades = settings.monoPalette == PaletteGreen ? kGreenShades : settings.monoShade;
+    for (int i = 0; i < 4; i++) options.monoShades[i] = shades[i] & 0xFFFFFF;
+  }
+  return options;
+}
+
+GbModel GbModelFromSettings() {
+  switch (settings.gbModel) {
+    case 1: return GbModel::Monochrome;
+    case 2: return GbModel::Color;
+    default: return GbModel::Automatic;
+  }
+}

@@ -20,11 +20,35 @@ struct Settings {
   uint32_t frameSkip = 0;
   uint32_t autoLoad = 0;
   uint32_t scaleToFit = 0;
+  // The player's choices of picture and sound beyond the switches above.
+  uint32_t gbModel = 0;           // GbModel: 0 automatic, 1 Game Boy, 2 Game Boy Color
+  uint32_t monoPalette = 0;       // MonoPalette
+  uint32_t monoShade[4] = {0xF8F0C8, 0xC8A060, 0x806040, 0x302018};  // the player's own, lightest first
+  uint32_t colourCorrection = 0;  // Game Boy Color and Game Gear pictures as their screens showed them
+  uint32_t volume = 100;          // percent
+  uint32_t mutedGameBoy = 0;      // bit n: Game Boy channel n silent
+  uint32_t mutedSoundGenerator = 0;  // bit n: the Sega sound generator's channel n silent
+  uint32_t pictureFilter = 0;     // PictureFilter
+  uint32_t noSpriteLimit = 0;
+  // Rewind: a history of the last rewindSeconds (10 to 300) kept while a
+  // game runs, for the rewind key; run-ahead: frames (0 to 4) run past the
+  // one shown.
+  uint32_t rewind = 1;
+  uint32_t rewindSeconds = 60;
+  uint32_t runAhead = 0;
 };
+
+enum MonoPalette : uint32_t { PaletteGrey, PaletteGreen, PaletteOwn };
+// The four shades of the original Game Boy's green screen, lightest first.
+constexpr uint32_t kGreenShades[4] = {0x9BBC0F, 0x8BAC0F, 0x306230, 0x0F380F};
+
+// The Game Boy model the settings choose for a game.
+GbModel GbModelFromSettings();
 extern Settings settings;
 
-// The machine's options as the settings choose them; the game run hands them
-// to the machine at the start and whenever the settings change.
+// The machine's options as the settings choose them (the muted channels of
+// the machine isGameGear names); the game run hands them to the machine at
+// the start and whenever the settings change.
 MachineOptions MachineOptionsFromSettings();
 
 // Application flags.

@@ -17,9 +17,10 @@ namespace {
 
 const KeyBinding kDefaultBindings[kKeyBindingCount + 1] = {
     {"Up", 0x262626, 0x01},    {"Down", 0x282828, 0x02},   {"Left", 0x252525, 0x04},
-    {"Right", 0x272727, 0x08}, {"A", 0x313131, 0x10},      {"B", 0x323232, 0x20},
-    {"Select", 0x333333, 0x40}, {"Start", 0x343434, 0x80}, {"Pause", 0x303030, 0},
-    {"Exit", 0x1B1B1B, 0},     {"Reset", 0x373737, 0},     {nullptr, 0, 0},
+    {"Right", 0x272727, 0x08}, {"A", 0x585858, 0x10},      {"B", 0x5A5A5A, 0x20},
+    {"Select", 0xA1A1A1, 0x40}, {"Start", 0x0D0D0D, 0x80}, {"Pause", 0x303030, 0},
+    {"Exit", 0x1B1B1B, 0},     {"Reset", 0x373737, 0},     {"Rewind", 0x080808, 0},
+    {nullptr, 0, 0},
 };
 
 }  // namespace
@@ -36,9 +37,19 @@ void ResetKeyBindings() {
 
 // Table order matters: a later binding on the same key replaces an earlier
 // one, so a command key bound over a button leaves that key with mask 0.
+// The digits 1-4 press A, B, Select and Start as well, as they always did,
+// unless the player gave that digit to a binding of its own.
 void BuildKeyTable() {
   for (uint32_t& entry : KeyTable) entry = 0;
   for (int i = 0; keyBindings[i].name; i++) KeyTable[keyBindings[i].key & 0xFF] = keyBindings[i].bit;
+  for (const DigitAlias& alias : kDigitAliases)
+    if (!KeyIsBound(alias.key)) KeyTable[alias.key] = keyBindings[alias.binding].bit;
+}
+
+bool KeyIsBound(uint32_t key) {
+  for (int i = 0; keyBindings[i].name; i++)
+    if ((keyBindings[i].key & 0xFF) == (key & 0xFF)) return true;
+  return false;
 }
 
 void LaunchGame(const std::string& path) {

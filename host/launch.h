@@ -13,11 +13,21 @@ struct KeyBinding {
   uint32_t key;      // low 8 bits: the virtual key code
   uint32_t bit;      // PadBits mask; 0 for the command keys
 };
-constexpr int kKeyBindingCount = 11;
+constexpr int kKeyBindingCount = 12;
 enum BindingIndex { BindUp, BindDown, BindLeft, BindRight, BindA, BindB, BindSelect, BindStart,
-                    BindPause, BindExit, BindReset };
+                    BindPause, BindExit, BindReset, BindRewind };
 extern KeyBinding keyBindings[kKeyBindingCount + 1];
 void ResetKeyBindings();  // back to the defaults
+
+// The digit keys 1-4 keep pressing A, B, Select and Start beside the
+// bindings, unless a binding takes the digit.
+struct DigitAlias {
+  uint32_t key;
+  int binding;
+};
+constexpr DigitAlias kDigitAliases[] = {{0x31, BindA}, {0x32, BindB}, {0x33, BindSelect}, {0x34, BindStart}};
+// Whether some binding holds this key (its low 8 bits).
+bool KeyIsBound(uint32_t key);
 
 // Low 8 bits of a key code -> the PadBits mask it drives. Rebuilt at launch.
 extern uint32_t KeyTable[256];

@@ -13,13 +13,11 @@ int32_t romSize = 0;
 uint8_t* GbRomImage = nullptr;
 int32_t gbRomSize = 0;
 
-namespace {
-
-// "Unable to load game ROM image" first, then the path and the reason; the
-// same line goes to standard error and to the error box.
 void ShowLoadFailure(const std::string& path, const std::string& reason) {
   ShowErrorMessage("Unable to load game ROM image " + path + ": " + reason, "Tavrix");
 }
+
+namespace {
 
 // A fresh zero-filled block holding the image.
 uint8_t* CopyToBlock(const std::vector<uint8_t>& bytes) {
@@ -31,6 +29,13 @@ uint8_t* CopyToBlock(const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 bool ChooseRomImage(const std::string& path) { return PickMachineByName(path, &isGameGear); }
+
+bool ChooseImageToOpen(const std::string& path) {
+  if (ChooseRomImage(path)) return true;
+  if (path.size() < 4 || path.compare(path.size() - 4, 4, ".zip") != 0) return false;
+  isGameGear = true;
+  return true;
+}
 
 int32_t LoadSegaRom(const std::string& path) {
   RomImage = nullptr;

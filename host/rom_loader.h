@@ -24,12 +24,19 @@ extern int32_t gbRomSize;
 // archive by its first entry with one of them); sets isGameGear for the Sega
 // machine (".gg" and ".sms").
 bool ChooseRomImage(const std::string& path);
+// The choice for a path the player asked to open: as ChooseRomImage, and an
+// archive it refuses (damaged, or holding no game image) goes to the Sega
+// loader, which reads it again and says why.
+bool ChooseImageToOpen(const std::string& path);
 // Returns the image size (0 = nothing loaded); sets RomImage and isGameGear.
 // A failure shows "Unable to load game ROM image <path>: <reason>".
 int32_t LoadSegaRom(const std::string& path);
 // Returns 0 when loaded, 1 on failure (shown as LoadSegaRom shows it); sets
 // GbRomImage and gbRomSize.
 int LoadGameBoyRom(const std::string& path);
+// "Unable to load game ROM image <path>: <reason>", the same line on
+// standard error and in the error box.
+void ShowLoadFailure(const std::string& path, const std::string& reason);
 // The failure for a name that neither machine takes, told as the loaders
 // tell theirs.
 void ShowNotAGameImage(const std::string& path);

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/picture_look.h"
+
 constexpr int kDisplayWidth = 176;
 constexpr int kDisplayHeight = 220;
 constexpr int kDisplayMaxWidth = 256;
@@ -63,6 +65,7 @@ struct PresentedArea {
   DisplayRect source;
   bool fit = false;
   bool hidePointer = false;
+  PictureLook look;  // how the game's picture is drawn (the source is the picture)
 };
 using PresentedAreaChooser = PresentedArea (*)();
 void SetPresentedAreaChooser(PresentedAreaChooser chooser);

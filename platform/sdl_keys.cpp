@@ -9,12 +9,14 @@ struct KeyCodePair {
 
 // Keys by physical position, for everything that is not a letter or digit
 // (and for letters and digits on layouts whose keycodes are not ASCII).
+// The right Shift has a code of its own (0xA1, Select by default), so the
+// left one stays free.
 // The Super keys (0x5B, 0x5C) are left out: the desktop keeps them for its
 // launcher and shortcuts, so no console button can rely on them.
 const KeyCodePair kScancodeKeys[] = {
     {SDL_SCANCODE_BACKSPACE, 0x08}, {SDL_SCANCODE_TAB, 0x09},        {SDL_SCANCODE_KP_CLEAR, 0x0C},
     {SDL_SCANCODE_RETURN, 0x0D},    {SDL_SCANCODE_KP_ENTER, 0x0D},   {SDL_SCANCODE_LSHIFT, 0x10},
-    {SDL_SCANCODE_RSHIFT, 0x10},    {SDL_SCANCODE_LCTRL, 0x11},      {SDL_SCANCODE_RCTRL, 0x11},
+    {SDL_SCANCODE_RSHIFT, 0xA1},    {SDL_SCANCODE_LCTRL, 0x11},      {SDL_SCANCODE_RCTRL, 0x11},
     {SDL_SCANCODE_LALT, 0x12},      {SDL_SCANCODE_RALT, 0x12},       {SDL_SCANCODE_PAUSE, 0x13},
     {SDL_SCANCODE_CAPSLOCK, 0x14},  {SDL_SCANCODE_ESCAPE, 0x1B},     {SDL_SCANCODE_SPACE, 0x20},
     {SDL_SCANCODE_PAGEUP, 0x21},    {SDL_SCANCODE_PAGEDOWN, 0x22},   {SDL_SCANCODE_END, 0x23},

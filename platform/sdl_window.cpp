@@ -14,6 +14,7 @@
 #include "platform/backend.h"
 #include "platform/display.h"
 #include "platform/keys.h"
+#include "platform/library_messages.h"
 #include "platform/messages.h"
 #include "platform/sdl_keys.h"
 #include "platform/single_instance.h"
@@ -104,9 +105,18 @@ void HandleEvent(const SDL_Event& event) {
 
 }  // namespace
 
+static bool SdlOpenWindowAndContext(const PlatformOptions& options);
+
 bool SdlWindowOpen(const PlatformOptions& options) {
   minimumWidth = std::max(1, options.minimumWidth);
   minimumHeight = std::max(1, options.minimumHeight);
+  int hush = BeginLibraryHush();
+  const bool opened = SdlOpenWindowAndContext(options);
+  EndLibraryHush(hush);
+  return opened;
+}
+
+static bool SdlOpenWindowAndContext(const PlatformOptions& options) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0) return false;
   std::signal(SIGHUP, OnHangUp);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -237,17 +247,32 @@ void SdlPresent(const uint16_t* pixels, int pitchPixels, const PresentedArea& ar
   SDL_GL_GetDrawableSize(window, &drawableWidth, &drawableHeight);
 
   const DisplayRect& source = area.source;
+  const DisplayRect shown = SdlPresentedRect(area);
   glBindTexture(GL_TEXTURE_2D, displayTexture);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, pitchPixels);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, source.width, source.height, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5,
-               pixels + source.y * pitchPixels + source.x);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  const GLint filter = area.look.filter == FilterSmooth ? GL_LINEAR : GL_NEAREST;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+  if (area.look.correctColours || area.look.filter == FilterLcdGrid) {
+    // The grid needs the picture at the window's whole multiple (at most 8:
+    // past that the cells are drawn larger by the texture).
+    const int scale = area.look.filter == FilterLcdGrid ? std::clamp(shown.width / std::max(source.width, 1), 1, 8) : 1;
+    static std::vector<uint8_t> looked;
+    LookedPicture(pixels + source.y * pitchPixels + source.x, pitchPixels, source.width, source.height, area.look,
+                  scale, &looked);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, source.width * scale, source.height * scale, 0, GL_RGB, GL_UNSIGNED_BYTE,
+                 looked.data());
+  } else {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, pitchPixels);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, source.width, source.height, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5,
+                 pixels + source.y * pitchPixels + source.x);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  }
 
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
   ImGui::NewFrame();
-  const DisplayRect shown = SdlPresentedRect(area);
   ImVec2 topLeft(static_cast<float>(shown.x), static_cast<float>(shown.y));
   ImVec2 bottomRight(static_cast<float>(shown.x + shown.width), static_cast<float>(shown.y + shown.height));
   ImGui::GetBackgroundDrawList()->AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(displayTexture)),

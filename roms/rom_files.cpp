@@ -18,14 +18,11 @@
 #include <string>
 #include <utility>
 
+#include "core/file_stem.h"
+
 namespace {
 
-bool EndsWith(const std::string& name, const char* suffix) {
-  size_t length = std::strlen(suffix);
-  return name.size() >= length && strcasecmp(name.c_str() + name.size() - length, suffix) == 0;
-}
-
-bool IsArchivePath(const std::string& path) { return EndsWith(path, ".zip"); }
+bool IsArchivePath(const std::string& path) { return EndsWithIgnoringCase(path, ".zip"); }
 
 std::string TooLarge(uint64_t bytes) {
   return "larger than 8 MiB (" + std::to_string(bytes) + " bytes)";
@@ -143,8 +140,8 @@ std::string LoadPlainFile(const std::string& path, std::vector<uint8_t>* image) 
   return "";
 }
 
-bool SegaEntry(const std::string& name) { return EndsWith(name, ".gg") || EndsWith(name, ".sms"); }
-bool GameBoyEntry(const std::string& name) { return EndsWith(name, ".gb") || EndsWith(name, ".gbc"); }
+bool SegaEntry(const std::string& name) { return EndsWithIgnoringCase(name, ".gg") || EndsWithIgnoringCase(name, ".sms"); }
+bool GameBoyEntry(const std::string& name) { return EndsWithIgnoringCase(name, ".gb") || EndsWithIgnoringCase(name, ".gbc"); }
 
 }  // namespace
 
@@ -181,9 +178,9 @@ std::string ReadSegaImage(const std::string& path, RomFile* rom) {
       return true;
     };
     reason = LoadFromArchive(path, wanted, ".gg or .sms", &rom->bytes);
-    rom->console = EndsWith(taken, ".gg") ? Console::GameGear : Console::MasterSystem;
+    rom->console = EndsWithIgnoringCase(taken, ".gg") ? Console::GameGear : Console::MasterSystem;
   } else {
-    rom->console = EndsWith(path, ".gg") ? Console::GameGear : Console::MasterSystem;  // whether or not it opens
+    rom->console = EndsWithIgnoringCase(path, ".gg") ? Console::GameGear : Console::MasterSystem;  // whether or not it opens
     reason = LoadPlainFile(path, &rom->bytes);
   }
   if (!reason.empty()) {
@@ -208,4 +205,31 @@ std::string ReadGameBoyImage(const std::string& path, RomFile* rom) {
 
 std::string ReadRomImage(const std::string& path, bool sega, RomFile* rom) {
   return sega ? ReadSegaImage(path, rom) : ReadGameBoyImage(path, rom);
+}
+
+std::string ImageWarning(const std::string& path, const RomFile& rom) {
+  const size_t slash = path.find_last_of('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::vector<uint8_t>& bytes = rom.bytes;
+  char text[160];
+  if (rom.console == Console::GameBoy) {
+    // The boot program refuses a cartridge whose header bytes 0x134-0x14C
+    // do not give the check at 0x14D.
+    if (bytes.size() < 0x150) {
+      std::snprintf(text, sizeof text, "%s is too short for a Game Boy header (%zu bytes); it may not be a game",
+                    name.c_str(), bytes.size());
+      return text;
+    }
+    uint8_t check = 0;
+    for (size_t i = 0x134; i <= 0x14C; i++) check = static_cast<uint8_t>(check - bytes[i] - 1);
+    if (check == bytes[0x14D]) return "";
+    std::snprintf(text, sizeof text, "%s has a wrong header checksum (0x%02X, its header gives 0x%02X); it may not be a game",
+                  name.c_str(), bytes[0x14D], check);
+    return text;
+  }
+  // Sega cartridges hold whole 8 KB blocks of ROM.
+  if (bytes.size() % 8192 == 0) return "";
+  std::snprintf(text, sizeof text, "%s has an odd size (%zu bytes, not a whole number of 8 KB); it may not be a game",
+                name.c_str(), bytes.size());
+  return text;
 }

@@ -29,3 +29,10 @@ bool PickMachineByName(const std::string& path, bool* sega);
 std::string ReadSegaImage(const std::string& path, RomFile* rom);
 std::string ReadGameBoyImage(const std::string& path, RomFile* rom);
 std::string ReadRomImage(const std::string& path, bool sega, RomFile* rom);
+
+// Why an image that was read may not be a game, in one line naming the file
+// ("" when nothing is amiss): a Game Boy image whose header checksum is
+// wrong (or that is too short for a header), a Sega image whose size, after
+// a copier header is gone, is not a whole number of 8 KB. Such images still
+// run: homebrew often has a wrong header.
+std::string ImageWarning(const std::string& path, const RomFile& rom);

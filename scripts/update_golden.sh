@@ -9,8 +9,9 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build}"
-cmake --build "$build" -j 4 --target tavrix test_sega test_gameboy
+cmake --build "$build" -j 4 --target tavrix test_sega test_gameboy test_shell
 export TAVRIX_UPDATE_GOLDEN=1 SDL_AUDIODRIVER=dummy
 "$build/tests/test_sega" --gtest_filter='*Golden*'
 "$build/tests/test_gameboy" --gtest_filter='*Golden*'
+"$build/tests/test_shell" --gtest_filter='PictureLook*'
 git -C "$root" status --short -- tests/golden

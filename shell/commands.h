@@ -22,7 +22,8 @@ enum CommandId : uint32_t {
   CmdScreenshot = 40044,
   CmdFullScreen = 40045,
   CmdRecentMenu = 40046,  // opens File > Recent (never posted)
-  CmdDebugger = 40047,
+  CmdCheats = 40047,
+  CmdDebugger = 40048,
   CmdRecentFirst = 40050, // File > Recent entry i is CmdRecentFirst + i
 };
 

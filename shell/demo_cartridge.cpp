@@ -56,8 +56,8 @@ void PutTiles(std::vector<uint8_t>& rom) {
 }
 
 void PutTestCard(std::vector<uint8_t>& rom) {
-  // The keys as bound by default: A is the digit 1 key.
-  const TestCardTiles card = LayOutTestCard(4, 0, "HOLD 1: TONE");
+  // The key bound to A by default (the digit 1 presses it too).
+  const TestCardTiles card = LayOutTestCard(4, 0, "HOLD X: TONE");
   for (int row = 0; row < kTestCardRows; row++) {
     for (int column = 0; column < kTestCardColumns; column++) {
       rom[kTileMap + row * 32 + column] = card[row * kTestCardColumns + column];

@@ -77,7 +77,7 @@ void PutTiles(std::vector<uint8_t>& rom) {
 
 // The Game Gear shows columns 6 to 25 and rows 3 to 20 of the name table.
 void PutTestCard(std::vector<uint8_t>& rom) {
-  const TestCardTiles card = LayOutTestCard(5, 1, "HOLD 1: TONE");
+  const TestCardTiles card = LayOutTestCard(5, 1, "HOLD X: TONE");
   for (int row = 0; row < kTestCardRows; row++) {
     for (int column = 0; column < kTestCardColumns; column++) {
       rom[kTileMap + ((row + 3) * 32 + column + 6) * 2] = card[row * kTestCardColumns + column];

@@ -42,9 +42,10 @@ void DrawList() {
   ImGui::TextUnformatted("Press \"Enter\" to define a key");
   const ImGuiTableFlags flags = ImGuiTableFlags_BordersInnerV | ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollY;
   float height = ImGui::GetContentRegionAvail().y - ImGui::GetFrameHeightWithSpacing() - 4;
-  if (ImGui::BeginTable("bindings", 2, flags, ImVec2(0, height))) {
+  if (ImGui::BeginTable("bindings", 3, flags, ImVec2(0, height))) {
     ImGui::TableSetupColumn("Function", ImGuiTableColumnFlags_WidthStretch, 2);
     ImGui::TableSetupColumn("Defined As", ImGuiTableColumnFlags_WidthStretch, 3);
+    ImGui::TableSetupColumn("Controller", ImGuiTableColumnFlags_WidthStretch, 3);
     ImGui::TableHeadersRow();
     for (int i = 0; keyBindings[i].name; i++) {
       ImGui::TableNextRow();
@@ -57,7 +58,9 @@ void DrawList() {
       }
       if (selected) ImGui::SetScrollHereY();
       ImGui::TableNextColumn();
-      ImGui::TextUnformatted(DefinitionText(keyBindings[i].key & 0xFF).c_str());
+      ImGui::TextUnformatted(BindingKeysText(i).c_str());
+      ImGui::TableNextColumn();
+      ImGui::TextUnformatted(BindingControllerText(i).c_str());
     }
     ImGui::EndTable();
   }

@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
   Options options;
   std::string error;
   if (!ParseOptions(argc, argv, &options, &error)) {
-    std::fprintf(stderr, "tavrix: %s\n\n%s", error.c_str(), UsageText());
+    std::fprintf(stderr, "tavrix: %s\nTry 'tavrix --help'.\n", error.c_str());
     return 2;
   }
   if (options.help) {

@@ -14,6 +14,7 @@
 #include "host/rom_loader.h"
 #include "platform/display.h"
 #include "platform/folders.h"
+#include "platform/library_messages.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
 #include "platform/single_instance.h"
@@ -176,12 +177,13 @@ int RunMainWindow(const Options& options) {
   // given, and ends.
   if (!AcquireSingleInstance(options.romPath)) return 0;
 
+  ShowLibraryMessages(options.verbose);
   PlatformOptions platformOptions;
   platformOptions.backend = PlatformBackend::Sdl;
   platformOptions.wavPath = options.wavPath;
   ChooseWindow(options, &platformOptions);
   if (!PlatformInit(platformOptions) || !WindowIsOnADisplay()) {
-    std::fprintf(stderr, "tavrix: cannot open a window: no display (for runs without one, see --headless)\n");
+    std::fprintf(stderr, "tavrix: no display to open a window on; to run a game without one, use --headless\n");
     PlatformShutdown();
     ReleaseSingleInstance();
     return 1;

@@ -31,7 +31,18 @@ void Choose(MenuPopup popup, int index) {
     return;
   }
   CloseMenu();
-  if (command) PostAppMessage(Message{0, MsgCommand, command, 0});
+  // The game held behind the menu plays on once the command has run.
+  if (command) {
+    PostAppMessage(Message{0, MsgCommand, command, 0});
+  } else {
+    ReleaseGameAfterMenu();
+  }
+}
+
+// The player closed the menu without choosing.
+void DismissMenu() {
+  CloseMenu();
+  ReleaseGameAfterMenu();
 }
 
 }  // namespace
@@ -59,6 +70,7 @@ std::vector<MenuEntry> MenuEntries(MenuPopup popup) {
       return {
           {"Settings", CmdSettings, false, ""},
           {"Define Keys", CmdDefineKeys, false, ""},
+          {"Cheats", CmdCheats, true, ""},
           {"Debugger", CmdDebugger, true, "F10"},
       };
     case MenuRecent: {
@@ -75,7 +87,7 @@ std::vector<MenuEntry> MenuEntries(MenuPopup popup) {
 void OpenMenu(MenuPopup popup) {
   menu.open = popup;
   menu.cursor = 0;
-  if (gameRunning && !paused) PauseGame();
+  HoldGameForMenu();
 }
 
 void CloseMenu() { menu.open = MenuClosed; }
@@ -97,9 +109,9 @@ void MenuKey(uint32_t key) {
       }
       break;
     case VkReturn: Choose(menu.open, menu.cursor); break;
-    case VkF1: menu.open == MenuFile ? CloseMenu() : OpenMenu(MenuFile); break;
-    case VkF2: menu.open == MenuOptions ? CloseMenu() : OpenMenu(MenuOptions); break;
-    case VkEscape: CloseMenu(); break;
+    case VkF1: menu.open == MenuFile ? DismissMenu() : OpenMenu(MenuFile); break;
+    case VkF2: menu.open == MenuOptions ? DismissMenu() : OpenMenu(MenuOptions); break;
+    case VkEscape: DismissMenu(); break;
     default: break;
   }
 }
@@ -122,7 +134,7 @@ void DrawMenuBar(bool enabled) {
       popupAt[t.popup] = ImVec2(ImGui::GetCursorScreenPos().x, static_cast<float>(MenuBarPixels()));
       bool shown = menu.open == t.popup || (t.popup == MenuFile && menu.open == MenuRecent);
       if (ImGui::MenuItem(t.title, nullptr, shown)) {
-        shown ? CloseMenu() : OpenMenu(t.popup);
+        shown ? DismissMenu() : OpenMenu(t.popup);
       }
     }
     popupAt[MenuRecent] = popupAt[MenuFile];
@@ -163,5 +175,5 @@ void DrawMenuBar(bool enabled) {
   bool overMenu = ImGui::IsWindowHovered();
   ImGui::End();
   // A click anywhere but the pop-up and the bar closes the pop-up.
-  if (ImGui::IsMouseClicked(0) && !overMenu && ImGui::GetIO().MousePos.y >= MenuBarPixels()) CloseMenu();
+  if (ImGui::IsMouseClicked(0) && !overMenu && ImGui::GetIO().MousePos.y >= MenuBarPixels()) DismissMenu();
 }

@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/cheat_codes.h"
 #include "host/app_state.h"
+#include "roms/rom_files.h"
 
 namespace {
 
@@ -20,10 +22,14 @@ const char kUsage[] =
     "  --screenshot FILE       at exit write the picture as PNG: 160 x 144 (Game Gear,\n"
     "                          Game Boy), 256 x 192 (Master System)\n"
     "  --wav FILE              write every sample handed to the sound output as a WAV\n"
-    "                          file (8-bit unsigned PCM, 44100 Hz, 1 or 2 channels)\n"
+    "                          file (signed 16-bit PCM, 44100 Hz, 1 or 2 channels)\n"
     "  --press F1-F2:BUTTONS   hold console buttons (comma list of up, down, left,\n"
     "                          right, a, b, select, start) from frame F1 to frame F2;\n"
-    "                          may repeat\n"
+    "                          may repeat; the button rewind holds the rewind key\n"
+    "                          (and turns --rewind on)\n"
+    "  --rewind                keep a rewind history of the last 60 s\n"
+    "  --run-ahead N           run N frames (0 to 4) ahead of the one shown\n"
+    "  --cheat CODE            turn a cheat code on for this run; may repeat\n"
     "  --serial FILE           Game Boy: append each byte the game sends through the\n"
     "                          serial port (SB at the moment SC is written with bit 7\n"
     "                          set); - is standard output\n"
@@ -37,16 +43,33 @@ const char kUsage[] =
     "                          for each instruction run\n"
     "  --ly N                  Game Boy: LY reads as N (0x90 for the logs of the\n"
     "                          Gameboy Doctor tool)\n"
-    "  --stereo, --frameskip, --throttle, --autoload, --no-sound\n"
+    "  --stereo, --frameskip, --throttle, --autoload, --no-sound, --no-sprite-limit\n"
     "                          set that setting for this run\n"
+    "  --model auto|dmg|cgb    the Game Boy for this run: automatic (the Color for\n"
+    "                          every game), the original Game Boy, the Color\n"
     "  --stats                 at exit print one line frames=N seconds=S fps=F,\n"
     "                          and when a sound device played, one line\n"
-    "                          sound queue_ms=MIN/AVG/MAX dropped=N underruns=M\n"
+    "                          sound queue_ms=MIN/AVG/MAX dropped=N underruns=M;\n"
+    "                          with a rewind history, one line rewind frames=N\n"
+    "                          bytes=B (the frames it holds and their bytes)\n"
     "  --demo                  run the built-in demo cartridge\n"
     "  --fullscreen            start in full screen\n"
     "  --scale N               open the window at N times the picture\n"
+    "  --verbose               let the sound and video libraries' own messages\n"
+    "                          through to the terminal\n"
     "  --version               print tavrix and the version\n"
     "  --help                  print this text\n"
+    "\n"
+    "Keys (Options > Define Keys changes them):\n"
+    "  cursor keys             Up, Down, Left, Right\n"
+    "  X, Z                    A, B (the digits 1 and 2 as well)\n"
+    "  Right Shift, Enter      Select, Start (the digits 3 and 4 as well)\n"
+    "  0, 7, Escape            pause, reset, leave the game\n"
+    "  F1, F2                  the File and Options menus (they pause the game)\n"
+    "  F5, F8, F6/F7           save, load, choose the state slot\n"
+    "  Tab (held), F12, F11    fast-forward, screenshot, full screen\n"
+    "A game controller: the d-pad or left stick, A, B, Back (Select), Start, and\n"
+    "Guide to pause.\n"
     "\n"
     "Exit status: 0 when the game ran; 1 when the image could not be loaded;\n"
     "2 for a usage error; 3 when the game ran but an output was lost: a state,\n"
@@ -67,8 +90,8 @@ bool ParseCount(const std::string& text, int32_t* value) {
 }
 
 uint32_t ButtonBit(const std::string& name) {
-  static const char* const kNames[] = {"up", "down", "left", "right", "a", "b", "select", "start"};
-  for (uint32_t i = 0; i < 8; i++)
+  static const char* const kNames[] = {"up", "down", "left", "right", "a", "b", "select", "start", "rewind"};
+  for (uint32_t i = 0; i < 9; i++)
     if (name == kNames[i]) return 1u << i;
   return 0;
 }
@@ -96,7 +119,7 @@ bool ParsePress(const std::string& text, PressSpan* span, std::string* error) {
     uint32_t bit = ButtonBit(name);
     if (!bit) {
       *error = "--press " + text + ": unknown button \"" + name +
-               "\" (up, down, left, right, a, b, select, start)";
+               "\" (up, down, left, right, a, b, select, start, rewind)";
       return false;
     }
     span->buttons |= bit;
@@ -161,6 +184,9 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
         {"--throttle", &Options::throttle}, {"--autoload", &Options::autoLoad}, {"--no-sound", &Options::noSound},
         {"--stats", &Options::stats},       {"--demo", &Options::demo},         {"--help", &Options::help},
         {"--version", &Options::version},   {"--fullscreen", &Options::fullScreen},
+        {"--verbose", &Options::verbose},
+        {"--no-sprite-limit", &Options::noSpriteLimit},
+        {"--rewind", &Options::rewind},
     };
     bool matched = false;
     for (const Flag& flag : kFlags) {
@@ -187,10 +213,30 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
       PressSpan span;
       if (!takeValue(&text) || !ParsePress(text, &span, error)) return false;
       options->presses.push_back(span);
+      if (span.buttons & kRewindPress) options->rewind = true;
+    } else if (name == "--run-ahead") {
+      if (!takeValue(&text)) return false;
+      if (!ParseCount(text, &options->runAhead) || options->runAhead > 4) {
+        *error = "--run-ahead wants a whole number from 0 to 4, not \"" + text + "\"";
+        return false;
+      }
+    } else if (name == "--cheat") {
+      if (!takeValue(&text)) return false;
+      options->cheats.push_back(text);
     } else if (name == "--scale") {
       if (!takeValue(&text)) return false;
       if (!ParseCount(text, &options->scale) || options->scale < 1 || options->scale > 16) {
         *error = "--scale wants a whole number from 1 to 16, not \"" + text + "\"";
+        return false;
+      }
+    } else if (name == "--model") {
+      if (!takeValue(&text)) return false;
+      static const char* const kModels[] = {"auto", "dmg", "cgb"};
+      options->model = -1;
+      for (int32_t i = 0; i < 3; i++)
+        if (text == kModels[i]) options->model = i;
+      if (options->model < 0) {
+        *error = "--model wants auto, dmg or cgb, not \"" + text + "\"";
         return false;
       }
     } else if (name == "--screenshot") {
@@ -232,6 +278,21 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
     *error = "--headless needs a ROM image or --demo";
     return false;
   }
+  // Each code is read as the machine the image's name picks reads it (the
+  // demo is a Game Boy game); without a name either machine may take it.
+  bool sega = false;
+  const bool known = options->demo || PickMachineByName(options->romPath, &sega);
+  for (const std::string& code : options->cheats) {
+    std::vector<CheatPatch> patches;
+    std::string reason, segaReason;
+    const bool readable = known ? DecodeCheatCode(sega ? Console::GameGear : Console::GameBoy, code, &patches, &reason)
+                                : DecodeCheatCode(Console::GameBoy, code, &patches, &reason) ||
+                                      DecodeCheatCode(Console::GameGear, code, &patches, &segaReason);
+    if (!readable) {
+      *error = "--cheat " + code + ": " + reason;
+      return false;
+    }
+  }
   return true;
 }
 
@@ -241,4 +302,8 @@ void ApplyOptionSettings(const Options& options, Settings* target) {
   if (options.throttle) target->throttle = 1;
   if (options.autoLoad) target->autoLoad = 1;
   if (options.noSound) target->useSound = 0;
+  if (options.model >= 0) target->gbModel = static_cast<uint32_t>(options.model);
+  if (options.noSpriteLimit) target->noSpriteLimit = 1;
+  if (options.rewind) target->rewind = 1;
+  if (options.runAhead >= 0) target->runAhead = static_cast<uint32_t>(options.runAhead);
 }

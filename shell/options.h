@@ -8,8 +8,9 @@
 struct PressSpan {
   int32_t firstFrame;
   int32_t lastFrame;
-  uint32_t buttons;  // PadBits mask
+  uint32_t buttons;  // PadBits mask, and kRewindPress for the rewind key
 };
+constexpr uint32_t kRewindPress = 1u << 8;
 
 struct Options {
   std::string romPath;
@@ -27,13 +28,19 @@ struct Options {
   int32_t fixedLy = -1;
   // Settings forced for this run.
   bool stereo = false, frameSkip = false, throttle = false, autoLoad = false, noSound = false;
+  int32_t model = -1;  // --model: 0 auto, 1 dmg, 2 cgb; -1 as stored
+  bool noSpriteLimit = false;  // every sprite of a line drawn
   bool stats = false;
+  bool rewind = false;     // keep a rewind history (also on with a rewind --press)
+  int32_t runAhead = -1;   // 0 to 4 frames; -1: the setting's
+  std::vector<std::string> cheats;  // codes turned on for this run, as given
   bool demo = false;
   bool help = false;
   bool version = false;
   // The window: full screen from the start; N times the picture (0: as
   // stored, or 4x the first time).
   bool fullScreen = false;
+  bool verbose = false;  // the libraries' own messages reach the terminal
   int32_t scale = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "host/cheat_list.h"
 #include "host/launch.h"
 #include "host/notices.h"
 #include "platform/folders.h"
@@ -17,6 +18,7 @@ namespace {
 struct Switch {
   const char* name;
   uint32_t Settings::*field;
+  uint32_t largest = 1;  // a stored value above it is out of range: the default stays
 };
 // Read and write orders differ, as they always have; neither matters to the
 // file, but the two lists keep each order in one place.
@@ -26,6 +28,20 @@ const Switch kReadOrder[] = {{"AutoLoad", &Settings::autoLoad}, {"Stereo", &Sett
 const Switch kWriteOrder[] = {{"Stereo", &Settings::stereo},     {"AutoLoad", &Settings::autoLoad},
                               {"Throttle", &Settings::throttle}, {"UseSound", &Settings::useSound},
                               {"FrameSkip", &Settings::frameSkip}, {"ScaleToFit", &Settings::scaleToFit}};
+// The values beyond the switches, read and written in one order.
+const Switch kChoices[] = {{"GbModel", &Settings::gbModel, 2},
+                           {"MonoPalette", &Settings::monoPalette, 2},
+                           {"ColourCorrection", &Settings::colourCorrection},
+                           {"Volume", &Settings::volume, 100},
+                           {"MutedGameBoy", &Settings::mutedGameBoy, 15},
+                           {"MutedSoundGenerator", &Settings::mutedSoundGenerator, 15},
+                           {"PictureFilter", &Settings::pictureFilter, 2},
+                           {"NoSpriteLimit", &Settings::noSpriteLimit},
+                           {"Rewind", &Settings::rewind},
+                           {"RewindSeconds", &Settings::rewindSeconds, 300},
+                           {"RunAhead", &Settings::runAhead, 4}};
+
+std::string ShadeValueName(int index) { return "MonoShade" + std::to_string(index); }
 
 // What the file held for each switch, and which switches the command line
 // forced for this run.
@@ -44,6 +60,15 @@ void EnsureLoaded() {
 }
 
 std::string KeyValueName(int index) { return "key" + std::to_string(index); }
+
+// The key fields that earlier versions wrote for bindings nobody changed:
+// the buttons on the digits 1-4. Such a value is a default, not a choice,
+// and gives way to today's default; a key the player defined is stored bare
+// (0x31) and stays.
+bool IsEarlierDefault(int index, uint32_t value) {
+  static const uint32_t kEarlierDefaults[] = {0x313131, 0x323232, 0x333333, 0x343434};
+  return index >= BindA && index <= BindStart && value == kEarlierDefaults[index - BindA];
+}
 
 // A key of this keyboard, or one of the handheld's named keys that stored
 // bindings may hold (the key-name table).
@@ -69,13 +94,21 @@ void LoadSettings() {
     // Only the low byte is the key; the field's upper bytes stay. A code no
     // key produces (0, 0xFF, a hand-edited value) would leave the function
     // without a key: the binding keeps its default.
-    if (ReadDwordValue(KeyValueName(i), &value) && StoredKeyIsUsable(value & 0xFF)) {
+    if (ReadDwordValue(KeyValueName(i), &value) && StoredKeyIsUsable(value & 0xFF) && !IsEarlierDefault(i, value)) {
       keyBindings[i].key = (keyBindings[i].key & ~0xFFu) | (value & 0xFF);
     }
   }
   for (const Switch& s : kReadOrder) {
     uint32_t value;
     if (ReadDwordValue(s.name, &value)) settings.*s.field = value ? 1 : 0;
+  }
+  for (const Switch& s : kChoices) {
+    uint32_t value;
+    if (ReadDwordValue(s.name, &value) && value <= s.largest) settings.*s.field = value;
+  }
+  for (int i = 0; i < 4; i++) {
+    uint32_t value;
+    if (ReadDwordValue(ShadeValueName(i), &value)) settings.monoShade[i] = value & 0xFFFFFF;
   }
   storedSettings = settings;
   ClearSettingsOverrides();
@@ -90,11 +123,19 @@ void SaveSettings() {
     WriteDwordValue(s.name, value);
     storedSettings.*s.field = value;
   }
+  for (const Switch& s : kChoices) {
+    uint32_t value = settings.*s.field;
+    if (forced.*s.field && value == forcedValue.*s.field) value = storedSettings.*s.field;
+    WriteDwordValue(s.name, value);
+    storedSettings.*s.field = value;
+  }
+  for (int i = 0; i < 4; i++) WriteDwordValue(ShadeValueName(i), settings.monoShade[i]);
   SaveFile();
 }
 
 void ClearSettingsOverrides() {
-  forced = Settings{0, 0, 0, 0, 0, 0};
+  for (const Switch& s : kReadOrder) forced.*s.field = 0;
+  for (const Switch& s : kChoices) forced.*s.field = 0;
   forcedValue = Settings{};
 }
 
@@ -110,6 +151,11 @@ void ApplySettingsOverrides(const Options& options) {
   force(&Settings::throttle, options.throttle, 1);
   force(&Settings::autoLoad, options.autoLoad, 1);
   force(&Settings::useSound, options.noSound, 0);
+  force(&Settings::gbModel, options.model >= 0, static_cast<uint32_t>(options.model));
+  force(&Settings::noSpriteLimit, options.noSpriteLimit, 1);
+  force(&Settings::rewind, options.rewind, 1);
+  force(&Settings::runAhead, options.runAhead >= 0, static_cast<uint32_t>(options.runAhead));
+  commandLineCheats = options.cheats;
 }
 
 std::string CutBackToFolder(const std::string& path) {

@@ -1,13 +1,17 @@
 #include "shell/window_proc.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstring>
+#include <vector>
 #include <filesystem>
 
 #include "host/app_state.h"
 #include "host/display_output.h"
 #include "host/frame_pacing.h"
 #include "host/launch.h"
+#include "host/loops/shown_frame.h"
 #include "host/notices.h"
 #include "host/rom_loader.h"
 #include "host/sound_output.h"
@@ -16,6 +20,7 @@
 #include "platform/platform.h"
 #include "shell/about_dialog.h"
 #include "shell/artwork.h"
+#include "shell/cheats_dialog.h"
 #include "shell/commands.h"
 #include "shell/debugger_window.h"
 #include "shell/file_browser.h"
@@ -50,6 +55,13 @@ constexpr uint32_t kF5 = 0x74, kF6 = 0x75, kF7 = 0x76, kF8 = 0x77, kF10 = 0x79, 
 // An image chosen while a game runs starts once that game has ended.
 bool launchPending = false;
 
+// The game is paused only because a menu is open over it.
+bool heldForMenu = false;
+
+// The picture as it was when the game paused, RGB565, for the pause screen.
+std::vector<uint16_t> pausedPixels;
+DisplayRect pausedArea;
+
 // Fast-forward: the game runs unthrottled while Tab is held.
 bool fastForward = false;
 uint32_t throttleBeforeFastForward = 1;
@@ -57,7 +69,7 @@ uint32_t throttleBeforeFastForward = 1;
 void Post(uint32_t id, uint32_t wParam = 0) { PostAppMessage(Message{0, id, wParam, 0}); }
 void Invalidate() { Post(MsgPaint); }
 
-void OpenSound() { SoundOpen(44100, 60, settings.stereo ? 2 : 1); }
+void OpenSound() { SoundOpen(kSampleRate, 60, settings.stereo ? 2 : 1); }
 
 uint32_t BoundKey(int binding) { return keyBindings[binding].key & 0xFF; }
 
@@ -96,13 +108,15 @@ void StartGame() {
     launchPending = false;
     // The machine is chosen again from the path: a Master System image
     // leaves isGameGear clear once loaded, and Enter plays it again.
-    if (!ChooseRomImage(currentPath)) break;
+    if (!ChooseImageToOpen(currentPath)) break;
     // Listed in File > Recent from its start; one that fails to load goes.
     const std::string path = currentPath;
     RememberRecentFile(path);
     const auto started = std::chrono::steady_clock::now();
     LaunchGame(path);
     EndDebuggerSession();
+    heldForMenu = false;
+    pausedPixels.clear();
     EndFastForward();
     SetWindowTitle("Tavrix");
     if (!romLoaded) ForgetRecentFile(path);
@@ -142,13 +156,44 @@ void OpenHandedFile() {
   }
 }
 
-// Draws a line of the pixel font centred in display memory at row y.
-void DisplayText(int y, const std::string& text) {
+// Draws a line of the pixel font in display memory at row y, centred on
+// column middleX.
+void DisplayText(int middleX, int y, const std::string& text) {
   DisplayProperties display = GetDisplayProperties();
-  int x = (display.width - PixelTextWidth(text, 1)) / 2;
+  int x = middleX - (PixelTextWidth(text, 1) + 1) / 2;
   DrawPixelText(reinterpret_cast<uint16_t*>(DisplayBeginDraw()), display.width, display.height, x, y, text, 1,
                 kGreyText);
   DisplayEndDraw();
+}
+
+// The picture area of display memory as it is now, kept for the pause screen.
+void KeepPausedPixels() {
+  DisplayProperties display = GetDisplayProperties();
+  pausedArea.x = std::clamp(pictureArea.x, 0, display.width);
+  pausedArea.y = std::clamp(pictureArea.y, 0, display.height);
+  pausedArea.width = std::clamp(pictureArea.width, 0, display.width - pausedArea.x);
+  pausedArea.height = std::clamp(pictureArea.height, 0, display.height - pausedArea.y);
+  pausedPixels.assign(static_cast<size_t>(pausedArea.width) * pausedArea.height, 0);
+  const uint8_t* memory = DisplayBeginDraw();
+  for (int y = 0; y < pausedArea.height; y++)
+    for (int x = 0; x < pausedArea.width; x++)
+      std::memcpy(&pausedPixels[static_cast<size_t>(y) * pausedArea.width + x],
+                  memory + (pausedArea.y + y) * display.yPitch + (pausedArea.x + x) * display.xPitch, 2);
+  DisplayEndDraw();
+}
+
+// Each colour at a third of its brightness, so the banner stands out and the
+// game is still recognisable behind it.
+uint16_t Dimmed(uint16_t pixel) {
+  uint32_t red = (pixel >> 11) / 3, green = ((pixel >> 5) & 0x3F) / 3, blue = (pixel & 0x1F) / 3;
+  return static_cast<uint16_t>(red << 11 | green << 5 | blue);
+}
+
+void DrawDimmedPausedPicture() {
+  if (pausedPixels.empty()) return;
+  std::vector<uint16_t> dimmed(pausedPixels.size());
+  for (size_t i = 0; i < dimmed.size(); i++) dimmed[i] = Dimmed(pausedPixels[i]);
+  DrawDisplayBitmap(pausedArea.x, pausedArea.y, pausedArea.width, pausedArea.height, dimmed.data());
 }
 
 std::string UpperCase(std::string text) {
@@ -157,6 +202,7 @@ std::string UpperCase(std::string text) {
 }
 
 void QuitGame() {
+  heldForMenu = false;
   quitRequested = true;
   if (paused) {
     paused = false;
@@ -183,7 +229,12 @@ void Command(uint32_t id) {
     case CmdAbout: RunAboutDialog(); break;
     case CmdSettings: RunSettingsDialog(); break;
     case CmdPauseResume:
-      if (gameRunning) paused ? ResumeGame() : PauseGame();
+      if (!gameRunning) break;
+      if (heldForMenu) {
+        heldForMenu = false;  // chosen from the menu: the player's pause from now on
+      } else {
+        paused ? ResumeGame() : PauseGame();
+      }
       break;
     case CmdQuitGame: QuitGame(); break;
     case CmdHelp:
@@ -191,6 +242,7 @@ void Command(uint32_t id) {
       break;
     case CmdOpen: OpenImage(); break;
     case CmdDefineKeys: RunKeyDefinitionsDialog(); break;
+    case CmdCheats: RunCheatsDialog(); break;
     case CmdResetGame: ResetRunningGame(); break;
     case CmdSaveState: SaveChosenSlot(); break;
     case CmdLoadState: LoadChosenSlot(); break;
@@ -238,6 +290,8 @@ void KeyDown(uint32_t code, bool repeat) {
     if (!repeat) Post(MsgCommand, CmdPauseResume);
   } else if (code == BoundKey(BindReset)) {
     if (!repeat) ResetRunningGame();
+  } else if (code == BoundKey(BindRewind)) {
+    rewindKeyHeld = true;  // the game runs back while it is held
   } else if (KeyTable[code & 0xFF]) {
     // A key bound to a console button stays that button.
     PadBits |= KeyTable[code & 0xFF];
@@ -248,6 +302,7 @@ void KeyDown(uint32_t code, bool repeat) {
 
 void KeyUp(uint32_t code) {
   if (code == kTabKey) EndFastForward();
+  if (code == BoundKey(BindRewind)) rewindKeyHeld = false;
   if (gameRunning) PadBits &= ~KeyTable[code & 0xFF];
 }
 
@@ -263,6 +318,8 @@ void ControllerButtonDown(uint32_t button) {
   }
   if (button == ControllerGuide) {
     Post(MsgCommand, CmdPauseResume);
+  } else if (button == ControllerLeftShoulder) {
+    rewindKeyHeld = true;
   } else {
     PadBits |= ControllerMask(button);
   }
@@ -273,13 +330,27 @@ void ControllerButtonDown(uint32_t button) {
 void PauseGame() {
   EndFastForward();
   KeepPausedPicture();
+  KeepPausedPixels();
   paused = true;
   if (settings.useSound) SoundClose();
   Invalidate();
 }
 
+void HoldGameForMenu() {
+  if (!gameRunning || paused) return;
+  PauseGame();
+  heldForMenu = true;
+}
+
+void ReleaseGameAfterMenu() {
+  if (!heldForMenu || MenuOpen() || DialogRunning()) return;
+  heldForMenu = false;
+  if (gameRunning && paused) ResumeGame();
+}
+
 void ResumeGame() {
   paused = false;
+  pausedPixels.clear();
   PacingRestart();
   if (settings.useSound) OpenSound();
   Invalidate();
@@ -287,7 +358,7 @@ void ResumeGame() {
 
 bool StartImage(const std::string& path) {
   bool wasGameGear = isGameGear;
-  if (!ChooseRomImage(path)) {
+  if (!ChooseImageToOpen(path)) {
     isGameGear = wasGameGear;
     return false;
   }
@@ -307,10 +378,20 @@ void PaintMainWindow() {
     DisplayProperties display = GetDisplayProperties();
     const Bitmap& pause = PauseBitmap();
     FillDisplayRect(0, 0, display.width, display.height, kBlack);
-    const int top = (display.height - pause.height) / 2;
-    DrawDisplayBitmap((display.width - pause.width) / 2, top, pause.width, pause.height, pause.pixels.data());
-    DisplayText(top + pause.height + 8, UpperCase(KeyLabel(BoundKey(BindPause))) + ": RESUME");
-    DisplayText(top + pause.height + 20, UpperCase(KeyLabel(BoundKey(BindExit))) + ": QUIT GAME");
+    DrawDimmedPausedPicture();
+    // The banner and its two lines sit in the middle of the picture.
+    const int middleX = pictureArea.x + pictureArea.width / 2, middleY = pictureArea.y + pictureArea.height / 2;
+    const int top = middleY - (pause.height + 1) / 2;
+    DrawDisplayBitmap(middleX - pause.width / 2, top, pause.width, pause.height, pause.pixels.data());
+    const std::string resume = UpperCase(KeyLabel(BoundKey(BindPause))) + ": RESUME";
+    const std::string quit = UpperCase(KeyLabel(BoundKey(BindExit))) + ": QUIT GAME";
+    // A black plate under the two lines, so the game's own text behind them
+    // does not run into theirs.
+    const int plate = std::max(PixelTextWidth(resume, 1), PixelTextWidth(quit, 1)) + 8;
+    const int plateLeft = middleX - plate / 2, plateTop = top + pause.height + 4;
+    FillDisplayRect(plateLeft, plateTop, plateLeft + plate, plateTop + 27, kBlack);
+    DisplayText(middleX, top + pause.height + 8, resume);
+    DisplayText(middleX, top + pause.height + 20, quit);
   } else if (!gameRunning) {
     // A game may have left the display wider (Master System) and its
     // picture area set: the idle screen is the handheld's again.
@@ -321,7 +402,7 @@ void PaintMainWindow() {
     FillDisplayRect(0, -1, display.width, display.height, kWhite);
     DrawDisplayBitmap((display.width - background.width) / 2, 0, background.width, background.height,
                       background.pixels.data());
-    DisplayText(kBackgroundLastLine, HaveLastGame() ? "ENTER: PLAY AGAIN" : "F1 THEN OPEN: PLAY A GAME");
+    DisplayText(display.width / 2, kBackgroundLastLine, HaveLastGame() ? "ENTER: PLAY AGAIN" : "F1 THEN OPEN: PLAY A GAME");
   } else {
     FillDisplayRect(0, -1, 240, 300, kBlack);
   }
@@ -329,18 +410,24 @@ void PaintMainWindow() {
 
 void MainWindowProc(const Message& m) {
   switch (m.id) {
-    case MsgCommand: Command(m.wParam); break;
+    case MsgCommand:
+      Command(m.wParam);
+      ReleaseGameAfterMenu();
+      break;
     case MsgKeyDown: KeyDown(m.wParam, (m.lParam >> 30) & 1); break;
     case MsgKeyUp: KeyUp(m.wParam); break;
     case MsgOpenFile: OpenHandedFile(); break;
     case MsgControllerDown: ControllerButtonDown(m.wParam); break;
     case MsgControllerUp:
       if (gameRunning) PadBits &= ~ControllerMask(m.wParam);
+      if (m.wParam == ControllerLeftShoulder) rewindKeyHeld = false;
       break;
     case MsgPaint: PaintMainWindow(); break;
     case MsgKillFocus:
       CloseMenu();
+      heldForMenu = false;  // a pause for the lost focus stays until the player resumes
       EndFastForward();
+      rewindKeyHeld = false;
       if (gameRunning && !paused) PauseGame();
       break;
     case MsgSetFocus: break;  // regaining the focus leaves a paused game paused
@@ -361,11 +448,28 @@ void MainWindowProc(const Message& m) {
   }
 }
 
+PictureLook ChosenPictureLook() {
+  PictureLook look;
+  look.filter = settings.pictureFilter <= FilterLcdGrid ? static_cast<PictureFilter>(settings.pictureFilter) : FilterSharp;
+  // The grid is the handhelds' screen; the Master System (the one picture
+  // wider than the handheld's display) played on a television.
+  const bool masterSystem = pictureArea.width > kDisplayWidth;
+  if (look.filter == FilterLcdGrid && masterSystem) look.filter = FilterSharp;
+  // Colour correction is for the colour handhelds' screens: the Game Gear,
+  // and the Game Boy unless the monochrome model runs.
+  look.correctColours =
+      settings.colourCorrection != 0 && !masterSystem && (isGameGear || GbModelFromSettings() != GbModel::Monochrome);
+  return look;
+}
+
 PresentedArea ShownArea() {
   PresentedArea area;
   area.fit = settings.scaleToFit != 0;
   const bool playing = gameRunning && !paused && !DialogRunning() && !MenuOpen();
-  if (playing) area.source = DisplayRect{pictureArea.x, pictureArea.y, pictureArea.width, pictureArea.height};
+  if (gameRunning && !DialogRunning()) {
+    area.source = DisplayRect{pictureArea.x, pictureArea.y, pictureArea.width, pictureArea.height};
+    area.look = ChosenPictureLook();
+  }
   area.hidePointer = playing && IsFullScreen();
   return area;
 }

@@ -73,7 +73,7 @@ void GbCpuStateFromBytes(const uint8_t in[kGbCpuStateBytes]) {
   gb.cpu.sp = static_cast<uint16_t>(in[16] | in[17] << 8);
   gb.cpu.pc = static_cast<uint16_t>(in[20] | in[21] << 8);
   gb.cpu.ime = in[24];
-  gb.cpu.halted = in[25];
+  gb.cpu.halted = in[25] == kGbStopped ? kGbStopped : (in[25] ? 1 : 0);
 }
 
 void GbCpuReset() {
@@ -120,6 +120,7 @@ uint16_t GbPop() {
 
 uint16_t GbDispatchInterrupt(uint16_t pc) {
   if (!gb.cpu.ime && !gb.cpu.halted) return pc;
+  if (gb.cpu.halted == kGbStopped) return pc;  // only a joypad line ends it
   const uint8_t pending = gb.interruptEnable & gb.interruptFlags & 0x1F;
   if (pending == 0) return pc;
   if (gb.cpu.halted) {
@@ -190,6 +191,7 @@ void RunSlice(int32_t cycles) {
   const int32_t budget = cycles * gb.speedFactor;
   gb.timer.cycleCounter = static_cast<uint16_t>(gb.timer.cycleCounter + budget);
   TimerCatchUp();
+  if (gb.serial.bitsLeft) GbSerialCatchUp(budget);
   if (InterruptMayBeTaken()) gb.cpu.pc = GbDispatchInterrupt(gb.cpu.pc);
 
   Regs r{gb.cpu.a, gb.cpu.f, gb.cpu.b, gb.cpu.c, gb.cpu.d, gb.cpu.e, gb.cpu.h, gb.cpu.l, gb.cpu.sp, gb.cpu.pc,
@@ -325,7 +327,7 @@ debug_step: {
         }
       } else {
         r.pc = static_cast<uint16_t>(r.pc - 1);
-        gb.cpu.halted = 1;
+        gb.cpu.halted = kGbStopped;
         r.budget = 0;
       }
       NEXT;

@@ -20,8 +20,11 @@ struct GbCpuState {
   uint16_t sp = 0;
   uint16_t pc = 0;
   uint8_t ime = 0;     // interrupt master enable, 0 or 1
-  uint8_t halted = 0;  // 1 while waiting after HALT or a STOP that does not switch speed
+  uint8_t halted = 0;  // 1 while waiting after HALT, kGbStopped after a STOP that does not switch speed
 };
+
+// A STOP waits for a joypad line to fall; no interrupt ends it.
+constexpr uint8_t kGbStopped = 2;
 
 constexpr int kGbCpuStateBytes = 26;
 // Layout, little-endian: 0 f, 1 a, 4 c, 5 b, 8 e, 9 d, 12 l, 13 h, 16 sp,

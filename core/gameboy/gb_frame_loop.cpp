@@ -13,22 +13,28 @@
 
 namespace {
 
-constexpr int kLinesPerFrame = 155;
 
-inline void RequestStat() { gb.interruptFlags |= 0x02; }
 inline void RequestVBlank() { gb.interruptFlags |= 0x01; }
+
+// The STAT interrupt line: up while one enabled condition holds (LY = LYC,
+// or the mode `mode` with its bit); the interrupt is asked for only as it
+// rises, so a second condition coming true under the first asks for none.
+void StatLine(int mode) {
+  const uint8_t s = gb.lcd.stat;
+  constexpr uint8_t kModeBits[4] = {0x08, 0x10, 0x20, 0x00};
+  const bool up = ((s & 0x44) == 0x44) || (s & kModeBits[mode]);
+  if (up && !gb.statLine) gb.interruptFlags |= 0x02;
+  gb.statLine = up ? 1 : 0;
+}
 
 void LcdOnLine() {
   GbLcdRegs& lcd = gb.lcd;
   if (lcd.ly == 0) gb.frameNumber++;
   uint8_t s = lcd.stat & 0x78;
-  if (lcd.ly == lcd.lyc) {
-    s |= 0x04;
-    if (s & 0x40) RequestStat();
-  }
+  if (lcd.ly == lcd.lyc) s |= 0x04;
   if (lcd.ly < 144) {
     lcd.stat = s | 2;
-    if (lcd.stat & 0x20) RequestStat();
+    StatLine(2);
     GbCpuRun(80);
     if (gb.lcdFirstFrame) {
       // Worked out as ever, shown as the LCD-off colour.
@@ -41,10 +47,11 @@ void LcdOnLine() {
       GbRenderLine();
     }
     lcd.stat |= 3;
+    StatLine(3);
     GbCpuRun(169);
     if (gb.hdmaActive) GbHdmaLineStep();
     lcd.stat &= 0xFC;
-    if (lcd.stat & 0x08) RequestStat();
+    StatLine(0);
     // During HBlank the processor already reads the next line's number.
     lcd.ly++;
     GbCpuRun(207);
@@ -53,21 +60,25 @@ void LcdOnLine() {
   if (lcd.ly >= 144) {
     lcd.stat = s | 1;
     if (lcd.ly == 144) {
+      // The line's first 72 cycles still count as the HBlank before them.
+      StatLine(0);
       GbCpuRun(72);
       RequestVBlank();
-      if (lcd.stat & 0x10) RequestStat();
+      StatLine(1);
       GbCpuRun(376);
     } else if (lcd.ly == 154) {
       // The last line reads as line 0 for its final 376 cycles.
+      StatLine(1);
       GbCpuRun(80);
       lcd.ly = 0;
       GbCpuRun(376);
       lcd.ly = 154;
     } else {
+      StatLine(1);
       GbCpuRun(456);
     }
   }
-  lcd.ly = static_cast<uint8_t>((lcd.ly + 1) % kLinesPerFrame);
+  lcd.ly = static_cast<uint8_t>((lcd.ly + 1) % kGbLinesPerFrame);
   if (lcd.ly == 0) gb.lcdFirstFrame = 0;
 }
 
@@ -77,8 +88,7 @@ void LcdOffLine() {
     for (int line = 0; line < 144; line++) GbBlankLine(line);
     gb.pictureBlanked = 1;
   }
-  gb.lcd.ly = 0;
-  gb.lcd.stat &= 0xF8;
+  GbLcdOff();
   GbCpuRun(456);
 }
 
@@ -89,9 +99,9 @@ void SoundStep() {
   // The two halves cover the whole block, the second one sample longer when
   // the count is odd.
   const int32_t channels = gb.outputChannels == 2 ? 2 : 1;
-  const int32_t total = block.bytes / channels, first = total / 2;
+  const int32_t total = block.count / channels, first = total / 2;
   const int32_t n = gb.frameLineCount == 0 ? first : total - first;
-  if (block.filled < 0 || block.filled + n * channels > block.bytes) return;
+  if (block.filled < 0 || block.filled + n * channels > block.count) return;
   GbSoundHalfFrame(block.data + block.filled, n);
   block.filled += n * channels;
 }
@@ -139,6 +149,10 @@ void GbReset() {
   // Straight into the image, not through the wave log: the unpacked samples stay 0.
   std::memcpy(gb.memoryImage + 0xFF30, kWaveRamPattern, sizeof kWaveRamPattern);
   std::memset(gb.paletteRgb15, 0xCD, sizeof gb.paletteRgb15);
+  // A colour game's host colours come from those words, as after a state
+  // load: a game that never writes its palettes shows the same before and
+  // after one.
+  if (gb.cart.cgbMode) gb.bgPaletteDirty = gb.objPaletteDirty = 0xFFFFFFFFu;
   GbCpuReset();
 }
 
@@ -159,9 +173,18 @@ void GbUpdatePad(uint32_t pad) {
   if (pressed(kLeft)) directions &= ~0x02;
   if (pressed(kUp)) directions &= ~0x04;
   if (pressed(kDown)) directions &= ~0x08;
+  const uint8_t before = GbPadLines();
   gb.padRows[0] = both;
   gb.padRows[1] = buttons;
   gb.padRows[2] = directions;
+  GbPadLinesChanged(before);
+}
+
+void GbLcdOff() {
+  // LY reads 0 and the mode 0; the comparison with LYC goes on.
+  gb.lcd.ly = 0;
+  gb.lcd.stat = static_cast<uint8_t>((gb.lcd.stat & 0x78) | (gb.lcd.lyc == 0 ? 0x04 : 0));
+  gb.statLine = 0;
 }
 
 void GbLineStep() {

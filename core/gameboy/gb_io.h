@@ -20,6 +20,18 @@ struct GbLcdRegs {
   int32_t wxMinus7 = 0;  // WX - 7
 };
 
+// ---- Serial port -------------------------------------------------------------
+// A transfer under way shifts SB out and the partner's bits in, one bit per
+// clock: the console's own clock (SC bit 0 set) or the partner's.
+struct GbSerialState {
+  int32_t bitsLeft = 0;     // bits still to shift (0: no transfer on the internal clock)
+  int32_t cyclesToBit = 0;  // processor cycles to the next bit
+  uint8_t incoming = 0xFF;  // the byte shifted in: all 1s with nobody at the other end
+};
+// The other end of the link cable: given the byte sent, the byte it sends
+// back, exchanged as a transfer on the internal clock starts.
+using GbSerialPartner = uint8_t (*)(uint8_t sent);
+
 // ---- Palettes -----------------------------------------------------------------
 // Colour words: red bits 0-4, green 5-9, blue 10-14. The monochrome shades,
 // lightest first:
@@ -64,6 +76,19 @@ void GbRefreshMonoPalettes();
 // ---- Handlers -----------------------------------------------------------------
 uint8_t HighPageRead(uint16_t addr);
 void HighPageWrite(uint16_t addr, uint8_t value);
+
+// The joypad lines P10-P13 as the selected rows drive them (0: pressed),
+// and their change from `before`: a line that falls requests the joypad
+// interrupt and ends a STOP.
+uint8_t GbPadLines();
+void GbPadLinesChanged(uint8_t before);
+
+// Moves a transfer on the internal clock on by `cycles` processor cycles;
+// at its end SC bit 7 clears and the serial interrupt is requested.
+void GbSerialCatchUp(int32_t cycles);
+// A transfer's end on the partner's clock (a later link cable) takes the
+// byte the partner sent.
+void GbSerialExternalByte(uint8_t received);
 
 // One 16-byte block of a running HBlank DMA; the frame loop calls it on each
 // visible line after the pixel-transfer slice.

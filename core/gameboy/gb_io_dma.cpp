@@ -100,7 +100,11 @@ void GbOamDma(uint8_t v) {
     case 6:
       source = v < 0xD0 ? gb.memoryImage + v * 0x100 : gb.wramBankBase + (v & 0x0F) * 0x100;
       break;
-    default: source = gb.memoryImage + (v - 0x20) * 0x100; break;
+    // 0xE000-0xFFFF: the work RAM under it, 0x2000 lower.
+    case 7:
+      source = v < 0xF0 ? gb.memoryImage + (v - 0x20) * 0x100 : gb.wramBankBase + (v & 0x0F) * 0x100;
+      break;
+    default: source = gb.memoryImage; break;  // not reached: v >> 5 is 0-7
   }
   CopyBytes(gb.memoryImage + 0xFE00, source, 160);
 }

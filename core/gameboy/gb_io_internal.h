@@ -8,6 +8,10 @@
 uint8_t GbSoundRegisterRead(uint16_t addr);
 void GbSoundRegisterWrite(uint16_t addr, uint8_t v);
 
+// 0xFF02 (SB is plain memory).
+uint8_t GbSerialControlRead();
+void GbSerialControlWrite(uint8_t v);
+
 // 0xFF46 and 0xFF51-0xFF55.
 void GbOamDma(uint8_t v);
 uint8_t GbHdmaRegisterRead(uint16_t addr);

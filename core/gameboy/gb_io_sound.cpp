@@ -9,7 +9,6 @@
 #include "core/gameboy/gb_sound.h"
 #include "core/gameboy/gb_machine.h"
 
-
 namespace {
 
 // Output samples (44100 Hz) in x length units of 1/256 s.
@@ -48,6 +47,16 @@ constexpr uint16_t kNr52 = 0xFF26;
 
 bool SoundPowered() { return gb.memoryImage[kNr52] & 0x80; }
 
+// A channel's converter is on while the top five bits of its NRx2 are not all 0.
+inline bool DacOn(uint8_t nrx2) { return (nrx2 & 0xF8) != 0; }
+
+// A trigger: a spent length counter starts again at the full length, and
+// the channel runs when its converter is on.
+void Trigger(int32_t* length, int32_t* on, int32_t fullLength, bool dacOn) {
+  if (*length == 0) *length = LengthSamples(fullLength);
+  *on = dacOn ? 1 : 0;
+}
+
 // The channel registers NR10-NR51 (wave RAM aside) as their write handler
 // takes them.
 void ChannelRegisterWrite(uint16_t addr, uint8_t v) {
@@ -65,6 +74,7 @@ void ChannelRegisterWrite(uint16_t addr, uint8_t v) {
       s.ch1Volume = s.ch1VolumeReload = v >> 4;
       s.ch1EnvelopeRate = EnvelopeRate(v);
       s.ch1EnvelopeCount = 0;
+      if (!DacOn(v)) s.ch1On = 0;
       break;
     case 0xFF13:
       s.ch1FrequencyReg = (s.ch1FrequencyReg & 0xFF00) | v;
@@ -74,8 +84,11 @@ void ChannelRegisterWrite(uint16_t addr, uint8_t v) {
       s.ch1FrequencyReg = (s.ch1FrequencyReg & 0xFF) | (v & 7) << 8;
       s.ch1Frequency = s.ch1FrequencyReg;
       if (v & 0x80) {
-        s.ch1Length = s.ch1LengthReload;
+        Trigger(&s.ch1Length, &s.ch1On, 64, DacOn(gb.memoryImage[0xFF12]));
         s.ch1Volume = s.ch1VolumeReload;
+        // The sweep looks at once whether its first step would pass 2047.
+        const uint8_t nr10 = gb.memoryImage[0xFF10];
+        if ((nr10 & 7) && !(nr10 & 0x08) && s.ch1Frequency + (s.ch1Frequency >> (nr10 & 7)) > 2047) s.ch1On = 0;
       }
       break;
     case 0xFF16: s.ch2Length = s.ch2LengthReload = LengthSamples(64 - (v & 0x3F)); break;
@@ -83,27 +96,35 @@ void ChannelRegisterWrite(uint16_t addr, uint8_t v) {
       s.ch2Volume = s.ch2VolumeReload = v >> 4;
       s.ch2EnvelopeRate = EnvelopeRate(v);
       s.ch2EnvelopeCount = 0;
+      if (!DacOn(v)) s.ch2On = 0;
       break;
     case 0xFF18: s.ch2Frequency = (s.ch2Frequency & 0xFF00) | v; break;
     case 0xFF19:
       s.ch2Frequency = (s.ch2Frequency & 0xFF) | (v & 7) << 8;
       if (v & 0x80) {
-        s.ch2Length = s.ch2LengthReload;
+        Trigger(&s.ch2Length, &s.ch2On, 64, DacOn(gb.memoryImage[0xFF17]));
         s.ch2Volume = s.ch2VolumeReload;
       }
       break;
-    case 0xFF1A: AppendWaveEvent(0xFF, (v & 0x80) ? 0 : 1); break;
+    case 0xFF1A:
+      AppendWaveEvent(0xFF, (v & 0x80) ? 0 : 1);
+      if (!(v & 0x80)) s.ch3On = 0;
+      break;
     case 0xFF1B: s.ch3Length = s.ch3LengthReload = LengthSamples(256 - v); break;
     case 0xFF1D: s.ch3Frequency = (s.ch3Frequency & 0x700) | v; break;
     case 0xFF1E:
       s.ch3Frequency = (s.ch3Frequency & 0xFF) | (v & 7) << 8;
-      if (v & 0x80) AppendWaveEvent(0xFF, 2);  // the sound unit reloads the length
+      if (v & 0x80) {
+        AppendWaveEvent(0xFF, 2);  // the sound unit takes up the length
+        if (gb.memoryImage[0xFF1A] & 0x80) s.ch3On = 1;
+      }
       break;
     case 0xFF20: s.ch4Length = s.ch4LengthReload = LengthSamples(64 - (v & 0x3F)); break;
     case 0xFF21:
       s.ch4Volume = s.ch4VolumeReload = v >> 4;
       s.ch4EnvelopeRate = EnvelopeRate(v);
       s.ch4EnvelopeCount = 0;
+      if (!DacOn(v)) s.ch4On = 0;
       break;
     case 0xFF22:
       s.ch4NoiseStep = NoiseStep(v);
@@ -111,7 +132,7 @@ void ChannelRegisterWrite(uint16_t addr, uint8_t v) {
       break;
     case 0xFF23:
       if (v & 0x80) {
-        s.ch4Length = s.ch4LengthReload;
+        Trigger(&s.ch4Length, &s.ch4On, 64, DacOn(gb.memoryImage[0xFF21]));
         s.ch4Volume = s.ch4VolumeReload;
       }
       break;
@@ -148,7 +169,13 @@ void GbSoundRegisterWrite(uint16_t addr, uint8_t v) {
     if (wasOn && !(v & 0x80)) PowerSoundOff();
     return;
   }
-  // While the sound is off the channel registers take no writes.
-  if (addr < kNr52 && !SoundPowered()) return;
+  // While the sound is off the channel registers take no writes; on the
+  // monochrome console the length parts of NR11, NR21, NR31 and NR41 still do.
+  if (addr < kNr52 && !SoundPowered()) {
+    if (gb.game.model != GbModel::Monochrome) return;
+    if (addr == 0xFF11 || addr == 0xFF16 || addr == 0xFF20) ChannelRegisterWrite(addr, v & 0x3F);
+    if (addr == 0xFF1B) ChannelRegisterWrite(addr, v);
+    return;
+  }
   ChannelRegisterWrite(addr, v);
 }

@@ -126,16 +126,20 @@ void DrawTiles(int mapBase, int mapRow, int column, int tileRow, int tiles, int 
 }
 
 // Which sprites cross each line, in drawing order: the one drawn last is on
-// top. A colour game puts the lower entry on top (entry 39 is drawn first);
-// a monochrome game the smaller X coordinate, then the lower entry. The lists
-// depend only on the OAM bytes, the sprite height and that rule: they are made
-// again from a copy of both whenever either differs. Made only once OAM has
+// top. The console takes the first ten entries in OAM order whose rows cross
+// the line (those beyond the right edge too: they take their place and show
+// nothing), or every one with the player's "no sprite limit". A colour game
+// puts the lower entry on top (entry 39 is drawn first); a monochrome game
+// the smaller X coordinate, then the lower entry. The lists depend only on
+// the OAM bytes, the sprite height, the limit and that rule: they are made
+// again from a copy of all whenever one differs. Made only once OAM has
 // stayed the same for a line, so a game that moves sprites between lines
 // pays no more than a plain look through the 40 entries.
 struct SpriteLines {
   uint8_t oam[160];
   int height = 0;      // 0: nothing copied yet
   bool byX = false;    // ordered by X coordinate (monochrome)
+  int limit = 0;       // sprites a line
   bool built = false;  // count and entries match the copy
   uint8_t count[kPictureHeight];
   uint8_t entries[kPictureHeight][40];
@@ -143,11 +147,12 @@ struct SpriteLines {
 };
 SpriteLines spriteLines;
 
-inline bool SpriteOnLine(const uint8_t* entry, int line, int height) {
+inline bool RowsCross(const uint8_t* entry, int line, int height) {
   const int top = entry[0] - 16;
-  const int left = entry[1] - 8;
-  return left < kPictureWidth && top <= line && top + height - 1 >= line;
+  return top <= line && top + height - 1 >= line;
 }
+
+inline bool Visible(const uint8_t* entry) { return entry[1] - 8 < kPictureWidth; }
 
 // Puts a list in entry order (highest first) into the monochrome order:
 // larger X first, ties kept in entry order. Lists are short.
@@ -161,19 +166,24 @@ void OrderByX(uint8_t* list, int n, const uint8_t* oam) {
   }
 }
 
+// The entries chosen on `line` into `list`, highest first; how many.
+int ChooseSprites(const uint8_t* oam, int line, int height, int limit, uint8_t* list) {
+  uint8_t chosen[40];
+  int taken = 0;
+  for (int e = 0; e < 40 && taken < limit; e++)
+    if (RowsCross(oam + 4 * e, line, height)) chosen[taken++] = static_cast<uint8_t>(e);
+  int n = 0;
+  for (int i = taken - 1; i >= 0; i--)
+    if (Visible(oam + 4 * chosen[i])) list[n++] = chosen[i];
+  return n;
+}
+
 void BuildSpriteLines() {
   SpriteLines& s = spriteLines;
-  std::memset(s.count, 0, sizeof s.count);
-  for (int e = 39; e >= 0; e--) {
-    const uint8_t* entry = s.oam + 4 * e;
-    if (entry[1] - 8 >= kPictureWidth) continue;
-    const int top = entry[0] - 16;
-    const int first = top < 0 ? 0 : top;
-    const int last = std::min(top + s.height - 1, kPictureHeight - 1);
-    for (int line = first; line <= last; line++) s.entries[line][s.count[line]++] = static_cast<uint8_t>(e);
+  for (int line = 0; line < kPictureHeight; line++) {
+    s.count[line] = static_cast<uint8_t>(ChooseSprites(s.oam, line, s.height, s.limit, s.entries[line]));
+    if (s.byX) OrderByX(s.entries[line], s.count[line], s.oam);
   }
-  if (s.byX)
-    for (int line = 0; line < kPictureHeight; line++) OrderByX(s.entries[line], s.count[line], s.oam);
   s.built = true;
 }
 
@@ -182,10 +192,12 @@ int SpritesOnLine(int line, int height, const uint8_t** list) {
   SpriteLines& s = spriteLines;
   const uint8_t* oam = gb.memoryImage + 0xFE00;
   const bool byX = !gb.cart.cgbMode;
-  if (s.height != height || s.byX != byX || std::memcmp(s.oam, oam, sizeof s.oam) != 0) {
+  const int limit = gb.game.options.noSpriteLimit ? 40 : 10;
+  if (s.height != height || s.byX != byX || s.limit != limit || std::memcmp(s.oam, oam, sizeof s.oam) != 0) {
     std::memcpy(s.oam, oam, sizeof s.oam);
     s.height = height;
     s.byX = byX;
+    s.limit = limit;
     s.built = false;
   } else if (!s.built) {
     BuildSpriteLines();
@@ -194,9 +206,7 @@ int SpritesOnLine(int line, int height, const uint8_t** list) {
     *list = s.entries[line];
     return s.count[line];
   }
-  int n = 0;
-  for (int e = 39; e >= 0; e--)
-    if (SpriteOnLine(oam + 4 * e, line, height)) s.scanned[n++] = static_cast<uint8_t>(e);
+  const int n = ChooseSprites(oam, line, height, limit, s.scanned);
   if (byX) OrderByX(s.scanned, n, oam);
   *list = s.scanned;
   return n;

@@ -29,6 +29,7 @@ struct GbGame {
   bool batteryFile = false;  // keeps a battery file (also a clock cartridge without RAM)
   GbModel model = GbModel::Automatic;  // which console runs it (Automatic: the header says)
   ByteSink byteOut = nullptr;  // the bytes the serial port sends
+  GbSerialPartner serialPartner = nullptr;  // the link cable's other end (nullptr: none)
   MachineOptions options;
   uint16_t monoHost[4] = {};   // RGB565 of the four monochrome shades (derived from options)
 };
@@ -44,8 +45,8 @@ struct GbMix {
 // Where the running frame's samples go: the line step writes the half
 // frames at `filled`, which each one moves on.
 struct GbSampleBlock {
-  uint8_t* data = nullptr;  // nullptr: no samples this frame
-  int32_t bytes = 0;
+  int16_t* data = nullptr;  // nullptr: no samples this frame
+  int32_t count = 0;        // samples, a pair counting two
   int32_t filled = 0;
 };
 
@@ -58,6 +59,9 @@ struct GbMachine {
   int32_t speedFactor = 1;      // 1 normal speed, 2 Game Boy Color double speed
   int32_t speedSwitchArmed = 0; // KEY1 bit 0 as last written; a STOP then switches speed
 
+  // ---- Serial port
+  GbSerialState serial;
+
   // ---- LCD and joypad
   GbLcdRegs lcd;
   uint8_t padSelect = 0;                          // P1 bits 5-4 as written, 0-3
@@ -65,6 +69,7 @@ struct GbMachine {
   int32_t windowLineCounter = 0;  // lines the window has drawn in this frame
   uint8_t windowTriggered = 0;    // LY has equalled WY with the window enabled in this frame
   uint8_t lcdFirstFrame = 0;      // switched on and no frame finished since: the LCD shows nothing yet
+  uint8_t statLine = 0;           // the STAT interrupt line is up (an enabled condition holds)
 
   // ---- Palettes
   // 64 colour words, low byte first: 0-31 background palettes, 32-63 object palettes.
@@ -137,6 +142,10 @@ inline bool GbClockRegisterSelected() {
   return gb.cart.mbcType == 3 && gb.cart.rtcPresent && gb.cart.ramBank >= 4;
 }
 
+// The banking mode a controller starts in: MBC1 in mode 0, the combined kind
+// in mode 1.
+inline int32_t GbStartBankingMode() { return gb.cart.mbcType == 6 ? 1 : 0; }
+
 // ---- Byte access --------------------------------------------------------------
 
 // A watched byte (bits 2 and 3 of handlerFlags, core/gameboy/gb_debug.h)
@@ -171,6 +180,8 @@ GB_ALWAYS_INLINE void GbWriteByte(uint16_t addr, uint8_t value) {
 // started at `hostSeconds` (UNIX time), then GbReset. False for an image too
 // large to map (the machine is then empty).
 bool GbMachineLoad(const uint8_t* bytes, size_t size, int64_t hostSeconds = 0, GbModel model = GbModel::Automatic);
+// The link cable's other end for this game (kept across resets).
+inline void GbSetSerialPartner(GbSerialPartner partner) { gb.game.serialPartner = partner; }
 // The player's choices: kept in the game, the host colours of the
 // monochrome shades made again.
 void GbMachineSetOptions(const MachineOptions& options);

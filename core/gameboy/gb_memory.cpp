@@ -107,6 +107,7 @@ void GbReadCartHeader() {
   } else if (type >= 0x11 && type <= 0x13) gb.cart.mbcType = 3;
   else if (type >= 0x19 && type <= 0x1E) gb.cart.mbcType = 5;
   else gb.cart.mbcType = 0;
+  gb.cart.bankingMode = GbStartBankingMode();
 
   GbPageHandlers ram{CartRamRead, CartRamWrite};
   if (gb.cart.rtcPresent) ram = {ClockRamRead, ClockRamWrite};

@@ -51,7 +51,7 @@ struct GbCartState {
   int32_t mappedRomBank = -1; // the bank gb.pageBase shows
   int32_t mappedRamBank = -1;
   int32_t ramEnabled = 1;
-  int32_t bankingMode = 1;    // MBC1 and kind 6; kept across resets
+  int32_t bankingMode = 0;    // MBC1 (starts in 0) and kind 6 (starts in 1)
   uint8_t comboBank = 0;      // kind 6 combined bank register; kept across resets
   uint8_t mbc1Bank = 1;       // MBC1's five-bit register (0x2000-0x3FFF), 0 taken as 1
   uint8_t mbc1High = 0;       // MBC1's two-bit register (0x4000-0x5FFF)

@@ -79,6 +79,8 @@ void ScatterImage(const uint8_t* image) {
 void RangeRestoredValues() {
   gb.speedFactor = gb.speedFactor == 2 ? 2 : 1;
   gb.speedSwitchArmed = gb.speedSwitchArmed ? 1 : 0;
+  gb.serial.bitsLeft = std::clamp<int32_t>(gb.serial.bitsLeft, 0, 8);
+  gb.serial.cyclesToBit = std::clamp<int32_t>(gb.serial.cyclesToBit, -512, 512);
   gb.padSelect &= 3;
   gb.lcd.wxMinus7 = std::clamp<int32_t>(gb.lcd.wxMinus7, -7, 255 - 7);
   int32_t period = gb.timer.timerPeriod;
@@ -96,6 +98,8 @@ void RangeRestoredValues() {
   gb.bgPaletteAutoInc &= 0x80;
   gb.objPaletteAutoInc &= 0x80;
   gb.windowTriggered = gb.windowTriggered ? 1 : 0;
+  gb.lcdFirstFrame = gb.lcdFirstFrame ? 1 : 0;
+  gb.statLine = gb.statLine ? 1 : 0;
   gb.soundGen.ch3Enabled = gb.soundGen.ch3Enabled ? 1 : 0;
   gb.soundGen.ch3Hold = gb.soundGen.ch3Hold ? 1 : 0;
   for (int32_t* on : {&gb.sound.ch1On, &gb.sound.ch2On, &gb.sound.ch3On, &gb.sound.ch4On}) *on = *on ? 1 : 0;
@@ -223,6 +227,11 @@ std::vector<StoredField> GbStateExtensionFields(GbMachine* m) {
   word(&m->clock.subSecond);
   word(&m->clock.baseCycles);
   word(&m->lcdFirstFrame);
+  // The serial transfer under way.
+  word(&m->serial.bitsLeft);
+  word(&m->serial.cyclesToBit);
+  word(&m->serial.incoming);
+  word(&m->statLine);
   return fields;
 }
 
@@ -245,6 +254,7 @@ void TakeFreshExtensionFields() {
   for (GbMix* mix : {&gb.squareMix, &gb.waveMix})
     for (StepBuffer& buffer : mix->buffer) ClearStepBuffer(&buffer);
   GetStoredFields(GbStateExtensionFields(&gb), fresh.data());
+  gb.cart.bankingMode = GbStartBankingMode();  // depends on the cartridge
 }
 
 }  // namespace

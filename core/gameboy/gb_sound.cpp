@@ -37,10 +37,12 @@ constexpr int32_t kMaxSamples = kStepBufferSamples;
 // already weighed by NR50's volumes: in stereo one buffer a side, in mono
 // one buffer for A x volA + B x volB (GbMix, gb_machine.h).
 
-// Steps of a mix's level to an output byte: 128 + level / 4 in stereo, the
-// two sides' average in mono.
-constexpr int kStereoShift = kStepUnitBits + 2;
-constexpr int kMonoShift = kStepUnitBits + 3;
+// Steps of a mix's level to a signed 16-bit sample: 64 x level in stereo,
+// the two sides' average in mono (a square of volume 15 with NR50 at 7
+// swings 6720 either side of silence, the share of the range it had in 8
+// bits).
+constexpr int kStereoShift = kStepUnitBits - 6;
+constexpr int kMonoShift = kStepUnitBits - 5;
 
 // Counters may come from a save state with any value: the arithmetic on
 // them wraps as 32-bit words instead of overflowing.
@@ -123,12 +125,13 @@ struct Routed {
 // The register byte at 0xFF00 + offset.
 inline uint8_t IoByte(int offset) { return gb.memoryImage[0xFF00 + offset]; }
 
-// Length step of a channel: 1 when its length counter is enabled; otherwise
-// 0, and a spent counter is given 1 so the channel never runs out.
-inline int32_t LengthStep(uint8_t lengthEnableRegister, int32_t* length) {
-  if (lengthEnableRegister & 0x40) return 1;
-  if (*length == 0) *length = 1;
-  return 0;
+// Length step of a channel: 1 when its length counter is enabled (it counts
+// then whether or not the channel sounds), else 0.
+inline int32_t LengthStep(uint8_t lengthEnableRegister) { return (lengthEnableRegister & 0x40) ? 1 : 0; }
+
+// `n` samples of a length counter that is not played: counted down to 0.
+inline void CountLength(int32_t* length, int32_t lengthStep, int32_t n) {
+  if (lengthStep && n > 0) *length = *length > n ? *length - n : 0;
 }
 
 // True when the volume took a step.
@@ -182,10 +185,11 @@ inline int32_t SquareLevel(const uint8_t* duty, uint32_t phase, int32_t volume, 
 }
 
 void RunSquareChannel(const SquareChannel& ch, int c, int32_t n, uint8_t nr51) {
-  int32_t lengthStep = LengthStep(ch.lengthRegister, ch.length);
+  int32_t lengthStep = LengthStep(ch.lengthRegister);
   int32_t direction = (ch.envelopeRegister & 0x08) ? 1 : -1;
   const uint8_t* duty = kDutyLevels[ch.dutyRegister >> 6];
-  if ((nr51 & (ch.routeA | ch.routeB)) && *ch.frequency < 2048 && n > 0) {
+  bool overflow = false;  // the sweep's next frequency passed 2047
+  if (*ch.on && (nr51 & (ch.routeA | ch.routeB)) && *ch.frequency < 2048 && n > 0) {
     // Worked on in locals: the stores into the step buffers could
     // otherwise alias every counter.
     int32_t length = *ch.length, volume = DigitalLevel(*ch.volume), envelopeCount = *ch.envelopeCount;
@@ -231,13 +235,18 @@ void RunSquareChannel(const SquareChannel& ch, int c, int32_t n, uint8_t nr51) {
         if (sweepCount > 65536) {
           sweepCount &= 0xFFFF;
           int32_t d = frequency >> (nr10 & 7);
-          frequency = (nr10 & 0x08) ? Wrap32(static_cast<int64_t>(frequency) - d)
-                                    : Wrap32(static_cast<int64_t>(frequency) + d);
-          if (frequency < 0) frequency = Wrap32(static_cast<int64_t>(frequency) + d);
-          // Above 2047 the old step stands for the rest of the block; the
-          // channel falls silent from the next block on.
-          if (frequency <= 2047) step = static_cast<uint32_t>(PhaseStep(frequency));
-          changed = true;
+          int32_t next = (nr10 & 0x08) ? Wrap32(static_cast<int64_t>(frequency) - d)
+                                       : Wrap32(static_cast<int64_t>(frequency) + d);
+          if (next < 0) next = Wrap32(static_cast<int64_t>(next) + d);
+          // Above 2047 the channel stops from the next block on; the old
+          // step stands for the rest of this one. A shift of 0 changes
+          // nothing but makes the check.
+          if (next > 2047) overflow = true;
+          if (nr10 & 7) {
+            frequency = next;
+            if (frequency <= 2047) step = static_cast<uint32_t>(PhaseStep(frequency));
+            changed = true;
+          }
         }
       }
       if (changed) out.Show(SquareLevel(duty, phase, volume, frequency), i + 1, 0);
@@ -252,18 +261,20 @@ void RunSquareChannel(const SquareChannel& ch, int c, int32_t n, uint8_t nr51) {
     if (ch.sweep) gb.sound.ch1SweepCount = sweepCount;
   } else {
     ShowLevel(&gb.squareMix, c, 0, 0, 0, 0);
+    CountLength(ch.length, lengthStep, n);
   }
-  *ch.on = (*ch.length != 0 && *ch.volume != 0) ? 1 : 0;
+  // A length counter that reaches 0 stops its channel.
+  if (overflow || (lengthStep && *ch.length == 0)) *ch.on = 0;
 }
 
 void RunNoiseChannel(int32_t n, uint8_t nr51) {
   GbSoundRegs& s = gb.sound;
-  int32_t lengthStep = LengthStep(IoByte(0x23), &s.ch4Length);
+  int32_t lengthStep = LengthStep(IoByte(0x23));
   bool shortRegister = IoByte(0x22) & 0x08;
   const uint8_t* table = shortRegister ? NoiseTable7 : NoiseTable15;
   int32_t mask = shortRegister ? 0x7F : 0x7FFF;
   int32_t direction = (IoByte(0x21) & 0x08) ? 1 : -1;
-  if ((nr51 & 0x88) && n > 0) {
+  if (s.ch4On && (nr51 & 0x88) && n > 0) {
     // As for the square channels: locals, the sample count up to the end
     // of the length counter, each table step crossed a change part-way.
     int32_t volume = DigitalLevel(s.ch4Volume), envelopeCount = s.ch4EnvelopeCount;
@@ -311,18 +322,19 @@ void RunNoiseChannel(int32_t n, uint8_t nr51) {
     gb.soundGen.ch4Phase = static_cast<int32_t>(phase);
   } else {
     ShowLevel(&gb.squareMix, 3, 0, 0, 0, 0);
+    CountLength(&s.ch4Length, lengthStep, n);
   }
-  s.ch4On = (s.ch4Length != 0 && s.ch4Volume != 0) ? 1 : 0;
+  if (lengthStep && s.ch4Length == 0) s.ch4On = 0;
 }
 
-// A side's level >> shift, rounded; as an output byte, 128 + that,
-// saturating at 0 and 255.
+// A side's level >> shift, rounded; as a sample, saturating at the ends of
+// the 16-bit range.
 inline int32_t Scaled(int32_t level, int shift) { return (level + (1 << (shift - 1))) >> shift; }
-inline uint8_t OutputByte(int32_t level, int shift) {
-  return static_cast<uint8_t>(std::clamp(128 + Scaled(level, shift), 0, 255));
+inline int16_t OutputSample(int32_t level, int shift) {
+  return static_cast<int16_t>(std::clamp(Scaled(level, shift), -32768, 32767));
 }
-inline uint8_t AddSaturating(uint8_t byte, int32_t value) {
-  return static_cast<uint8_t>(std::clamp(byte + value, 0, 255));
+inline int16_t AddSaturating(int16_t sample, int32_t value) {
+  return static_cast<int16_t>(std::clamp(sample + value, -32768, 32767));
 }
 
 // Applies one wave log record; true when it was a trigger.
@@ -337,7 +349,7 @@ bool ApplyWaveEvent(const WaveEvent& event) {
     case 0: gb.soundGen.ch3Enabled = true; return false;
     case 1: gb.soundGen.ch3Enabled = false; return false;
     case 2:
-      gb.sound.ch3Length = gb.sound.ch3LengthReload;
+      if (gb.sound.ch3Length == 0) gb.sound.ch3Length = 256 * 172;  // spent: the full length
       gb.soundGen.ch3Phase = 0;
       return true;
     default: return false;
@@ -367,14 +379,14 @@ void GbSoundOutputStart() {
   std::memset(gb.shown, 0, sizeof gb.shown);
 }
 
-void GbSoundHalfFrame(uint8_t* destination, int32_t n) {
+void GbSoundHalfFrame(int16_t* destination, int32_t n) {
   GbSoundRegs& s = gb.sound;
   n = std::clamp<int32_t>(n, 0, kMaxSamples);
   int32_t channels = gb.outputChannels == 2 ? 2 : 1;
   uint8_t nr50 = IoByte(0x24);
   BeginMix(&gb.squareMix, {0, 1, 3}, channels, nr50);
   if (!(IoByte(0x26) & 0x80)) {
-    // Everything falls silent: the levels still sounding step down to 128.
+    // Everything falls silent: the levels still sounding step down to 0.
     s.ch1On = s.ch2On = s.ch3On = s.ch4On = 0;
     for (int c : {0, 1, 3}) ShowLevel(&gb.squareMix, c, 0, 0, 0, 0);
   } else {
@@ -390,15 +402,15 @@ void GbSoundHalfFrame(uint8_t* destination, int32_t n) {
 
   if (channels == 2) {
     ReadSteps(&gb.squareMix.buffer[0], &gb.squareMix.buffer[1], n, [=](int32_t i, int32_t a, int32_t b) {
-      destination[2 * i] = OutputByte(a, kStereoShift);
-      destination[2 * i + 1] = OutputByte(b, kStereoShift);
+      destination[2 * i] = OutputSample(a, kStereoShift);
+      destination[2 * i + 1] = OutputSample(b, kStereoShift);
     });
   } else {
-    ReadSteps(&gb.squareMix.buffer[0], n, [=](int32_t i, int32_t level) { destination[i] = OutputByte(level, kMonoShift); });
+    ReadSteps(&gb.squareMix.buffer[0], n, [=](int32_t i, int32_t level) { destination[i] = OutputSample(level, kMonoShift); });
   }
 }
 
-void GbWaveFrame(uint8_t* destination, int32_t n) {
+void GbWaveFrame(int16_t* destination, int32_t n) {
   GbSoundRegs& s = gb.sound;
   GbSoundGenerator& g = gb.soundGen;
   n = std::clamp<int32_t>(n, 0, kMaxSamples);
@@ -413,7 +425,7 @@ void GbWaveFrame(uint8_t* destination, int32_t n) {
   const bool soundOn = IoByte(0x26) & 0x80;
   // The length counter's step, and a spent counter without length given 1,
   // whenever the sound is on, whether or not the channel plays this frame.
-  const int32_t lengthStep = soundOn ? LengthStep(IoByte(0x1E), &s.ch3Length) : 0;
+  const int32_t lengthStep = soundOn ? LengthStep(IoByte(0x1E)) : 0;
 
   if (soundOn && s.ch3Frequency < 2044 && n > 0) {
     int32_t shift = mute ? 0 : level - 1;
@@ -493,21 +505,21 @@ void GbWaveFrame(uint8_t* destination, int32_t n) {
       if (enabled && length != 0) {
         uint32_t p = (phase >> 19) & 0x3F;
         if (p > 31) {  // one wave period has played: held records may follow
-          phase &= 0x7FFFF;
-          p = 0;
+          // The position goes on into the next period where the step took
+          // it (a high note steps more than one sample at a time).
+          phase -= 32u << 19;
+          p -= 32;
           hold = false;
         }
         // The level so far is the last change's, unless records came in or
         // the channel has just started to play.
         if (fresh) out.Show(levels[p], i, 0), fresh = false;
         // Each wave sample the step reaches is a change part-way to the
-        // next output sample; past the 32nd the next sample starts over.
+        // next output sample; past the 32nd the next period has begun.
         const uint32_t next = phase + step;
         if ((next >> 19) != (phase >> 19)) {
           for (uint32_t boundary = (phase | 0x7FFFF) + 1; boundary - phase <= step; boundary += 1u << 19) {
-            const uint32_t q = (boundary >> 19) & 0x3F;
-            out.Show(levels[q > 31 ? 0 : q], i, KernelPhase(boundary - phase - 1, step));
-            if (q > 31) break;
+            out.Show(levels[(boundary >> 19) & 31], i, KernelPhase(boundary - phase - 1, step));
           }
         }
         phase = next;
@@ -523,12 +535,9 @@ void GbWaveFrame(uint8_t* destination, int32_t n) {
     g.ch3Hold = hold ? 1 : 0;
   } else {
     ShowLevel(&gb.waveMix, 2, 0, 0, 0, 0);
+    CountLength(&s.ch3Length, lengthStep, n);
   }
-  if (!soundOn) {
-    s.ch3On = 0;
-  } else {
-    s.ch3On = ((IoByte(0x1A) & 0x80) && s.ch3Length != 0 && !mute) ? 1 : 0;
-  }
+  if (!soundOn || !(IoByte(0x1A) & 0x80) || (lengthStep && s.ch3Length == 0)) s.ch3On = 0;
   for (; r < count; r++) ApplyWaveEvent(gb.waveLog[r]);
   gb.waveLogCount = 0;
 

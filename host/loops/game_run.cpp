@@ -5,16 +5,19 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <vector>
 
 #include "host/app_state.h"
 #include "host/capture.h"
+#include "host/cheat_list.h"
 #include "host/display_output.h"
 #include "host/frame_pacing.h"
 #include "host/launch.h"
 #include "core/gameboy/gb_names.h"
+#include "host/loops/shown_frame.h"
 #include "host/notices.h"
 #include "host/rom_loader.h"
 #include "host/save_files.h"
@@ -27,7 +30,6 @@ int sampleChannels = 1;
 
 namespace {
 
-constexpr int kSampleRate = 44100;
 constexpr int kFramesPerSecond = 60;
 // No battery file of either machine is larger (a Game Boy's 128 KB and its
 // clock trailer).
@@ -61,11 +63,13 @@ void RunFrameWith(uint32_t pad) {
   SoundSink sound;
   if (SoundBuffer && settings.useSound) {
     sampleChannels = soundBlockLength == SoundBlockLength(kSampleRate, kFramesPerSecond, 2) ? 2 : 1;
-    sound = SoundSink{SoundBuffer + pendingBytes, soundBlockLength, sampleChannels};
+    sound = SoundSink{SoundBuffer + pendingSamples, soundBlockLength, sampleChannels};
   }
   PictureBuffer shown = SkipThisFrame() ? PictureBuffer{} : picture;
-  running->runFrame(pad, shown, sound);
-  if (sound.samples) pendingBytes = soundBlockLength;
+  // A rewind step makes no sound: the output gets a block of silence.
+  if (!RunShownFrame(*running, pad, shown, sound) && sound.samples)
+    std::fill(sound.samples, sound.samples + sound.count, int16_t{0});
+  if (sound.samples) pendingSamples = soundBlockLength;
   frameCount++;
   SoundHandOff(false);
   FrameWait();
@@ -80,6 +84,15 @@ void UseRunningFace(const MachineFace* face) { running = face; }
 bool StartGame(const std::string& path) {
   RomFile rom;
   if (!LoadRomImage(path, &rom)) return false;  // the loader has shown the message
+  const GbModel model = GbModelFromSettings();
+  // A cartridge made for the Color alone (0xC0 at 0x143) shows the player
+  // only a notice to use the Color on the original console: it is not started.
+  if (rom.console == Console::GameBoy && model == GbModel::Monochrome && rom.bytes.size() > 0x143 &&
+      rom.bytes[0x143] == 0xC0) {
+    ShowLoadFailure(path, "a Game Boy Color game, which does not run on the Game Boy model chosen");
+    return false;
+  }
+  if (const std::string warning = ImageWarning(path, rom); !warning.empty()) ReportFailure(warning);
   const MachineFace& face = FaceFor(rom.console);
   GameImage game;
   game.console = rom.console;
@@ -87,6 +100,7 @@ bool StartGame(const std::string& path) {
   game.size = rom.bytes.size();
   game.hostSeconds = static_cast<int64_t>(std::time(nullptr));
   game.byteOut = rom.console == Console::GameBoy ? CaptureSerialByte : CaptureDebugConsoleByte;
+  game.model = model;
   game.options = MachineOptionsFromSettings();
   std::string error;
   if (!face.load(game, &error)) {
@@ -98,16 +112,20 @@ bool StartGame(const std::string& path) {
   const std::string& stem = face.saveStem();
   if (rom.console == Console::GameBoy) TakeOverTitleSaves(GbTitleStem(rom.bytes.data(), rom.bytes.size()), stem);
   LoadBatteryFile();
+  LoadCheatList(stem, rom.console);
+  ApplyCheats(face);
   ShowPicture(face.pictureSize());
   SetGameName(face.saveStem());
   ShowGameTitle(face.title());
   gameRunning = true;
   romLoaded = true;
   if (settings.autoLoad) LoadGameState(0);
+  RestartRewindHistory(face);
 
   sampleChannels = settings.stereo ? 2 : 1;
   SoundOpen(kSampleRate, kFramesPerSecond, sampleChannels);
   PadBits = 0;
+  rewindKeyHeld = false;
   quitRequested = false;
   frameCount = 0;
   PacingStart(kFramesPerSecond);
@@ -122,6 +140,7 @@ void EndGame() {
   SaveGameState(0);
   SaveBatteryFile();
   SoundClose();
+  EndRewindHistory();
   running->end();
   running = nullptr;
 }
@@ -140,11 +159,17 @@ void RunGame(const std::string& path) {
 }
 
 void ResetGame() {
-  if (running) running->reset();
+  if (!running) return;
+  running->reset();
+  RestartRewindHistory(*running);
 }
 
 void ApplyMachineOptions() {
   if (running) running->setOptions(MachineOptionsFromSettings());
+}
+
+void ApplyRewindSettings() {
+  if (running) RestartRewindHistory(*running);
 }
 
 bool SaveGameState(int slot) {
@@ -159,7 +184,10 @@ bool LoadGameState(int slot) {
   std::vector<uint8_t> file;
   if (!ReadLimitedStateFile(SaveStatePath(running->saveStem(), slot), running->largestState(), &file)) return false;
   std::string error;
-  if (running->loadState(file.data(), file.size(), &error)) return true;
+  if (running->loadState(file.data(), file.size(), &error)) {
+    RestartRewindHistory(*running);
+    return true;
+  }
   RefuseStateFile(SaveStatePath(running->saveStem(), slot), error);
   return false;
 }

@@ -198,8 +198,14 @@ keys F11
 wait_for 10 geometry_is "640x$height" || fail "F11 did not bring the window back ($(geometry))"
 expect_picture "$png" "back in the window"
 
-# 6. F1 during play opens File and pauses the game; it stays paused when the
-# menu closes; the Pause key (0) resumes it.
+# 6. F1 during play opens File and holds the game behind it; closing the
+# menu plays on. A pause of the player's own (0) stays through a menu.
+keys F1
+expect_screen menu
+keys Escape
+expect_picture "$png" "play did not go on after the menu closed"
+keys 0
+expect_screen paused
 keys F1
 expect_screen menu
 keys Escape
@@ -207,13 +213,11 @@ expect_screen paused
 keep_shot paused-keys
 keys 0
 expect_picture "$png" "resumed"
-# A click on "File" does the same.
+# A click on "File" does the same as F1.
 xdotool mousemove --window "$window" 20 $((bar / 2)) click 1
 expect_screen menu
 keys Escape
-expect_screen paused
-keys 0
-expect_picture "$png" "resumed after the click"
+expect_picture "$png" "play did not go on after the clicked menu closed"
 
 # 7. Slots: F5 writes slot 1 ("<stem>.sv1" beside the automatic .sv0); the
 # ball moved, F8 brings the saved picture back. F6 chooses slot 9 (round
@@ -268,7 +272,6 @@ keys Return
 wait_for 30 screen_is dialog || fail "Options > Settings did not open"
 keys Up Up Up space F1
 wait_for 10 grep -qx "ScaleToFit=1" "$settings_file" || fail "Done did not store ScaleToFit=1"
-keys 0
 expect_picture "$(newest_screenshot)" "scaled to fit" fit
 [ "$(python3 "$shot" rect "$work/shots/now.xwd" 256x192 fit)" = "0 $((bar + (height - bar - 480) / 2)) 640 480" ] ||
   fail "scaled to fit, the picture is at $(python3 "$shot" rect "$work/shots/now.xwd" 256x192 fit)"

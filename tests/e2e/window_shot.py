@@ -193,12 +193,14 @@ def classify(path, picture=(160, 144)):
     frame = [game(x, y) for y in range(0, picture[1], 4) for x in range(0, picture[0], 4)]
     around_picture = shot.outside(picture)
 
-    if share(area, is_grey) > 0.5:
-        return "dialog"
     if share(popup, is_popup) > 0.5:
         return "menu"
-    if share(area, is_black) > 0.7 and sum(1 for p in area if is_yellow(p)) >= 3:
+    # The pause: its yellow banner over the game's picture, dimmed (grey
+    # where the picture was light), not a black screen.
+    if sum(1 for p in area if is_yellow(p)) >= 3 and share(area, is_grey) > 0.3:
         return "paused"
+    if share(area, is_grey) > 0.5:
+        return "dialog"
     if share(top, is_white) > 0.8 and (not around_display or share(around_display, is_black) > 0.95):
         return "idle"
     if share(frame, lambda p: not is_black(p)) > 0.3 and (not around_picture or share(around_picture, is_black) > 0.95):
@@ -255,6 +257,14 @@ if __name__ == "__main__":
         print(check_picture(args[1], args[2], fit))
     elif len(args) == 3 and args[0] == "rect":
         print(*Shot(args[1], fit).rect(parse_size(args[2])))
+    elif len(args) == 3 and args[0] == "blended":
+        # The share of in-between greys in the picture's top rows (the demo's
+        # black and white checkered border): none with sharp pixels, many
+        # where smooth scaling blends neighbours.
+        shot = Shot(args[1])
+        left, top, width, height = shot.rect(parse_size(args[2]))
+        points = [shot.pixel(left + x, top + y) for y in range(height // 20) for x in range(width)]
+        print("%.3f" % share(points, lambda p: 40 < max(p) < 215))
     elif len(args) == 2 and args[0] == "size":
         shot = Shot(args[1])
         print(shot.width, shot.height, shot.top)

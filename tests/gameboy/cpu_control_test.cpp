@@ -317,17 +317,28 @@ TEST_F(Control, StopSwitchesSpeedAndScalesTheRestOfTheSlice) {
   EXPECT_EQ(gb.cpu.pc, 0xC002 + 75);
 }
 
-TEST_F(Control, StopWithoutTheSwitchWaitsAndResumesAfterItsOperand) {
+TEST_F(Control, StopWithoutTheSwitchWaitsForAPressAndResumesAfterItsOperand) {
   ASSERT_TRUE(Boot(VectorCart()));
   Lay(0xC000, {0x10, 0x00, 0x3C});
   gb.cpu.pc = 0xC000;
   gb.cpu.sp = 0xD000;
   GbCpuRun(456);
   EXPECT_EQ(gb.cpu.pc, 0xC000);
-  EXPECT_EQ(gb.cpu.halted, 1);
+  EXPECT_EQ(gb.cpu.halted, kGbStopped);
   EXPECT_EQ(gb.speedFactor, 1);
+  // Another interrupt does not end it.
   gb.cpu.ime = 1;
-  gb.interruptEnable = gb.interruptFlags = 0x10;
+  gb.interruptEnable = 0x14;
+  gb.interruptFlags = 0x04;
+  GbCpuRun(456);
+  EXPECT_EQ(gb.cpu.pc, 0xC000);
+  EXPECT_EQ(gb.cpu.halted, kGbStopped);
+  // A press does, and requests the joypad interrupt.
+  gb.interruptFlags = 0;
+  HighPageWrite(0xFF00, 0x10);  // the buttons
+  GbUpdatePad(0x10);            // A
+  EXPECT_EQ(gb.cpu.halted, 0);
+  EXPECT_EQ(gb.interruptFlags & 0x10, 0x10);
   GbCpuRun(456);
   EXPECT_EQ(gb.cpu.pc, 0x0060);
   EXPECT_EQ(StackTop(), 0xC001);

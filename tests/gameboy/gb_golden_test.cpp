@@ -217,7 +217,7 @@ TEST_F(GbGoldenStateTest, SlotFilesLoadEveryFieldFromItsOffset) {
     ASSERT_TRUE(Start(BusyCartridge(state.colour, true), state.colour ? "busy.gbc" : "busy.gb"));
     WriteBytes(SaveStatePath(gameName, 0), file);
     // Values of a run that the file must replace, or a file without them reset.
-    gb.cart.bankingMode = 0;
+    gb.cart.bankingMode = 1;
     gb.squareMix.channels = 2;
     gb.squareMix.buffer[0].sum = 77;
     gb.frameNumber = 12345;
@@ -253,7 +253,7 @@ TEST_F(GbGoldenStateTest, SlotFilesLoadEveryFieldFromItsOffset) {
       PutStoredFields(GbStateExtensionFields(&gb), now.data());
       EXPECT_TRUE(std::equal(now.begin(), now.end(), fields)) << "extension fields";
     } else {
-      EXPECT_EQ(gb.cart.bankingMode, 1);
+      EXPECT_EQ(gb.cart.bankingMode, 0);  // MBC1 starts in mode 0
       EXPECT_EQ(gb.squareMix.channels, 0);
       EXPECT_EQ(gb.squareMix.buffer[0].sum, 0u);
       EXPECT_EQ(gb.frameNumber, 0u);
@@ -278,10 +278,11 @@ TEST_F(GbGoldenStateTest, SlotFilesLoadEveryFieldFromItsOffset) {
     EXPECT_NE(Word(file, 72), Word(file, 76));
     EXPECT_NE(Word(file, 152), Word(file, 156));
 
-    // Written again, the loaded state gives today's golden file.
     // Written again, the loaded state gives today's golden file; one of an
     // older layout gives it up to the extension block, which then holds the
-    // fields as a fresh machine has them.
+    // fields as a fresh machine has them. One header word of the older files
+    // comes from a run of the time: channel 4's length counter, which its
+    // disabled counter no longer holds at 1 (it stays at 0 as run out).
     SaveGameState(0);
     const std::vector<uint8_t> saved = ReadBytes(SaveStatePath(gameName, 0)), current = ReadGolden(state.current);
     if (extension < payload) {
@@ -291,8 +292,9 @@ TEST_F(GbGoldenStateTest, SlotFilesLoadEveryFieldFromItsOffset) {
       ASSERT_EQ(CheckStateFile(saved.data(), saved.size(), 512, 0x2E000, &savedPayload, &savedExtension), StateFault::None);
       ASSERT_EQ(CheckStateFile(current.data(), current.size(), 512, 0x2E000, &currentPayload, &currentExtension),
                 StateFault::None);
-      EXPECT_TRUE(std::equal(saved.begin(), saved.begin() + savedExtension, current.begin(),
-                             current.begin() + currentExtension))
+      ASSERT_EQ(savedExtension, currentExtension);
+      EXPECT_TRUE(std::equal(saved.begin(), saved.begin() + 152, current.begin()) &&
+                  std::equal(saved.begin() + 156, saved.begin() + savedExtension, current.begin() + 156))
           << "the state saved after loading " << state.file << " is not " << state.current << " before the extension";
     }
     End();

@@ -37,6 +37,8 @@ struct Scene {
   bool quietBackground = false;  // mostly colour 0, so the sprites stand out
   std::vector<SpriteEntry> sprites;
   std::vector<RegisterWrite> writes;  // in the order they come in a frame, from line 144 on
+  int frames = 12;                    // the screenshot is of the last
+  std::string flags;                  // more of the command line
 };
 
 // Tile 0 blank, 1 a diagonal ramp, 2 a check of colours 1 and 2, 3 solid,
@@ -195,6 +197,28 @@ std::vector<Scene> Scenes() {
     s.writes = {{144, 0x40, 0xF3}, {40, 0x40, 0xF2}, {100, 0x40, 0xF3}};  // bit 0 clear on lines 40-99
     scenes.push_back(s);
   }
+  // Eleven sprites across line 60: the console draws the first ten in OAM
+  // order; with "no sprite limit" all eleven.
+  for (bool noLimit : {false, true}) {
+    Scene s;
+    s.name = noLimit ? "sprites_no_limit" : "sprites_limit";
+    s.lcdc = 0x93;
+    s.quietBackground = true;
+    for (int k = 0; k < 11; k++) s.sprites.push_back({10 + k, 8 + 13 * k, 56, 5, static_cast<uint8_t>(k & 1 ? 0x10 : 0)});
+    if (noLimit) s.flags = "--no-sprite-limit ";
+    scenes.push_back(s);
+  }
+  // The LCD switched on part way through the second frame (the first and
+  // more go by while video memory is filled): that frame shows nothing (the
+  // LCD-off colour), the next the rest of the LCD's first frame as nothing
+  // and its second from the top.
+  for (int frames : {2, 3}) {
+    Scene s;
+    s.name = "lcd_on_frame" + std::to_string(frames);
+    s.lcdc = 0x91;
+    s.frames = frames;
+    scenes.push_back(s);
+  }
   return scenes;
 }
 
@@ -209,12 +233,15 @@ TEST_F(GbLcdGoldenTest, FixturePicturesMatchTheExpectedImages) {
     const std::string rom = folder + scene.name + (scene.colour ? ".gbc" : ".gb");
     const std::string shot = folder + scene.name + ".png";
     WriteBytes(rom, SceneCartridge(scene).image);
-    ASSERT_EQ(RunProgram("--headless --frames 12 --screenshot " + Quote(shot) + " " + Quote(rom)), 0) << ErrorText();
+    const std::string frames = std::to_string(scene.frames);
+    ASSERT_EQ(RunProgram("--headless " + scene.flags + "--frames " + frames + " --screenshot " + Quote(shot) + " " + Quote(rom)), 0)
+        << ErrorText();
     const std::string golden = "gb_lcd_" + scene.name + ".png";
     if (UpdatingGoldenFiles()) {
       WriteGolden(golden, ReadBytes(shot),
                   "Screenshot of the LCD scene \"" + scene.name + "\" of GbLcdGoldenTest (tests/gameboy/gb_lcd_golden_test.cpp), " +
-                      "its cartridge built by SceneCartridge, run headless for 12 frames:\n  tavrix --headless --frames 12 " +
+                      "its cartridge built by SceneCartridge, run headless for " + frames + " frames:\n  tavrix --headless " +
+                      scene.flags + "--frames " + frames + " " +
                       "--screenshot " + scene.name + ".png " + scene.name + (scene.colour ? ".gbc" : ".gb") +
                       "\nMade by that test; scripts/update_golden.sh makes it again.\n");
       continue;

@@ -191,16 +191,38 @@ TEST_F(LcdTest, WindowResumesAtItsOwnRowAfterAGap) {
   EXPECT_EQ(gb.windowLineCounter, 11);
 }
 
-TEST_F(LcdTest, AllFortySpritesOnOneLineAreDrawn) {
-  StartIdle(0x80);
-  for (int r = 0; r < 8; r++) SetTileRow(9, r, {1, 2, 3, 1, 0, 0, 0, 0});
-  gb.lcd.lcdc = 0x93;
-  for (int e = 0; e < 40; e++) Sprite(e, 4 * e, 30, 9, static_cast<uint8_t>(e & 7));
-  Render(30);
-  for (int e = 0; e < 40; e++) {
-    SCOPED_TRACE(e);
-    EXPECT_EQ(Index(4 * e, 30), 32 + 4 * (e & 7) + 1);
-    EXPECT_EQ(Index(4 * e + 3, 30), 32 + 4 * (e & 7) + 1);
+// Ten sprites a line, the first ten in OAM order whose rows cross it (one
+// beyond the right edge takes its place too), or all forty with the
+// player's "no sprite limit". Each line is drawn twice: from the look
+// through OAM and from the lists made when OAM has stayed the same.
+TEST_F(LcdTest, TenSpritesALineOrAllWithoutTheLimit) {
+  struct Case {
+    const char* name;
+    bool noLimit;
+    int hiddenEntry;  // an entry moved beyond the right edge, or -1
+    int drawn;        // entries 0 to drawn - 1 (but the hidden one) show
+  } cases[] = {
+      {"the console's ten", false, -1, 10},
+      {"one beyond the edge takes a place", false, 4, 10},
+      {"no sprite limit", true, -1, 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartIdle(0x80);
+    gb.game.options.noSpriteLimit = c.noLimit;
+    for (int r = 0; r < 8; r++) SetTileRow(9, r, {1, 2, 3, 1, 0, 0, 0, 0});
+    gb.lcd.lcdc = 0x93;
+    for (int e = 0; e < 40; e++) Sprite(e, e == c.hiddenEntry ? 170 : 4 * e, 30, 9, static_cast<uint8_t>(e & 7));
+    for (int pass = 0; pass < 2; pass++) {
+      Render(30);
+      for (int e = 0; e < 40; e++) {
+        SCOPED_TRACE(e);
+        const int want = e < c.drawn && e != c.hiddenEntry ? 32 + 4 * (e & 7) + 1 : 0;
+        EXPECT_EQ(Index(4 * e, 30), want);
+        EXPECT_EQ(Index(4 * e + 3, 30), want);
+      }
+    }
+    End();
   }
 }
 

@@ -114,16 +114,15 @@ TEST_F(Io, ReadMasksOfTheOtherRegistersAndPlainMemory) {
     uint16_t addr;
     uint8_t written, read;
   } cases[] = {
-      {0xFF01, 0x5A, 0x5A}, {0xFF02, 0x01, 0x7D}, {0xFF56, 0x00, 0x02}, {0xFF6C, 0xFE, 0x00},
+      {0xFF01, 0x5A, 0x5A}, {0xFF02, 0x01, 0x7F}, {0xFF56, 0x00, 0x02}, {0xFF6C, 0xFE, 0x00},
       {0xFF6C, 0x03, 0x01}, {0xFF75, 0xFF, 0x70}, {0xFF76, 0xFF, 0x00}, {0xFF77, 0x12, 0x00},
       {0xFF03, 0x77, 0x77}, {0xFF7F, 0x78, 0x78}, {0xFEA0, 0x79, 0x79}, {0xF000, 0x7A, 0x7A},
-      {0xFDFF, 0x7B, 0x7B}, {0xFF46, 0xC0, 0x00},
+      {0xFDFF, 0x7B, 0x7B}, {0xFF46, 0xC0, 0xC0}, {0xFF0F, 0x05, 0xE5}, {0xFF0F, 0xFF, 0xFF},
   };
   for (const Case& c : cases) {
     Write(c.addr, c.written);
     EXPECT_EQ(Read(c.addr), c.read) << std::hex << c.addr;
   }
-  EXPECT_EQ(gb.memoryImage[0xFF46], 0x00);  // a DMA write stores nothing
 }
 
 TEST_F(Io, OamDmaFromEverySourceRegion) {
@@ -132,7 +131,7 @@ TEST_F(Io, OamDmaFromEverySourceRegion) {
     uint16_t source;  // the CPU address whose bytes land in OAM
   } cases[] = {
       {0x01, 0x0100}, {0x45, 0x4500}, {0x81, 0x8100}, {0xA1, 0xA100},
-      {0xC1, 0xC100}, {0xD1, 0xD100}, {0xE1, 0xC100},
+      {0xC1, 0xC100}, {0xD1, 0xD100}, {0xE1, 0xC100}, {0xF1, 0xD100},
   };
   Write(0x2000, 0x03);  // ROM bank 3
   Write(0xFF4F, 0x01);  // video RAM bank 1
@@ -158,7 +157,7 @@ TEST_F(Io, OamDmaFromEverySourceRegion) {
     }
   }
   EXPECT_EQ(gb.vramBanks[0x2000 + 0x100], static_cast<uint8_t>(0x81));  // bank 1 was the source
-  EXPECT_EQ(gb.wramBanks[5 * 0x1000 + 0x100], static_cast<uint8_t>(0xD1));
+  EXPECT_EQ(gb.wramBanks[5 * 0x1000 + 0x100], static_cast<uint8_t>(0xF1));  // bank 5, written last by the 0xF1 case
 }
 
 TEST_F(Io, MonochromePalettesInAMonochromeGameOnly) {
@@ -466,8 +465,9 @@ TEST_F(Io, FrequencyRegistersAndTriggers) {
   EXPECT_EQ(gb.sound.ch1Length, 1);
   Write(0xFF14, 0x86);
   EXPECT_EQ(gb.sound.ch1Frequency, 0x0634);
-  EXPECT_EQ(gb.sound.ch1Length, 16 * 172);
+  EXPECT_EQ(gb.sound.ch1Length, 1);  // a trigger leaves a counter that has not run out
   EXPECT_EQ(gb.sound.ch1Volume, 10);
+  EXPECT_EQ(gb.sound.ch1On, 1);
 
   gb.sound.ch2Frequency = 0x7FF;
   Write(0xFF18, 0x12);
@@ -490,7 +490,7 @@ TEST_F(Io, FrequencyRegistersAndTriggers) {
   Write(0xFF21, 0x40);
   gb.sound.ch4Length = gb.sound.ch4Volume = 0;
   Write(0xFF23, 0x80);
-  EXPECT_EQ(gb.sound.ch4Length, 172);
+  EXPECT_EQ(gb.sound.ch4Length, 11008);  // run out: the full length, not NR41's
   EXPECT_EQ(gb.sound.ch4Volume, 4);
 }
 
@@ -625,7 +625,7 @@ TEST_F(Io, SerialControlWithBitSevenCapturesTheDataByte) {
   std::ifstream in(path, std::ios::binary);
   const std::string sent((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(sent, "Hi");
-  EXPECT_EQ(Read(0xFF02), 0xFC);  // the register reads as before
+  EXPECT_EQ(Read(0xFF02), 0xFE);  // waiting on the partner's clock
   EXPECT_EQ(Read(0xFF01), 'i');
   std::remove(path.c_str());
 }

@@ -171,6 +171,50 @@ TEST_F(Memory, ControllerRegisterWrites) {
   }
 }
 
+// What a program reads back from the controllers' RAM and registers: MBC1
+// starts in mode 0, counts only bit 0 of its mode register, and its RAM reads
+// 0xFF and takes no writes while disabled (enabled by 0x0A in the low four
+// bits only); MBC2's RAM is 512 half-bytes repeated through 0xA000-0xBFFF,
+// read with the high four bits set, 0xFF while disabled.
+TEST_F(Memory, ControllerRamAndModeAsReadBack) {
+  struct Read {
+    uint16_t addr;
+    uint8_t value;
+  };
+  struct Case {
+    const char* name;
+    uint8_t type, romCode, ramCode;
+    size_t bytes;
+    std::vector<Write> writes;
+    std::vector<Read> reads;
+  } cases[] = {
+      {"MBC1 starts in mode 0: 0x4000 gives bits 5-6 of the ROM bank", 0x03, 5, 3, 0x100000,
+       {{0x4000, 1}, {0x2000, 5}}, {{0x4000, 0x25}, {0x0000, 0x00}}},
+      {"MBC1 mode register: bit 0 only", 0x03, 5, 3, 0x100000,
+       {{0x6000, 0x02}, {0x4000, 1}, {0x2000, 5}}, {{0x4000, 0x25}, {0x0000, 0x00}}},
+      {"MBC1 RAM disabled reads 0xFF and takes no write", 0x03, 1, 3, 0x10000,
+       {{0x0000, 0x0A}, {0xA000, 0x12}, {0x0000, 0x00}, {0xA000, 0x34}}, {{0xA000, 0xFF}}},
+      {"MBC1 RAM enabled again keeps what it had", 0x03, 1, 3, 0x10000,
+       {{0x0000, 0x0A}, {0xA000, 0x12}, {0x0000, 0x00}, {0xA000, 0x34}, {0x0000, 0x1A}}, {{0xA000, 0x12}}},
+      {"MBC1 0x0B does not enable", 0x03, 1, 3, 0x10000, {{0x0000, 0x00}, {0x0000, 0x0B}}, {{0xA000, 0xFF}}},
+      {"MBC1 mode 1: RAM banks of 32 KB", 0x03, 1, 3, 0x10000,
+       {{0x0000, 0x0A}, {0x6000, 1}, {0x4000, 2}, {0xA000, 0x22}, {0x4000, 0}, {0xA000, 0x00}, {0x4000, 2}},
+       {{0xA000, 0x22}}},
+      {"MBC2 half-bytes with the high four bits set", 0x06, 1, 0, 0x10000,
+       {{0x0000, 0x0A}, {0xA000, 0x35}, {0xA1FF, 0x0C}}, {{0xA000, 0xF5}, {0xA1FF, 0xFC}}},
+      {"MBC2 512 of them, repeated", 0x06, 1, 0, 0x10000,
+       {{0x0000, 0x0A}, {0xA003, 0x07}}, {{0xA203, 0xF7}, {0xBE03, 0xF7}}},
+      {"MBC2 disabled reads 0xFF", 0x06, 1, 0, 0x10000,
+       {{0x0000, 0x0A}, {0xA003, 0x07}, {0x0000, 0x00}}, {{0xA003, 0xFF}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Boot(MarkedCart(c.bytes, c.type, c.romCode, c.ramCode)));
+    for (const Write& w : c.writes) GbWriteByte(w.addr, w.value);
+    for (const Read& r : c.reads) EXPECT_EQ(GbReadByte(r.addr), r.value) << std::hex << r.addr;
+  }
+}
+
 // MBC1's two registers: the bank at 0x4000 always takes the two-bit one as
 // bits 5-6; in mode 1 it also picks the bank at 0x0000 and the RAM bank.
 TEST_F(Memory, Mbc1BanksInBothModes) {

@@ -29,7 +29,13 @@ expect() {
 expect 0 out "usage: tavrix [options] [ROM]" -- --help
 expect 0 out "3 when the game ran but an output was lost" -- --help
 expect 0 out "--debug-console FILE" -- --stereo --help
-expect 2 err "usage: tavrix [options] [ROM]" -- --no-such-option
+# A usage error: its own line and where the help is, not the whole help.
+expect 2 err "Try 'tavrix --help'." -- --no-such-option
+grep -qF -- "--no-such-option" "$work/err" || fail "the usage error does not name the option: $(cat "$work/err")"
+[ "$(wc -l < "$work/err")" -eq 2 ] || fail "a usage error printed $(wc -l < "$work/err") lines, not 2"
+expect 2 err "--model wants auto, dmg or cgb, not \"gbc\"" -- --model gbc
+expect 2 err "Try 'tavrix --help'." -- --model
+for model in auto dmg cgb; do expect 0 out "" -- --headless --demo --frames 1 --model "$model"; done
 expect 0 out "--fullscreen" -- --help
 "$tavrix" --version > "$work/out" 2> "$work/err" || fail "--version failed"
 grep -qxE "tavrix [0-9]+\.[0-9]+\.[0-9]+" "$work/out" || fail "--version printed: $(cat "$work/out")"
@@ -60,6 +66,37 @@ expect 1 err "Unable to load game ROM image $work/folder.gg: a folder, not a fil
 [ -d "$work/data/tavrix/SAVED_GAMES" ] && find "$work/data/tavrix/SAVED_GAMES" -name 'GameBoy-*' | grep -q . &&
   fail "an empty image ran and wrote save files"
 [ -e "$work/config/tavrix/settings.ini" ] && fail "a headless run wrote the settings file"
+
+# Without a display: one line that names --headless, nothing from the
+# video or sound libraries.
+env -u DISPLAY -u WAYLAND_DISPLAY "$tavrix" >"$work/out" 2>"$work/err"
+status=$?
+[ "$status" -eq 1 ] || fail "tavrix without a display exited $status, not 1"
+[ "$(wc -l < "$work/err")" -eq 1 ] && grep -q -- "--headless" "$work/err" ||
+  fail "tavrix without a display printed: $(cat "$work/err")"
+
+# A file that is not a game still runs, with one line that says why it may
+# not be one; the demo (a right header) gets none.
+head -c 32768 /dev/zero > "$work/blank.gb"
+# (Their save files go to a folder of their own.)
+XDG_DATA_HOME="$work/blank-data" expect 0 err "blank.gb has a wrong header checksum" -- --headless --frames 2 "$work/blank.gb"
+[ "$(grep -c header "$work/err")" -eq 1 ] || fail "the header line was not told once: $(cat "$work/err")"
+head -c 20000 /dev/zero > "$work/blank.gg"
+XDG_DATA_HOME="$work/blank-data" expect 0 err "blank.gg has an odd size" -- --headless --frames 2 "$work/blank.gg"
+expect 0 err "" -- --headless --demo --frames 1
+[ -s "$work/err" ] && fail "the demo run wrote to standard error: $(cat "$work/err")"
+
+# A game for the Color alone (0xC0 at 0x143) is not started on the original
+# Game Boy; on the Color, chosen or automatic, it runs.
+head -c 32768 /dev/zero > "$work/colour.gbc"
+printf '\xc0' | dd of="$work/colour.gbc" bs=1 seek=$((0x143)) conv=notrunc status=none
+XDG_DATA_HOME="$work/blank-data" expect 1 err \
+  "Unable to load game ROM image $work/colour.gbc: a Game Boy Color game, which does not run on the Game Boy" -- \
+  --headless --frames 2 --model dmg "$work/colour.gbc"
+for model in auto cgb; do
+  XDG_DATA_HOME="$work/blank-data" expect 0 out "" -- --headless --frames 2 --model "$model" "$work/colour.gbc"
+done
+XDG_DATA_HOME="$work/blank-data" expect 0 out "" -- --headless --frames 2 --model dmg "$work/blank.gb"
 
 # The demo cartridge, with every output.
 expect 0 out "frames=30 " -- --headless --demo --frames 30 --stats --screenshot "$work/shot.png" \
@@ -93,7 +130,8 @@ expect 3 err "Cannot write $state: Is a directory" -- --headless --demo --frames
 rmdir "$state"
 expect 0 out "" -- --headless --demo --frames 1
 
-# Every frame's block reaches the WAV file: L bytes a frame, mono and stereo.
+# Every frame's block reaches the WAV file: L samples of 16 bits a frame,
+# mono and stereo.
 for case in "1 744" "2 1484"; do
   set -- $case
   stereo=""
@@ -101,7 +139,8 @@ for case in "1 744" "2 1484"; do
   expect 0 out "" -- --headless --demo --frames 30 $stereo --wav "$work/frames.wav"
   [ "$(od -An -tu2 -j22 -N2 "$work/frames.wav" | tr -d ' ')" = "$1" ] || fail "WAV channel count is not $1"
   data=$(od -An -tu4 -j40 -N4 "$work/frames.wav" | tr -d ' ')
-  [ "$data" -eq $((30 * $2)) ] || fail "$1 channel(s): $data sample bytes for 30 frames of $2"
+  [ "$(od -An -tu2 -j34 -N2 "$work/frames.wav" | tr -d ' ')" = 16 ] || fail "WAV samples are not of 16 bits"
+  [ "$data" -eq $((30 * 2 * $2)) ] || fail "$1 channel(s): $data sample bytes for 30 frames of $2 samples"
 done
 
 # --press holds the buttons only over its frames: the demo's marker moves

@@ -330,3 +330,55 @@ TEST_F(RomLoaderTest, LongPathsLoad) {
 }
 
 }  // namespace
+
+namespace {
+
+// A Game Boy image whose header check at 0x14D is right.
+std::vector<uint8_t> GameBoyWithHeader(size_t size) {
+  std::vector<uint8_t> bytes = Pattern(size, 3);
+  uint8_t check = 0;
+  for (size_t i = 0x134; i <= 0x14C; i++) check = static_cast<uint8_t>(check - bytes[i] - 1);
+  bytes[0x14D] = check;
+  return bytes;
+}
+
+TEST(ImageWarningTest, AWrongGameBoyHeaderOrAnOddSegaSizeIsToldWithTheFileName) {
+  std::vector<uint8_t> wrongCheck = GameBoyWithHeader(32768);
+  wrongCheck[0x14D] ^= 0x01;
+  std::vector<uint8_t> titleChanged = GameBoyWithHeader(32768);
+  titleChanged[0x140] ^= 0x20;  // a byte the check covers
+  std::vector<uint8_t> afterHeaderChanged = GameBoyWithHeader(32768);
+  afterHeaderChanged[0x150] ^= 0xFF;  // one it does not
+  const struct {
+    const char* what;
+    Console console;
+    std::vector<uint8_t> bytes;
+    const char* word;  // nullptr: no warning
+  } cases[] = {
+      {"Game Boy, right check", Console::GameBoy, GameBoyWithHeader(32768), nullptr},
+      {"Game Boy, code after the header changed", Console::GameBoy, afterHeaderChanged, nullptr},
+      {"Game Boy, wrong check", Console::GameBoy, wrongCheck, "header"},
+      {"Game Boy, a header byte changed", Console::GameBoy, titleChanged, "header"},
+      {"Game Boy, too short for a header", Console::GameBoy, Pattern(0x14F, 1), "header"},
+      {"Game Gear, 32 KB", Console::GameGear, Pattern(32768, 2), nullptr},
+      {"Master System, 8 KB", Console::MasterSystem, Pattern(8192, 2), nullptr},
+      {"Game Gear, 32 KB and 100 bytes", Console::GameGear, Pattern(32868, 2), "size"},
+      {"Master System, 1000 bytes", Console::MasterSystem, Pattern(1000, 2), "size"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RomFile rom;
+    rom.console = c.console;
+    rom.bytes = c.bytes;
+    const std::string warning = ImageWarning("/games/some/game.bin", rom);
+    if (!c.word) {
+      EXPECT_EQ(warning, "");
+      continue;
+    }
+    EXPECT_NE(warning.find(c.word), std::string::npos) << warning;
+    EXPECT_EQ(warning.rfind("game.bin ", 0), 0u) << "the file's name first: " << warning;
+    EXPECT_EQ(warning.find('\n'), std::string::npos) << warning;
+  }
+}
+
+}  // namespace

@@ -2,10 +2,13 @@
 #include "shell/demo.h"
 
 #include <cstring>
+#include <functional>
+#include <set>
 
 #include "core/gameboy/gb_frame_loop.h"
 #include "host/display_output.h"
 #include "host/frame_pacing.h"
+#include "host/sound_output.h"
 #include "platform/display.h"
 #include "shell/demo_cartridge.h"
 #include "shell/demo_game_gear.h"
@@ -30,10 +33,11 @@ class DemoTest : public ShellTest {
 
   struct Run {
     std::vector<uint16_t> picture;  // 160 x 144
-    std::vector<uint8_t> samples;
+    std::vector<int16_t> samples;  // as the WAV file holds them
   };
-  // Runs a demo for `frames` frames holding `buttons` from frame 2 on.
-  Run RunDemo(bool gameGear, uint32_t buttons, int frames) {
+  // Runs a demo for `frames` frames holding `buttons` from frame 2 on;
+  // `each` (when given) is called after every frame with its number.
+  Run RunDemo(bool gameGear, uint32_t buttons, int frames, std::function<void(int)> each = nullptr) {
     PlatformShutdown();
     PlatformOptions options;
     options.backend = PlatformBackend::Headless;
@@ -44,11 +48,14 @@ class DemoTest : public ShellTest {
     EXPECT_TRUE(PlatformInit(options));
     static int frame, lastFrame;
     static uint32_t held;
+    static std::function<void(int)> afterFrame;
     frame = 0;
     lastFrame = frames;
     held = buttons;
+    afterFrame = std::move(each);
     frameHook = [] {
       if (++frame >= 2) PadBits = held;
+      if (afterFrame) afterFrame(frame);
       if (frame >= lastFrame) quitRequested = true;
     };
     const std::string gameBoyPath = DemoCartridgePath();
@@ -70,16 +77,14 @@ class DemoTest : public ShellTest {
     PlatformShutdown();  // ends the sound file
     std::ifstream in(wavPath, std::ios::binary);
     std::vector<uint8_t> wav((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (wav.size() > 44) run.samples.assign(wav.begin() + 44, wav.end());
+    for (size_t at = 44; at + 1 < wav.size(); at += 2)
+      run.samples.push_back(static_cast<int16_t>(wav[at] | wav[at + 1] << 8));
     options.wavPath.clear();
     PlatformInit(options);
     return run;
   }
-  static int DistinctValues(const std::vector<uint8_t>& samples) {
-    bool seen[256] = {};
-    int count = 0;
-    for (uint8_t s : samples) count += !seen[s], seen[s] = true;
-    return count;
+  static int DistinctValues(const std::vector<int16_t>& samples) {
+    return static_cast<int>(std::set<int16_t>(samples.begin(), samples.end()).size());
   }
   // The leftmost column in which two pictures differ, or -1.
   static int FirstDifferentColumn(const Run& a, const Run& b) {
@@ -142,6 +147,46 @@ TEST_F(DemoTest, DirectionsMoveTheBallAndAHeldSoundsTheTone) {
     EXPECT_EQ(DistinctValues(still.samples), 1) << "silent without A";
     EXPECT_GE(DistinctValues(tone.samples), 2) << "a tone while A is held";
   }
+}
+
+TEST_F(DemoTest, AMutedChannelIsSilentInTheWavAndTheOthersPlayOn) {
+  // The Game Gear demo's tone is the sound generator's first tone channel,
+  // the Game Boy demo's the second pulse channel.
+  const struct {
+    bool gameGear;
+    uint32_t muted;
+    bool heard;
+  } cases[] = {{true, 0x0, true},  {true, 0x1, false},  {true, 0xF, false},  {true, 0xE, true},
+               {false, 0x0, true}, {false, 0x2, false}, {false, 0xF, false}, {false, 0xD, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE((c.gameGear ? "Game Gear, muted " : "Game Boy, muted ") + std::to_string(c.muted));
+    // The other machine's channels, all muted, change nothing here.
+    settings.mutedSoundGenerator = c.gameGear ? c.muted : 0xF;
+    settings.mutedGameBoy = c.gameGear ? 0xF : c.muted;
+    Run tone = RunDemo(c.gameGear, 0x10, 40);
+    ASSERT_FALSE(tone.samples.empty());
+    if (c.heard) {
+      EXPECT_GE(DistinctValues(tone.samples), 2);
+    } else {
+      EXPECT_EQ(DistinctValues(tone.samples), 1);
+    }
+  }
+}
+
+TEST_F(DemoTest, ChannelsMutedDuringTheGameFallSilentFromTheNextFrame) {
+  settings.mutedSoundGenerator = 0;
+  Run run = RunDemo(true, 0x10, 40, [](int frame) {
+    if (frame != 20) return;
+    settings.mutedSoundGenerator = 0x1;  // as Done in Settings stores it
+    ApplyMachineOptions();
+  });
+  const size_t perFrame = static_cast<size_t>(SoundBlockLength(44100, 60, 1));
+  ASSERT_GE(run.samples.size(), 40 * perFrame);
+  const auto frames = [&](int from, int to) {
+    return std::vector<int16_t>(run.samples.begin() + from * perFrame, run.samples.begin() + to * perFrame);
+  };
+  EXPECT_GE(DistinctValues(frames(5, 19)), 2) << "the tone before";
+  EXPECT_EQ(DistinctValues(frames(22, 40)), 1) << "silence after";
 }
 
 }  // namespace

@@ -168,8 +168,9 @@ TEST_F(DesktopTest, WindowShowsThePictureAreaOnlyWhileAGamePlays) {
       {"idle", false, false, false, false, {0, 0, 0, 0}},
       {"playing", true, false, false, false, {8, 38, 160, 144}},
       {"playing, scale to fit", true, false, false, true, {8, 38, 160, 144}},
-      {"paused", true, true, false, false, {0, 0, 0, 0}},
-      {"menu open", true, false, true, false, {0, 0, 0, 0}},
+      {"paused: the dimmed picture in its place", true, true, false, false, {8, 38, 160, 144}},
+      {"menu open over the game", true, false, true, false, {8, 38, 160, 144}},
+      {"menu open, no game", false, false, true, false, {0, 0, 0, 0}},
   };
   for (const auto& c : cases) {
     gameRunning = c.running;
@@ -243,6 +244,42 @@ TEST_F(DesktopTest, AGameThatLoadedGoesFirstInRecent) {
   currentPath = (root / "missing.gb").string();
   Send(MsgCommand, CmdStartGame);
   EXPECT_EQ(recentFiles.size(), 1u);
+}
+
+TEST_F(DesktopTest, AnImageThatMayNotBeAGameRunsAndTheWindowSaysWhy) {
+  settings.throttle = 0;
+  const struct {
+    const char* name;
+    size_t size;
+    const char* notice;  // nullptr: the demo, a right header, no notice
+  } cases[] = {
+      {"blank.gb", 32768, "blank.gb has a wrong header checksum"},
+      {"blank.gg", 20000, "blank.gg has an odd size"},
+      {nullptr, 0, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name ? c.name : "demo");
+    ClearNotice();
+    if (c.name) {
+      currentPath = (root / c.name).string();
+      std::ofstream(currentPath, std::ios::binary) << std::string(c.size, '\0');
+    } else {
+      currentPath = DemoCartridgePath();
+    }
+    static std::string shown;
+    shown.clear();
+    frameHook = [] {
+      shown = CurrentNotice(TickCount());
+      quitRequested = true;
+    };
+    Send(MsgCommand, CmdStartGame);
+    EXPECT_EQ(recentFiles.front(), currentPath) << "the image ran";
+    if (c.notice) {
+      EXPECT_EQ(shown.rfind(c.notice, 0), 0u) << shown;
+    } else {
+      EXPECT_EQ(shown, "");
+    }
+  }
 }
 
 TEST_F(DesktopTest, FilesHandedToTheWindowOpenAsFileOpen) {
@@ -361,8 +398,8 @@ TEST_F(DesktopTest, MenusAndThePauseScreenNameTheBoundKeys) {
   const struct {
     uint32_t code;
     const char* label;
-  } labels[] = {{0x30, "0"}, {0x1B, "Back"}, {0x41, "A"}, {0x70, "L-Menu"}, {0x74, "F5"}, {0x7B, "F12"},
-                {0x20, "0x20"}, {0x137, "7"}};
+  } labels[] = {{0x30, "0"}, {0x1B, "Escape"}, {0x41, "A"}, {0x70, "F1"}, {0x74, "F5"}, {0x7B, "F12"},
+                {0x20, "Space"}, {0x137, "7"}, {0x0D, "Enter"}, {0x26, "Cursor Up"}, {0xA1, "Right Shift"}};
   for (const auto& l : labels) EXPECT_EQ(KeyLabel(l.code), l.label) << l.code;
 
   keyBindings[BindPause].key = 0x50;  // P
@@ -373,7 +410,7 @@ TEST_F(DesktopTest, MenusAndThePauseScreenNameTheBoundKeys) {
     return std::string("(no entry)");
   };
   EXPECT_EQ(keysOf("Pause / Resume"), "P");
-  EXPECT_EQ(keysOf("Quit Game"), "Back");
+  EXPECT_EQ(keysOf("Quit Game"), "Escape");
   EXPECT_EQ(keysOf("Reset Game"), "7");
   EXPECT_EQ(keysOf("Save State (slot 1)"), "F5");
   EXPECT_EQ(keysOf("Load State (slot 1)"), "F8");

@@ -62,6 +62,50 @@ TEST_F(DialogsTest, SettingsDoneStoresTheBoxesAndCancelChangesNothing) {
   EXPECT_STREQ(SettingsBoxText(5), "Scale to fit");
 }
 
+TEST_F(DialogsTest, SettingsPagesAreWalkedByKeyAndDoneStoresEveryPage) {
+  constexpr uint32_t kTab = 0x09, kPageUp = 0x21;
+  const struct {
+    const char* what;
+    std::vector<uint32_t> keys;
+    uint32_t Settings::*field;
+    uint32_t after;
+  } cases[] = {
+      {"Video: Picture one step right", {kTab, VkRight, VkF1}, &Settings::pictureFilter, FilterSmooth},
+      {"Video: Picture one step left wraps to the last", {kTab, VkLeft, VkF1}, &Settings::pictureFilter, FilterLcdGrid},
+      {"Video: Colour correction ticked", {kTab, VkDown, VkSpace, VkF1}, &Settings::colourCorrection, 1},
+      {"Sound: volume down twice", {kTab, kTab, VkLeft, VkLeft, VkF1}, &Settings::volume, 90},
+      {"Sound: the Game Boy's wave unticked", {kTab, kTab, VkDown, VkDown, VkDown, VkSpace, VkF1},
+       &Settings::mutedGameBoy, 0x4},
+      {"Sound: the sound generator's noise unticked (the last item)", {kTab, kTab, VkUp, VkUp, VkUp, VkSpace, VkF1},
+       &Settings::mutedSoundGenerator, 0x8},
+      {"Game Boy (Page Up twice from General): model", {kPageUp, kPageUp, VkRight, VkF1}, &Settings::gbModel, 1},
+      {"Game Boy: palette two steps", {kPageUp, kPageUp, VkDown, VkReturn, VkReturn, VkF1}, &Settings::monoPalette,
+       PaletteOwn},
+      {"Game Boy: a change then Escape", {kPageUp, kPageUp, VkRight, VkEscape}, &Settings::gbModel, 0},
+      {"Play (Page Up from General): rewind unticked", {kPageUp, VkSpace, VkF1}, &Settings::rewind, 0},
+      {"Play: the rewind ten seconds longer", {kPageUp, VkDown, VkRight, VkF1}, &Settings::rewindSeconds, 70},
+      {"Play: the rewind never under ten seconds", {kPageUp, VkDown, VkLeft, VkLeft, VkLeft, VkLeft, VkLeft, VkLeft, VkF1},
+       &Settings::rewindSeconds, 10},
+      {"Play: run ahead two frames", {kPageUp, VkDown, VkDown, VkRight, VkRight, VkF1}, &Settings::runAhead, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(SettingsFilePath());
+    LoadSettings();
+    for (uint32_t key : c.keys) PostAppMessage(Message{0, MsgKeyDown, key, 0});
+    RunSettingsDialog();
+    EXPECT_EQ(settings.*c.field, c.after);
+    // What Done stored is what the next start reads.
+    settings = Settings{};
+    LoadSettings();
+    EXPECT_EQ(settings.*c.field, c.after);
+  }
+  EXPECT_STREQ(SettingsPageName(0), "General");
+  EXPECT_STREQ(SettingsPageName(3), "Game Boy");
+  EXPECT_STREQ(SettingsPageName(4), "Play");
+  EXPECT_EQ(SettingsPageName(5), nullptr);
+}
+
 TEST_F(DialogsTest, SettingsOpensWithTheStoredOrDefaultBoxes) {
   const struct {
     const char* file;  // nullptr: no settings file
@@ -78,7 +122,10 @@ TEST_F(DialogsTest, SettingsOpensWithTheStoredOrDefaultBoxes) {
     LoadSettings();
     Keys({VkEscape});
     EXPECT_EQ(RunSettingsDialog(), kDialogCancel);
-    for (int box = 0; box < 5; box++) EXPECT_EQ(settingsDialog.checked[box], c.shown[box]) << SettingsBoxText(box);
+    const uint32_t shown[5] = {settingsDialog.edited.useSound, settingsDialog.edited.stereo,
+                               settingsDialog.edited.throttle, settingsDialog.edited.frameSkip,
+                               settingsDialog.edited.autoLoad};
+    for (int box = 0; box < 5; box++) EXPECT_EQ(shown[box], c.shown[box]) << SettingsBoxText(box);
   }
 }
 
@@ -120,18 +167,34 @@ TEST_F(DialogsTest, AboutShowsBuiltWithTheCompileDate) {
   EXPECT_TRUE(TakeMessages().empty()) << "Enter closed the box";
 }
 
-TEST_F(DialogsTest, DefinitionTextsNameTheNamedKeysAndShowOthersAsCharacters) {
+TEST_F(DialogsTest, KeyListNamesEachKeyBothKeysOfABindingAndTheControllerButton) {
   const struct {
-    uint32_t code;
-    const char* text;
+    const char* what;
+    std::vector<std::pair<int, uint32_t>> bindings;
+    int row;
+    const char* keys;
+    const char* controller;
   } cases[] = {
-      {0xC4, "0xC4, Home"},   {0x41, "0x41, \"A\""},  {0x1B, "0x1B, Back"},    {0x0D, "0x0D, Enter"},
-      {0x30, "0x30, 0"},      {0x39, "0x39, 9"},      {0x26, "0x26, Up"},      {0x25, "0x25, Left"},
-      {0x70, "0x70, L-Menu"}, {0x71, "0x71, R-Menu"}, {0x72, "0x72, Off-Hook"}, {0xC3, "0xC3, Action"},
-      {0x5A, "0x5A, \"Z\""},  {0xBE, "0xBE, \"\u00BE\""},
+      {"defaults: Up", {}, BindUp, "Cursor Up", "D-pad Up"},
+      {"defaults: A with its digit", {}, BindA, "X, 1", "Controller A"},
+      {"defaults: B with its digit", {}, BindB, "Z, 2", "Controller B"},
+      {"defaults: Select", {}, BindSelect, "Right Shift, 3", "Controller Back"},
+      {"defaults: Start", {}, BindStart, "Enter, 4", "Controller Start"},
+      {"defaults: Pause", {}, BindPause, "0", "Controller Guide"},
+      {"defaults: Exit", {}, BindExit, "Escape", ""},
+      {"A on the digit 1 itself", {{BindA, 0x31}}, BindA, "1", "Controller A"},
+      {"the digit 2 taken by Reset", {{BindReset, 0x32}}, BindB, "Z", "Controller B"},
+      {"a keypad key and a function key", {{BindLeft, 0x64}, {BindRight, 0x7A}}, BindLeft, "Keypad 4", "D-pad Left"},
+      {"a code without a name", {{BindUp, 0x97}}, BindUp, "Key 0x97", "D-pad Up"},
   };
-  for (const auto& c : cases) EXPECT_EQ(DefinitionText(c.code), c.text);
+  for (const auto& c : cases) {
+    ResetKeyBindings();
+    for (auto [index, key] : c.bindings) keyBindings[index].key = key;
+    EXPECT_EQ(BindingKeysText(c.row), c.keys) << c.what;
+    EXPECT_EQ(BindingControllerText(c.row), c.controller) << c.what;
+  }
   EXPECT_EQ(KeyName(0), nullptr) << "the table's end marker is no key";
+  EXPECT_STREQ(KeyName(0xC4), "Home") << "stored bindings may still hold the handheld's keys";
 }
 
 TEST_F(DialogsTest, DefineKeyTakesTheFirstNewKeyAndNeverKey91) {
@@ -166,20 +229,20 @@ TEST_F(DialogsTest, DefineKeyTakesTheFirstNewKeyAndNeverKey91) {
 
 TEST_F(DialogsTest, KeyDefinitionsDoneStoresAndCancelKeepsTheBindingsUnstored) {
   keyBindings[BindStart].key = 0xC4;  // as Define Key leaves it
-  keyBindings[BindA].key = 0x32;      // a duplicate of B
+  keyBindings[BindA].key = 0x5A;      // a duplicate of B
   Keys({VkEscape});
   EXPECT_EQ(RunKeyDefinitionsDialog(), kDialogCancel);
   EXPECT_FALSE(std::filesystem::exists(SettingsFilePath()));
   EXPECT_EQ(keyBindings[BindStart].key, 0xC4u) << "kept for the rest of the run";
   BuildKeyTable();
-  EXPECT_EQ(KeyTable[0x32], 0x20u) << "the later binding on the key wins";
-  EXPECT_EQ(KeyTable[0x31], 0u);
+  EXPECT_EQ(KeyTable[0x5A], 0x20u) << "the later binding on the key wins";
+  EXPECT_EQ(KeyTable[0x31], 0x10u) << "the digit 1 presses A beside any binding";
 
   Keys({VkF1});
   EXPECT_EQ(RunKeyDefinitionsDialog(), kDialogOk);
   std::string text = SettingsText();
   EXPECT_NE(text.find("key7=196\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("key4=50\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("key4=90\n"), std::string::npos) << text;
   EXPECT_NE(text.find("key0=2500134\n"), std::string::npos) << text;
 }
 

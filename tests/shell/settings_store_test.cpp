@@ -1,5 +1,9 @@
 #include "shell/settings_store.h"
 
+#include <algorithm>
+
+#include "host/rom_loader.h"
+#include "platform/picture_look.h"
 #include "shell/options.h"
 #include "shell/shell_fixture.h"
 
@@ -13,8 +17,8 @@ void ExpectDefaults() {
   EXPECT_EQ(settings.throttle, 1u);
   EXPECT_EQ(settings.frameSkip, 0u);
   EXPECT_EQ(settings.autoLoad, 0u);
-  const uint32_t defaultKeys[kKeyBindingCount] = {0x262626, 0x282828, 0x252525, 0x272727, 0x313131, 0x323232,
-                                                  0x333333, 0x343434, 0x303030, 0x1B1B1B, 0x373737};
+  const uint32_t defaultKeys[kKeyBindingCount] = {0x262626, 0x282828, 0x252525, 0x272727, 0x585858, 0x5A5A5A,
+                                                  0xA1A1A1, 0x0D0D0D, 0x303030, 0x1B1B1B, 0x373737, 0x080808};
   for (int i = 0; i < kKeyBindingCount; i++) EXPECT_EQ(keyBindings[i].key, defaultKeys[i]) << keyBindings[i].name;
 }
 
@@ -51,6 +55,27 @@ TEST_F(SettingsStoreTest, FrameSkipIsOffUnlessStoredOn) {
     SaveSettings();
     EXPECT_NE(SettingsText().find("FrameSkip=" + std::to_string(c.frameSkip) + "\n"), std::string::npos)
         << SettingsText();
+  }
+}
+
+TEST_F(SettingsStoreTest, EarlierDefaultKeysGiveWayAndKeysThePlayerDefinedStay) {
+  const struct {
+    const char* what;
+    std::string file;
+    int binding;
+    uint32_t key;  // low byte after loading
+  } cases[] = {
+      {"A at the earlier default (digit 1)", "key4=" + std::to_string(0x313131), BindA, 0x58},
+      {"Start at the earlier default (digit 4)", "key7=" + std::to_string(0x343434), BindStart, 0x0D},
+      {"A defined as the digit 1", "key4=49", BindA, 0x31},
+      {"Select defined as Q", "key6=81", BindSelect, 0x51},
+      {"Up at its default, unchanged since", "key0=" + std::to_string(0x262626), BindUp, 0x26},
+      {"Pause at its default", "key8=" + std::to_string(0x303030), BindPause, 0x30},
+  };
+  for (const auto& c : cases) {
+    WriteSettingsText(c.file + "\n");
+    LoadSettings();
+    EXPECT_EQ(keyBindings[c.binding].key & 0xFF, c.key) << c.what;
   }
 }
 
@@ -164,3 +189,78 @@ TEST_F(SettingsStoreTest, CommandLineSwitchesHoldForTheRunOnly) {
 }
 
 }  // namespace
+
+TEST_F(SettingsStoreTest, PictureSoundAndModelChoicesComeBackAndOutOfRangeValuesKeepTheDefault) {
+  LoadSettings();
+  settings.gbModel = 1;
+  settings.monoPalette = PaletteOwn;
+  settings.monoShade[2] = 0x123456;
+  settings.colourCorrection = 1;
+  settings.volume = 35;
+  settings.mutedGameBoy = 0x5;
+  settings.mutedSoundGenerator = 0x8;
+  settings.pictureFilter = FilterLcdGrid;
+  SaveSettings();
+  settings = Settings{};
+  LoadSettings();
+  EXPECT_EQ(settings.gbModel, 1u);
+  EXPECT_EQ(settings.monoPalette, static_cast<uint32_t>(PaletteOwn));
+  EXPECT_EQ(settings.monoShade[2], 0x123456u);
+  EXPECT_EQ(settings.colourCorrection, 1u);
+  EXPECT_EQ(settings.volume, 35u);
+  EXPECT_EQ(settings.mutedGameBoy, 0x5u);
+  EXPECT_EQ(settings.mutedSoundGenerator, 0x8u);
+  EXPECT_EQ(settings.pictureFilter, static_cast<uint32_t>(FilterLcdGrid));
+
+  WriteSettingsText("GbModel=3\nVolume=101\nPictureFilter=7\nMutedGameBoy=16\nMonoShade1=4278190335\n");
+  settings = Settings{};
+  LoadSettings();
+  const Settings defaults;
+  EXPECT_EQ(settings.gbModel, defaults.gbModel);
+  EXPECT_EQ(settings.volume, defaults.volume);
+  EXPECT_EQ(settings.pictureFilter, defaults.pictureFilter);
+  EXPECT_EQ(settings.mutedGameBoy, defaults.mutedGameBoy);
+  EXPECT_EQ(settings.monoShade[1], 0x0000FFu) << "a shade is a 24-bit colour";
+}
+
+TEST_F(SettingsStoreTest, ModelOnTheCommandLineHoldsForTheRunOnly) {
+  WriteSettingsText("GbModel=2\n");
+  LoadSettings();
+  Options options;
+  options.model = 1;
+  ApplySettingsOverrides(options);
+  EXPECT_EQ(GbModelFromSettings(), GbModel::Monochrome);
+  SaveSettings();
+  EXPECT_NE(SettingsText().find("GbModel=2\n"), std::string::npos) << SettingsText();
+}
+
+TEST_F(SettingsStoreTest, MachineOptionsFollowTheSettingsOfTheRunningMachine) {
+  const uint32_t own[4] = {0xFFFFFF, 0xAA0000, 0x00AA00, 0x000000};
+  const struct {
+    const char* what;
+    bool segaMachine;
+    uint32_t palette;
+    uint32_t muted;
+    const uint32_t* shades;  // nullptr: the machine's own grey (all zero)
+  } cases[] = {
+      {"Game Boy, grey", false, PaletteGrey, 0x3, nullptr},
+      {"Game Boy, green", false, PaletteGreen, 0x0, kGreenShades},
+      {"Game Boy, own colours", false, PaletteOwn, 0x8, own},
+      {"Sega machine", true, PaletteGreen, 0x6, kGreenShades},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    settings = Settings{};
+    isGameGear = c.segaMachine;
+    settings.monoPalette = c.palette;
+    std::copy(own, own + 4, settings.monoShade);
+    (c.segaMachine ? settings.mutedSoundGenerator : settings.mutedGameBoy) = c.muted;
+    (c.segaMachine ? settings.mutedGameBoy : settings.mutedSoundGenerator) = 0xF;  // the other machine's
+    settings.noSpriteLimit = 1;
+    const MachineOptions options = MachineOptionsFromSettings();
+    EXPECT_EQ(options.mutedChannels, c.muted);
+    EXPECT_TRUE(options.noSpriteLimit);
+    for (int i = 0; i < 4; i++) EXPECT_EQ(options.monoShades[i], c.shades ? c.shades[i] : 0u) << i;
+  }
+  isGameGear = false;
+}

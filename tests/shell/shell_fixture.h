@@ -50,6 +50,7 @@ class ShellTest : public ::testing::Test {
     exitRequested = false;
     PadBits = 0;
     CloseMenu();
+    ReleaseGameAfterMenu();  // no game runs: only forgets a hold an earlier test's menu left
   }
 
   void TearDown() override {

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "host/display_output.h"
+#include "host/loops/shown_frame.h"
 #include "host/sound_output.h"
 #include "platform/display.h"
 #include "shell/artwork.h"
@@ -63,6 +64,9 @@ TEST_F(WindowProcTest, KeysDriveTheConsoleButtonsThroughKeyTable) {
       {"every button down then up",
        {{MsgKeyDown, 0x26, 0x01}, {MsgKeyDown, 0x28, 0x03}, {MsgKeyDown, 0x27, 0x0B}, {MsgKeyDown, 0x32, 0x2B},
         {MsgKeyDown, 0x33, 0x6B}, {MsgKeyDown, 0x34, 0xEB}, {MsgKeyUp, 0x26, 0xEA}, {MsgKeyUp, 0x34, 0x6A}}},
+      {"the default keys X, Z, Right Shift and Enter; the left Shift is free",
+       {{MsgKeyDown, 0x58, 0x10}, {MsgKeyDown, 0x5A, 0x30}, {MsgKeyDown, 0xA1, 0x70}, {MsgKeyDown, 0x0D, 0xF0},
+        {MsgKeyDown, 0x10, 0xF0}, {MsgKeyUp, 0x58, 0xE0}, {MsgKeyUp, 0x0D, 0x60}}},
       {"unbound keys change nothing", {{MsgKeyDown, 0x41, 0}, {MsgKeyDown, 0x72, 0}, {MsgKeyUp, 0x41, 0}}},
       {"only the low byte of the code counts", {{MsgKeyDown, 0x131, 0x10}, {MsgKeyUp, 0x231, 0}}},
   };
@@ -91,7 +95,7 @@ TEST_F(WindowProcTest, CommandKeysComeFirstInTheOrderExitPauseReset) {
       {"Start and Pause on one key: it pauses", {{BindStart, 0x30}}, 0x30, {CmdPauseResume}, 0, 0},
       {"Exit and Pause on one key: it quits", {{BindPause, 0x1B}}, 0x1B, {CmdQuitGame}, 0, 0},
       {"Pause and Reset on one key: it pauses", {{BindReset, 0x30}}, 0x30, {CmdPauseResume}, 0, 0},
-      {"A and B on one key: B's mask", {{BindA, 0x32}}, 0x32, {}, 0, 0x20},
+      {"A and B on one key: B's mask", {{BindA, 0x5A}}, 0x5A, {}, 0, 0x20},
       {"command keys compare the low byte of the field", {{BindPause, 0x4545}}, 0x45, {CmdPauseResume}, 0, 0},
   };
   for (const auto& c : cases) {
@@ -166,10 +170,10 @@ TEST_F(WindowProcTest, SoftKeysOpenTheMenusDuringAGameAndPauseIt) {
   Send(MsgKeyDown, 0x71);
   EXPECT_EQ(menu.open, MenuOptions);
   EXPECT_TRUE(paused);
-  // Closing the menu leaves the game paused until the player resumes it.
+  // Closing the menu lets the game play on.
   Send(MsgKeyDown, VkEscape);
   EXPECT_FALSE(MenuOpen());
-  EXPECT_TRUE(paused);
+  EXPECT_FALSE(paused);
   // With the menu open, keys are the menu's: Right to File, then Down three
   // times is "Quit Game".
   Send(MsgKeyDown, 0x71);
@@ -179,7 +183,45 @@ TEST_F(WindowProcTest, SoftKeysOpenTheMenusDuringAGameAndPauseIt) {
   EXPECT_EQ(commands, std::vector<uint32_t>{CmdQuitGame});
   EXPECT_EQ(PadBits, 0u);
   EXPECT_EQ(MenuEntries(MenuFile)[3].text, "Quit Game");
-  EXPECT_EQ(MenuEntries(MenuFile)[3].keys, "Back");
+  EXPECT_EQ(MenuEntries(MenuFile)[3].keys, "Escape");
+}
+
+TEST_F(WindowProcTest, AMenuHoldsTheGameUntilItClosesAndThePlayersPauseStays) {
+  // Each step is a message dispatched to the window; after it, whether the
+  // game is paused.
+  struct Step {
+    uint32_t id, wParam;
+    bool pausedAfter;
+  };
+  const struct {
+    const char* what;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"F2, then Escape", {{MsgKeyDown, VkF2, true}, {MsgKeyDown, VkEscape, false}}},
+      {"F1, then F1 again", {{MsgKeyDown, VkF1, true}, {MsgKeyDown, VkF1, false}}},
+      {"a dialog chosen from the menu: plays on once it ends",
+       {{MsgKeyDown, VkF2, true}, {MsgKeyDown, VkReturn, true}, {MsgCommand, CmdSettings, false}}},
+      {"paused by the player first: the menu leaves it paused",
+       {{MsgCommand, CmdPauseResume, true}, {MsgKeyDown, VkF2, true},
+        {MsgKeyDown, VkEscape, true}, {MsgCommand, CmdPauseResume, false}}},
+      {"Pause / Resume chosen from the menu: the player's pause",
+       {{MsgKeyDown, VkF1, true}, {MsgCommand, CmdPauseResume, true}, {MsgKeyDown, VkEscape, true},
+        {MsgCommand, CmdPauseResume, false}}},
+      {"the focus lost under the menu: stays paused",
+       {{MsgKeyDown, VkF2, true}, {MsgKillFocus, 0, true}, {MsgSetFocus, 0, true}}},
+  };
+  for (const auto& c : cases) {
+    PretendGameRuns();
+    paused = false;
+    for (const Step& step : c.steps) {
+      Send(step.id, step.wParam);
+      EXPECT_EQ(paused, step.pausedAfter) << c.what << ", message 0x" << std::hex << step.id << " " << std::dec
+                                          << step.wParam;
+    }
+    ClearAppMessages();
+    CloseMenu();
+    gameRunning = paused = false;
+  }
 }
 
 TEST_F(WindowProcTest, MenuKeysMoveWrapSwitchAndClose) {
@@ -222,6 +264,32 @@ TEST_F(WindowProcTest, ControllersDriveTheButtonsAndGuidePauses) {
   gameRunning = false;
   Send(MsgControllerDown, ControllerStart);
   EXPECT_EQ(TakeCommands(), std::vector<uint32_t>{CmdStartGame});
+}
+
+TEST_F(WindowProcTest, RewindKeyAndLeftShoulderHoldTheRewindWhileDown) {
+  PretendGameRuns();
+  struct Step {
+    uint32_t id, code;
+    bool heldAfter;
+  };
+  const Step kSteps[] = {
+      {MsgKeyDown, 0x08, true},   {MsgKeyDown, 0x27, true},  // Right beside it changes nothing
+      {MsgKeyUp, 0x08, false},    {MsgControllerDown, ControllerLeftShoulder, true},
+      {MsgControllerUp, ControllerLeftShoulder, false},      {MsgKeyDown, 0x08, true},
+      {MsgKillFocus, 0, false},  // a window left behind lets go of it
+  };
+  for (const Step& step : kSteps) {
+    Send(step.id, step.code);
+    EXPECT_EQ(rewindKeyHeld, step.heldAfter) << step.id << " " << step.code;
+  }
+  EXPECT_EQ(PadBits, 0x08u);  // Right stays the console's button throughout
+  // Rebound, the old key is a plain key again.
+  keyBindings[BindRewind].key = 0x52;  // R
+  Send(MsgKeyDown, 0x08);
+  EXPECT_FALSE(rewindKeyHeld);
+  Send(MsgKeyDown, 0x52);
+  EXPECT_TRUE(rewindKeyHeld);
+  rewindKeyHeld = false;
 }
 
 TEST_F(WindowProcTest, PauseResumeAndQuitWhilePausedHandleTheSound) {
@@ -359,11 +427,14 @@ TEST_F(WindowProcTest, IdleScreenOffersPlayAgainOnlyWithALastGame) {
   }
 }
 
-TEST_F(WindowProcTest, PauseScreenIsBlackWithTheBannerCentred) {
+TEST_F(WindowProcTest, PauseScreenShowsTheDimmedPictureWithTheBannerCentred) {
   PretendGameRuns();
-  FillDisplayRect(0, 0, 176, 220, 0x1234);
-  paused = true;
+  FillDisplayRect(0, 0, 176, 220, 0xFFFF);
+  FillDisplayRect(8, 38, 168, 182, Rgb565(240, 120, 60));  // the game's picture
+  FillDisplayRect(8, 38, 9, 39, Rgb565(0, 0, 0));          // one black pixel in its corner
+  PauseGame();
   Send(MsgPaint);
+  Send(MsgPaint);  // painted again: dimmed once, not twice
   const Bitmap& pause = PauseBitmap();
   int left = (176 - 96) / 2, top = (220 - 47) / 2;
   for (int y = 0; y < pause.height; y++) {
@@ -371,7 +442,13 @@ TEST_F(WindowProcTest, PauseScreenIsBlackWithTheBannerCentred) {
       ASSERT_EQ(DisplayPixel(left + x, top + y), pause.pixels[y * pause.width + x]) << x << "," << y;
     }
   }
-  EXPECT_EQ(DisplayPixel(0, 0), 0);
+  const uint16_t dimmed = DisplayPixel(20, 40);
+  EXPECT_EQ(dimmed >> 11, (240 >> 3) / 3) << "red at a third";
+  EXPECT_EQ((dimmed >> 5) & 0x3F, (120 >> 2) / 3) << "green at a third";
+  EXPECT_EQ(dimmed & 0x1F, (60 >> 3) / 3) << "blue at a third";
+  EXPECT_EQ(DisplayPixel(167, 181), dimmed) << "the picture's far corner";
+  EXPECT_EQ(DisplayPixel(8, 38), 0) << "black stays black";
+  EXPECT_EQ(DisplayPixel(0, 0), 0) << "outside the picture: black";
   EXPECT_EQ(DisplayPixel(175, 219), 0);
   EXPECT_EQ(pause.width, 96);
   EXPECT_EQ(pause.height, 47);
@@ -385,14 +462,15 @@ TEST_F(WindowProcTest, PauseScreenNamesThePauseAndExitKeysBelowTheBanner) {
     const char* resume;
     const char* quit;
   } cases[] = {
-      {0x30, 0x1B, "0: RESUME", "BACK: QUIT GAME"},
-      {0x50, 0x71, "P: RESUME", "R-MENU: QUIT GAME"},
+      {0x30, 0x1B, "0: RESUME", "ESCAPE: QUIT GAME"},
+      {0x50, 0x71, "P: RESUME", "F2: QUIT GAME"},
   };
   for (const auto& c : cases) {
     keyBindings[BindPause].key = c.pauseKey;
     keyBindings[BindExit].key = c.exitKey;
     PretendGameRuns();
-    paused = true;
+    FillDisplayRect(0, 0, 176, 220, 0);
+    PauseGame();
     Send(MsgPaint);
     const int below = (220 - 47) / 2 + 47;
     const struct {
