@@ -67,15 +67,34 @@ shoot() {
   python3 "$shot" png "$work/shots/$1.xwd" "$work/shots/$1.png" || fail "the screenshot could not be converted"
 }
 
-xdotool key F10
-sleep 1
+# The dialogs' caption blue in the window: the debugger is open.
+debugger_open() {
+  xwd -id "$window" -silent -out "$work/shots/now.xwd" 2> /dev/null || return 1
+  python3 -c '
+import sys
+sys.path.insert(0, sys.argv[1])
+import window_shot
+width, height, pixel = window_shot.read_xwd(sys.argv[2])
+blue = sum(1 for y in range(0, height, 2) for x in range(0, width, 2)
+           if abs(pixel(x, y)[0] - 140) < 24 and abs(pixel(x, y)[1] - 191) < 24 and pixel(x, y)[2] > 230)
+sys.exit(0 if blue > 10 else 1)' "$here" "$work/shots/now.xwd"
+}
+# F10 until the debugger is open (a slow machine starts the game later).
 shoot game_open
+debugger_open && fail "the caption blue shows before F10"
+opened() {
+  xdotool key F10
+  sleep 1
+  debugger_open
+}
+wait_for 30 opened || fail "F10 did not open the debugger"
 xdotool key b
 sleep 0.5
 shoot debugger
 xdotool key c
 wait_for 20 grep -q "^break 1 at " "$work/tavrix.log" || fail "the breakpoint never stopped the game"
 sleep 1
+debugger_open || fail "the debugger did not open at the stop"
 shoot stopped
 grep -A1 "^break 1 at " "$work/tavrix.log" | grep -q "PC:" || fail "the stop printed no registers"
 # The window at the stop differs from the game's picture: the debugger is on it.
