@@ -29,7 +29,8 @@ struct State {
   bool started = false;               // the script has begun
   Mode mode = Mode::Run;
   uint32_t stepsLeft = 0;
-  uint16_t nextTarget = 0, nextStack = 0;  // Next: stop at the return address, the stack as high
+  uint16_t nextTarget = 0, nextStack = 0;
+  std::string stopReason;  // Next: stop at the return address, the stack as high
   uint16_t finishStack = 0;
   bool lastWasReturn = false;
   bool skipCurrent = false;           // the first instruction after a stop between frames is the current one
@@ -275,9 +276,16 @@ void RunScript() {
 }
 
 void StopHere(const std::string& why) {
+  state.stopReason = why;
   std::fprintf(state.session.out, "%s\n", why.c_str());
   PrintRegs();
-  RunScript();
+  std::fflush(state.session.out);
+  if (state.session.onStop) {
+    state.mode = Mode::Run;  // unless the window's commands say otherwise
+    state.session.onStop();
+  } else {
+    RunScript();
+  }
 }
 
 void LookAtInstruction(uint16_t pc) {
@@ -380,6 +388,10 @@ void DebuggerStart(const DebugSession& session) {
   state.skipCurrent = false;
   state.pendingWatch = 0;
   state.quiet = false;
+  state.stopReason.clear();
+  // With no script the commands come from a window between frames: the
+  // next instruction is the current one.
+  if (session.script.empty()) state.started = true, state.skipCurrent = true;
   state.pcIndex = RegisterIndex("PC");
   state.spIndex = RegisterIndex("SP");
   RebuildTables();
@@ -393,7 +405,9 @@ void DebuggerFrameEnded() {
     std::fprintf(state.session.out, "frame %u ends at %s\n", state.session.face->frameNumber(), Place(Pc()).c_str());
     PrintRegs();
     state.skipCurrent = true;
-    RunScript();
+    state.stopReason = "frame ends";
+    if (state.session.onStop) state.session.onStop();
+    else RunScript();
     UpdateQuiet();
   }
 }
@@ -408,6 +422,46 @@ void DebuggerStop() {
   std::fflush(state.session.out);
 }
 
-void DebuggerRunCommand(const Command& command) {
-  if (state.active) Execute(command);
+bool DebuggerRunCommand(const Command& command) {
+  if (!state.active) return false;
+  const bool goesOn = Execute(command);
+  UpdateQuiet();
+  std::fflush(state.session.out);
+  return goesOn;
 }
+
+void DebuggerRunTo(uint16_t address) {
+  if (!state.active) return;
+  state.mode = Mode::Next;
+  state.nextTarget = address;
+  state.nextStack = 0;
+  UpdateQuiet();
+}
+
+bool DebuggerActive() { return state.active; }
+const std::string& DebuggerStopReason() { return state.stopReason; }
+
+std::vector<std::string> DebuggerPointLines() {
+  std::vector<std::string> lines;
+  for (const Point& point : state.points) {
+    std::string line = std::to_string(point.number) + (point.watch ? " watch " : " break ");
+    if (point.port) {
+      char ports[16];
+      std::snprintf(ports, sizeof ports, "port %02X-%02X", point.at.address, point.last);
+      line += ports;
+    } else {
+      line += SpecText(point.at);
+    }
+    if (!point.condition.empty()) line += " if ...";
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+int DebuggerBreakpointAt(uint16_t address) {
+  for (const Point& point : state.points)
+    if (!point.watch && point.at.address == address) return point.number;
+  return 0;
+}
+
+const SymbolTable& DebuggerSymbols() { return state.session.symbols; }

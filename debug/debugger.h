@@ -24,6 +24,10 @@ struct DebugSession {
   // Called by `quit`: the caller ends the run after this frame (the
   // debugger is quiet from then on).
   void (*quit)() = nullptr;
+  // Where a stop goes when it is not the script's: the debugger window,
+  // which runs commands (DebuggerRunCommand) until one lets the game go on.
+  // nullptr: the script's next commands.
+  void (*onStop)() = nullptr;
 };
 
 // Starts the session on a loaded game: the hook set, the script begun
@@ -35,5 +39,17 @@ void DebuggerFrameEnded();
 void DebuggerStop();
 
 // One command now, as from a console line (the game stopped between frames
-// or at a stop); its output to the session's stream.
-void DebuggerRunCommand(const Command& command);
+// or at a stop); its output to the session's stream. True when it lets the
+// game go on (continue, step, next, finish, frame, quit).
+bool DebuggerRunCommand(const Command& command);
+// Runs on to `address` (the line under the cursor), or to the next stop.
+void DebuggerRunTo(uint16_t address);
+
+// What a window shows: whether a session runs, why the game last stopped
+// ("" when it has not), and the breakpoints and watchpoints as lines.
+bool DebuggerActive();
+const std::string& DebuggerStopReason();
+std::vector<std::string> DebuggerPointLines();
+// The breakpoint at an address: its number, 0 for none.
+int DebuggerBreakpointAt(uint16_t address);
+const SymbolTable& DebuggerSymbols();

@@ -23,6 +23,7 @@ enum CommandId : uint32_t {
   CmdFullScreen = 40045,
   CmdRecentMenu = 40046,  // opens File > Recent (never posted)
   CmdCheats = 40047,
+  CmdDebugger = 40048,
   CmdRecentFirst = 40050, // File > Recent entry i is CmdRecentFirst + i
 };
 

@@ -71,6 +71,7 @@ std::vector<MenuEntry> MenuEntries(MenuPopup popup) {
           {"Settings", CmdSettings, false, ""},
           {"Define Keys", CmdDefineKeys, false, ""},
           {"Cheats", CmdCheats, true, ""},
+          {"Debugger", CmdDebugger, true, "F10"},
       };
     case MenuRecent: {
       std::vector<MenuEntry> entries;

@@ -22,6 +22,7 @@
 #include "shell/artwork.h"
 #include "shell/cheats_dialog.h"
 #include "shell/commands.h"
+#include "shell/debugger_window.h"
 #include "shell/file_browser.h"
 #include "shell/key_definitions.h"
 #include "shell/key_names.h"
@@ -49,7 +50,7 @@ constexpr uint32_t kSecondStartKey = 135;
 // The desktop's keys.
 constexpr uint32_t kTabKey = 0x09;
 constexpr uint32_t kAltKey = 0x12;
-constexpr uint32_t kF5 = 0x74, kF6 = 0x75, kF7 = 0x76, kF8 = 0x77, kF11 = 0x7A, kF12 = 0x7B;
+constexpr uint32_t kF5 = 0x74, kF6 = 0x75, kF7 = 0x76, kF8 = 0x77, kF10 = 0x79, kF11 = 0x7A, kF12 = 0x7B;
 
 // An image chosen while a game runs starts once that game has ended.
 bool launchPending = false;
@@ -113,6 +114,7 @@ void StartGame() {
     RememberRecentFile(path);
     const auto started = std::chrono::steady_clock::now();
     LaunchGame(path);
+    EndDebuggerSession();
     heldForMenu = false;
     pausedPixels.clear();
     EndFastForward();
@@ -139,6 +141,7 @@ void PlayKey(uint32_t code, bool repeat) {
     case kF6: ChooseSlot(-1); break;
     case kF7: ChooseSlot(+1); break;
     case kF12: TakeScreenshot(); break;
+    case kF10: Post(MsgCommand, CmdDebugger); break;
     case kTabKey: StartFastForward(); break;
     default: break;
   }
@@ -247,6 +250,9 @@ void Command(uint32_t id) {
     case CmdNextSlot: ChooseSlot(+1); break;
     case CmdScreenshot: TakeScreenshot(); break;
     case CmdFullScreen: SetFullScreen(!IsFullScreen()); break;
+    case CmdDebugger:
+      if (gameRunning) RunDebuggerWindow();
+      break;
     default:
       if (id >= CmdRecentFirst && id < CmdRecentFirst + kRecentFileCount) OpenRecentFile(static_cast<int>(id - CmdRecentFirst));
       break;

@@ -128,6 +128,30 @@ TEST_F(DebugScriptTest, ScriptsThatCannotBeReadAreRefusedWithTheirLineAndWord) {
   }
 }
 
+// The command line's trace of a monochrome Game Boy with LY fixed, as the
+// Gameboy Doctor tool's logs of Blargg's single tests begin.
+TEST_F(DebugScriptTest, TheCommandLineTracesAMonochromeGameBoyWithLyFixed) {
+  GbCartridge cart;
+  cart.Place(0x100, {0x00, 0xC3, 0x13, 0x02, 0xCE, 0xED});
+  GbCode code(0x213);
+  code.Jp(0x217).Raw({0xF5});
+  code.LdhFrom(0x44).Jr(0x217);  // 0217, 0219
+  cart.Place(code);
+  WriteBytes(folder + "doctor.gb", cart.image);
+  ASSERT_EQ(RunProgram("--headless --model dmg --frames 1 --ly 0x90 --trace " + Quote(folder + "trace.txt") + " " +
+                       Quote(folder + "doctor.gb")),
+            0)
+      << ErrorText();
+  const std::string expected =
+      "A:01 F:B0 B:00 C:13 D:00 E:D8 H:01 L:4D SP:FFFE PC:0100 PCMEM:00,C3,13,02\n"
+      "A:01 F:B0 B:00 C:13 D:00 E:D8 H:01 L:4D SP:FFFE PC:0101 PCMEM:C3,13,02,CE\n"
+      "A:01 F:B0 B:00 C:13 D:00 E:D8 H:01 L:4D SP:FFFE PC:0213 PCMEM:C3,17,02,F5\n"
+      "A:01 F:B0 B:00 C:13 D:00 E:D8 H:01 L:4D SP:FFFE PC:0217 PCMEM:F0,44,18,FC\n"
+      "A:90 F:B0 B:00 C:13 D:00 E:D8 H:01 L:4D SP:FFFE PC:0219 PCMEM:18,FC,00,00\n";
+  const std::string trace = ReadText("trace.txt");
+  EXPECT_EQ(trace.substr(0, expected.size()), expected);
+}
+
 // On the Game Gear, with a WLA-DX symbol file: a watched write to work RAM
 // and a conditional break on a subroutine.
 TEST_F(DebugScriptTest, AGameGearScriptWatchesWorkRamWithWlaDxLabels) {

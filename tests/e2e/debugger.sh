@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# The debugger window in a real window: started under Xvfb with the demo
+# cartridge, F10 opens it, B sets a breakpoint on the line under the cursor,
+# C lets the game go on until the breakpoint stops it and the window opens
+# again; T shows the tiles. With TAVRIX_SHOTS=FOLDER the screenshots are kept there. Run as: xvfb-run -a bash debugger.sh path/to/tavrix
+set -u
+
+tavrix=$(realpath "${1:?usage: debugger.sh path/to/tavrix}")
+here=$(cd "$(dirname "$0")" && pwd)
+shot="$here/window_shot.py"
+
+if ! command -v xdotool > /dev/null; then
+  echo "debugger.sh: xdotool is not installed; skipping the debugger window test"
+  exit 0
+fi
+if [ -z "${DISPLAY:-}" ]; then
+  echo "debugger.sh: no X display (xvfb-run is missing?); skipping the debugger window test"
+  exit 0
+fi
+for tool in xwd python3; do
+  command -v "$tool" > /dev/null || { echo "debugger.sh: FAIL: $tool is missing (run scripts/setup.sh)" >&2; exit 1; }
+done
+
+work=$(mktemp -d /tmp/tavrixdbgXXXXXX)
+pid=""
+cleanup() {
+  if [ -n "$pid" ] && kill -0 "$pid" 2> /dev/null; then kill "$pid" 2> /dev/null; wait "$pid" 2> /dev/null; fi
+  if [ "${KEEP_E2E:-}" = "" ]; then rm -rf "$work"; else echo "debugger.sh: kept $work"; fi
+}
+trap cleanup EXIT
+
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR" "$work/shots"
+chmod 700 "$XDG_RUNTIME_DIR"
+export SDL_AUDIODRIVER=dummy
+
+fail() {
+  echo "debugger.sh: FAIL: $*" >&2
+  [ -f "$work/tavrix.log" ] && sed 's/^/  tavrix: /' "$work/tavrix.log" >&2
+  exit 1
+}
+
+wait_for() {
+  local seconds=$1
+  shift
+  local end=$((SECONDS + seconds))
+  until "$@"; do
+    [ $SECONDS -ge $end ] && return 1
+    sleep 0.2
+  done
+}
+
+"$tavrix" --headless --demo --frames 1 > /dev/null 2>&1 || fail "the headless demo run failed"
+demo_image=$(find "$XDG_DATA_HOME" -name '*.gb' | head -1)
+[ -n "$demo_image" ] || fail "the demo cartridge was not written"
+cp "$demo_image" "$work/demo.gb"
+
+"$tavrix" "$work/demo.gb" > "$work/tavrix.log" 2>&1 &
+pid=$!
+window=$(timeout 60 xdotool search --sync --name 'Tavrix' 2> /dev/null | head -1)
+[ -n "$window" ] || fail "no window appeared"
+xdotool windowfocus --sync "$window" 2> /dev/null || xdotool windowfocus "$window"
+sleep 2
+
+shoot() {
+  xwd -id "$window" -silent -out "$work/shots/$1.xwd" 2> /dev/null || fail "no screenshot"
+  python3 "$shot" png "$work/shots/$1.xwd" "$work/shots/$1.png" || fail "the screenshot could not be converted"
+}
+
+# The dialogs' caption blue in the window: the debugger is open.
+debugger_open() {
+  xwd -id "$window" -silent -out "$work/shots/now.xwd" 2> /dev/null || return 1
+  python3 -c '
+import sys
+sys.path.insert(0, sys.argv[1])
+import window_shot
+width, height, pixel = window_shot.read_xwd(sys.argv[2])
+blue = sum(1 for y in range(0, height, 2) for x in range(0, width, 2)
+           if abs(pixel(x, y)[0] - 140) < 24 and abs(pixel(x, y)[1] - 191) < 24 and pixel(x, y)[2] > 230)
+sys.exit(0 if blue > 10 else 1)' "$here" "$work/shots/now.xwd"
+}
+# F10 until the debugger is open (a slow machine starts the game later).
+shoot game_open
+debugger_open && fail "the caption blue shows before F10"
+opened() {
+  xdotool key F10
+  sleep 1
+  debugger_open
+}
+wait_for 30 opened || fail "F10 did not open the debugger"
+xdotool key b
+sleep 0.5
+shoot debugger
+xdotool key c
+wait_for 20 grep -q "^break 1 at " "$work/tavrix.log" || fail "the breakpoint never stopped the game"
+sleep 1
+debugger_open || fail "the debugger did not open at the stop"
+shoot stopped
+grep -A1 "^break 1 at " "$work/tavrix.log" | grep -q "PC:" || fail "the stop printed no registers"
+# The window at the stop differs from the game's picture: the debugger is on it.
+cmp -s "$work/shots/debugger.xwd" "$work/shots/stopped.xwd" && fail "the window did not change at the stop"
+xdotool key t
+sleep 0.5
+shoot tiles
+cmp -s "$work/shots/tiles.xwd" "$work/shots/stopped.xwd" && fail "T did not show the tiles"
+xdotool key t c
+sleep 0.5
+kill -0 "$pid" 2> /dev/null || fail "tavrix ended"
+if [ -n "${TAVRIX_SHOTS:-}" ]; then mkdir -p "$TAVRIX_SHOTS" && cp "$work"/shots/*.png "$TAVRIX_SHOTS/"; fi
+echo "debugger.sh: passed"
