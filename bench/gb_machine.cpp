@@ -38,6 +38,7 @@ void RunMachine(benchmark::State& state, const GbCartridge& cart, const std::str
   settings.throttle = 0;
   settings.frameSkip = 0;
   settings.useSound = 1;
+  settings.rewind = 0;  // the machine alone: no history taken
   std::string path = folder + "/" + name;
   FILE* file = std::fopen(path.c_str(), "wb");
   std::fwrite(cart.image.data(), 1, cart.image.size(), file);
@@ -59,7 +60,7 @@ void BM_GameBoyCpuBound(benchmark::State& state) { RunMachine(state, CpuBoundCar
 
 }  // namespace
 
-BENCHMARK(BM_GameBoyMono)->MinTime(2.0)->Apply(FixedIterationsFromEnvironment);
-BENCHMARK(BM_GameBoyColour)->MinTime(2.0)->Apply(FixedIterationsFromEnvironment);
-BENCHMARK(BM_GameBoyCpuBound)->MinTime(2.0)->Apply(FixedIterationsFromEnvironment);
+BENCHMARK(BM_GameBoyMono)->Apply(FixedIterationsOrTwoSeconds);
+BENCHMARK(BM_GameBoyColour)->Apply(FixedIterationsOrTwoSeconds);
+BENCHMARK(BM_GameBoyCpuBound)->Apply(FixedIterationsOrTwoSeconds);
 BENCHMARK_MAIN();

@@ -43,6 +43,7 @@ void RunMachine(benchmark::State& state, bool gameGear) {
   settings.throttle = 0;
   settings.frameSkip = static_cast<uint32_t>(state.range(0));
   settings.autoLoad = 0;
+  settings.rewind = 0;  // the machine alone: no history taken
   isGameGear = gameGear;
 
   running = &state;
