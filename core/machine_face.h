@@ -71,6 +71,21 @@ struct PictureSize {
   int32_t height = 144;
 };
 
+// The link cable as a machine sees it. A machine with a cable runs each
+// frame in slices of emulated time (a line of the Game Boy, 16 lines of the
+// Game Gear); at the end of every slice it hands over what it put on the
+// cable's lines during the slice and waits for what the partner put on its
+// own in the same slice, which it takes at the start of the next. So each
+// side sees the other's lines a slice late, the same on every run.
+constexpr size_t kLinkSliceBytes = 240;  // the most one slice carries
+struct LinkCable {
+  // `in` has room for kLinkSliceBytes. False: the partner has gone (the
+  // cable is pulled; the machine plays on alone).
+  bool (*exchange)(const uint8_t* out, size_t outBytes, uint8_t* in, size_t* inBytes);
+  // The partner's bytes make no sense: the cable is pulled with `why`.
+  void (*refuse)(const char* why);
+};
+
 struct MachineFace {
   // Starts the game; false (with a reason in *error) when the image cannot
   // run on this machine or its memory cannot be had. A running game ends first.
@@ -102,8 +117,11 @@ struct MachineFace {
   uint32_t (*frameNumber)();
   // Gives back everything the game holds.
   void (*end)();
-  // Room for the debugger and the link cable: a run of a given number of
-  // cycles, and a frame that a hook stops inside, come here as members.
+  // The link cable plugged in (nullptr: pulled out; the ports then behave as
+  // with nobody at the other end). A loaded game starts with none.
+  void (*attachLink)(const LinkCable* cable);
+  // Room for the debugger: a run of a given number of cycles, and a frame
+  // that a hook stops inside, come here as members.
 };
 
 // The face for a console; the Game Gear and the Master System share one

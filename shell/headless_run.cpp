@@ -179,6 +179,7 @@ int RunHeadless(const Options& options) {
   settings = Settings{};
   settings.throttle = 0;
   ApplyOptionSettings(options, &settings);
+  RequestLinkFromOptions(options);
 
   PlatformOptions platform;
   platform.backend = PlatformBackend::Headless;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/gameboy/gb_frame_loop.h"
+#include "core/gameboy/gb_link.h"
 #include "core/gameboy/gb_machine.h"
 #include "core/gameboy/gb_names.h"
 #include "core/gameboy/gb_save_files.h"
@@ -21,7 +22,10 @@ constexpr int32_t kFrameSamples = 735;
 // exactly as with one.
 std::vector<uint8_t> unheardSamples;
 
-void End() { GbMachineClear(); }
+void End() {
+  GbLinkAttach(nullptr);
+  GbMachineClear();
+}
 
 void WriteBattery(const uint8_t* battery, size_t bytes, int64_t hostSeconds) {
   if (gb.game.batteryFile)
@@ -59,7 +63,10 @@ void RunFrame(uint32_t pad, const PictureBuffer& picture, const SoundSink& sound
   gb.picturePitch = picture.pitch;
   gb.frameLineCount = 0;
   gb.pictureBlanked = 0;
-  for (int line = 0; line < kLinesPerFrame; line++) GbLineStep();
+  for (int line = 0; line < kLinesPerFrame; line++) {
+    GbLineStep();
+    if (GbLinkAttached()) GbLinkSliceEnd();
+  }
   GbWaveFrame(samples, bytes / gb.outputChannels);
   gb.samples = GbSampleBlock{};
   gb.picture = nullptr;
@@ -94,4 +101,5 @@ extern const MachineFace kGbFace;
 const MachineFace kGbFace = {
     Load,         GbReset,      GbMachineSetOptions, RunFrame, SaveState, LoadState, LargestState, BatteryBytes,
     ReadBattery,  WriteBattery, Title,               SaveStem, Size,      FrameNumber, End,
+    GbLinkAttach,
 };

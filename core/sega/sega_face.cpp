@@ -6,6 +6,7 @@
 #include "core/blocks.h"
 #include "core/machine_face.h"
 #include "core/sega/battery_ram.h"
+#include "core/sega/link_port.h"
 #include "core/sega/machine.h"
 #include "core/sega/ports.h"
 #include "core/sega/psg.h"
@@ -29,6 +30,7 @@ void SetOptions(const MachineOptions& chosen) {
 }
 
 bool Load(const GameImage& game, std::string* error) {
+  SegaLinkAttach(nullptr);
   SegaMachineFree();
   // An empty image still gets a block: the map shows it as one bank of 0xFF.
   auto* image = static_cast<uint8_t*>(AllocBlock(game.size ? game.size : 1));
@@ -85,6 +87,7 @@ PictureSize Size() { return PictureSize{sega.viewWidth, sega.viewHeight}; }
 uint32_t FrameNumber() { return sega.frameNumber; }
 
 void End() {
+  SegaLinkAttach(nullptr);
   SegaMachineFree();
   debugConsoleOut = nullptr;
   SetOptions(MachineOptions{});
@@ -96,4 +99,5 @@ extern const MachineFace kSegaFace;
 const MachineFace kSegaFace = {
     Load,         Reset,       SetOptions,  RunFrame,  SaveState, LoadState, LargestState, BatteryBytes,
     ReadBattery,  WriteBattery, Title,      SaveStem,  Size,      FrameNumber, End,
+    SegaLinkAttach,
 };

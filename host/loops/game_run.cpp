@@ -14,6 +14,7 @@
 #include "host/display_output.h"
 #include "host/frame_pacing.h"
 #include "host/launch.h"
+#include "host/link/link_service.h"
 #include "core/gameboy/gb_names.h"
 #include "host/notices.h"
 #include "host/rom_loader.h"
@@ -63,6 +64,7 @@ void RunFrameWith(uint32_t pad) {
     sound = SoundSink{SoundBuffer + pendingBytes, soundBlockLength, sampleChannels};
   }
   PictureBuffer shown = SkipThisFrame() ? PictureBuffer{} : picture;
+  LinkFrameBoundary();
   running->runFrame(pad, shown, sound);
   if (sound.samples) pendingBytes = soundBlockLength;
   frameCount++;
@@ -103,6 +105,7 @@ bool StartGame(const std::string& path) {
     return false;
   }
   running = &face;
+  LinkGameStarted(face, rom.console);
   // The machine names the files; its battery file is read once it has.
   const std::string& stem = face.saveStem();
   if (rom.console == Console::GameBoy) TakeOverTitleSaves(GbTitleStem(rom.bytes.data(), rom.bytes.size()), stem);
@@ -130,6 +133,7 @@ void EndGame() {
   SaveGameState(0);
   SaveBatteryFile();
   SoundClose();
+  LinkGameEnded();
   running->end();
   running = nullptr;
 }
@@ -166,6 +170,8 @@ bool LoadGameState(int slot) {
   if (!running) return false;
   std::vector<uint8_t> file;
   if (!ReadLimitedStateFile(SaveStatePath(running->saveStem(), slot), running->largestState(), &file)) return false;
+  // A state holds this side alone: the partner's game went on without it.
+  if (LinkJoined()) LeaveLink("a saved state was loaded, so the link is left");
   std::string error;
   if (running->loadState(file.data(), file.size(), &error)) return true;
   RefuseStateFile(SaveStatePath(running->saveStem(), slot), error);
