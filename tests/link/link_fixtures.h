@@ -1,0 +1,172 @@
+// Cartridges that talk over the link cable, and two tavrix programs started
+// side by side over 127.0.0.1, for the link tests.
+#pragma once
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/gameboy/gb_cartridge_builder.h"
+#include "tests/sega/z80_code.h"
+#include "tests/support/program_run.h"
+
+extern char** environ;
+
+namespace link_test {
+
+// HRAM: the frame count (VBlank interrupts) and the serial interrupts so far.
+constexpr uint8_t kFrames = 0x80, kTransfers = 0x82;
+// Each serial interrupt writes a record to cartridge RAM at 0xA000 + 4n: SB,
+// the frame count, LY, 1.
+constexpr int kRecordBytes = 4;
+
+// A Game Boy game with a battery-backed RAM that records its serial
+// interrupts. `clocks`: on its own clock it sends 0x5A at frame 30 and 0x3C
+// at frame 200; else it waits with 0xA5 on the partner's clock.
+inline std::vector<uint8_t> GbLinkCartridge(bool clocks) {
+  GbCartridgeSpec spec;
+  spec.title = clocks ? "LINK CLOCK" : "LINK WAIT";
+  spec.cartType = 0x03;  // MBC1, RAM, battery
+  spec.ramSizeCode = 0x02;
+  GbCartridge cart(spec);
+  cart.Place(GbCode(0x40).Jp(0x200));
+  cart.Place(GbCode(0x58).Jp(0x220));
+  GbCode main(0x150);
+  main.Di().LdSp(0xFFFE).LdA(0x0A).LdTo(0x0000);  // cartridge RAM on
+  main.LdA(0).LdhTo(kFrames).LdhTo(kTransfers).Io(0x0F, 0x00).Io(0xFF, 0x09).Ei();
+  if (clocks) {
+    for (uint8_t frame : {30, 200}) {
+      const uint16_t wait = main.Here();
+      main.LdhFrom(kFrames).Cp(frame).JrNz(wait);
+      main.Io(0x01, frame == 30 ? 0x5A : 0x3C).Io(0x02, 0x81);
+    }
+  } else {
+    main.Io(0x01, 0xA5).Io(0x02, 0x80);
+  }
+  main.Spin();
+  cart.Place(main);
+  GbCode vblank(0x200);
+  vblank.Raw({0xF5}).LdhFrom(kFrames).IncA().LdhTo(kFrames).Raw({0xF1}).Reti();
+  cart.Place(vblank);
+  GbCode serial(0x220);
+  serial.Raw({0xF5, 0xE5}).LdH(0xA0).LdhFrom(kTransfers).Raw({0x87, 0x87}).LdLA();  // HL = 0xA000 + 4n
+  serial.LdhFrom(0x01).LdHlIncA().LdhFrom(kFrames).LdHlIncA().LdhFrom(0x44).LdHlIncA().LdA(1).LdHlIncA();
+  serial.LdhFrom(kTransfers).IncA().LdhTo(kTransfers).Raw({0xE1, 0xF1}).Reti();
+  cart.Place(serial);
+  return cart.image;
+}
+
+// A Game Gear game on the link port. The sender drives its parallel lines
+// with 0x15 (all outputs), sends 0x42 through port 3 and writes what comes
+// back and the V counter then to the debug console; the answerer takes the
+// parallel lines as inputs, waits for a byte and writes it, its parallel
+// lines and the V counter, then sends 0x99 back.
+inline std::vector<uint8_t> GgLinkImage(bool sender) {
+  std::vector<uint8_t> image(0x8000, 0x00);
+  Z80Code code(0x0000);
+  code.Di().LdSp(0xDFF0).OutValue(0x05, 0x20);  // receive on
+  if (sender) code.OutValue(0x02, 0x00).OutValue(0x01, 0x15).OutValue(0x03, 0x42);
+  else code.OutValue(0x02, 0x7F);
+  const uint16_t wait = code.Here();
+  code.In(0x05).Raw({0xE6, 0x02});  // AND 2: a byte has come
+  code.Raw({0x28, static_cast<uint8_t>(wait - (code.Here() + 2))});  // JR Z,wait
+  code.In(0x04).Out(0xFD);
+  if (!sender) code.In(0x01).Out(0xFD);
+  code.In(0x7E).Out(0xFD);
+  if (!sender) code.OutValue(0x03, 0x99);
+  code.JrSelf();
+  std::memcpy(image.data(), code.bytes.data(), code.bytes.size());
+  return image;
+}
+
+// A port on 127.0.0.1 that nobody listens on just now.
+inline uint16_t FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+// One tavrix program started with its own data folder; ended by its pid.
+struct Program {
+  pid_t pid = -1;
+  std::string folder;
+
+  bool Start(const std::string& program, const std::string& home, const std::vector<std::string>& arguments) {
+    folder = home;
+    std::filesystem::create_directories(folder);
+    std::vector<std::string> env = {"XDG_DATA_HOME=" + folder + "data", "XDG_CONFIG_HOME=" + folder + "config",
+                                    "SDL_AUDIODRIVER=dummy"};
+    for (char** e = environ; *e; e++) {
+      const std::string entry = *e;
+      if (entry.rfind("XDG_", 0) != 0) env.push_back(entry);
+    }
+    std::vector<char*> envp, argv;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> args = {program};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, (folder + "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&files, 2, (folder + "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int fault = posix_spawn(&pid, program.c_str(), &files, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&files);
+    if (fault != 0) pid = -1;
+    return pid > 0;
+  }
+  // The exit status, or -1 when it ran past the time (then it is killed).
+  int Wait(int seconds = 30) {
+    if (pid <= 0) return -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        pid = -1;
+        return -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  ~Program() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+  std::string Text(const std::string& name) const {
+    const std::vector<uint8_t> bytes = test_support::ReadBytes(folder + name);
+    return std::string(bytes.begin(), bytes.end());
+  }
+  // The battery file the game left (the only .sav in its data folder).
+  std::vector<uint8_t> Battery() const {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder + "data", error))
+      if (entry.path().extension() == ".sav") return test_support::ReadBytes(entry.path().string());
+    return {};
+  }
+};
+
+}  // namespace link_test
