@@ -1,6 +1,7 @@
 // Two headless tavrix programs joined by the link cable over 127.0.0.1, and
 // one joined to a partner of the test's own that misbehaves.
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <cstring>
 #include <random>
@@ -106,6 +107,98 @@ TEST_F(LinkRun, GameGearsSwapSerialBytesAndParallelLinesOnEveryRun) {
     EXPECT_EQ(static_cast<uint8_t>(sent[0]), 0x99) << "the answer back";
     if (run == 0) first = sent + answered;
     EXPECT_EQ(sent + answered, first) << "the same V counters as the first run";
+  }
+}
+
+TEST_F(LinkRun, APartnerThatQuitsIsACablePulledOut) {
+  const std::string clocks = Write("clock.gb", GbLinkCartridge(true));
+  const std::string waits = Write("wait.gb", GbLinkCartridge(false));
+  RunPair(clocks, 260, waits, 60);
+  ASSERT_EQ(joinStatus, 0) << joiner.Text("stderr.txt");
+  ASSERT_EQ(listenStatus, 0) << listener.Text("stderr.txt");
+  EXPECT_NE(listener.Text("stderr.txt").find("link: the partner has left"), std::string::npos)
+      << listener.Text("stderr.txt");
+  EXPECT_NE(listener.Text("stdout.txt").find("frames=260 "), std::string::npos) << "it played on alone";
+  EXPECT_EQ(Record(listener.Battery(), 0)[0], 0xA5) << "the byte of the partner while it was there";
+  const std::vector<uint8_t> alone = Record(listener.Battery(), 1);
+  ASSERT_EQ(alone.size(), 4u);
+  EXPECT_EQ(alone[0], 0xFF) << "nobody at the other end";
+  EXPECT_EQ(alone[1], 200);
+  EXPECT_EQ(alone[3], 1);
+}
+
+TEST_F(LinkRun, AGameBoyAndAGameGearAreNotJoined) {
+  const std::string gameBoy = Write("clock.gb", GbLinkCartridge(true));
+  const std::string gameGear = Write("send.gg", GgLinkImage(true));
+  RunPair(gameGear, 60, gameBoy, 60);
+  ASSERT_EQ(listenStatus, 0);
+  ASSERT_EQ(joinStatus, 0);
+  EXPECT_NE(listener.Text("stderr.txt").find("link: the partner is a Game Boy and this is a Game Gear"),
+            std::string::npos)
+      << listener.Text("stderr.txt");
+  EXPECT_NE(joiner.Text("stderr.txt").find("link: the partner is a Game Gear and this is a Game Boy"),
+            std::string::npos)
+      << joiner.Text("stderr.txt");
+  EXPECT_EQ(Record(joiner.Battery(), 0)[0], 0xFF) << "the Game Boy plays alone";
+}
+
+// A partner of the test's own sends what no tavrix sends: the program says
+// why, leaves the link and plays its frames alone.
+TEST_F(LinkRun, APartnerSendingNonsenseIsLeftAndTheGameRunsOn) {
+  std::mt19937 random(7766);
+  std::vector<uint8_t> noise(4096);
+  for (uint8_t& b : noise) b = static_cast<uint8_t>(random());
+  noise[0] = 'X';  // whatever else, no greeting
+  const std::vector<uint8_t> greeting = {'T', 'V', 'L', 'K', 1, 1, 0, 0};
+  auto after = [&](std::initializer_list<uint8_t> bytes) {
+    std::vector<uint8_t> out = greeting;
+    out.insert(out.end(), bytes);
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* told;
+  } cases[] = {
+      {"random bytes", noise, "link: the partner does not speak the Tavrix link"},
+      {"another version", {'T', 'V', 'L', 'K', 9, 1, 0, 0}, "link: the partner speaks link version 9"},
+      {"a Game Gear's greeting", {'T', 'V', 'L', 'K', 1, 2, 0, 0}, "link: the partner is a Game Gear"},
+      {"a message of no kind", after({0x7A, 0x00}), "link: the partner sent a message of unknown kind"},
+      {"a message too long", after({'L', 250}), "link: the partner sent a message of the wrong length"},
+      {"a slice out of step", after({'L', 4, 5, 0, 0, 0}), "link: the partner is out of step"},
+      {"lines that make no sense", after({'L', 5, 0, 0, 0, 0, 0xEE}), "link: the partner's serial line message"},
+  };
+  const std::string clocks = Write("clock.gb", GbLinkCartridge(true));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(server, 1), 0);
+    socklen_t length = sizeof address;
+    getsockname(server, reinterpret_cast<sockaddr*>(&address), &length);
+    const std::string where = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    std::filesystem::remove_all(folder + "join/");
+    Program game;
+    ASSERT_TRUE(game.Start(program, folder + "join/", Headless(clocks, 120, {"--link-connect", where})));
+    pollfd knock{server, POLLIN, 0};
+    ASSERT_EQ(poll(&knock, 1, 10000), 1);
+    const int partner = accept(server, nullptr, nullptr);
+    ASSERT_GE(partner, 0);
+    // Sent before anything is read: the program's greeting and slices wait
+    // in the socket's buffer.
+    EXPECT_EQ(send(partner, c.bytes.data(), c.bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(c.bytes.size()));
+    const int status = game.Wait();
+    close(partner);
+    close(server);
+    ASSERT_EQ(status, 0) << game.Text("stderr.txt");
+    EXPECT_NE(game.Text("stderr.txt").find(c.told), std::string::npos) << game.Text("stderr.txt");
+    EXPECT_NE(game.Text("stdout.txt").find("frames=120 "), std::string::npos) << game.Text("stdout.txt");
+    const std::vector<uint8_t> record = Record(game.Battery(), 0);
+    ASSERT_EQ(record.size(), 4u);
+    EXPECT_EQ(record[0], 0xFF) << "the port as with nobody at the other end";
   }
 }
 
