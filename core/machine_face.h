@@ -73,10 +73,11 @@ struct PictureSize {
 
 // The link cable as a machine sees it. A machine with a cable runs each
 // frame in slices of emulated time (a line of the Game Boy, 16 lines of the
-// Game Gear); at the end of every slice it hands over what it put on the
+// Game Gear); at the end of every slice k it hands over what it put on the
 // cable's lines during the slice and waits for what the partner put on its
-// own in the same slice, which it takes at the start of the next. So each
-// side sees the other's lines a slice late, the same on every run.
+// own in slice k - lagSlices + 1, which it takes at the start of slice k + 1.
+// So each side sees the other's lines lagSlices late, the same on every run
+// however the two programs are scheduled.
 constexpr size_t kLinkSliceBytes = 240;  // the most one slice carries
 struct LinkCable {
   // `in` has room for kLinkSliceBytes. False: the partner has gone (the
@@ -84,6 +85,7 @@ struct LinkCable {
   bool (*exchange)(const uint8_t* out, size_t outBytes, uint8_t* in, size_t* inBytes);
   // The partner's bytes make no sense: the cable is pulled with `why`.
   void (*refuse)(const char* why);
+  int32_t lagSlices = 1;  // 1: the partner's slice comes with the next one
 };
 
 struct MachineFace {

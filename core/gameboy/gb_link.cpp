@@ -2,10 +2,12 @@
 // transfer on its own clock tells the partner, at the end of that slice, the
 // byte it sends and the dots left until its last bit; the partner, if it
 // waits on an external clock, answers with its SB and ends its transfer at
-// that same moment of its own time. The answer arrives a slice later, well
-// before the last bit of a transfer at 8192 bits a second (single or double
-// speed); the faster clocks of the Color end sooner, so their last bit
-// waits for the answer.
+// that same moment of its own time. Over a cable of one slice's lag the
+// answer arrives a slice later, well before the last bit of a transfer at
+// 8192 bits a second (single or double speed); the faster clocks of the
+// Color end sooner, and over a longer lag (a slow network) every transfer
+// does: then the last bit waits for the answer, and the partner's transfer
+// ends as the start reaches it.
 #include "core/gameboy/gb_link.h"
 
 #include "core/gameboy/gb_io.h"
@@ -14,6 +16,7 @@
 namespace {
 
 constexpr uint16_t kSb = 0xFF01, kSc = 0xFF02;
+constexpr int32_t kLineDots = 456;  // a slice
 // What a slice carries: tag, then its bytes.
 constexpr uint8_t kStart = 0x01;  // sent byte, dots to the last bit (2 bytes, low first)
 constexpr uint8_t kAnswer = 0x02;  // the byte sent back
@@ -50,6 +53,9 @@ void TakeAnswer(uint8_t answer) {
 }
 
 void TakeStart(uint8_t sent, int32_t dotsLeft) {
+  // Counted from the end of the partner's slice, which was that many
+  // slices ago here.
+  dotsLeft -= (link.cable->lagSlices - 1) * kLineDots;
   link.answerDue = true;
   const bool waiting = (gb.memoryImage[kSc] & 0x81) == 0x80 && gb.serial.bitsLeft == 0;
   link.answer = waiting ? gb.memoryImage[kSb] : 0xFF;

@@ -16,12 +16,15 @@ const char* KindName(uint8_t kind) {
 
 }  // namespace
 
-void WriteLinkGreeting(LinkKind kind, uint8_t out[kLinkGreetingBytes]) {
+void WriteLinkGreeting(LinkKind kind, int32_t lag, uint8_t out[kLinkGreetingBytes]) {
   std::memcpy(out, kMagic, 4);
   out[4] = kLinkVersion;
   out[5] = static_cast<uint8_t>(kind);
-  out[6] = out[7] = 0;
+  out[6] = static_cast<uint8_t>(lag < 1 ? 1 : lag > 255 ? 255 : lag);
+  out[7] = 0;
 }
+
+int32_t LinkGreetingLag(const uint8_t greeting[kLinkGreetingBytes]) { return greeting[6] ? greeting[6] : 1; }
 
 std::string CheckLinkGreeting(const uint8_t greeting[kLinkGreetingBytes], LinkKind ours) {
   if (std::memcmp(greeting, kMagic, 4) != 0) return "the partner does not speak the Tavrix link";

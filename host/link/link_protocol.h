@@ -17,7 +17,10 @@ constexpr uint8_t kLinkSliceMessage = 'L';  // slice number (4 bytes, low first)
 constexpr uint8_t kLinkLeaveMessage = 'Q';  // no bytes: the partner unplugs
 constexpr size_t kLinkLargestMessage = 4 + 240;
 
-void WriteLinkGreeting(LinkKind kind, uint8_t out[kLinkGreetingBytes]);
+// `lag`: the slices of lag this side asks for (1 to 255).
+void WriteLinkGreeting(LinkKind kind, int32_t lag, uint8_t out[kLinkGreetingBytes]);
+// The lag a greeting asks for (at least 1).
+int32_t LinkGreetingLag(const uint8_t greeting[kLinkGreetingBytes]);
 // Empty when the partner's greeting can be joined to ours; else why not, as
 // the player reads it.
 std::string CheckLinkGreeting(const uint8_t greeting[kLinkGreetingBytes], LinkKind ours);

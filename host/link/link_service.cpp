@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -94,7 +95,7 @@ void Pull(const std::string& why) {
 
 bool Exchange(const uint8_t* out, size_t outBytes, uint8_t* in, size_t* inBytes);
 void Refuse(const char* why) { Pull(why); }
-const LinkCable kCable = {Exchange, Refuse};
+LinkCable cable = {Exchange, Refuse, 1};
 
 bool Exchange(const uint8_t* out, size_t outBytes, uint8_t* in, size_t* inBytes) {
   if (partner < 0) return false;
@@ -109,6 +110,11 @@ bool Exchange(const uint8_t* out, size_t outBytes, uint8_t* in, size_t* inBytes)
   if (!SendAll(partner, frame.data(), frame.size(), deadline)) {
     Pull("the partner has gone");
     return false;
+  }
+  // The partner's first slices are still on their way.
+  if (n + 1 < static_cast<uint32_t>(cable.lagSlices)) {
+    *inBytes = 0;
+    return true;
   }
   for (;;) {
     uint8_t messageKind = 0;
@@ -145,22 +151,38 @@ bool Exchange(const uint8_t* out, size_t outBytes, uint8_t* in, size_t* inBytes)
   }
 }
 
-// Greetings both ways on a fresh connection; the cable goes in when they match.
-void Join(int fd, const std::string& who) {
+// The lag a link asks for: a slice where the partner answers within a
+// millisecond (one computer, a quiet local network), else a frame's slices,
+// so that a round trip of up to about 30 ms keeps both at full speed.
+int32_t LagToAsk(Clock::duration roundTrip) {
+  if (roundTrip < std::chrono::milliseconds(1)) return 1;
+  return kind == LinkKind::GameBoy ? 155 : 17;
+}
+
+// Greetings both ways on a fresh connection; the cable goes in when they
+// match. The listener greets first; the side that joined times that
+// greeting's coming to choose the lag it asks for, and the larger of the two
+// asked holds on both sides.
+void Join(int fd, const std::string& who, bool joined) {
   const int flags = fcntl(fd, F_GETFL);
   fcntl(fd, F_SETFL, flags | O_NONBLOCK);
   const int one = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kGreetingMilliseconds);
+  const Clock::time_point started = Clock::now();
+  const Clock::time_point deadline = started + std::chrono::milliseconds(kGreetingMilliseconds);
   uint8_t greeting[kLinkGreetingBytes];
-  WriteLinkGreeting(kind, greeting);
+  WriteLinkGreeting(kind, 1, greeting);
   uint8_t theirs[kLinkGreetingBytes];
   size_t have = 0;
-  bool ok = SendAll(fd, greeting, sizeof greeting, deadline);
+  bool ok = joined || SendAll(fd, greeting, sizeof greeting, deadline);
   while (ok && have < sizeof theirs) {
     const ssize_t got = ReceiveSome(fd, theirs + have, sizeof theirs - have, deadline);
     if (got <= 0) ok = false;
     else have += static_cast<size_t>(got);
+  }
+  if (ok && joined) {
+    WriteLinkGreeting(kind, LagToAsk(Clock::now() - started), greeting);
+    ok = SendAll(fd, greeting, sizeof greeting, deadline);
   }
   if (!ok) {
     close(fd);
@@ -176,8 +198,9 @@ void Join(int fd, const std::string& who) {
   partner = fd;
   sliceOut = sliceIn = 0;
   reader = LinkMessageReader{};
-  face->attachLink(&kCable);
-  Tell("joined to " + who);
+  cable.lagSlices = std::max(LinkGreetingLag(greeting), LinkGreetingLag(theirs));
+  face->attachLink(&cable);
+  Tell("joined to " + who + (cable.lagSlices > 1 ? " (a slow link: the partner's lines come a frame late)" : ""));
 }
 
 std::string PeerName(const sockaddr_storage& address) {
@@ -202,7 +225,7 @@ void TakeKnocks(int waitMilliseconds) {
     Tell("a second partner from " + PeerName(address) + " was turned away");
     return;
   }
-  Join(fd, PeerName(address));
+  Join(fd, PeerName(address), false);
 }
 
 bool Listen() {
@@ -250,7 +273,7 @@ void Connect() {
     const int fd = socket(found->ai_family, found->ai_socktype | SOCK_CLOEXEC, found->ai_protocol);
     if (fd >= 0 && connect(fd, found->ai_addr, found->ai_addrlen) == 0) {
       freeaddrinfo(found);
-      Join(fd, who);
+      Join(fd, who, true);
       return;
     }
     fault = errno;

@@ -46,13 +46,13 @@ TEST(LinkAddress, ListenAndConnectAddressesAreReadOrRefused) {
 
 TEST(LinkGreeting, OnlyTheSameVersionAndConsoleAreJoined) {
   uint8_t greeting[kLinkGreetingBytes];
-  WriteLinkGreeting(LinkKind::GameBoy, greeting);
+  WriteLinkGreeting(LinkKind::GameBoy, 1, greeting);
   EXPECT_EQ(CheckLinkGreeting(greeting, LinkKind::GameBoy), "");
   EXPECT_NE(CheckLinkGreeting(greeting, LinkKind::GameGear).find("a Game Boy and this is a Game Gear"),
             std::string::npos);
   greeting[4] = kLinkVersion + 1;
   EXPECT_NE(CheckLinkGreeting(greeting, LinkKind::GameBoy).find("version"), std::string::npos);
-  WriteLinkGreeting(LinkKind::GameBoy, greeting);
+  WriteLinkGreeting(LinkKind::GameBoy, 1, greeting);
   greeting[0] = 'X';
   EXPECT_NE(CheckLinkGreeting(greeting, LinkKind::GameBoy), "");
 }
