@@ -67,6 +67,41 @@ inline std::vector<uint8_t> GbLinkCartridge(bool clocks) {
   return cart.image;
 }
 
+// A Game Boy game that swaps a counter with its partner over the cable, one
+// transfer a frame: `clocks` starts each on its own clock after VBlank, the
+// other waits for each on the partner's clock. Each side checks that the
+// byte that came in is its own count (both count the transfers). The
+// picture, blank tiles in background colour 0, shows the outcome through
+// BGP: black until 250 transfers have been counted, then white; light grey
+// for good once one byte was wrong.
+inline std::vector<uint8_t> GbCounterCartridge(bool clocks) {
+  constexpr uint8_t kCount = 0x90, kWrong = 0x91, kDone = 0x92;
+  GbCartridgeSpec spec;
+  spec.title = clocks ? "COUNT CLOCK" : "COUNT WAIT";
+  GbCartridge cart(spec);
+  GbCode main(0x150);
+  main.Di().LdSp(0xFFFE).Io(0x47, 0xFF).Io(0xFF, 0x00).Io(0x0F, 0x00).LdA(0).LdhTo(kCount).LdhTo(kWrong).LdhTo(kDone);
+  const uint16_t loop = main.Here();
+  if (clocks) {
+    const uint16_t vblank = main.Here();
+    main.LdhFrom(0x0F).Raw({0xE6, 0x01}).JrZ(vblank).Io(0x0F, 0x00);  // AND 1
+    main.LdhFrom(kCount).LdhTo(0x01).Io(0x02, 0x81);
+  } else {
+    main.LdhFrom(kCount).LdhTo(0x01).Io(0x02, 0x80);
+  }
+  const uint16_t serial = main.Here();
+  main.LdhFrom(0x0F).Raw({0xE6, 0x08}).JrZ(serial).Io(0x0F, 0x00);  // AND 8
+  // kWrong |= SB ^ kCount
+  main.LdhFrom(0x01).Raw({0x47}).LdhFrom(kCount).Raw({0xA8, 0x47}).LdhFrom(kWrong).Raw({0xB0}).LdhTo(kWrong);
+  main.LdhFrom(kCount).IncA().LdhTo(kCount).Cp(250);
+  main.Raw({0x20, 0x04}).LdA(1).LdhTo(kDone);  // JR NZ over the two
+  main.LdhFrom(kWrong).Raw({0xB7});            // OR A
+  main.Raw({0x28, 0x06}).Io(0x47, 0x55).Jr(loop);  // JR Z over the grey
+  main.LdhFrom(kDone).Raw({0xB7}).JrZ(loop).Io(0x47, 0x00).Jr(loop);
+  cart.Place(main);
+  return cart.image;
+}
+
 // A Game Gear game on the link port. The sender drives its parallel lines
 // with 0x15 (all outputs), sends 0x42 through port 3 and writes what comes
 // back and the V counter then to the debug console; the answerer takes the

@@ -142,6 +142,27 @@ TEST_F(LinkRun, AGameBoyAndAGameGearAreNotJoined) {
   EXPECT_EQ(Record(joiner.Battery(), 0)[0], 0xFF) << "the Game Boy plays alone";
 }
 
+TEST_F(LinkRun, TwoGameBoysSwapACounterEveryFrameFor600Frames) {
+  const std::string clocks = Write("count_clock.gb", GbCounterCartridge(true));
+  const std::string waits = Write("count_wait.gb", GbCounterCartridge(false));
+  RunPair(clocks, 600, waits, 600, {"--screenshot", folder + "listen/shot.png"},
+          {"--screenshot", folder + "join/shot.png"});
+  ASSERT_EQ(listenStatus, 0) << listener.Text("stderr.txt");
+  ASSERT_EQ(joinStatus, 0) << joiner.Text("stderr.txt");
+  for (Program* side : {&listener, &joiner}) {
+    const test_support::Picture shot = test_support::ReadPng(side->folder + "shot.png");
+    ASSERT_EQ(shot.width, 160);
+    const std::set<uint32_t> colours = shot.Colours();
+    ASSERT_EQ(colours.size(), 1u);
+    // White: every byte right and 250 counted (grey: a wrong byte; black:
+    // fewer transfers).
+    const uint32_t c = *colours.begin();
+    EXPECT_GE(c >> 16, 0xF0u) << std::hex << c;
+    EXPECT_GE((c >> 8) & 0xFF, 0xF0u) << std::hex << c;
+    EXPECT_GE(c & 0xFF, 0xF0u) << std::hex << c;
+  }
+}
+
 // A partner of the test's own sends what no tavrix sends: the program says
 // why, leaves the link and plays its frames alone.
 TEST_F(LinkRun, APartnerSendingNonsenseIsLeftAndTheGameRunsOn) {
