@@ -105,7 +105,6 @@ bool StartGame(const std::string& path) {
     return false;
   }
   running = &face;
-  LinkGameStarted(face, rom.console);
   // The machine names the files; its battery file is read once it has.
   const std::string& stem = face.saveStem();
   if (rom.console == Console::GameBoy) TakeOverTitleSaves(GbTitleStem(rom.bytes.data(), rom.bytes.size()), stem);
@@ -122,6 +121,8 @@ bool StartGame(const std::string& path) {
   PadBits = 0;
   quitRequested = false;
   frameCount = 0;
+  // After the slot a player loads at the start: the link starts from it.
+  LinkGameStarted(face, rom.console);
   PacingStart(kFramesPerSecond);
   return true;
 }
