@@ -23,6 +23,10 @@ enum CommandId : uint32_t {
   CmdFullScreen = 40045,
   CmdRecentMenu = 40046,  // opens File > Recent (never posted)
   CmdRecentFirst = 40050, // File > Recent entry i is CmdRecentFirst + i
+  CmdLinkMenu = 40047,    // opens File > Link (never posted)
+  CmdLinkWait = 40070,    // File > Link: wait for a partner, join one, leave
+  CmdLinkJoin = 40071,
+  CmdLinkLeave = 40072,
 };
 
 // Dialog results.

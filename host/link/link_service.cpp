@@ -27,6 +27,9 @@ constexpr int kAnswerMilliseconds = 10000;
 constexpr int kGreetingMilliseconds = 5000;
 
 LinkRequest request;
+// The running game, kept for a link started from the menu.
+const MachineFace* runningFace = nullptr;
+Console runningConsole = Console::GameBoy;
 const MachineFace* face = nullptr;
 LinkKind kind = LinkKind::GameBoy;
 int listener = -1;
@@ -323,6 +326,8 @@ const LinkRequest& CurrentLinkRequest() { return request; }
 
 void LinkGameStarted(const MachineFace& started, Console console) {
   LinkGameEnded();
+  runningFace = &started;
+  runningConsole = console;
   if (request.mode == LinkRequest::Mode::None) return;
   if (console == Console::MasterSystem) {
     Tell("the Master System has no link port; playing alone");
@@ -352,6 +357,15 @@ void LinkGameEnded() {
   }
   CloseFd(&listener);
   face = nullptr;
+  runningFace = nullptr;
+}
+
+void StartLinkNow(const LinkRequest& wanted) {
+  const MachineFace* started = runningFace;
+  const Console console = runningConsole;
+  if (!started) return;
+  request = wanted;
+  LinkGameStarted(*started, console);
 }
 
 bool LinkJoined() { return partner >= 0; }

@@ -36,6 +36,10 @@ void LinkGameStarted(const MachineFace& face, Console console);
 void LinkFrameBoundary();
 void LinkGameEnded();
 
+// The desktop's File > Link: the link `wanted` for the running game from
+// now on (the one it has is left first).
+void StartLinkNow(const LinkRequest& wanted);
+
 // A partner is joined now.
 bool LinkJoined();
 // Pulls the cable with `why` told (a state loaded while linked).
