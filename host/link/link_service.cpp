@@ -154,11 +154,28 @@ bool Exchange(const uint8_t* out, size_t outBytes, uint8_t* in, size_t* inBytes)
   }
 }
 
-// The lag a link asks for: a slice where the partner answers within a
-// millisecond (one computer, a quiet local network), else a frame's slices,
-// so that a round trip of up to about 30 ms keeps both at full speed.
-int32_t LagToAsk(Clock::duration roundTrip) {
-  if (roundTrip < std::chrono::milliseconds(1)) return 1;
+// The lag a link asks for. A slice's lag needs an answer within a tenth of
+// a millisecond, which only a partner on the same computer gives (and only
+// when it greets at once): then one slice; else a frame's slices, so that a
+// round trip of up to about 30 ms keeps both at full speed.
+bool SameComputer(int fd) {
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  if (getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) return false;
+  if (address.ss_family == AF_INET) {
+    const auto* v4 = reinterpret_cast<const sockaddr_in*>(&address);
+    return (ntohl(v4->sin_addr.s_addr) >> 24) == 127;
+  }
+  if (address.ss_family == AF_INET6) {
+    const in6_addr& a = reinterpret_cast<const sockaddr_in6*>(&address)->sin6_addr;
+    if (IN6_IS_ADDR_LOOPBACK(&a)) return true;
+    return IN6_IS_ADDR_V4MAPPED(&a) && a.s6_addr[12] == 127;
+  }
+  return false;
+}
+
+int32_t LagToAsk(int fd, Clock::duration greetingTook) {
+  if (SameComputer(fd) && greetingTook < std::chrono::milliseconds(10)) return 1;
   return kind == LinkKind::GameBoy ? 155 : 17;
 }
 
@@ -184,7 +201,7 @@ void Join(int fd, const std::string& who, bool joined) {
     else have += static_cast<size_t>(got);
   }
   if (ok && joined) {
-    WriteLinkGreeting(kind, LagToAsk(Clock::now() - started), greeting);
+    WriteLinkGreeting(kind, LagToAsk(fd, Clock::now() - started), greeting);
     ok = SendAll(fd, greeting, sizeof greeting, deadline);
   }
   if (!ok) {

@@ -11,7 +11,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <poll.h>
+
+#include <atomic>
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -202,6 +206,89 @@ struct Program {
       if (entry.path().extension() == ".sav") return test_support::ReadBytes(entry.path().string());
     return {};
   }
+};
+
+// A relay on 127.0.0.1 between a program that joins it and a listener,
+// holding every byte `delay` each way: a slow network on one computer.
+class DelayingRelay {
+ public:
+  DelayingRelay(uint16_t listenerPort, std::chrono::milliseconds delay) : target_(listenerPort), delay_(delay) {
+    server_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(server_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(server_, 1);
+    socklen_t length = sizeof address;
+    getsockname(server_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~DelayingRelay() {
+    stop_ = true;
+    thread_.join();
+    close(server_);
+  }
+  uint16_t port() const { return port_; }
+
+ private:
+  struct Held {
+    std::chrono::steady_clock::time_point due;
+    std::vector<uint8_t> bytes;
+  };
+  void Run() {
+    pollfd knock{server_, POLLIN, 0};
+    while (!stop_ && poll(&knock, 1, 50) == 0) {
+    }
+    if (stop_) return;
+    const int a = accept(server_, nullptr, nullptr);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(target_);
+    // The listener may not be listening yet: tried for up to 5 seconds.
+    int b = -1;
+    for (int attempt = 0; a >= 0 && b < 0 && attempt < 100 && !stop_; attempt++) {
+      b = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      if (connect(b, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) break;
+      close(b);
+      b = -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (a < 0 || b < 0) {
+      if (a >= 0) close(a);
+      return;
+    }
+    const int ends[2] = {a, b};
+    std::deque<Held> held[2];  // held[i]: read from ends[i], for the other end
+    bool open[2] = {true, true};
+    while (!stop_ && (open[0] || open[1] || !held[0].empty() || !held[1].empty())) {
+      pollfd p[2] = {{open[0] ? a : -1, POLLIN, 0}, {open[1] ? b : -1, POLLIN, 0}};
+      poll(p, 2, 1);
+      const auto now = std::chrono::steady_clock::now();
+      for (int i = 0; i < 2; i++) {
+        if (p[i].revents & (POLLIN | POLLHUP | POLLERR)) {
+          uint8_t buffer[4096];
+          const ssize_t n = recv(ends[i], buffer, sizeof buffer, 0);
+          if (n <= 0) open[i] = false;
+          else held[i].push_back(Held{now + delay_, std::vector<uint8_t>(buffer, buffer + n)});
+        }
+        while (!held[i].empty() && held[i].front().due <= now) {
+          send(ends[1 - i], held[i].front().bytes.data(), held[i].front().bytes.size(), MSG_NOSIGNAL);
+          held[i].pop_front();
+        }
+        if (!open[i] && held[i].empty()) shutdown(ends[1 - i], SHUT_WR);
+      }
+    }
+    close(a);
+    close(b);
+  }
+
+  int server_ = -1;
+  uint16_t port_ = 0, target_;
+  std::chrono::milliseconds delay_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
 };
 
 }  // namespace link_test

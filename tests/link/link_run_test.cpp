@@ -163,6 +163,41 @@ TEST_F(LinkRun, TwoGameBoysSwapACounterEveryFrameFor600Frames) {
   }
 }
 
+// Over a slow network the lag is a frame: the bytes still cross each way
+// and every run goes the same, the clocking side's transfer now waiting for
+// the answer.
+TEST_F(LinkRun, OverADelayedLinkTheBytesCrossTheSameWayOnEveryRun) {
+  const std::string clocks = Write("clock.gb", GbLinkCartridge(true));
+  const std::string waits = Write("wait.gb", GbLinkCartridge(false));
+  std::vector<uint8_t> first;
+  for (int run = 0; run < 3; run++) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    const uint16_t port = FreePort();
+    std::filesystem::remove_all(folder + "listen/");
+    std::filesystem::remove_all(folder + "join/");
+    listener = Program{};
+    joiner = Program{};
+    ASSERT_TRUE(listener.Start(program, folder + "listen/",
+                               Headless(clocks, 90, {"--link-listen", "127.0.0.1:" + std::to_string(port)})));
+    DelayingRelay relay(port, std::chrono::milliseconds(12));
+    ASSERT_TRUE(joiner.Start(program, folder + "join/",
+                             Headless(waits, 90, {"--link-connect", "127.0.0.1:" + std::to_string(relay.port())})));
+    ASSERT_EQ(joiner.Wait(), 0) << joiner.Text("stderr.txt");
+    ASSERT_EQ(listener.Wait(), 0) << listener.Text("stderr.txt");
+    EXPECT_NE(joiner.Text("stderr.txt").find("a slow link"), std::string::npos) << joiner.Text("stderr.txt");
+    const std::vector<uint8_t> sent = Record(listener.Battery(), 0), got = Record(joiner.Battery(), 0);
+    ASSERT_EQ(sent.size(), 4u);
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(sent[0], 0xA5);
+    EXPECT_EQ(got[0], 0x5A);
+    EXPECT_GE(sent[1], got[1]) << "the clocking side's transfer ends as late as the other's or later";
+    std::vector<uint8_t> both = sent;
+    both.insert(both.end(), got.begin(), got.end());
+    if (run == 0) first = both;
+    EXPECT_EQ(both, first);
+  }
+}
+
 // A partner of the test's own sends what no tavrix sends: the program says
 // why, leaves the link and plays its frames alone.
 TEST_F(LinkRun, APartnerSendingNonsenseIsLeftAndTheGameRunsOn) {
