@@ -4,6 +4,8 @@
 #                 and icon, and the libretro core under PREFIX (/usr/local by
 #                 default; DESTDIR=folder installs into a staging folder)
 # make uninstall  take away what make install put under PREFIX
+# make web        build the browser version into build-web/ (Emscripten)
+# make serve      serve build-web/ on http://127.0.0.1:$(PORT)/ for a local try
 JOBS := $(shell nproc)
 ROM ?=
 BUILD ?= build
@@ -27,7 +29,7 @@ if [ -z "$(DESTDIR)" ]; then \
 fi
 endef
 
-.PHONY: all setup build run test clean install uninstall
+.PHONY: all setup build run test clean install uninstall web web-files serve
 
 all: build
 
@@ -63,4 +65,44 @@ uninstall:
 	@$(refresh_menus)
 
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-asan build-fuzz build-web build-web-obj tests/web/node_modules
+
+# The browser version: the core and the demo cartridges' assemblers in
+# WebAssembly, with the page's own files beside them. Debian's Emscripten
+# finds its acorn module only on this path.
+export NODE_PATH := /usr/share/nodejs
+PORT ?= 8080
+# What a web server serves, and the objects it is made from (kept apart so
+# that the first folder holds nothing else).
+WEB_OUT ?= build-web
+WEB_OBJ ?= build-web-obj
+WEB_SOURCES := $(wildcard core/*.cpp core/sega/*.cpp core/gameboy/*.cpp web/*.cpp) \
+	shell/demo_cartridge.cpp shell/demo_game_gear.cpp shell/demo_test_card.cpp shell/pixel_font.cpp
+WEB_OBJECTS := $(patsubst %.cpp,$(WEB_OBJ)/%.o,$(WEB_SOURCES))
+WEB_STATIC := $(addprefix $(WEB_OUT)/,$(notdir $(wildcard web/*.html web/*.js web/*.css web/*.svg web/*.webmanifest)))
+WEB_CXXFLAGS := -std=c++20 -O3 -Wall -Wextra -fno-exceptions -fno-rtti -I. -include web/toolchain_compat.h
+WEB_LDFLAGS := -O3 -fno-exceptions -fno-rtti -sENVIRONMENT=web -sMODULARIZE=1 -sEXPORT_NAME=TavrixCore \
+	-sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432 -sFILESYSTEM=0 -sEXIT_RUNTIME=0 \
+	-sEXPORTED_FUNCTIONS=@web/exports.txt -sEXPORTED_RUNTIME_METHODS=UTF8ToString
+
+web: setup
+	$(MAKE) -j $(JOBS) web-files
+
+web-files: $(WEB_OUT)/tavrix-core.js $(WEB_STATIC)
+
+$(WEB_OBJ)/%.o: %.cpp
+	@mkdir -p $(dir $@)
+	em++ $(WEB_CXXFLAGS) -MMD -MP -c $< -o $@
+
+$(WEB_OUT)/tavrix-core.js: $(WEB_OBJECTS) web/exports.txt
+	em++ $(WEB_LDFLAGS) $(WEB_OBJECTS) -o $@
+
+$(WEB_OUT)/%: web/%
+	@mkdir -p $(WEB_OUT)
+	cp $< $@
+
+-include $(WEB_OBJECTS:.o=.d)
+
+serve: web
+	@echo "serve: http://127.0.0.1:$(PORT)/"
+	python3 -m http.server $(PORT) --bind 127.0.0.1 --directory $(WEB_OUT)

@@ -1,5 +1,9 @@
 #include "core/file_stem.h"
 
+#include <strings.h>
+
+#include <cstring>
+
 std::string SanitizeFileStem(const std::string& name) {
   std::string stem;
   stem.reserve(name.size());
@@ -17,4 +21,9 @@ std::string SanitizeFileStem(const std::string& name) {
     }
   }
   return stem;
+}
+
+bool EndsWithIgnoringCase(const std::string& name, const char* suffix) {
+  const size_t length = std::strlen(suffix);
+  return name.size() >= length && strcasecmp(name.c_str() + name.size() - length, suffix) == 0;
 }

@@ -21,6 +21,22 @@ enum class GbModel : uint8_t { Automatic, Monochrome, Color };
 // debug console.
 using ByteSink = void (*)(uint8_t byte);
 
+// What a debugger hangs on a machine; both calls come from inside a frame.
+// beforeInstruction: before each instruction the processor starts at `pc`
+// (never while it is halted), with the registers as they stand then; it may
+// read and change them and the memory through the face, and then returns
+// true (false: nothing changed, the instruction goes on as fetched).
+// portAccess: the same for a watched I/O port (the Sega machines). access: a watched byte
+// was read or written by the instruction now running.
+struct DebugHook {
+  bool (*beforeInstruction)(uint16_t pc);
+  void (*access)(uint16_t address, bool write);
+  void (*portAccess)(uint8_t port, bool write);
+};
+
+// Kinds of watch on a byte (MachineFace::setWatches).
+constexpr uint8_t kWatchRead = 1, kWatchWrite = 2;
+
 // Choices of the player that change what a machine shows or plays but are
 // no part of the console's state (never saved with it).
 struct MachineOptions {
@@ -57,13 +73,49 @@ struct PictureBuffer {
   int32_t pitch = 0;
 };
 
-// Where a frame's sound goes: `bytes` bytes of 8-bit unsigned samples,
-// `channels` (1 or 2) interleaved. With samples == nullptr the chips run on
-// and their output is dropped.
+// Every machine's samples come at this rate, 44100 a second of each channel.
+constexpr int kSampleRate = 44100;
+
+// Where a frame's sound goes: `count` signed 16-bit samples, silence 0,
+// `channels` (1 or 2) interleaved (a pair counts two). With samples ==
+// nullptr the chips run on and their output is dropped.
 struct SoundSink {
-  uint8_t* samples = nullptr;
-  int32_t bytes = 0;
+  int16_t* samples = nullptr;
+  int32_t count = 0;
   int32_t channels = 1;
+};
+
+// A change a cheat code makes. A ROM read: the program reads `value` where
+// the cartridge ROM holds `compare` at `address` (compare < 0: whatever it
+// holds). A RAM write: `value` is written at `address` after every frame,
+// into `bank` of banked RAM (the Game Boy's cartridge RAM at 0xA000 or work
+// RAM at 0xD000; bank < 0: the bank mapped there).
+struct CheatPatch {
+  enum Kind : uint8_t { RomRead, RamWrite };
+  Kind kind = RamWrite;
+  uint16_t address = 0;
+  uint8_t value = 0;
+  int16_t compare = -1;
+  int16_t bank = -1;
+  bool operator==(const CheatPatch&) const = default;
+};
+
+// A block of the console's memory at its address as the console's programs
+// see it (banks the processor sees one at a time are laid out above 0xFFFF),
+// for front ends that show or search it.
+enum class MemoryKind : uint8_t {
+  Rom,           // read only
+  WorkRam,       // the work RAM, its regions in address order
+  CartridgeRam,  // the cartridge's RAM (battery-backed where the cartridge has a battery)
+  VideoRam,
+  Registers,     // sprite attributes, I/O registers and high RAM
+};
+struct MemoryRegion {
+  const char* name = "";
+  uint8_t* bytes = nullptr;
+  size_t size = 0;
+  uint32_t address = 0;
+  MemoryKind kind = MemoryKind::WorkRam;
 };
 
 struct PictureSize {
@@ -119,11 +171,46 @@ struct MachineFace {
   uint32_t (*frameNumber)();
   // Gives back everything the game holds.
   void (*end)();
-  // The link cable plugged in (nullptr: pulled out; the ports then behave as
-  // with nobody at the other end). A loaded game starts with none.
+  // The cheats in force from the next frame on, in place of those before
+  // (none: every ROM byte as the image has it, no RAM written).
+  void (*setCheats)(const CheatPatch* patches, size_t count);
+  // The running game's memory, region by region; the pointers hold until
+  // the game ends.
+  std::vector<MemoryRegion> (*memoryRegions)();
+
+  // ---- The debugger. Nothing here costs a running game anything until a
+  // hook or a watch is set.
+  // The hook (nullptr: none), called from inside the frames run after it.
+  void (*setDebugHook)(const DebugHook* hook);
+  // Watched bytes: kinds[a] holds kWatchRead / kWatchWrite for address a
+  // (65536 entries, the caller's to keep while set); nullptr: none. They
+  // stay through a reset and a state load.
+  void (*setWatches)(const uint8_t* kinds);
+  // The processor's registers by name ("A", "HL", "PC" ...), upper case,
+  // and their widths in bits.
+  size_t (*registerCount)();
+  const char* (*registerName)(size_t index, int* bits);
+  uint32_t (*readRegister)(size_t index);
+  void (*writeRegister)(size_t index, uint32_t value);
+  // A byte as the processor would read it (no watch sees it), and one
+  // written as the program would write it.
+  uint8_t (*peek)(uint16_t address);
+  void (*poke)(uint16_t address, uint8_t value);
+  // The ROM bank mapped at an address (0 for RAM and the fixed first bank).
+  uint32_t (*bankAt)(uint16_t address);
+  // The instruction at an address as text; its length in bytes.
+  int (*disassemble)(uint16_t address, std::string* text);
+  // The processor's state as one trace line (no line end).
+  void (*traceLine)(std::string* line);
+  // Game Boy: LY reads as `ly` (0-255), -1 as the LCD has it. Others ignore it.
+  void (*setFixedLy)(int ly);
+  // Sega machines: watched I/O ports, kinds[port] as for setWatches (256
+  // entries); nullptr: none. The Game Boy ignores it.
+  void (*setPortWatches)(const uint8_t* kinds);
+
+  // ---- The link cable, plugged in (nullptr: pulled out; the ports then
+  // behave as with nobody at the other end). A loaded game starts with none.
   void (*attachLink)(const LinkCable* cable);
-  // Room for the debugger: a run of a given number of cycles, and a frame
-  // that a hook stops inside, come here as members.
 };
 
 // The face for a console; the Game Gear and the Master System share one

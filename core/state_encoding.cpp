@@ -33,25 +33,35 @@ void GetStoredFields(std::span<const StoredField> fields, const uint8_t* base) {
 }
 
 void EncodeZeroRuns(const uint8_t* image, size_t length, std::vector<uint8_t>* out) {
-  size_t zeros = 0;
-  for (size_t i = 0; i < length; i++) {
+  // Written through a pointer into room for the longest encoding, then cut
+  // to length: the rewind history encodes a state every frame.
+  const size_t start = out->size();
+  out->resize(start + LongestZeroRunEncoding(length) + 2);
+  uint8_t* at = out->data() + start;
+  size_t i = 0;
+  while (i < length) {
     if (image[i]) {
-      if (zeros) {
-        out->push_back(0x00);
-        out->push_back(static_cast<uint8_t>(zeros - 1));
-        zeros = 0;
-      }
-      out->push_back(image[i]);
-    } else if (++zeros == 256) {
-      out->push_back(0x00);
-      out->push_back(0xFF);
-      zeros = 0;
+      *at++ = image[i++];
+      continue;
     }
+    // A run of zeros, eight at a time where it is long.
+    size_t end = i + 1;
+    while (end + 8 <= length) {
+      uint64_t word;
+      std::memcpy(&word, image + end, 8);
+      if (word) break;
+      end += 8;
+    }
+    while (end < length && !image[end]) end++;
+    for (size_t zeros = end - i; zeros > 0;) {
+      const size_t run = zeros < 256 ? zeros : 256;
+      *at++ = 0x00;
+      *at++ = static_cast<uint8_t>(run - 1);
+      zeros -= run;
+    }
+    i = end;
   }
-  if (zeros) {
-    out->push_back(0x00);
-    out->push_back(static_cast<uint8_t>(zeros - 1));
-  }
+  out->resize(static_cast<size_t>(at - out->data()));
 }
 
 void DecodeZeroRuns(const uint8_t* input, size_t inputLength, uint8_t* image, size_t imageLength) {
@@ -111,10 +121,7 @@ std::array<StoredField, 2> StateCheckFields(StateCheck* check) {
   return {BytesField(0, check->tag, 4), WordField(4, &check->crc)};
 }
 
-uint32_t FileCrc(const uint8_t* bytes, size_t length) {
-  BuildCrc32Table();
-  return FileCrc32(bytes, length);
-}
+uint32_t FileCrc(const uint8_t* bytes, size_t length) { return FileCrc32(bytes, length); }
 
 constexpr uint8_t kExtensionTag[4] = {'T', 'V', 'x', 't'};
 

@@ -11,7 +11,7 @@
 namespace sega_fuzz {
 
 inline uint8_t picture[256 * 2 * 192];
-inline uint8_t sound[1484];
+inline int16_t sound[1484];
 
 inline const MachineFace& Face() { return FaceFor(Console::GameGear); }
 

@@ -30,6 +30,12 @@ struct Settings {
   uint32_t mutedSoundGenerator = 0;  // bit n: the Sega sound generator's channel n silent
   uint32_t pictureFilter = 0;     // PictureFilter
   uint32_t noSpriteLimit = 0;
+  // Rewind: a history of the last rewindSeconds (10 to 300) kept while a
+  // game runs, for the rewind key; run-ahead: frames (0 to 4) run past the
+  // one shown.
+  uint32_t rewind = 1;
+  uint32_t rewindSeconds = 60;
+  uint32_t runAhead = 0;
 };
 
 enum MonoPalette : uint32_t { PaletteGrey, PaletteGreen, PaletteOwn };

@@ -28,6 +28,7 @@ constexpr double kDriftLearning = 0.0005;  // per frame and block of fill away
 constexpr double kMostNudge = 0.01;
 constexpr double kMostDrift = 0.0075;
 constexpr double kFillSmoothing = 1.0 / 16;
+constexpr double kStartPollMs = 2;  // how often a starting device is looked at
 
 double clockPeriod = 0;   // ms per frame without a sound device
 double fillAverage = -1;  // smoothed queue as frames start, in samples; -1: none yet
@@ -71,7 +72,7 @@ double HeldPeriod(double fillAtStart) {
 }  // namespace
 
 void PacingStart(int framesPerSecond) {
-  clockPeriod = 1000.0 * SoundBlockLength(kSoundSampleRate, framesPerSecond, 1) / kSoundSampleRate;
+  clockPeriod = 1000.0 * SoundBlockLength(kSampleRate, framesPerSecond, 1) / kSampleRate;
   framePeriod = clockPeriod;
   frameDeadline = ClockMs() + framePeriod;
   fillAverage = -1;
@@ -93,6 +94,20 @@ void FrameWait() {
   double now = ClockMs();
   if (frameDeadline < now) frameDeadline = now;  // late: the schedule restarts from now
   int32_t queued = SoundQueuedSamples();
+  if (queued < 0 && SoundDeviceStarting()) {
+    // The device has the first blocks and has not begun to play (a sound
+    // server can take a second or two to start a stream): the game waits
+    // for it, so that the sound is heard from its first sample and no
+    // block is made only to be dropped.
+    while (SoundDeviceStarting() && gameRunning && !paused && !quitRequested) {
+      while (PeekAppMessage(&message, 0, true)) DispatchAppMessage(message);
+      SleepUntil(ClockMs() + kStartPollMs);
+    }
+    soundStartWaitMs += ClockMs() - now;
+    now = ClockMs();
+    frameDeadline = now;
+    queued = SoundQueuedSamples();
+  }
   if (queued < 0) {
     fillAverage = -1;
     framePeriod = clockPeriod;

@@ -19,7 +19,8 @@ const KeyBinding kDefaultBindings[kKeyBindingCount + 1] = {
     {"Up", 0x262626, 0x01},    {"Down", 0x282828, 0x02},   {"Left", 0x252525, 0x04},
     {"Right", 0x272727, 0x08}, {"A", 0x585858, 0x10},      {"B", 0x5A5A5A, 0x20},
     {"Select", 0xA1A1A1, 0x40}, {"Start", 0x0D0D0D, 0x80}, {"Pause", 0x303030, 0},
-    {"Exit", 0x1B1B1B, 0},     {"Reset", 0x373737, 0},     {nullptr, 0, 0},
+    {"Exit", 0x1B1B1B, 0},     {"Reset", 0x373737, 0},     {"Rewind", 0x080808, 0},
+    {nullptr, 0, 0},
 };
 
 }  // namespace

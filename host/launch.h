@@ -13,9 +13,9 @@ struct KeyBinding {
   uint32_t key;      // low 8 bits: the virtual key code
   uint32_t bit;      // PadBits mask; 0 for the command keys
 };
-constexpr int kKeyBindingCount = 11;
+constexpr int kKeyBindingCount = 12;
 enum BindingIndex { BindUp, BindDown, BindLeft, BindRight, BindA, BindB, BindSelect, BindStart,
-                    BindPause, BindExit, BindReset };
+                    BindPause, BindExit, BindReset, BindRewind };
 extern KeyBinding keyBindings[kKeyBindingCount + 1];
 void ResetKeyBindings();  // back to the defaults
 

@@ -2,7 +2,7 @@
 // path, calls retro_run once per frame and keeps the states and the save
 // RAM; the machine runs behind its face (core/machine_face.h) exactly as in
 // the desktop program. The picture goes out as RGB565 from the core's own
-// picture buffer, the sound as 16-bit stereo widened from the 8-bit mix.
+// picture buffer, the sound as the machine's 16-bit samples, in stereo.
 #include "libretro/libretro_api.h"
 
 #include <strings.h>
@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "core/cheat_codes.h"
+#include "core/file_stem.h"
 #include "core/machine_face.h"
 #include "roms/rom_files.h"
 
@@ -22,7 +24,6 @@ namespace {
 // at 44,100 per second, so 59.27 frames per second. The machines mix in
 // mono, as the program does by default, or with the core's option in
 // stereo (744 samples per side); the front end always gets both sides.
-constexpr int kSampleRate = 44100;
 constexpr int kFrameSamples = 744;
 constexpr int kChannels = 2;
 constexpr const char* kStereoOption = "tavrix_stereo";
@@ -62,15 +63,84 @@ struct CoreGame {
   // kept up to date after each frame.
   std::vector<uint8_t> saveRam;
   bool saveRamTaken = false;  // what the front end put there has reached the machine
+  Console console = Console::GameBoy;
+  // The machine's memory as the front end was told it, and the work RAM
+  // in one block for retro_get_memory_data: copied from the machine after
+  // every frame (and state load), and back before the next frame when the
+  // front end has written into it.
+  std::vector<MemoryRegion> regions;
+  std::vector<retro_memory_descriptor> descriptors;
+  std::vector<uint8_t> workRam, workRamShown;
+  // The front end's cheats by index: on or off, and the code.
+  std::vector<std::pair<bool, std::string>> cheats;
   uint16_t picture[kPictureWidth * kPictureHeight];
-  uint8_t samples[kFrameSamples * kChannels];
-  int16_t wide[kFrameSamples * kChannels];
+  int16_t mono[kFrameSamples];             // a mono mix, before it goes to both sides
+  int16_t samples[kFrameSamples * kChannels];  // what the front end gets
 };
 CoreGame core;
 
-bool EndsWith(const std::string& text, const char* suffix) {
-  const size_t length = std::strlen(suffix);
-  return text.size() >= length && strcasecmp(text.c_str() + text.size() - length, suffix) == 0;
+size_t WorkRamBytes() {
+  size_t bytes = 0;
+  for (const MemoryRegion& region : core.regions)
+    if (region.kind == MemoryKind::WorkRam) bytes += region.size;
+  return bytes;
+}
+
+// The work RAM from the machine into the front end's block.
+void TakeWorkRam() {
+  size_t at = 0;
+  for (const MemoryRegion& region : core.regions) {
+    if (region.kind != MemoryKind::WorkRam) continue;
+    std::memcpy(core.workRam.data() + at, region.bytes, region.size);
+    at += region.size;
+  }
+  core.workRamShown = core.workRam;
+}
+
+// What the front end wrote into the block, back into the machine.
+void GiveBackWorkRam() {
+  if (core.workRam == core.workRamShown) return;
+  size_t at = 0;
+  for (const MemoryRegion& region : core.regions) {
+    if (region.kind != MemoryKind::WorkRam) continue;
+    std::memcpy(region.bytes, core.workRam.data() + at, region.size);
+    at += region.size;
+  }
+}
+
+void ShowMemory() {
+  core.regions = core.face->memoryRegions();
+  core.descriptors.clear();
+  for (const MemoryRegion& region : core.regions) {
+    retro_memory_descriptor descriptor{};
+    switch (region.kind) {
+      case MemoryKind::Rom: descriptor.flags = kRetroMemdescConst; break;
+      case MemoryKind::WorkRam: descriptor.flags = kRetroMemdescSystemRam; break;
+      case MemoryKind::CartridgeRam: descriptor.flags = kRetroMemdescSaveRam; break;
+      case MemoryKind::VideoRam: descriptor.flags = kRetroMemdescVideoRam; break;
+      case MemoryKind::Registers: descriptor.flags = 0; break;
+    }
+    descriptor.ptr = region.bytes;
+    descriptor.start = region.address;
+    descriptor.len = region.size;
+    core.descriptors.push_back(descriptor);
+  }
+  core.workRam.assign(WorkRamBytes(), 0);
+  TakeWorkRam();
+  const retro_memory_map map{core.descriptors.data(), static_cast<unsigned>(core.descriptors.size())};
+  if (front.environment) front.environment(kRetroEnvironmentSetMemoryMaps, const_cast<retro_memory_map*>(&map));
+}
+
+// Every cheat that is on, to the machine; a code it cannot read is told
+// and left out.
+void ApplyCheats() {
+  std::vector<CheatPatch> patches;
+  for (const auto& [enabled, code] : core.cheats) {
+    std::string reason;
+    if (enabled && !DecodeCheatCode(core.console, code, &patches, &reason))
+      std::fprintf(stderr, "tavrix: cheat %s: %s\n", code.c_str(), reason.c_str());
+  }
+  core.face->setCheats(patches.data(), patches.size());
 }
 
 bool StartGame(const std::string& path, bool sega) {
@@ -98,6 +168,8 @@ bool StartGame(const std::string& path, bool sega) {
   core.stateBytes = kLengthBytes + face.largestState();
   core.saveRam.assign(face.batteryBytes(), 0);
   face.readBattery(core.saveRam.data());
+  core.console = rom.console;
+  ShowMemory();
   return true;
 }
 
@@ -123,24 +195,19 @@ void SendPicture() {
               kPictureWidth * sizeof(uint16_t));
 }
 
-// A sample of the 8-bit mix, centred on 128, widened to 16 bits.
-constexpr int16_t Widened(uint8_t sample) { return static_cast<int16_t>((sample - 128) * 256); }
-
 void SendSound() {
-  if (stereo) {
-    for (int i = 0; i < kFrameSamples * kChannels; i++) core.wide[i] = Widened(core.samples[i]);
-  } else {
+  if (!stereo) {
     // A mono mix goes to both sides: one 32-bit store of the pair per sample.
     for (int i = 0; i < kFrameSamples; i++) {
-      const uint16_t side = static_cast<uint16_t>(Widened(core.samples[i]));
+      const uint16_t side = static_cast<uint16_t>(core.mono[i]);
       const uint32_t pair = side | static_cast<uint32_t>(side) << 16;
-      std::memcpy(&core.wide[2 * i], &pair, sizeof pair);
+      std::memcpy(&core.samples[2 * i], &pair, sizeof pair);
     }
   }
   if (!front.audio) return;
   size_t sent = 0;
   while (sent < kFrameSamples) {
-    const size_t taken = front.audio(core.wide + sent * kChannels, kFrameSamples - sent);
+    const size_t taken = front.audio(core.samples + sent * kChannels, kFrameSamples - sent);
     if (taken == 0) break;
     sent += taken;
   }
@@ -180,7 +247,9 @@ void retro_get_system_av_info(retro_system_av_info* info) {
 void retro_set_controller_port_device(unsigned, unsigned) {}
 
 void retro_reset() {
-  if (core.face) core.face->reset();
+  if (!core.face) return;
+  core.face->reset();
+  TakeWorkRam();
 }
 
 void retro_run() {
@@ -196,8 +265,10 @@ void retro_run() {
   if (front.poll) front.poll();
   const int channels = stereo ? 2 : 1;
   const PictureBuffer picture{reinterpret_cast<uint8_t*>(core.picture), kPictureWidth * 2};
-  const SoundSink sound{core.samples, kFrameSamples * channels, channels};
+  const SoundSink sound{stereo ? core.samples : core.mono, kFrameSamples * channels, channels};
+  GiveBackWorkRam();
   core.face->runFrame(ReadPad(), picture, sound);
+  TakeWorkRam();
   if (!core.saveRam.empty()) core.face->readBattery(core.saveRam.data());
   SendPicture();
   SendSound();
@@ -229,11 +300,21 @@ bool retro_unserialize(const void* data, size_t size) {
   // and is not written over it at the next frame.
   core.saveRamTaken = true;
   if (!core.saveRam.empty()) core.face->readBattery(core.saveRam.data());
+  TakeWorkRam();
   return true;
 }
 
-void retro_cheat_reset() {}
-void retro_cheat_set(unsigned, bool, const char*) {}
+void retro_cheat_reset() {
+  core.cheats.clear();
+  if (core.face) ApplyCheats();
+}
+
+void retro_cheat_set(unsigned index, bool enabled, const char* code) {
+  if (!code || index > 4096) return;
+  if (core.cheats.size() <= index) core.cheats.resize(index + 1);
+  core.cheats[index] = {enabled, code};
+  if (core.face) ApplyCheats();
+}
 
 bool retro_load_game(const retro_game_info* game) {
   if (core.face) retro_unload_game();
@@ -255,7 +336,7 @@ bool retro_load_game(const retro_game_info* game) {
   const std::string path = game->path;
   bool sega = false;
   if (!PickMachineByName(path, &sega)) {
-    if (!EndsWith(path, ".zip")) return false;
+    if (!EndsWithIgnoringCase(path, ".zip")) return false;
     sega = true;
   }
   ReadOptions();
@@ -274,11 +355,17 @@ void retro_unload_game() {
 unsigned retro_get_region() { return kRetroRegionNtsc; }
 
 void* retro_get_memory_data(unsigned id) {
-  return core.face && id == kRetroMemorySaveRam && !core.saveRam.empty() ? core.saveRam.data() : nullptr;
+  if (!core.face) return nullptr;
+  if (id == kRetroMemorySaveRam) return core.saveRam.empty() ? nullptr : core.saveRam.data();
+  if (id == kRetroMemorySystemRam) return core.workRam.empty() ? nullptr : core.workRam.data();
+  return nullptr;
 }
 
 size_t retro_get_memory_size(unsigned id) {
-  return core.face && id == kRetroMemorySaveRam ? core.saveRam.size() : 0;
+  if (!core.face) return 0;
+  if (id == kRetroMemorySaveRam) return core.saveRam.size();
+  if (id == kRetroMemorySystemRam) return core.workRam.size();
+  return 0;
 }
 
 }  // extern "C"

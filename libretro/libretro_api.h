@@ -23,6 +23,7 @@ constexpr unsigned kRetroJoypadA = 8;
 
 // Memory areas the front end may ask for.
 constexpr unsigned kRetroMemorySaveRam = 0;
+constexpr unsigned kRetroMemorySystemRam = 2;
 
 constexpr unsigned kRetroRegionNtsc = 0;
 
@@ -33,6 +34,30 @@ constexpr unsigned kRetroEnvironmentGetVariable = 15;
 constexpr unsigned kRetroEnvironmentSetVariables = 16;
 constexpr unsigned kRetroEnvironmentGetVariableUpdate = 17;
 constexpr unsigned kRetroPixelFormatRgb565 = 2;
+// Commands the front end may not know (it answers false).
+constexpr unsigned kRetroEnvironmentExperimental = 0x10000;
+constexpr unsigned kRetroEnvironmentSetMemoryMaps = 36 | kRetroEnvironmentExperimental;
+
+// The console's memory as the front end's cheats, achievements and memory
+// viewer read it: each descriptor a block at its console address.
+constexpr uint64_t kRetroMemdescConst = 1 << 0;
+constexpr uint64_t kRetroMemdescSystemRam = 1 << 2;
+constexpr uint64_t kRetroMemdescSaveRam = 1 << 3;
+constexpr uint64_t kRetroMemdescVideoRam = 1 << 4;
+struct retro_memory_descriptor {
+  uint64_t flags;
+  void* ptr;
+  size_t offset;
+  size_t start;       // the console address of ptr + offset
+  size_t select;      // 0: the front end works it out from start and len
+  size_t disconnect;
+  size_t len;
+  const char* addrspace;
+};
+struct retro_memory_map {
+  const retro_memory_descriptor* descriptors;
+  unsigned num_descriptors;
+};
 
 struct retro_system_info {
   const char* library_name;

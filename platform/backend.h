@@ -39,7 +39,7 @@ void ControllerEvent(const void* sdlEvent);
 // WAV capture of every buffer written to the wave-out (wav_capture.cpp).
 bool WavCaptureStart(const std::string& path);
 void WavCaptureFormat(int rate, int channels);
-void WavCaptureAppend(const uint8_t* data, uint32_t length, int channels);
+void WavCaptureAppend(const int16_t* samples, uint32_t count, int channels);  // count: of both channels
 void WavCaptureFlush();  // brings the RIFF header up to date
 void WavCaptureEnd();
 

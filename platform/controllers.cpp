@@ -33,6 +33,7 @@ bool ButtonFromSdl(uint8_t sdlButton, uint32_t* button) {
     case SDL_CONTROLLER_BUTTON_BACK: *button = ControllerBack; return true;
     case SDL_CONTROLLER_BUTTON_START: *button = ControllerStart; return true;
     case SDL_CONTROLLER_BUTTON_GUIDE: *button = ControllerGuide; return true;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: *button = ControllerLeftShoulder; return true;
     default: return false;
   }
 }

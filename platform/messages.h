@@ -33,6 +33,7 @@ enum MessageId : uint32_t {
 enum ControllerButton : uint32_t {
   ControllerUp, ControllerDown, ControllerLeft, ControllerRight,
   ControllerSouth, ControllerEast, ControllerBack, ControllerStart, ControllerGuide,
+  ControllerLeftShoulder,
 };
 
 // Window 0 is the main window; dialogs take other numbers.

@@ -1,5 +1,5 @@
 // The --wav capture: every buffer written to the wave-out, appended to one
-// RIFF file of 8-bit unsigned PCM. The header is brought up to date whenever
+// RIFF file of signed 16-bit PCM. The header is brought up to date whenever
 // the device closes, so the file is whole after every game run.
 #include <algorithm>
 #include <cerrno>
@@ -41,9 +41,9 @@ void WriteHeader() {
   Put16(header + 20, 1);   // PCM
   Put16(header + 22, static_cast<uint16_t>(channels));
   Put32(header + 24, static_cast<uint32_t>(wavRate));
-  Put32(header + 28, static_cast<uint32_t>(wavRate * channels));  // bytes per second
-  Put16(header + 32, static_cast<uint16_t>(channels));            // block alignment
-  Put16(header + 34, 8);                                          // bits per sample
+  Put32(header + 28, static_cast<uint32_t>(wavRate * channels * 2));  // bytes per second
+  Put16(header + 32, static_cast<uint16_t>(channels * 2));            // block alignment
+  Put16(header + 34, 16);                                             // bits per sample
   std::copy_n("data", 4, header + 36);
   Put32(header + 40, wavDataBytes);
   long end = std::ftell(wavFile);
@@ -76,32 +76,36 @@ void WavCaptureFormat(int rate, int channels) {
 
 // A file has one format; a later run in the other channel count (the stereo
 // setting changed between pause and resume) is mixed down or spread out.
-void WavCaptureAppend(const uint8_t* data, uint32_t length, int channels) {
+void WavCaptureAppend(const int16_t* samples, uint32_t count, int channels) {
   if (!wavFile || !wavChannels) return;
-  uint8_t converted[4096];
-  while (length) {
+  constexpr uint32_t kRun = 2048;  // samples converted at a time
+  int16_t converted[kRun];
+  uint8_t bytes[2 * kRun];
+  while (count) {
     uint32_t used = 0, produced = 0;
     if (channels == wavChannels) {
-      used = produced = length < sizeof converted ? length : sizeof converted;
-      std::copy_n(data, used, converted);
+      used = produced = count < kRun ? count : kRun;
+      std::copy_n(samples, used, converted);
     } else if (channels == 2) {  // stereo into a mono file
-      for (; used + 1 < length && produced < sizeof converted; used += 2)
-        converted[produced++] = static_cast<uint8_t>((data[used] + data[used + 1] + 1) / 2);
-      if (used + 1 >= length) used = length;  // an odd trailing byte is dropped
+      for (; used + 1 < count && produced < kRun; used += 2)
+        converted[produced++] = static_cast<int16_t>((samples[used] + samples[used + 1]) >> 1);
+      if (used + 1 >= count) used = count;  // an odd trailing sample is dropped
     } else {  // mono into a stereo file
-      for (; used < length && produced + 2 <= sizeof converted; used++) {
-        converted[produced++] = data[used];
-        converted[produced++] = data[used];
+      for (; used < count && produced + 2 <= kRun; used++) {
+        converted[produced++] = samples[used];
+        converted[produced++] = samples[used];
       }
     }
-    if (wavDataBytes + produced > kMaxDataBytes) return;
+    for (uint32_t i = 0; i < produced; i++) Put16(bytes + 2 * i, static_cast<uint16_t>(converted[i]));  // little-endian
+    const uint32_t length = 2 * produced;
+    if (wavDataBytes + length > kMaxDataBytes) return;
     // The header counts what reached the file, so a full disk leaves a
     // shorter but well-formed file.
-    const size_t written = std::fwrite(converted, 1, produced, wavFile);
-    if (written < produced) NoteFailure();
+    const size_t written = std::fwrite(bytes, 1, length, wavFile);
+    if (written < length) NoteFailure();
     wavDataBytes += static_cast<uint32_t>(written);
-    data += used;
-    length -= used;
+    samples += used;
+    count -= used;
   }
 }
 

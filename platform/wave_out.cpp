@@ -32,9 +32,10 @@ constexpr const char* kPulseLatencyMs = "15";
 // Playing starts (and starts again after running dry) with this many
 // buffers queued, so that the next one comes before these run out.
 constexpr int kStartBuffers = 2;
-// A device that has pulled nothing for this long is not playing yet.
-constexpr double kStalledMs = 50;
-constexpr uint8_t kSilence = 0x80;
+// A device that has not begun to play this long after the open (a sound
+// server may take a second or two to start a stream) is not waited for.
+constexpr double kStartWaitMs = 3000;
+constexpr int kSampleBytes = 2;  // signed 16-bit, silence 0
 
 struct PlayQueue {
   WaveBuffer* slots[kQueueSlots];
@@ -43,6 +44,8 @@ struct PlayQueue {
   uint32_t playedOfFirst = 0;  // bytes of the first buffer already played
   int64_t queuedBytes = 0;     // written and not yet taken by the device
   bool playing = false;        // started, and not run dry since
+  bool playedSinceOpen = false;
+  double openedAt = 0;         // clock time of the open
   double lastPullAt = 0;       // clock time of the device's last pull
   int lastPullBytes = 0;       // and its size
 };
@@ -53,12 +56,11 @@ int32_t devicePullSamples = 0;
 int32_t serverSamples = 0;  // what a sound server holds beyond the device's pull
 bool waveOpen = false;
 int openChannels = 1;
-double bytesPerMs = 44.1;  // the device plays this many bytes a millisecond
+double bytesPerMs = 88.2;  // the device plays this many bytes a millisecond
 bool holdBuffers = false;
 bool deviceFailed = false;  // this run found no device: do not ask again
 // Over the whole run, under the lock.
 uint32_t underruns = 0;
-uint32_t staleBuffers = 0;
 
 struct VirtualDevice {
   double samplesPerMs = 0;  // 0: off
@@ -86,14 +88,6 @@ void Push(WaveBuffer* buffer) {
     buffer->done.store(true, std::memory_order_release);
     return;
   }
-  // A device that has not started and pulls nothing (some servers take a
-  // second or two) keeps only the newest start level: it starts with fresh
-  // sound.
-  bool stalled = ClockMs() - playQueue.lastPullAt > kStalledMs;
-  while (DevicePulls() && !playQueue.playing && stalled && playQueue.count >= kStartBuffers) {
-    PopFirst();
-    staleBuffers++;
-  }
   playQueue.slots[(playQueue.first + playQueue.count) % kQueueSlots] = buffer;
   playQueue.count++;
   playQueue.queuedBytes += buffer->length;
@@ -111,14 +105,15 @@ void PlayInto(uint8_t* stream, int length, double at) {
   playQueue.lastPullBytes = length;
   if (!playQueue.playing) {
     if (playQueue.count < kStartBuffers) {
-      std::memset(stream, kSilence, static_cast<size_t>(length));
+      std::memset(stream, 0, static_cast<size_t>(length));
       return;
     }
     playQueue.playing = true;
+    playQueue.playedSinceOpen = true;
   }
   while (length > 0) {
     if (!playQueue.count) {
-      std::memset(stream, kSilence, static_cast<size_t>(length));
+      std::memset(stream, 0, static_cast<size_t>(length));
       playQueue.playing = false;
       underruns++;
       return;
@@ -142,7 +137,7 @@ void SDLCALL AudioCallback(void*, Uint8* stream, int length) { PlayInto(stream, 
 void CatchUpVirtualDevice() {
   if (!waveOpen || !VirtualDeviceOn()) return;
   double now = ClockMs();
-  int bytes = virtualDevice.pullSamples * openChannels;
+  int bytes = virtualDevice.pullSamples * openChannels * kSampleBytes;
   virtualDevice.scratch.resize(static_cast<size_t>(bytes));
   while (virtualDevice.nextPull <= now) {
     PlayInto(virtualDevice.scratch.data(), bytes, virtualDevice.nextPull);
@@ -162,7 +157,7 @@ bool OpenSdlDevice(int rate, int channels) {
   if (deviceFailed) return false;
   SDL_AudioSpec wanted{};
   wanted.freq = rate;
-  wanted.format = AUDIO_U8;
+  wanted.format = AUDIO_S16SYS;
   wanted.channels = static_cast<Uint8>(channels);
   wanted.samples = kDevicePullSamples;
   wanted.callback = AudioCallback;
@@ -196,9 +191,10 @@ bool WaveOutOpen(int rate, int channels) {
   WaveOutClose();
   waveOpen = true;
   openChannels = channels;
-  bytesPerMs = rate * channels / 1000.0;
+  bytesPerMs = rate * channels * kSampleBytes / 1000.0;
   playQueue = PlayQueue{};
   playQueue.lastPullAt = ClockMs();
+  playQueue.openedAt = playQueue.lastPullAt;
   devicePullSamples = 0;
   serverSamples = 0;
   WavCaptureFormat(rate, channels);
@@ -221,7 +217,8 @@ void WaveOutWrite(WaveBuffer* buffer) {
     buffer->done.store(true, std::memory_order_release);
     return;
   }
-  if (waveOpen) WavCaptureAppend(buffer->data, buffer->length, openChannels);
+  if (waveOpen)
+    WavCaptureAppend(reinterpret_cast<const int16_t*>(buffer->data), buffer->length / kSampleBytes, openChannels);
   buffer->done.store(false, std::memory_order_release);
   if (waveOpen && (DevicePulls() || holdBuffers)) {
     Lock();
@@ -275,11 +272,13 @@ uint32_t WaveOutUnderruns() {
   return count;
 }
 
-uint32_t WaveOutStaleBuffers() {
+bool WaveOutStarting() {
+  if (!waveOpen || !DevicePulls()) return false;
   Lock();
-  uint32_t count = staleBuffers;
+  bool starting = !playQueue.playedSinceOpen && playQueue.count >= kStartBuffers &&
+                  ClockMs() - playQueue.openedAt < kStartWaitMs;
   Unlock();
-  return count;
+  return starting;
 }
 
 void WaveOutShutdown() {

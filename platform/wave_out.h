@@ -13,7 +13,8 @@ struct WaveBuffer {
   bool prepared = false;
 };
 
-// 8-bit unsigned PCM at `rate` with 1 or 2 channels. Returns false when no
+// Signed 16-bit PCM in the machine's byte order at `rate` with 1 or 2
+// channels; a buffer's data and length are its bytes. Returns false when no
 // device could be opened: writes are then lost (and still captured by --wav).
 // The first failure of a run is told on standard error in one line with the
 // audio library's reason; later opens in the same run do not try again.
@@ -23,9 +24,8 @@ void WaveOutUnprepare(WaveBuffer* buffer);
 // Queues the buffer; its done flag is cleared now and set once played. With
 // PlatformOptions::wavPath set its bytes are also appended to that file.
 // The device starts playing once two buffers are queued, and after running
-// dry it waits for two again, so one late buffer makes one gap. A device
-// that has not started and pulls nothing for 50 ms keeps only the newest
-// two (a server may take a second or two to start).
+// dry it waits for two again, so one late buffer makes one gap. Every
+// buffer queued is played, however long the device takes to start.
 void WaveOutWrite(WaveBuffer* buffer);
 // Stops playback and marks every queued buffer done.
 void WaveOutReset();
@@ -43,10 +43,13 @@ int32_t WaveOutPullSamples();
 // Samples per channel a sound server holds beyond that pull, as far as it is
 // known (PulseAudio: the latency it was asked for); 0 otherwise.
 int32_t WaveOutServerSamples();
-// Over the whole run: times the playing device found the queue empty, and
-// buffers left unplayed because newer ones came before the device started.
+// Over the whole run: times the playing device found the queue empty.
 uint32_t WaveOutUnderruns();
-uint32_t WaveOutStaleBuffers();
+// True while a device opened with the start level queued has not begun to
+// play (a sound server can take a second or two to start a stream), for at
+// most 3 s after the open: the frames wait for it instead of making blocks
+// that would find the ring full.
+bool WaveOutStarting();
 
 // Headless test hooks. While held, written buffers stay busy (done clear)
 // until WaveOutFinishQueued marks one played: position 0 is the oldest still

@@ -18,14 +18,11 @@
 #include <string>
 #include <utility>
 
+#include "core/file_stem.h"
+
 namespace {
 
-bool EndsWith(const std::string& name, const char* suffix) {
-  size_t length = std::strlen(suffix);
-  return name.size() >= length && strcasecmp(name.c_str() + name.size() - length, suffix) == 0;
-}
-
-bool IsArchivePath(const std::string& path) { return EndsWith(path, ".zip"); }
+bool IsArchivePath(const std::string& path) { return EndsWithIgnoringCase(path, ".zip"); }
 
 std::string TooLarge(uint64_t bytes) {
   return "larger than 8 MiB (" + std::to_string(bytes) + " bytes)";
@@ -143,8 +140,8 @@ std::string LoadPlainFile(const std::string& path, std::vector<uint8_t>* image) 
   return "";
 }
 
-bool SegaEntry(const std::string& name) { return EndsWith(name, ".gg") || EndsWith(name, ".sms"); }
-bool GameBoyEntry(const std::string& name) { return EndsWith(name, ".gb") || EndsWith(name, ".gbc"); }
+bool SegaEntry(const std::string& name) { return EndsWithIgnoringCase(name, ".gg") || EndsWithIgnoringCase(name, ".sms"); }
+bool GameBoyEntry(const std::string& name) { return EndsWithIgnoringCase(name, ".gb") || EndsWithIgnoringCase(name, ".gbc"); }
 
 }  // namespace
 
@@ -181,9 +178,9 @@ std::string ReadSegaImage(const std::string& path, RomFile* rom) {
       return true;
     };
     reason = LoadFromArchive(path, wanted, ".gg or .sms", &rom->bytes);
-    rom->console = EndsWith(taken, ".gg") ? Console::GameGear : Console::MasterSystem;
+    rom->console = EndsWithIgnoringCase(taken, ".gg") ? Console::GameGear : Console::MasterSystem;
   } else {
-    rom->console = EndsWith(path, ".gg") ? Console::GameGear : Console::MasterSystem;  // whether or not it opens
+    rom->console = EndsWithIgnoringCase(path, ".gg") ? Console::GameGear : Console::MasterSystem;  // whether or not it opens
     reason = LoadPlainFile(path, &rom->bytes);
   }
   if (!reason.empty()) {

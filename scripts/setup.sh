@@ -21,7 +21,24 @@ packages=(
   openbox libx11-dev xdg-user-dirs
   # make install's test: the desktop entry's checker
   desktop-file-utils
+  # the browser version (make web) and its page tests: Emscripten, the
+  # Chromium the tests drive, Node.js for the driver
+  emscripten chromium nodejs
 )
+# Debian's npm, unless the installed Node.js brings its own.
+if ! command -v npm >/dev/null; then
+  packages+=(npm)
+fi
+
+# The page tests' driver, from the npm registry at the version the lock
+# file names; it drives the system's Chromium and downloads no browser.
+web_tests="$(cd "$(dirname "$0")/.." && pwd)/tests/web"
+install_web_driver() {
+  if [ ! -f "$web_tests/node_modules/playwright-core/package.json" ]; then
+    echo "setup: installing the page tests' driver (npm ci in tests/web)"
+    PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --prefix "$web_tests" --no-audit --no-fund --loglevel=error
+  fi
+}
 
 missing=()
 for package in "${packages[@]}"; do
@@ -30,6 +47,7 @@ for package in "${packages[@]}"; do
   fi
 done
 if [ ${#missing[@]} -eq 0 ]; then
+  install_web_driver
   exit 0
 fi
 
@@ -68,3 +86,4 @@ apt_get() {
 }
 apt_get update -q
 apt_get install -y -q --no-install-recommends "${missing[@]}"
+install_web_driver

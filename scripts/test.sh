@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Every test: the normal build with its test suites and end-to-end scripts,
+# the browser page in headless Chromium,
 # the same suites built with AddressSanitizer and UndefinedBehaviorSanitizer,
 # and every fuzz target over its committed corpus plus a bounded run.
 set -euo pipefail
@@ -15,6 +16,17 @@ echo "== normal build and tests"
 cmake -S . -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$out/build" -j "$jobs"
 ctest --test-dir "$out/build" --output-on-failure --timeout 600 -j "$jobs"
+
+echo "== browser page"
+# The page in WebAssembly, driven in headless Chromium against the program
+# just built; without Emscripten (the set-up installs it) there is nothing
+# to drive.
+if command -v em++ >/dev/null; then
+  make --no-print-directory -j "$jobs" web-files WEB_OUT="$out/build-web" WEB_OBJ="$out/build-web-obj"
+  node tests/web/page_test.mjs "$out/build-web" "$out/build/tavrix"
+else
+  echo "browser page tests skipped: em++ (Debian's emscripten) is not installed; scripts/setup.sh installs it"
+fi
 
 echo "== sanitizer build and tests"
 cmake -S . -B "$out/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVRIX_SANITIZE=ON

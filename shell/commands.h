@@ -22,8 +22,9 @@ enum CommandId : uint32_t {
   CmdScreenshot = 40044,
   CmdFullScreen = 40045,
   CmdRecentMenu = 40046,  // opens File > Recent (never posted)
+  CmdCheats = 40047,
   CmdRecentFirst = 40050, // File > Recent entry i is CmdRecentFirst + i
-  CmdLinkMenu = 40047,    // opens File > Link (never posted)
+  CmdLinkMenu = 40048,    // opens File > Link (never posted)
   CmdLinkWait = 40070,    // File > Link: wait for a partner, join one, leave
   CmdLinkJoin = 40071,
   CmdLinkLeave = 40072,

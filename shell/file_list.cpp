@@ -8,21 +8,14 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/file_stem.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 // The filter table, in its order: files are gathered pattern by pattern.
 const char* const kFilterExtensions[] = {".GG", ".SMS", ".GB", ".GBC", ".ZIP"};
-
-bool EndsWithIgnoringCase(const std::string& name, const std::string& suffix) {
-  if (name.size() < suffix.size()) return false;
-  for (size_t i = 0; i < suffix.size(); i++) {
-    unsigned char a = name[name.size() - suffix.size() + i];
-    if (std::toupper(a) != static_cast<unsigned char>(suffix[i])) return false;
-  }
-  return true;
-}
 
 int64_t WriteTimeOf(const fs::directory_entry& entry) {
   std::error_code error;

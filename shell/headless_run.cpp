@@ -15,9 +15,11 @@
 
 #include "host/app_state.h"
 #include "host/capture.h"
+#include "host/cheat_list.h"
 #include "host/display_output.h"
 #include "host/frame_pacing.h"
 #include "host/launch.h"
+#include "host/loops/shown_frame.h"
 #include "host/rom_loader.h"
 #include "host/save_files.h"
 #include "host/sound_output.h"
@@ -25,6 +27,7 @@
 #include "platform/folders.h"
 #include "platform/platform.h"
 #include "shell/demo.h"
+#include "shell/headless_debug.h"
 
 namespace {
 
@@ -32,6 +35,7 @@ int32_t framesDone = 0;
 int32_t quitAfter = -1;
 std::vector<PressSpan> presses;
 uint32_t scriptedBits = 0;  // the PadBits the script holds now
+bool scriptsRewind = false;  // a --press holds the rewind key
 volatile std::sig_atomic_t interrupted = 0;
 
 void OnInterrupt(int) { interrupted = 1; }
@@ -47,8 +51,10 @@ void OnFrameWait() {
   uint32_t held = 0;
   for (const PressSpan& span : presses)
     if (framesDone >= span.firstFrame && framesDone <= span.lastFrame) held |= span.buttons;
-  PadBits = (PadBits & ~scriptedBits) | held;  // keys of a real keyboard stay
-  scriptedBits = held;
+  const uint32_t buttons = held & ~kRewindPress;
+  PadBits = (PadBits & ~scriptedBits) | buttons;  // keys of a real keyboard stay
+  scriptedBits = buttons;
+  if (scriptsRewind) rewindKeyHeld = (held & kRewindPress) != 0;
 }
 
 }  // namespace
@@ -58,6 +64,8 @@ void InstallFrameScript(const Options& options) {
   quitAfter = options.frames;
   presses = options.presses;
   scriptedBits = 0;
+  scriptsRewind = false;
+  for (const PressSpan& span : presses) scriptsRewind |= (span.buttons & kRewindPress) != 0;
   frameHook = OnFrameWait;
 }
 
@@ -160,6 +168,8 @@ void PrintRunStats(int32_t frames, double seconds) {
   std::printf("frames=%d seconds=%.3f fps=%.1f\n", frames, seconds, seconds > 0 ? frames / seconds : 0.0);
   std::string sound = SoundStatsLine();
   if (!sound.empty()) std::printf("%s\n", sound.c_str());
+  if (settings.rewind)
+    std::printf("rewind frames=%zu bytes=%zu\n", LastRewindFrames(), LastRewindBytes());
 }
 
 bool OpenCommandLineCaptures(const Options& options) {
@@ -178,8 +188,10 @@ int RunHeadless(const Options& options) {
   // No stored settings: the defaults, with throttle off unless asked for.
   settings = Settings{};
   settings.throttle = 0;
+  settings.rewind = 0;
   ApplyOptionSettings(options, &settings);
   RequestLinkFromOptions(options);
+  commandLineCheats = options.cheats;
 
   PlatformOptions platform;
   platform.backend = PlatformBackend::Headless;
@@ -203,6 +215,16 @@ int RunHeadless(const Options& options) {
   } else {
     currentPath = path;
     const bool accepted = ChooseImageToOpen(path);
+    // The script is read before the game starts: a line it cannot read
+    // ends the run with the usage status.
+    const bool debugging = accepted && WantsDebugger(options);
+    int debugStatus = 0;
+    if (debugging && !PrepareDebugger(options, path, isGameGear, &debugStatus)) {
+      CloseCaptures();
+      PlatformShutdown();
+      return debugStatus;
+    }
+    if (debugging) InstallDebugger();
     int messagesBefore = ErrorMessageCount();
     auto started = std::chrono::steady_clock::now();
     if (accepted) {
@@ -212,6 +234,7 @@ int RunHeadless(const Options& options) {
       for (int signal : kEndingSignals) std::signal(signal, SIG_DFL);
       frameHook = nullptr;
     }
+    if (debugging) EndDebugger();
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     // A name no loader takes gets the message too.
     if (!romLoaded && ErrorMessageCount() == messagesBefore)

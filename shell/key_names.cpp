@@ -78,5 +78,6 @@ std::string BindingKeysText(int binding) {
 std::string BindingControllerText(int binding) {
   if (binding >= BindUp && binding <= BindStart) return kControllerNames[binding];
   if (binding == BindPause) return "Controller Guide";
+  if (binding == BindRewind) return "Controller Left shoulder";
   return "";
 }

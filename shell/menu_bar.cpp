@@ -71,6 +71,7 @@ std::vector<MenuEntry> MenuEntries(MenuPopup popup) {
       return {
           {"Settings", CmdSettings, false, ""},
           {"Define Keys", CmdDefineKeys, false, ""},
+          {"Cheats", CmdCheats, true, ""},
       };
     case MenuLink:
       return {

@@ -1,9 +1,12 @@
 #include "shell/options.h"
 
+#include <cstdlib>
 #include <cstring>
 
+#include "core/cheat_codes.h"
 #include "host/app_state.h"
 #include "host/link/link_service.h"
+#include "roms/rom_files.h"
 
 namespace {
 
@@ -20,23 +23,36 @@ const char kUsage[] =
     "  --screenshot FILE       at exit write the picture as PNG: 160 x 144 (Game Gear,\n"
     "                          Game Boy), 256 x 192 (Master System)\n"
     "  --wav FILE              write every sample handed to the sound output as a WAV\n"
-    "                          file (8-bit unsigned PCM, 44100 Hz, 1 or 2 channels)\n"
+    "                          file (signed 16-bit PCM, 44100 Hz, 1 or 2 channels)\n"
     "  --press F1-F2:BUTTONS   hold console buttons (comma list of up, down, left,\n"
     "                          right, a, b, select, start) from frame F1 to frame F2;\n"
-    "                          may repeat\n"
+    "                          may repeat; the button rewind holds the rewind key\n"
+    "                          (and turns --rewind on)\n"
+    "  --rewind                keep a rewind history of the last 60 s\n"
+    "  --run-ahead N           run N frames (0 to 4) ahead of the one shown\n"
+    "  --cheat CODE            turn a cheat code on for this run; may repeat\n"
     "  --serial FILE           Game Boy: append each byte the game sends through the\n"
     "                          serial port (SB at the moment SC is written with bit 7\n"
     "                          set); - is standard output\n"
     "  --debug-console FILE    Game Gear / Master System: append the text the game\n"
     "                          writes to the homebrew debug console ports; - is\n"
     "                          standard output\n"
+    "  --debug-script FILE     headless: run the debugger's commands of FILE (one a\n"
+    "                          line, # comments); the labels of the game's .sym,\n"
+    "                          .noi or .map beside it are known\n"
+    "  --trace FILE            headless: write one line of the processor's state\n"
+    "                          for each instruction run\n"
+    "  --ly N                  Game Boy: LY reads as N (0x90 for the logs of the\n"
+    "                          Gameboy Doctor tool)\n"
     "  --stereo, --frameskip, --throttle, --autoload, --no-sound, --no-sprite-limit\n"
     "                          set that setting for this run\n"
     "  --model auto|dmg|cgb    the Game Boy for this run: automatic (the Color for\n"
     "                          every game), the original Game Boy, the Color\n"
     "  --stats                 at exit print one line frames=N seconds=S fps=F,\n"
     "                          and when a sound device played, one line\n"
-    "                          sound queue_ms=MIN/AVG/MAX dropped=N underruns=M\n"
+    "                          sound queue_ms=MIN/AVG/MAX dropped=N underruns=M;\n"
+    "                          with a rewind history, one line rewind frames=N\n"
+    "                          bytes=B (the frames it holds and their bytes)\n"
     "  --link-listen [ADDRESS:]PORT\n"
     "                          wait for a partner's link cable at ADDRESS (127.0.0.1\n"
     "                          unless given) and PORT (7766 is the usual one);\n"
@@ -81,8 +97,8 @@ bool ParseCount(const std::string& text, int32_t* value) {
 }
 
 uint32_t ButtonBit(const std::string& name) {
-  static const char* const kNames[] = {"up", "down", "left", "right", "a", "b", "select", "start"};
-  for (uint32_t i = 0; i < 8; i++)
+  static const char* const kNames[] = {"up", "down", "left", "right", "a", "b", "select", "start", "rewind"};
+  for (uint32_t i = 0; i < 9; i++)
     if (name == kNames[i]) return 1u << i;
   return 0;
 }
@@ -110,7 +126,7 @@ bool ParsePress(const std::string& text, PressSpan* span, std::string* error) {
     uint32_t bit = ButtonBit(name);
     if (!bit) {
       *error = "--press " + text + ": unknown button \"" + name +
-               "\" (up, down, left, right, a, b, select, start)";
+               "\" (up, down, left, right, a, b, select, start, rewind)";
       return false;
     }
     span->buttons |= bit;
@@ -177,6 +193,7 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
         {"--version", &Options::version},   {"--fullscreen", &Options::fullScreen},
         {"--verbose", &Options::verbose},
         {"--no-sprite-limit", &Options::noSpriteLimit},
+        {"--rewind", &Options::rewind},
     };
     bool matched = false;
     for (const Flag& flag : kFlags) {
@@ -203,6 +220,16 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
       PressSpan span;
       if (!takeValue(&text) || !ParsePress(text, &span, error)) return false;
       options->presses.push_back(span);
+      if (span.buttons & kRewindPress) options->rewind = true;
+    } else if (name == "--run-ahead") {
+      if (!takeValue(&text)) return false;
+      if (!ParseCount(text, &options->runAhead) || options->runAhead > 4) {
+        *error = "--run-ahead wants a whole number from 0 to 4, not \"" + text + "\"";
+        return false;
+      }
+    } else if (name == "--cheat") {
+      if (!takeValue(&text)) return false;
+      options->cheats.push_back(text);
     } else if (name == "--scale") {
       if (!takeValue(&text)) return false;
       if (!ParseCount(text, &options->scale) || options->scale < 1 || options->scale > 16) {
@@ -233,6 +260,19 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
       if (!takeValue(&options->serialPath)) return false;
     } else if (name == "--debug-console") {
       if (!takeValue(&options->debugConsolePath)) return false;
+    } else if (name == "--debug-script") {
+      if (!takeValue(&options->debugScriptPath)) return false;
+    } else if (name == "--trace") {
+      if (!takeValue(&options->tracePath)) return false;
+    } else if (name == "--ly") {
+      if (!takeValue(&text)) return false;
+      char* end = nullptr;
+      const long ly = std::strtol(text.c_str(), &end, 0);
+      if (*end != '\0' || ly < 0 || ly > 255) {
+        *error = "--ly wants a number from 0 to 255 (0x90 or 144), not \"" + text + "\"";
+        return false;
+      }
+      options->fixedLy = static_cast<int32_t>(ly);
     } else {
       *error = "unknown option " + name;
       return false;
@@ -246,9 +286,29 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
     *error = "--link-listen and --link-connect cannot both be given";
     return false;
   }
+  // The window has no debugger console yet: these would be ignored there.
+  if (!options->headless && (!options->debugScriptPath.empty() || !options->tracePath.empty() || options->fixedLy >= 0)) {
+    *error = "--debug-script, --trace and --ly need --headless";
+    return false;
+  }
   if (options->headless && !options->demo && options->romPath.empty()) {
     *error = "--headless needs a ROM image or --demo";
     return false;
+  }
+  // Each code is read as the machine the image's name picks reads it (the
+  // demo is a Game Boy game); without a name either machine may take it.
+  bool sega = false;
+  const bool known = options->demo || PickMachineByName(options->romPath, &sega);
+  for (const std::string& code : options->cheats) {
+    std::vector<CheatPatch> patches;
+    std::string reason, segaReason;
+    const bool readable = known ? DecodeCheatCode(sega ? Console::GameGear : Console::GameBoy, code, &patches, &reason)
+                                : DecodeCheatCode(Console::GameBoy, code, &patches, &reason) ||
+                                      DecodeCheatCode(Console::GameGear, code, &patches, &segaReason);
+    if (!readable) {
+      *error = "--cheat " + code + ": " + reason;
+      return false;
+    }
   }
   return true;
 }
@@ -274,4 +334,6 @@ void ApplyOptionSettings(const Options& options, Settings* target) {
   if (options.noSound) target->useSound = 0;
   if (options.model >= 0) target->gbModel = static_cast<uint32_t>(options.model);
   if (options.noSpriteLimit) target->noSpriteLimit = 1;
+  if (options.rewind) target->rewind = 1;
+  if (options.runAhead >= 0) target->runAhead = static_cast<uint32_t>(options.runAhead);
 }

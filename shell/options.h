@@ -8,8 +8,9 @@
 struct PressSpan {
   int32_t firstFrame;
   int32_t lastFrame;
-  uint32_t buttons;  // PadBits mask
+  uint32_t buttons;  // PadBits mask, and kRewindPress for the rewind key
 };
+constexpr uint32_t kRewindPress = 1u << 8;
 
 struct Options {
   std::string romPath;
@@ -20,11 +21,19 @@ struct Options {
   std::vector<PressSpan> presses;
   std::string serialPath;
   std::string debugConsolePath;
+  // The debugger, headless: a command script, a trace file, a fixed LY
+  // (-1: none).
+  std::string debugScriptPath;
+  std::string tracePath;
+  int32_t fixedLy = -1;
   // Settings forced for this run.
   bool stereo = false, frameSkip = false, throttle = false, autoLoad = false, noSound = false;
   int32_t model = -1;  // --model: 0 auto, 1 dmg, 2 cgb; -1 as stored
   bool noSpriteLimit = false;  // every sprite of a line drawn
   bool stats = false;
+  bool rewind = false;     // keep a rewind history (also on with a rewind --press)
+  int32_t runAhead = -1;   // 0 to 4 frames; -1: the setting's
+  std::vector<std::string> cheats;  // codes turned on for this run, as given
   bool demo = false;
   bool help = false;
   bool version = false;

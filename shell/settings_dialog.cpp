@@ -16,12 +16,13 @@ namespace {
 
 constexpr uint32_t kTabKey = 0x09, kPageUpKey = 0x21, kPageDownKey = 0x22;
 constexpr uint32_t kVolumeStep = 5;
+constexpr int kRewindStep = 10, kShortestRewind = 10, kLongestRewind = 300;
 
-enum ItemKind { Box, Choice, Volume, ChannelBox, Shade };
+enum ItemKind { Box, Choice, Volume, ChannelBox, Shade, Seconds };
 
 // One line of a page: a box over a 0/1 field, a choice among `choices`, the
-// volume, a channel's box (bit `index` of a mute mask: ticked = heard), or
-// one of the player's own four shades.
+// volume, a channel's box (bit `index` of a mute mask: ticked = heard), one
+// of the player's own four shades, or the rewind's length in seconds.
 struct Item {
   ItemKind kind;
   const char* text;
@@ -34,6 +35,7 @@ struct Item {
 const char* const kModels[] = {"Automatic", "Game Boy", "Game Boy Color"};
 const char* const kPalettes[] = {"Grey", "Green, as the original screen", "My own four colours"};
 const char* const kFilters[] = {"Sharp pixels", "Smooth scaling", "LCD grid (handhelds)"};
+const char* const kRunAhead[] = {"Off", "1 frame", "2 frames", "3 frames", "4 frames"};
 
 const Item kGeneral[] = {
     {Box, "Sound support", &Settings::useSound},      {Box, "Stereo", &Settings::stereo},
@@ -65,6 +67,12 @@ const Item kGameBoy[] = {
     {Shade, "Own colour 4 (darkest)", nullptr, nullptr, 0, 3},
 };
 
+const Item kPlay[] = {
+    {Box, "Rewind (hold Backspace)", &Settings::rewind},
+    {Seconds, "Rewind length", &Settings::rewindSeconds},
+    {Choice, "Run ahead", &Settings::runAhead, kRunAhead, 5},
+};
+
 struct Page {
   const char* name;
   const Item* items;
@@ -75,6 +83,7 @@ const Page kPages[kSettingsPageCount] = {
     {"Video", kVideo, static_cast<int>(std::size(kVideo))},
     {"Sound", kSound, static_cast<int>(std::size(kSound))},
     {"Game Boy", kGameBoy, static_cast<int>(std::size(kGameBoy))},
+    {"Play", kPlay, static_cast<int>(std::size(kPlay))},
 };
 
 ModalDialog dialog;
@@ -85,10 +94,13 @@ int DoneFocus() { return kPages[settingsDialog.page].count; }
 int CancelFocus() { return DoneFocus() + 1; }
 
 void Done() {
+  const bool rewindChanged = settings.rewind != settingsDialog.edited.rewind ||
+                             settings.rewindSeconds != settingsDialog.edited.rewindSeconds;
   settings = settingsDialog.edited;
   SaveSettings();
   // The running game hears and shows the new choices from its next frame.
   ApplyMachineOptions();
+  if (rewindChanged) ApplyRewindSettings();
   EndModal(&dialog, kDialogOk);
 }
 
@@ -103,6 +115,11 @@ void Step(const Item& item, int direction) {
     case Volume: {
       int volume = static_cast<int>(edited.volume) + (direction < 0 ? -1 : 1) * static_cast<int>(kVolumeStep);
       edited.volume = static_cast<uint32_t>(std::clamp(volume, 0, 100));
+      break;
+    }
+    case Seconds: {
+      const int seconds = static_cast<int>(edited.*item.field) + (direction < 0 ? -kRewindStep : kRewindStep);
+      edited.*item.field = static_cast<uint32_t>(std::clamp(seconds, kShortestRewind, kLongestRewind));
       break;
     }
     case Shade: break;  // the colour picker takes the mouse
@@ -148,6 +165,13 @@ void DrawItem(const Item& item, int i) {
       int volume = static_cast<int>(edited.volume);
       ImGui::SetNextItemWidth(-1);
       if (ImGui::SliderInt("##volume", &volume, 0, 100, "Volume %d%%")) edited.volume = static_cast<uint32_t>(volume);
+      break;
+    }
+    case Seconds: {
+      int seconds = std::clamp(static_cast<int>(edited.*item.field), kShortestRewind, kLongestRewind);
+      ImGui::SetNextItemWidth(-1);
+      if (ImGui::SliderInt("##seconds", &seconds, kShortestRewind, kLongestRewind, "Rewind length %d s"))
+        edited.*item.field = static_cast<uint32_t>(seconds);
       break;
     }
     case Shade: {
@@ -223,7 +247,8 @@ void SettingsDialogKey(uint32_t key, bool) {
     case VkRight:
       if (focus >= DoneFocus()) {
         focus = focus == DoneFocus() ? CancelFocus() : DoneFocus();
-      } else if (page.items[focus].kind == Choice || page.items[focus].kind == Volume) {
+      } else if (page.items[focus].kind == Choice || page.items[focus].kind == Volume ||
+                 page.items[focus].kind == Seconds) {
         Step(page.items[focus], key == VkLeft ? -1 : 1);
       }
       break;

@@ -1,12 +1,13 @@
-// The "Settings" dialog: its pages General (the six switches), Video, Sound
-// and Game Boy, with Done (stores them) and Cancel (changes nothing).
+// The "Settings" dialog: its pages General (the six switches), Video, Sound,
+// Game Boy and Play (rewind and run-ahead), with Done (stores them) and
+// Cancel (changes nothing).
 #pragma once
 
 #include <cstdint>
 
 #include "host/app_state.h"
 
-enum SettingsPage { PageGeneral, PageVideo, PageSound, PageGameBoy, kSettingsPageCount };
+enum SettingsPage { PageGeneral, PageVideo, PageSound, PageGameBoy, PagePlay, kSettingsPageCount };
 
 struct SettingsDialogState {
   Settings edited;  // the values as the dialog shows them
@@ -24,6 +25,6 @@ int SettingsPageItems(int page);
 // Returns kDialogOk or kDialogCancel.
 int RunSettingsDialog();
 // Up and Down move between the page's items and the buttons, Space and
-// Enter tick a box or step a choice, Left and Right step a choice or the
-// volume, Tab and Page Down go to the next page, Page Up to the previous.
+// Enter tick a box or step a choice, Left and Right step a choice, the
+// volume or the rewind's length, Tab and Page Down go to the next page, Page Up to the previous.
 void SettingsDialogKey(uint32_t virtualKey, bool repeat);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "host/cheat_list.h"
 #include "host/launch.h"
 #include "host/notices.h"
 #include "platform/folders.h"
@@ -35,7 +36,10 @@ const Switch kChoices[] = {{"GbModel", &Settings::gbModel, 2},
                            {"MutedGameBoy", &Settings::mutedGameBoy, 15},
                            {"MutedSoundGenerator", &Settings::mutedSoundGenerator, 15},
                            {"PictureFilter", &Settings::pictureFilter, 2},
-                           {"NoSpriteLimit", &Settings::noSpriteLimit}};
+                           {"NoSpriteLimit", &Settings::noSpriteLimit},
+                           {"Rewind", &Settings::rewind},
+                           {"RewindSeconds", &Settings::rewindSeconds, 300},
+                           {"RunAhead", &Settings::runAhead, 4}};
 
 std::string ShadeValueName(int index) { return "MonoShade" + std::to_string(index); }
 
@@ -149,6 +153,9 @@ void ApplySettingsOverrides(const Options& options) {
   force(&Settings::useSound, options.noSound, 0);
   force(&Settings::gbModel, options.model >= 0, static_cast<uint32_t>(options.model));
   force(&Settings::noSpriteLimit, options.noSpriteLimit, 1);
+  force(&Settings::rewind, options.rewind, 1);
+  force(&Settings::runAhead, options.runAhead >= 0, static_cast<uint32_t>(options.runAhead));
+  commandLineCheats = options.cheats;
 }
 
 std::string CutBackToFolder(const std::string& path) {

@@ -12,6 +12,7 @@
 #include "host/frame_pacing.h"
 #include "host/launch.h"
 #include "host/link/link_service.h"
+#include "host/loops/shown_frame.h"
 #include "host/notices.h"
 #include "host/rom_loader.h"
 #include "host/sound_output.h"
@@ -20,6 +21,7 @@
 #include "platform/platform.h"
 #include "shell/about_dialog.h"
 #include "shell/artwork.h"
+#include "shell/cheats_dialog.h"
 #include "shell/commands.h"
 #include "shell/file_browser.h"
 #include "shell/key_definitions.h"
@@ -68,7 +70,7 @@ uint32_t throttleBeforeFastForward = 1;
 void Post(uint32_t id, uint32_t wParam = 0) { PostAppMessage(Message{0, id, wParam, 0}); }
 void Invalidate() { Post(MsgPaint); }
 
-void OpenSound() { SoundOpen(44100, 60, settings.stereo ? 2 : 1); }
+void OpenSound() { SoundOpen(kSampleRate, 60, settings.stereo ? 2 : 1); }
 
 uint32_t BoundKey(int binding) { return keyBindings[binding].key & 0xFF; }
 
@@ -266,6 +268,7 @@ void Command(uint32_t id) {
       break;
     case CmdOpen: OpenImage(); break;
     case CmdDefineKeys: RunKeyDefinitionsDialog(); break;
+    case CmdCheats: RunCheatsDialog(); break;
     case CmdResetGame: ResetRunningGame(); break;
     case CmdSaveState: SaveChosenSlot(); break;
     case CmdLoadState: LoadChosenSlot(); break;
@@ -313,6 +316,8 @@ void KeyDown(uint32_t code, bool repeat) {
     if (!repeat) Post(MsgCommand, CmdPauseResume);
   } else if (code == BoundKey(BindReset)) {
     if (!repeat) ResetRunningGame();
+  } else if (code == BoundKey(BindRewind)) {
+    rewindKeyHeld = true;  // the game runs back while it is held
   } else if (KeyTable[code & 0xFF]) {
     // A key bound to a console button stays that button.
     PadBits |= KeyTable[code & 0xFF];
@@ -323,6 +328,7 @@ void KeyDown(uint32_t code, bool repeat) {
 
 void KeyUp(uint32_t code) {
   if (code == kTabKey) EndFastForward();
+  if (code == BoundKey(BindRewind)) rewindKeyHeld = false;
   if (gameRunning) PadBits &= ~KeyTable[code & 0xFF];
 }
 
@@ -338,6 +344,8 @@ void ControllerButtonDown(uint32_t button) {
   }
   if (button == ControllerGuide) {
     Post(MsgCommand, CmdPauseResume);
+  } else if (button == ControllerLeftShoulder) {
+    rewindKeyHeld = true;
   } else {
     PadBits |= ControllerMask(button);
   }
@@ -438,12 +446,14 @@ void MainWindowProc(const Message& m) {
     case MsgControllerDown: ControllerButtonDown(m.wParam); break;
     case MsgControllerUp:
       if (gameRunning) PadBits &= ~ControllerMask(m.wParam);
+      if (m.wParam == ControllerLeftShoulder) rewindKeyHeld = false;
       break;
     case MsgPaint: PaintMainWindow(); break;
     case MsgKillFocus:
       CloseMenu();
       heldForMenu = false;  // a pause for the lost focus stays until the player resumes
       EndFastForward();
+      rewindKeyHeld = false;
       if (gameRunning && !paused) PauseGame();
       break;
     case MsgSetFocus: break;  // regaining the focus leaves a paused game paused

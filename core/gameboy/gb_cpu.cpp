@@ -3,6 +3,7 @@
 #include "core/gameboy/gb_cpu.h"
 
 #include "core/gameboy/gb_cpu_ops.h"
+#include "core/gameboy/gb_debug.h"
 #include "core/gameboy/gb_io.h"
 #include "core/gameboy/gb_memory.h"
 #include "core/gameboy/gb_machine.h"
@@ -183,7 +184,10 @@ uint16_t GbDispatchInterrupt(uint16_t pc) {
 #define GB_ALU_ROW(aluOp, hi, half, immediate) \
   GB_ALU_ROW_##half(aluOp, hi) OP(immediate) Alu(r, aluOp, FetchImmediate(r)); NEXT;
 
-void GbCpuRun(int32_t cycles) {
+namespace {
+
+template <bool kDebug>
+void RunSlice(int32_t cycles) {
   const int32_t budget = cycles * gb.speedFactor;
   gb.timer.cycleCounter = static_cast<uint16_t>(gb.timer.cycleCounter + budget);
   TimerCatchUp();
@@ -196,12 +200,46 @@ void GbCpuRun(int32_t cycles) {
 
   // Threaded dispatch: every instruction ends by fetching the next one and
   // jumping to its code through the table, so each has a jump of its own.
-  static const void* const kOps[256] = {
+  // Two builds of this loop: the plain one, and one for the debugger (or a
+  // fixed LY) whose table leads every opcode to debug_step first, then on
+  // through the plain table. A game without either runs the first, untouched.
+  static const void* const kPlainOps[256] = {
       GB_OP_LABELS(0), GB_OP_LABELS(1), GB_OP_LABELS(2), GB_OP_LABELS(3), GB_OP_LABELS(4), GB_OP_LABELS(5),
       GB_OP_LABELS(6), GB_OP_LABELS(7), GB_OP_LABELS(8), GB_OP_LABELS(9), GB_OP_LABELS(A), GB_OP_LABELS(B),
       GB_OP_LABELS(C), GB_OP_LABELS(D), GB_OP_LABELS(E), GB_OP_LABELS(F),
   };
+#define GB_DEBUG_16 &&debug_step, &&debug_step, &&debug_step, &&debug_step, &&debug_step, &&debug_step, \
+      &&debug_step, &&debug_step, &&debug_step, &&debug_step, &&debug_step, &&debug_step, &&debug_step,  \
+      &&debug_step, &&debug_step, &&debug_step
+#define GB_DEBUG_64 GB_DEBUG_16, GB_DEBUG_16, GB_DEBUG_16, GB_DEBUG_16
+  static const void* const kDebugOps[256] = {GB_DEBUG_64, GB_DEBUG_64, GB_DEBUG_64, GB_DEBUG_64};
+#undef GB_DEBUG_64
+#undef GB_DEBUG_16
+  static const void* const* const kOps = kDebug ? kDebugOps : kPlainOps;
   NEXT;
+
+debug_step: {
+    // The opcode has been fetched and pc moved past it; the hook sees the
+    // state before the instruction and may change it.
+    const uint16_t at = static_cast<uint16_t>(r.pc - 1);
+    if (gbDebugHook && !gb.cpu.halted) {  // a halted processor repeats its HALT: no instruction
+      gb.cpu.a = r.a, gb.cpu.f = r.f, gb.cpu.sp = r.sp, gb.cpu.pc = at;
+      if (gbDebugHook->beforeInstruction(at)) {
+        r.a = gb.cpu.a, r.f = gb.cpu.f, r.sp = gb.cpu.sp;
+        r.pc = static_cast<uint16_t>(gb.cpu.pc + 1);
+        SetFetchBase(r, gb.cpu.pc);
+      }
+    }
+    const uint8_t op = FetchByte(r, static_cast<uint16_t>(r.pc - 1));
+    if (op == 0xF0 && gbFixedLy >= 0 && PeekCodeByte(r, r.pc) == 0x44) {
+      r.budget -= GbCycleTable[0xF0];
+      r.pc = static_cast<uint16_t>(r.pc + 1);
+      r.a = static_cast<uint8_t>(gbFixedLy);
+      NEXT;
+    }
+    goto* kPlainOps[op];
+  }
+
     OP(0x00) NEXT;  // NOP
     OP(0x01) { const uint16_t v = FetchWord(r, r.pc); r.b = v >> 8; r.c = v & 0xFF; r.pc += 2; NEXT; }
     OP(0x11) { const uint16_t v = FetchWord(r, r.pc); r.d = v >> 8; r.e = v & 0xFF; r.pc += 2; NEXT; }
@@ -449,4 +487,11 @@ done:
   gb.cpu.f = r.f;
   gb.cpu.sp = r.sp;
   gb.cpu.pc = r.pc;
+}
+
+}  // namespace
+
+void GbCpuRun(int32_t cycles) {
+  if (gbDebugHook || gbFixedLy >= 0) [[unlikely]] RunSlice<true>(cycles);
+  else RunSlice<false>(cycles);
 }

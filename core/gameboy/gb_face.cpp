@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "core/gameboy/gb_cheats.h"
+#include "core/gameboy/gb_debug.h"
 #include "core/gameboy/gb_frame_loop.h"
 #include "core/gameboy/gb_link.h"
 #include "core/gameboy/gb_machine.h"
@@ -14,16 +16,16 @@
 
 namespace {
 
-constexpr int kLinesPerFrame = 155;
 // A frame's samples at 44100 Hz, 60 frames a second.
 constexpr int32_t kFrameSamples = 735;
 
 // Where a frame run without a sound sink plays, so that the channels run on
 // exactly as with one.
-std::vector<uint8_t> unheardSamples;
+std::vector<int16_t> unheardSamples;
 
 void End() {
   GbLinkAttach(nullptr);
+  GbForgetCheats();
   GbMachineClear();
 }
 
@@ -48,28 +50,29 @@ bool Load(const GameImage& game, std::string* error) {
 
 void RunFrame(uint32_t pad, const PictureBuffer& picture, const SoundSink& sound) {
   GbUpdatePad(pad);
-  uint8_t* samples = sound.samples;
-  int32_t bytes = sound.bytes;
+  int16_t* samples = sound.samples;
+  int32_t count = sound.count;
   if (samples) {
     gb.outputChannels = sound.channels == 2 ? 2 : 1;
   } else {
     // The layout of the last frame heard, the usual length.
-    bytes = kFrameSamples * gb.outputChannels;
-    unheardSamples.resize(static_cast<size_t>(bytes));
+    count = kFrameSamples * gb.outputChannels;
+    unheardSamples.resize(static_cast<size_t>(count));
     samples = unheardSamples.data();
   }
-  gb.samples = GbSampleBlock{samples, bytes, 0};
+  gb.samples = GbSampleBlock{samples, count, 0};
   gb.picture = picture.pixels;
   gb.picturePitch = picture.pitch;
   gb.frameLineCount = 0;
   gb.pictureBlanked = 0;
-  for (int line = 0; line < kLinesPerFrame; line++) {
+  for (int line = 0; line < kGbLinesPerFrame; line++) {
     GbLineStep();
     if (GbLinkAttached()) GbLinkSliceEnd();
   }
-  GbWaveFrame(samples, bytes / gb.outputChannels);
+  GbWaveFrame(samples, count / gb.outputChannels);
   gb.samples = GbSampleBlock{};
   gb.picture = nullptr;
+  GbApplyCheatWrites();
 }
 
 void SaveState(std::vector<uint8_t>* state) { GbBuildState(state); }
@@ -101,5 +104,9 @@ extern const MachineFace kGbFace;
 const MachineFace kGbFace = {
     Load,         GbReset,      GbMachineSetOptions, RunFrame, SaveState, LoadState, LargestState, BatteryBytes,
     ReadBattery,  WriteBattery, Title,               SaveStem, Size,      FrameNumber, End,
+    GbSetCheats,  GbMemoryRegions,
+    GbSetDebugHook, GbSetWatches, GbRegisterCount, GbRegisterName, GbReadRegister, GbWriteRegister,
+    GbPeek,         GbPoke,       GbBankAt,        GbDisassemble,  GbTraceLine,    GbSetFixedLy,
+    [](const uint8_t*) {},
     GbLinkAttach,
 };

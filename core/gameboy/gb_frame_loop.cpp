@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int kLinesPerFrame = 155;
 
 inline void RequestVBlank() { gb.interruptFlags |= 0x01; }
 
@@ -79,7 +78,7 @@ void LcdOnLine() {
       GbCpuRun(456);
     }
   }
-  lcd.ly = static_cast<uint8_t>((lcd.ly + 1) % kLinesPerFrame);
+  lcd.ly = static_cast<uint8_t>((lcd.ly + 1) % kGbLinesPerFrame);
   if (lcd.ly == 0) gb.lcdFirstFrame = 0;
 }
 
@@ -100,9 +99,9 @@ void SoundStep() {
   // The two halves cover the whole block, the second one sample longer when
   // the count is odd.
   const int32_t channels = gb.outputChannels == 2 ? 2 : 1;
-  const int32_t total = block.bytes / channels, first = total / 2;
+  const int32_t total = block.count / channels, first = total / 2;
   const int32_t n = gb.frameLineCount == 0 ? first : total - first;
-  if (block.filled < 0 || block.filled + n * channels > block.bytes) return;
+  if (block.filled < 0 || block.filled + n * channels > block.count) return;
   GbSoundHalfFrame(block.data + block.filled, n);
   block.filled += n * channels;
 }
@@ -150,6 +149,10 @@ void GbReset() {
   // Straight into the image, not through the wave log: the unpacked samples stay 0.
   std::memcpy(gb.memoryImage + 0xFF30, kWaveRamPattern, sizeof kWaveRamPattern);
   std::memset(gb.paletteRgb15, 0xCD, sizeof gb.paletteRgb15);
+  // A colour game's host colours come from those words, as after a state
+  // load: a game that never writes its palettes shows the same before and
+  // after one.
+  if (gb.cart.cgbMode) gb.bgPaletteDirty = gb.objPaletteDirty = 0xFFFFFFFFu;
   GbCpuReset();
 }
 

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <string>
 
+// Line steps in a frame: LY 0 to 154, the visible lines first.
+constexpr int kGbLinesPerFrame = 155;
+
 // Power-on state; also the Reset Game command between frames. Battery-backed
 // cartridge RAM is kept.
 void GbReset();

@@ -4,6 +4,7 @@
 
 #include "core/gameboy/gb_cpu.h"
 #include "core/gameboy/gb_frame_loop.h"
+#include "core/gameboy/gb_debug.h"
 #include "core/gameboy/gb_io_internal.h"
 #include "core/gameboy/gb_memory.h"
 #include "core/gameboy/gb_machine.h"
@@ -36,6 +37,11 @@ void SvbkWrite(uint8_t v) {
   GbMapWramBank();
 }
 
+// The Color's own registers (speed switch, banks, HDMA, infrared, colour
+// palettes) are not there on the original Game Boy: they read 0xFF and
+// writes go nowhere.
+inline bool OnColor() { return gb.game.model != GbModel::Monochrome; }
+
 uint8_t Key1Read() {
   if (gb.speedFactor == 2) return 0x80;
   return (gb.memoryImage[0xFF4D] & 1) ? 0x01 : 0x7E;
@@ -59,17 +65,19 @@ uint8_t HighPageRead(uint16_t addr) {
     case 0xFF41: return gb.lcd.stat | 0x80;
     case 0xFF42: return gb.lcd.scy;
     case 0xFF43: return gb.lcd.scx;
-    case 0xFF44: return gb.lcd.ly;
+    case 0xFF44: return GbLyAsRead(gb.lcd.ly);
     case 0xFF45: return gb.lcd.lyc;
     case 0xFF46: return image[addr];  // the last source written
-    case 0xFF4D: return Key1Read();
-    case 0xFF4F: return gb.vramBankOffset != 0 ? 1 : 0;
-    case 0xFF51: case 0xFF52: case 0xFF53: case 0xFF54: case 0xFF55: return GbHdmaRegisterRead(addr);
-    case 0xFF56: return image[addr] | 0x02;
-    case 0xFF68: case 0xFF69: case 0xFF6A: case 0xFF6B: return GbPaletteRegisterRead(addr);
-    case 0xFF6C: return image[addr] & 0x01;
-    case 0xFF75: return image[addr] & 0x70;
-    case 0xFF76: case 0xFF77: return 0;
+    case 0xFF4D: return OnColor() ? Key1Read() : 0xFF;
+    case 0xFF4F: return OnColor() ? (gb.vramBankOffset != 0 ? 1 : 0) : 0xFF;
+    case 0xFF51: case 0xFF52: case 0xFF53: case 0xFF54: case 0xFF55:
+      return OnColor() ? GbHdmaRegisterRead(addr) : 0xFF;
+    case 0xFF56: return OnColor() ? image[addr] | 0x02 : 0xFF;
+    case 0xFF68: case 0xFF69: case 0xFF6A: case 0xFF6B: return OnColor() ? GbPaletteRegisterRead(addr) : 0xFF;
+    case 0xFF6C: return OnColor() ? image[addr] & 0x01 : 0xFF;
+    case 0xFF70: return OnColor() ? image[addr] : 0xFF;
+    case 0xFF75: return OnColor() ? image[addr] & 0x70 : 0xFF;
+    case 0xFF76: case 0xFF77: return OnColor() ? 0 : 0xFF;
     default:
       if (addr >= 0xFF10 && addr <= 0xFF3F) return GbSoundRegisterRead(addr);
       return image[addr];  // plain memory (SB, TMA and the rest, IE)
@@ -116,11 +124,13 @@ void HighPageWrite(uint16_t addr, uint8_t v) {
     case 0xFF47: case 0xFF48: case 0xFF49: GbMonoPaletteWrite(addr, v); break;
     case 0xFF4A: gb.lcd.wy = v; image[addr] = v; break;
     case 0xFF4B: gb.lcd.wxMinus7 = v - 7; image[addr] = v; break;
-    case 0xFF4D: gb.speedSwitchArmed = v & 1; image[addr] = v; break;
-    case 0xFF4F: VbkWrite(v); break;
-    case 0xFF51: case 0xFF52: case 0xFF53: case 0xFF54: case 0xFF55: GbHdmaRegisterWrite(addr, v); break;
-    case 0xFF68: case 0xFF69: case 0xFF6A: case 0xFF6B: GbPaletteRegisterWrite(addr, v); break;
-    case 0xFF70: SvbkWrite(v); break;
+    case 0xFF4D: if (OnColor()) { gb.speedSwitchArmed = v & 1; image[addr] = v; } break;
+    case 0xFF4F: if (OnColor()) VbkWrite(v); break;
+    case 0xFF51: case 0xFF52: case 0xFF53: case 0xFF54: case 0xFF55:
+      if (OnColor()) GbHdmaRegisterWrite(addr, v);
+      break;
+    case 0xFF68: case 0xFF69: case 0xFF6A: case 0xFF6B: if (OnColor()) GbPaletteRegisterWrite(addr, v); break;
+    case 0xFF70: if (OnColor()) SvbkWrite(v); break;
     case 0xFFFF: gb.interruptEnable = v; image[addr] = v; break;
     default: image[addr] = v; break;  // plain memory
   }

@@ -45,8 +45,8 @@ struct GbMix {
 // Where the running frame's samples go: the line step writes the half
 // frames at `filled`, which each one moves on.
 struct GbSampleBlock {
-  uint8_t* data = nullptr;  // nullptr: no samples this frame
-  int32_t bytes = 0;
+  int16_t* data = nullptr;  // nullptr: no samples this frame
+  int32_t count = 0;        // samples, a pair counting two
   int32_t filled = 0;
 };
 
@@ -123,7 +123,7 @@ struct GbMachine {
   // Address-space image (0x0000-0x3FFF bank 0's copy, 0xC000-0xCFFF work
   // RAM bank 0, 0xF000-0xFFFF the register page, OAM and high RAM).
   uint8_t memoryImage[0x10000] = {};
-  uint8_t handlerFlags[0x10000] = {};  // bit 1 read handler, bit 0 write handler (derived)
+  uint8_t handlerFlags[0x10000] = {};  // bit 1 read handler, bit 0 write handler, 2-3 watched (derived)
   uint8_t vramBanks[kGbVramBytes] = {};
   uint8_t wramBanks[kGbWramBytes] = {};
   uint8_t cartRam[kGbCartRamBytes] = {};
@@ -148,15 +148,27 @@ inline int32_t GbStartBankingMode() { return gb.cart.mbcType == 6 ? 1 : 0; }
 
 // ---- Byte access --------------------------------------------------------------
 
+// A watched byte (bits 2 and 3 of handlerFlags, core/gameboy/gb_debug.h)
+// was read or written: the debugger hears of it.
+void GbWatchedAccess(uint16_t addr, bool write);
+
 GB_ALWAYS_INLINE uint8_t GbReadByte(uint16_t addr) {
-  if (gb.handlerFlags[addr] & 2) return gb.pageHandlers[addr >> 12].read(addr);
+  const uint8_t flags = gb.handlerFlags[addr];
+  if (flags & 6) {
+    if (flags & 4) [[unlikely]] GbWatchedAccess(addr, false);
+    if (flags & 2) return gb.pageHandlers[addr >> 12].read(addr);
+  }
   return gb.pageBase[addr >> 12][addr];
 }
 
 GB_ALWAYS_INLINE void GbWriteByte(uint16_t addr, uint8_t value) {
-  if (gb.handlerFlags[addr] != 0) {
-    gb.pageHandlers[addr >> 12].write(addr, value);
-    return;
+  const uint8_t flags = gb.handlerFlags[addr];
+  if (flags != 0) {
+    if (flags & 8) [[unlikely]] GbWatchedAccess(addr, true);
+    if (flags & 1) {
+      gb.pageHandlers[addr >> 12].write(addr, value);
+      return;
+    }
   }
   gb.pageBase[addr >> 12][addr] = value;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/gameboy/gb_clock.h"
+#include "core/gameboy/gb_debug.h"
 #include "core/gameboy/gb_io.h"
 #include "core/gameboy/gb_lcd.h"
 #include "core/gameboy/gb_machine.h"
@@ -60,6 +61,7 @@ void GbBuildMemoryMap() {
   // in the register page: games touch them all the time.
   std::memset(gb.handlerFlags + 0xFE00, 0, 0xA0);
   std::memset(gb.handlerFlags + 0xFF80, 0, 0x7F);
+  GbMarkWatches();  // a debugger's watched bytes stay watched
 }
 
 namespace {

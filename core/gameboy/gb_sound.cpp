@@ -37,10 +37,12 @@ constexpr int32_t kMaxSamples = kStepBufferSamples;
 // already weighed by NR50's volumes: in stereo one buffer a side, in mono
 // one buffer for A x volA + B x volB (GbMix, gb_machine.h).
 
-// Steps of a mix's level to an output byte: 128 + level / 4 in stereo, the
-// two sides' average in mono.
-constexpr int kStereoShift = kStepUnitBits + 2;
-constexpr int kMonoShift = kStepUnitBits + 3;
+// Steps of a mix's level to a signed 16-bit sample: 64 x level in stereo,
+// the two sides' average in mono (a square of volume 15 with NR50 at 7
+// swings 6720 either side of silence, the share of the range it had in 8
+// bits).
+constexpr int kStereoShift = kStepUnitBits - 6;
+constexpr int kMonoShift = kStepUnitBits - 5;
 
 // Counters may come from a save state with any value: the arithmetic on
 // them wraps as 32-bit words instead of overflowing.
@@ -325,14 +327,14 @@ void RunNoiseChannel(int32_t n, uint8_t nr51) {
   if (lengthStep && s.ch4Length == 0) s.ch4On = 0;
 }
 
-// A side's level >> shift, rounded; as an output byte, 128 + that,
-// saturating at 0 and 255.
+// A side's level >> shift, rounded; as a sample, saturating at the ends of
+// the 16-bit range.
 inline int32_t Scaled(int32_t level, int shift) { return (level + (1 << (shift - 1))) >> shift; }
-inline uint8_t OutputByte(int32_t level, int shift) {
-  return static_cast<uint8_t>(std::clamp(128 + Scaled(level, shift), 0, 255));
+inline int16_t OutputSample(int32_t level, int shift) {
+  return static_cast<int16_t>(std::clamp(Scaled(level, shift), -32768, 32767));
 }
-inline uint8_t AddSaturating(uint8_t byte, int32_t value) {
-  return static_cast<uint8_t>(std::clamp(byte + value, 0, 255));
+inline int16_t AddSaturating(int16_t sample, int32_t value) {
+  return static_cast<int16_t>(std::clamp(sample + value, -32768, 32767));
 }
 
 // Applies one wave log record; true when it was a trigger.
@@ -377,14 +379,14 @@ void GbSoundOutputStart() {
   std::memset(gb.shown, 0, sizeof gb.shown);
 }
 
-void GbSoundHalfFrame(uint8_t* destination, int32_t n) {
+void GbSoundHalfFrame(int16_t* destination, int32_t n) {
   GbSoundRegs& s = gb.sound;
   n = std::clamp<int32_t>(n, 0, kMaxSamples);
   int32_t channels = gb.outputChannels == 2 ? 2 : 1;
   uint8_t nr50 = IoByte(0x24);
   BeginMix(&gb.squareMix, {0, 1, 3}, channels, nr50);
   if (!(IoByte(0x26) & 0x80)) {
-    // Everything falls silent: the levels still sounding step down to 128.
+    // Everything falls silent: the levels still sounding step down to 0.
     s.ch1On = s.ch2On = s.ch3On = s.ch4On = 0;
     for (int c : {0, 1, 3}) ShowLevel(&gb.squareMix, c, 0, 0, 0, 0);
   } else {
@@ -400,15 +402,15 @@ void GbSoundHalfFrame(uint8_t* destination, int32_t n) {
 
   if (channels == 2) {
     ReadSteps(&gb.squareMix.buffer[0], &gb.squareMix.buffer[1], n, [=](int32_t i, int32_t a, int32_t b) {
-      destination[2 * i] = OutputByte(a, kStereoShift);
-      destination[2 * i + 1] = OutputByte(b, kStereoShift);
+      destination[2 * i] = OutputSample(a, kStereoShift);
+      destination[2 * i + 1] = OutputSample(b, kStereoShift);
     });
   } else {
-    ReadSteps(&gb.squareMix.buffer[0], n, [=](int32_t i, int32_t level) { destination[i] = OutputByte(level, kMonoShift); });
+    ReadSteps(&gb.squareMix.buffer[0], n, [=](int32_t i, int32_t level) { destination[i] = OutputSample(level, kMonoShift); });
   }
 }
 
-void GbWaveFrame(uint8_t* destination, int32_t n) {
+void GbWaveFrame(int16_t* destination, int32_t n) {
   GbSoundRegs& s = gb.sound;
   GbSoundGenerator& g = gb.soundGen;
   n = std::clamp<int32_t>(n, 0, kMaxSamples);
@@ -503,21 +505,21 @@ void GbWaveFrame(uint8_t* destination, int32_t n) {
       if (enabled && length != 0) {
         uint32_t p = (phase >> 19) & 0x3F;
         if (p > 31) {  // one wave period has played: held records may follow
-          phase &= 0x7FFFF;
-          p = 0;
+          // The position goes on into the next period where the step took
+          // it (a high note steps more than one sample at a time).
+          phase -= 32u << 19;
+          p -= 32;
           hold = false;
         }
         // The level so far is the last change's, unless records came in or
         // the channel has just started to play.
         if (fresh) out.Show(levels[p], i, 0), fresh = false;
         // Each wave sample the step reaches is a change part-way to the
-        // next output sample; past the 32nd the next sample starts over.
+        // next output sample; past the 32nd the next period has begun.
         const uint32_t next = phase + step;
         if ((next >> 19) != (phase >> 19)) {
           for (uint32_t boundary = (phase | 0x7FFFF) + 1; boundary - phase <= step; boundary += 1u << 19) {
-            const uint32_t q = (boundary >> 19) & 0x3F;
-            out.Show(levels[q > 31 ? 0 : q], i, KernelPhase(boundary - phase - 1, step));
-            if (q > 31) break;
+            out.Show(levels[(boundary >> 19) & 31], i, KernelPhase(boundary - phase - 1, step));
           }
         }
         phase = next;

@@ -1,4 +1,4 @@
-// The Game Boy's four sound channels turned into 8-bit samples at 44100 Hz.
+// The Game Boy's four sound channels turned into signed 16-bit samples at 44100 Hz.
 // Channels 1, 2 and 4 are generated twice per frame in half-frame blocks;
 // channel 3 once per frame, replaying the frame's wave event log.
 #pragma once
@@ -26,11 +26,11 @@ constexpr int32_t kGbPhaseStepNumerator = 24932352;
 // and 15-bit noise registers).
 void BuildNoiseTables();
 
-// Silence at the start of a game run. The samples are 8-bit, silence 128;
-// each channel swings its level 0-15 either side of it (a square wave of
-// volume 15 by 26 steps with NR50 at 7), band-limited.
+// Silence at the start of a game run. The samples are signed 16-bit,
+// silence 0; each channel swings its level 0-15 either side of it (a square
+// wave of volume 15 by 6720 with NR50 at 7), band-limited.
 void GbSoundOutputStart();
-// Writes n samples of channels 1, 2 and 4 (n bytes mono, 2n stereo).
-void GbSoundHalfFrame(uint8_t* destination, int32_t n);
+// Writes n samples of channels 1, 2 and 4 (n mono, n pairs stereo).
+void GbSoundHalfFrame(int16_t* destination, int32_t n);
 // Adds channel 3 to the n samples at the destination and empties the log.
-void GbWaveFrame(uint8_t* destination, int32_t n);
+void GbWaveFrame(int16_t* destination, int32_t n);

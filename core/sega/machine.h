@@ -16,7 +16,6 @@ constexpr int kLineCycles = 228;
 constexpr int kFrameLines = 262;
 constexpr int kFrameCycles = kLineCycles * kFrameLines;  // 59736
 constexpr int kZ80ClockHz = 3580000;
-constexpr int kSampleRate = 44100;
 constexpr int kFramesPerSecond = 60;
 
 // SmsMemory is laid out like the address space: 0x4000-0x7FFF cartridge RAM

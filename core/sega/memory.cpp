@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "core/sega/sega_debug.h"
+
 
 
 namespace {
@@ -28,6 +30,8 @@ void PointPage(int page, const uint8_t* hostBase) { sega.ReadPageTable[page] = B
 
 // Page `page` written straight to hostBase, or (nullptr) through SmsWriteSpecial.
 void PointWritePage(int page, uint8_t* hostBase) {
+  // A page of watched writes goes the slow way, where the watch sees them.
+  if (segaWatchedPage[page]) hostBase = nullptr;
   sega.WritePageTable[page] = hostBase ? Biased(page, hostBase) : 0;
 }
 
@@ -141,6 +145,11 @@ void MapperWrite(uint16_t address, uint8_t value) {
 }
 
 void SmsWriteSpecial(uint16_t address, uint8_t value) {
+  if (segaWatchKinds) [[unlikely]] SegaWatchedWrite(address);
+  SmsWriteSpecialUnwatched(address, value);
+}
+
+void SmsWriteSpecialUnwatched(uint16_t address, uint8_t value) {
   if (address >= 0xFFFC) {
     MapperWrite(address, value);
   } else if (address >= 0xC000) {

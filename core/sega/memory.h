@@ -22,6 +22,8 @@ void SmsMapRebuild();
 void MapperWrite(uint16_t address, uint8_t value);
 // A write to a page that is not plain memory, by the rules of the map.
 void SmsWriteSpecial(uint16_t address, uint8_t value);
+// The same past any watch on the address (the debugger's own writes).
+void SmsWriteSpecialUnwatched(uint16_t address, uint8_t value);
 
 // Test harness: the core over one plain 64 KB array (reads and writes reach
 // every address as is). nullptr returns to the console's map.

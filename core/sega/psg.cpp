@@ -12,13 +12,13 @@ namespace {
 // The amplitude codes of the state files, one per attenuation.
 const uint8_t kAmplitudeCodes[16] = {63, 56, 51, 46, 41, 36, 30, 25, 20, 15, 10, 5, 3, 2, 1, 0};
 
-// 2 dB a step from 32 output steps at attenuation 0; 15 is off. Three tones
-// and the noise at full volume stay inside the 8-bit range around 128.
+// 2 dB a step from a quarter of the output range at attenuation 0; 15 is
+// off. Three tones and the noise at full volume just fill the range.
 const int32_t kAmplitudes[16] = {8192, 6507, 5169, 4106, 3261, 2591, 2058, 1635,
                                  1298, 1031, 819,  651,  517,  411,  326,  0};
 
-// In 1/256 of an output step, spread by kernels of 1 << kStepUnitBits.
-constexpr int kLevelShift = 8 + kStepUnitBits;
+// Output units, spread by kernels of 1 << kStepUnitBits.
+constexpr int kLevelShift = kStepUnitBits;
 
 // Periods 0 and 1 hold the output high (the chip's sample playback); below
 // this one the tone lies above what the output can carry and adds nothing.
@@ -102,10 +102,14 @@ void PsgWriteRegister(PsgState* state, uint8_t value) {
     }
     return;
   }
+  // A data byte goes to the latched register: a period's high six bits, or
+  // an attenuation's four (drivers fade with one byte a step).
   const int reg = state->latchedRegister & 7;
   if (reg == 0 || reg == 2 || reg == 4) {
     state->periodHigh[reg >> 1] = value & 0x3F;
     SetToneStep(state, reg >> 1);
+  } else if (reg == 1 || reg == 3 || reg == 5 || reg == 7) {
+    state->attenuation[reg >> 1] = value & 0x0F;
   }
 }
 
@@ -165,7 +169,7 @@ struct Frame {
     return (state->tonePhase[tone] & kOutputBit) ? amplitude : -amplitude;
   }
   int32_t NoiseLevel() const {
-    const int32_t amplitude = kAmplitudes[state->attenuation[3] & 15] >> 1;
+    const int32_t amplitude = kAmplitudes[state->attenuation[3] & 15];
     return state->noiseOutput == 1 ? amplitude : -amplitude;
   }
   int32_t LevelOf(int channel) const { return channel < 3 ? ToneLevel(channel) : NoiseLevel(); }
@@ -255,17 +259,17 @@ uint32_t ProgressOfWait(uint32_t wait, uint32_t length) {
   return static_cast<uint32_t>(std::min<uint64_t>(kProgressUnits - left, kProgressUnits - 1));
 }
 
-inline uint8_t OutputByte(int32_t level) {
-  const int32_t value = 128 + ((level + (1 << (kLevelShift - 1))) >> kLevelShift);
-  return static_cast<uint8_t>(std::clamp(value, 0, 255));
+inline int16_t OutputSample(int32_t level) {
+  const int32_t value = (level + (1 << (kLevelShift - 1))) >> kLevelShift;
+  return static_cast<int16_t>(std::clamp(value, -32768, 32767));
 }
 
 }  // namespace
 
-void PsgRenderFrame(PsgState* state, uint8_t* output, int length, uint8_t stereo, int channels,
+void PsgRenderFrame(PsgState* state, int16_t* output, int length, uint8_t stereo, int channels,
                     PsgWriteLog* log) {
   if (length <= 0) return;
-  std::memset(output, 128, static_cast<size_t>(length));
+  std::fill_n(output, length, int16_t{0});
   const bool twoSides = channels == 2;
   const int stride = twoSides ? 2 : std::max(channels, 1);
   const int32_t samples = length / stride;
@@ -331,14 +335,14 @@ void PsgRenderFrame(PsgState* state, uint8_t* output, int length, uint8_t stereo
     now = end;
 
     const int32_t n = blockEnd - blockStart;
-    uint8_t* out = output + static_cast<size_t>(blockStart) * stride;
+    int16_t* out = output + static_cast<size_t>(blockStart) * stride;
     if (twoSides) {
       ReadSteps(&state->sides[0], &state->sides[1], n, [out](int32_t i, int32_t first, int32_t second) {
-        out[2 * i] = OutputByte(first);
-        out[2 * i + 1] = OutputByte(second);
+        out[2 * i] = OutputSample(first);
+        out[2 * i + 1] = OutputSample(second);
       });
     } else {
-      ReadSteps(&state->sides[0], n, [out, stride](int32_t i, int32_t level) { out[i * stride] = OutputByte(level); });
+      ReadSteps(&state->sides[0], n, [out, stride](int32_t i, int32_t level) { out[i * stride] = OutputSample(level); });
     }
   }
   // Writes stamped past the end still take effect, at the frame's end.

@@ -9,8 +9,9 @@
 // kept exactly, in units of 1 / sampleRate of a clock cycle: one output
 // sample is `clock` units, one tick 16 x sampleRate units.
 //
-// The output is band-limited and centred: silence is 128, and a channel at
-// attenuation 0 swings 32 steps either side of it (the noise 16).
+// The output is band-limited signed 16-bit, silence 0: a channel at
+// attenuation 0, tone or noise, swings 8192 either side of it, a quarter of
+// the range, so the four together just fill it.
 #pragma once
 
 #include <cstdint>
@@ -61,9 +62,9 @@ struct PsgWriteLog {
 // Sets the chip up for a game run; the output starts silent.
 void PsgSetup(PsgState* state, int clock, int sampleRate);
 void PsgWriteRegister(PsgState* state, uint8_t value);
-// Writes length bytes of 8-bit samples, silence 128: one byte per sample
-// with one channel, pairs with two.
-void PsgRenderFrame(PsgState* state, uint8_t* output, int length, uint8_t stereo, int channels,
+// Writes length signed 16-bit samples, silence 0: one per sample with one
+// channel, pairs with two.
+void PsgRenderFrame(PsgState* state, int16_t* output, int length, uint8_t stereo, int channels,
                     PsgWriteLog* log);
 void PsgLogWrite(PsgWriteLog* log, uint32_t stamp, uint8_t value);
 

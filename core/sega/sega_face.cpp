@@ -7,10 +7,12 @@
 #include "core/machine_face.h"
 #include "core/sega/battery_ram.h"
 #include "core/sega/link_port.h"
+#include "core/sega/cheats.h"
 #include "core/sega/machine.h"
 #include "core/sega/ports.h"
 #include "core/sega/psg.h"
 #include "core/sega/save_state.h"
+#include "core/sega/sega_debug.h"
 #include "core/sega/titles.h"
 #include "core/sega/vdp.h"
 
@@ -19,7 +21,7 @@ namespace {
 // The samples of a frame whose sound nobody takes: the chips run on as if
 // the desktop's mono output were open.
 constexpr int32_t kUnheardFrameSamples = 744;
-uint8_t unheardSamples[kUnheardFrameSamples];
+int16_t unheardSamples[kUnheardFrameSamples];
 
 // The player's choices; no part of the state.
 MachineOptions options;
@@ -31,6 +33,7 @@ void SetOptions(const MachineOptions& chosen) {
 
 bool Load(const GameImage& game, std::string* error) {
   SegaLinkAttach(nullptr);
+  SegaForgetCheats();
   SegaMachineFree();
   // An empty image still gets a block: the map shows it as one bank of 0xFF.
   auto* image = static_cast<uint8_t*>(AllocBlock(game.size ? game.size : 1));
@@ -62,11 +65,12 @@ void RunFrame(uint32_t pad, const PictureBuffer& picture, const SoundSink& sound
   const uint32_t muted = options.mutedChannels & 0x0F;
   const uint8_t sides = static_cast<uint8_t>(sega.ggStereo & ~(muted | (muted << 4)));
   if (sound.samples) {
-    PsgRenderFrame(&sega.psg, sound.samples, sound.bytes, sides, sound.channels, &sega.psgWriteLog);
+    PsgRenderFrame(&sega.psg, sound.samples, sound.count, sides, sound.channels, &sega.psgWriteLog);
   } else {
     PsgRenderFrame(&sega.psg, unheardSamples, kUnheardFrameSamples, sides, 1, &sega.psgWriteLog);
   }
   VdpSetPicture(nullptr, 0);
+  SegaApplyCheatWrites();
 }
 
 void SaveState(std::vector<uint8_t>* state) { SegaStateToBytes(state); }
@@ -88,6 +92,7 @@ uint32_t FrameNumber() { return sega.frameNumber; }
 
 void End() {
   SegaLinkAttach(nullptr);
+  SegaForgetCheats();
   SegaMachineFree();
   debugConsoleOut = nullptr;
   SetOptions(MachineOptions{});
@@ -99,5 +104,9 @@ extern const MachineFace kSegaFace;
 const MachineFace kSegaFace = {
     Load,         Reset,       SetOptions,  RunFrame,  SaveState, LoadState, LargestState, BatteryBytes,
     ReadBattery,  WriteBattery, Title,      SaveStem,  Size,      FrameNumber, End,
+    SegaSetCheats, SegaMemoryRegions,
+    SegaSetDebugHook, SegaSetWatches, SegaRegisterCount, SegaRegisterName, SegaReadRegister, SegaWriteRegister,
+    SegaPeek,         SegaPoke,       SegaBankAt,        Z80Disassemble,   SegaTraceLine,    [](int) {},
+    SegaSetPortWatches,
     SegaLinkAttach,
 };

@@ -5,17 +5,20 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <vector>
 
 #include "host/app_state.h"
 #include "host/capture.h"
+#include "host/cheat_list.h"
 #include "host/display_output.h"
 #include "host/frame_pacing.h"
 #include "host/launch.h"
 #include "host/link/link_service.h"
 #include "core/gameboy/gb_names.h"
+#include "host/loops/shown_frame.h"
 #include "host/notices.h"
 #include "host/rom_loader.h"
 #include "host/save_files.h"
@@ -23,11 +26,11 @@
 #include "platform/display.h"
 
 GameFrameHook gameFrameHook = nullptr;
+GameFrameHook gameStartHook = nullptr;
 int sampleChannels = 1;
 
 namespace {
 
-constexpr int kSampleRate = 44100;
 constexpr int kFramesPerSecond = 60;
 // No battery file of either machine is larger (a Game Boy's 128 KB and its
 // clock trailer).
@@ -61,12 +64,14 @@ void RunFrameWith(uint32_t pad) {
   SoundSink sound;
   if (SoundBuffer && settings.useSound) {
     sampleChannels = soundBlockLength == SoundBlockLength(kSampleRate, kFramesPerSecond, 2) ? 2 : 1;
-    sound = SoundSink{SoundBuffer + pendingBytes, soundBlockLength, sampleChannels};
+    sound = SoundSink{SoundBuffer + pendingSamples, soundBlockLength, sampleChannels};
   }
   PictureBuffer shown = SkipThisFrame() ? PictureBuffer{} : picture;
   LinkFrameBoundary();
-  running->runFrame(pad, shown, sound);
-  if (sound.samples) pendingBytes = soundBlockLength;
+  // A rewind step makes no sound: the output gets a block of silence.
+  if (!RunShownFrame(*running, pad, shown, sound) && sound.samples)
+    std::fill(sound.samples, sound.samples + sound.count, int16_t{0});
+  if (sound.samples) pendingSamples = soundBlockLength;
   frameCount++;
   SoundHandOff(false);
   FrameWait();
@@ -109,21 +114,26 @@ bool StartGame(const std::string& path) {
   const std::string& stem = face.saveStem();
   if (rom.console == Console::GameBoy) TakeOverTitleSaves(GbTitleStem(rom.bytes.data(), rom.bytes.size()), stem);
   LoadBatteryFile();
+  LoadCheatList(stem, rom.console);
+  ApplyCheats(face);
   ShowPicture(face.pictureSize());
   SetGameName(face.saveStem());
   ShowGameTitle(face.title());
   gameRunning = true;
   romLoaded = true;
   if (settings.autoLoad) LoadGameState(0);
+  RestartRewindHistory(face);
 
   sampleChannels = settings.stereo ? 2 : 1;
   SoundOpen(kSampleRate, kFramesPerSecond, sampleChannels);
   PadBits = 0;
+  rewindKeyHeld = false;
   quitRequested = false;
   frameCount = 0;
   // After the slot a player loads at the start: the link starts from it.
   LinkGameStarted(face, rom.console);
   PacingStart(kFramesPerSecond);
+  if (gameStartHook) gameStartHook();
   return true;
 }
 
@@ -135,6 +145,7 @@ void EndGame() {
   SaveBatteryFile();
   SoundClose();
   LinkGameEnded();
+  EndRewindHistory();
   running->end();
   running = nullptr;
 }
@@ -153,11 +164,17 @@ void RunGame(const std::string& path) {
 }
 
 void ResetGame() {
-  if (running) running->reset();
+  if (!running) return;
+  running->reset();
+  RestartRewindHistory(*running);
 }
 
 void ApplyMachineOptions() {
   if (running) running->setOptions(MachineOptionsFromSettings());
+}
+
+void ApplyRewindSettings() {
+  if (running) RestartRewindHistory(*running);
 }
 
 bool SaveGameState(int slot) {
@@ -174,7 +191,10 @@ bool LoadGameState(int slot) {
   // A state holds this side alone: the partner's game went on without it.
   if (LinkJoined()) LeaveLink("a saved state was loaded, so the link is left");
   std::string error;
-  if (running->loadState(file.data(), file.size(), &error)) return true;
+  if (running->loadState(file.data(), file.size(), &error)) {
+    RestartRewindHistory(*running);
+    return true;
+  }
   RefuseStateFile(SaveStatePath(running->saveStem(), slot), error);
   return false;
 }

@@ -32,12 +32,18 @@ void UseRunningFace(const MachineFace* face);
 void ResetGame();
 // The player's options changed: the machine takes them from the next frame.
 void ApplyMachineOptions();
+// The rewind settings changed: the history starts again from this frame
+// (or is let go when rewind is off).
+void ApplyRewindSettings();
 
 // Called after every frame wait of RunGame (tests, benchmarks and fuzzers end
 // a run from here); buttons it sets in PadBits reach the pads a frame later
 // than those set during the wait.
 using GameFrameHook = void (*)();
 extern GameFrameHook gameFrameHook;
+// Called once a game has started, before its first frame (the debugger's
+// moment to hook the machine).
+extern GameFrameHook gameStartHook;
 
 extern int sampleChannels;  // 1 or 2: the sound output's channels
 

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The windowed program through a real sound server: a PulseAudio of the
 # test's own (own runtime folder, a null sink) plays the demo cartridge's
-# tone while button A is held, parec records the sink's monitor, and the
-# recording must hold the tone without a gap or a phase jump (a dropped or
-# repeated block). --stats must report the throttled rate of one frame per
-# 744 samples (59.27 frames a second) within 1%.
+# tone while button A is held, from the first frame on, parec records the
+# sink's monitor, and the recording must hold the whole tone without a gap
+# or a phase jump (a dropped or repeated block), its start included. The
+# idle null sink starts a new stream late, as some servers do: the program
+# waits for it rather than lose the first blocks. --stats must report no
+# block dropped, no underrun, and the throttled rate of one frame per 744
+# samples (59.27 frames a second) within 1%.
 # Run as: xvfb-run -a bash sound_pulse.sh path/to/tavrix
 # TAVRIX_TONE_SECONDS lengthens the tone (20 by default).
 set -u
@@ -23,7 +26,6 @@ done
 
 work=$(mktemp -d /tmp/tavrixsoundXXXXXX)
 pulse_pid=""
-keeper_pid=""
 record_pid=""
 tavrix_pid=""
 stop() {
@@ -35,7 +37,6 @@ stop() {
 cleanup() {
   stop "$tavrix_pid"
   stop "$record_pid"
-  stop "$keeper_pid"
   stop "$pulse_pid"
   if [ "${KEEP_E2E:-}" = "" ]; then rm -rf "$work"; else echo "sound_pulse.sh: kept $work"; fi
 }
@@ -83,23 +84,15 @@ wait_for 30 pactl info > /dev/null 2>&1 || fail "PulseAudio did not come up"
 kill -0 "$pulse_pid" 2> /dev/null || fail "PulseAudio ended"
 
 # A null sink with nothing to play renders in blocks of two seconds, and a
-# new stream waits for the block to end; a sound card's sink starts at once.
-# A stream of silence keeps this one at a short latency, as a card would be.
-pacat --playback --latency-msec=10 --raw --format=s16le --rate=44100 --channels=1 /dev/zero > "$work/keeper.log" 2>&1 &
-keeper_pid=$!
-sink_is_quick() {
-  local latency
-  latency=$(pactl list sinks 2> /dev/null | sed -n 's/^[[:space:]]*Latency: \([0-9]*\) usec.*/\1/p' | head -1)
-  [ -n "$latency" ] && [ "$latency" -lt 100000 ]
-}
-wait_for 30 sink_is_quick || fail "the null sink kept its long latency"
+# new stream waits for the block to end (up to two seconds before its first
+# sample plays); nothing else plays here, so the program's stream starts so.
 
 parec --device=tavrix_test.monitor --rate=44100 --channels=1 --format=s16le --raw > "$work/tone.raw" 2> "$work/parec.log" &
 record_pid=$!
 
-# A held from one second in, for the tone's length plus a margin; the game
-# ends (and the program with it) a second after the release.
-first=60
+# A held from the first frame on, for the tone's length plus a margin; the
+# game ends (and the program with it) a second after the release.
+first=0
 last=$((first + (tone_seconds * 5927 + 99) / 100 + 30))
 frames=$((last + 60))
 timeout $((tone_seconds + 90)) "$tavrix" --demo --press "$first-$last:a" --frames "$frames" --stats \
@@ -122,10 +115,19 @@ record_pid=""
 
 cat "$work/tavrix.out"
 stats=$(grep -E "^frames=" "$work/tavrix.out") || fail "no --stats line"
-fps=${stats##*fps=}
+grep -qE "^sound queue_ms=.* dropped=0 underruns=0 start_wait_ms=[0-9]+$" "$work/tavrix.out" ||
+  fail "the sound line reports drops or underruns: $(grep '^sound' "$work/tavrix.out" || echo none)"
+# The rate once playing: the wait for the stream to start is no frame's.
+sound=$(grep -E "^sound " "$work/tavrix.out")
+frames_run=$(echo "$stats" | sed -n 's/^frames=\([0-9]*\) .*/\1/p')
+seconds_run=$(echo "$stats" | sed -n 's/.* seconds=\([0-9.]*\) .*/\1/p')
+waited_ms=${sound##*start_wait_ms=}
+fps=$(python3 -c "import sys; print('%.2f' % (int(sys.argv[1]) / (float(sys.argv[2]) - int(sys.argv[3]) / 1000)))" \
+  "$frames_run" "$seconds_run" "$waited_ms")
 python3 -c "import sys; fps = float(sys.argv[1]); sys.exit(0 if abs(fps - 59.27) <= 0.5927 else 1)" "$fps" ||
   fail "the throttled rate is $fps frames a second, not 59.27 within 1%"
-grep -qE "^sound queue_ms=.* dropped=0 underruns=0$" "$work/tavrix.out" ||
-  fail "the sound line reports drops or underruns: $(grep '^sound' "$work/tavrix.out" || echo none)"
-python3 "$here/tone_check.py" "$work/tone.raw" "$tone_seconds" || fail "the recorded tone is broken"
-echo "sound_pulse.sh: passed ($fps frames a second, tone whole)"
+# Every block of the tone was played: the recording holds all of it, but
+# for the demo's first frames before it answers the button.
+whole=$(python3 -c "import sys; print((int(sys.argv[1]) + 1) * 744 / 44100 - 0.2)" $((last - first)))
+python3 "$here/tone_check.py" "$work/tone.raw" "$whole" || fail "the recorded tone is broken or short"
+echo "sound_pulse.sh: passed ($fps frames a second after a wait of $waited_ms ms for the stream, tone whole)"

@@ -32,6 +32,10 @@ uint64_t Fnv(uint64_t hash, const std::vector<uint8_t>& bytes) {
   for (uint8_t b : bytes) hash = (hash ^ b) * 0x100000001B3ull;
   return hash;
 }
+uint64_t Fnv(uint64_t hash, const std::vector<int16_t>& samples) {
+  for (int16_t s : samples) hash = (hash ^ static_cast<uint16_t>(s)) * 0x100000001B3ull;
+  return hash;
+}
 
 struct Row {
   const char* name;
@@ -53,7 +57,7 @@ class ExactState : public ::testing::TestWithParam<Row> {
   std::vector<uint8_t> image;
   // The caller's picture starts as something no frame draws.
   std::vector<uint8_t> pixels = std::vector<uint8_t>(160 * 144 * 2, 0x5A);
-  std::vector<uint8_t> samples = std::vector<uint8_t>(735 * 2);
+  std::vector<int16_t> samples = std::vector<int16_t>(735 * 2);
 
   void SetUp() override { image = GetParam().image(); }
   void TearDown() override { face.end(); }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/gameboy/gb_io.h"
 #include "core/gameboy/gb_machine.h"
 #include "core/machine_face.h"
 #include "tests/gameboy/gb_cartridge_builder.h"
@@ -19,7 +20,7 @@ class GbFace : public ::testing::Test {
   const MachineFace& face = FaceFor(Console::GameBoy);
   std::vector<uint8_t> image;
   std::vector<uint8_t> pixels = std::vector<uint8_t>(160 * 144 * 2);
-  std::vector<uint8_t> samples = std::vector<uint8_t>(735 * 2);
+  std::vector<int16_t> samples = std::vector<int16_t>(735 * 2);
 
   void TearDown() override { face.end(); }
 
@@ -68,7 +69,7 @@ TEST_F(GbFace, FramesWithoutPictureOrSoundRunTheMachineAlike) {
 // channels run on as when heard; all four muted are silence.
 TEST_F(GbFace, MutedChannelsAreSilentAndTheMachineRunsOn) {
   Load(BusyCartridge(false, true));
-  std::vector<uint8_t> heard;
+  std::vector<int16_t> heard;
   for (int i = 0; i < 30; i++) {
     Frame();
     heard.insert(heard.end(), samples.begin(), samples.end());
@@ -80,7 +81,7 @@ TEST_F(GbFace, MutedChannelsAreSilentAndTheMachineRunsOn) {
     MachineOptions options;
     options.mutedChannels = muted;
     Load(BusyCartridge(false, true), GbModel::Automatic, options);
-    std::vector<uint8_t> out;
+    std::vector<int16_t> out;
     for (int i = 0; i < 30; i++) {
       Frame();
       out.insert(out.end(), samples.begin(), samples.end());
@@ -92,7 +93,7 @@ TEST_F(GbFace, MutedChannelsAreSilentAndTheMachineRunsOn) {
     EXPECT_EQ(gb.soundGen.ch4Phase, generator.ch4Phase);
     EXPECT_FALSE(out == heard);
     if (muted == 15) {
-      EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](uint8_t s) { return s == 128; }));
+      EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](int16_t s) { return s == 0; }));
     }
   }
 }
@@ -160,6 +161,38 @@ TEST_F(GbFace, TheModelPicksTheConsole) {
     face.reset();  // and so after a reset
     EXPECT_EQ(gb.cart.cgbMode, c.cgbMode);
     EXPECT_EQ(gb.cpu.a, c.a);
+  }
+}
+
+// The original Game Boy has none of the Color's registers: they read 0xFF
+// and a write changes nothing, where the Color keeps what was written.
+TEST_F(GbFace, TheColorsRegistersAreAbsentOnTheMonochromeModel) {
+  const uint16_t kColorOnly[] = {0xFF4D, 0xFF4F, 0xFF51, 0xFF55, 0xFF56, 0xFF68, 0xFF69,
+                                 0xFF6A, 0xFF6B, 0xFF6C, 0xFF70, 0xFF75, 0xFF76, 0xFF77};
+  GbCartridgeSpec spec;
+  spec.cgbFlag = 0x80;
+  GbCartridge cart(spec);
+  cart.Place(GbCode().Di().Spin());
+  for (GbModel model : {GbModel::Monochrome, GbModel::Color}) {
+    SCOPED_TRACE(static_cast<int>(model));
+    Load(cart, model);
+    for (uint16_t addr : kColorOnly) {
+      SCOPED_TRACE(addr);
+      if (model == GbModel::Monochrome) {
+        EXPECT_EQ(HighPageRead(addr), 0xFF);
+      }
+    }
+    HighPageWrite(0xFF70, 0x03);  // work RAM bank 3
+    HighPageWrite(0xFF4F, 0x01);  // video RAM bank 1
+    if (model == GbModel::Monochrome) {
+      EXPECT_EQ(HighPageRead(0xFF70), 0xFF);
+      EXPECT_EQ(gb.wramBank, 1);
+      EXPECT_EQ(gb.vramBankOffset, 0);
+    } else {
+      EXPECT_EQ(HighPageRead(0xFF70) & 0x07, 0x03);
+      EXPECT_EQ(HighPageRead(0xFF4F) & 0x01, 0x01);
+      EXPECT_EQ(gb.wramBank, 3);
+    }
   }
 }
 

@@ -291,6 +291,47 @@ inline GbCartridge CpuBoundCartridge() {
   return cart;
 }
 
+// A Game Boy Color game with its cartridge RAM in use: MBC5 with `ramBanks`
+// 8 KB banks (4 for 32 KB, 16 for 128 KB), every bank and the work RAM
+// filled with a pattern at the start, then each frame (woken by VBlank) one
+// more byte of every bank counted up, and the frame count in high RAM at
+// 0xFF80-0xFF81.
+inline GbCartridge CartRamCartridge(int ramBanks) {
+  GbCartridgeSpec spec;
+  spec.title = "CART RAM";
+  spec.cgbFlag = 0x80;
+  spec.cartType = 0x1B;  // MBC5, RAM, battery
+  spec.ramSizeCode = ramBanks >= 16 ? 0x04 : ramBanks >= 8 ? 0x05 : 0x03;
+  GbCartridge cart(spec);
+  cart.Place(0x40, {0xD9});  // VBlank: RETI
+  const uint8_t banks = static_cast<uint8_t>(ramBanks);
+  GbCode code;
+  code.Di().LdSp(0xFFFE).LdA(0x0A).LdTo(0x0000);  // RAM on
+  code.LdB(0);
+  const uint16_t bankLoop = code.Here();
+  code.Raw({0x78}).LdTo(0x4000).LdHl(0xA000);  // LD A,B; select the bank
+  const uint16_t fill = code.Here();
+  code.Raw({0x7D, 0x80, 0x22, 0x7C}).Cp(0xC0).JrNz(fill);  // LD A,L; ADD A,B; LD (HL+),A; LD A,H
+  code.Raw({0x04, 0x78}).Cp(banks).JrNz(bankLoop);           // INC B; LD A,B
+  code.LdHl(0xC000);
+  const uint16_t work = code.Here();
+  code.Raw({0x7D, 0xA8, 0x22, 0x7C}).Cp(0xE0).JrNz(work);  // LD A,L; XOR B; LD (HL+),A; LD A,H
+  code.Io(0x40, 0x91).Io(0xFF, 0x01).Io(0x0F, 0x00).Ei();  // LCD on, VBlank only
+  const uint16_t frame = code.Here();
+  code.Halt().Nop();
+  // HL = 0xA000 + the count's low 13 bits; (HL) counted up in every bank.
+  code.LdhFrom(0x80).LdLA().LdhFrom(0x81).Raw({0xE6, 0x1F, 0xF6, 0xA0, 0x67});  // AND 0x1F; OR 0xA0; LD H,A
+  code.LdB(0);
+  const uint16_t touch = code.Here();
+  code.Raw({0x78}).LdTo(0x4000).IncHlMem().Raw({0x04, 0x78}).Cp(banks).JrNz(touch);
+  code.LdhFrom(0x80).IncA().LdhTo(0x80);
+  const uint16_t counted = static_cast<uint16_t>(code.Here() + 2 + 5);
+  code.JrNz(counted).LdhFrom(0x81).IncA().LdhTo(0x81);
+  code.Jp(frame);
+  cart.Place(code);
+  return cart;
+}
+
 // "<title>-<CRC>", the stem of a cartridge's save files, worked out here
 // from the image's CRC-32.
 inline std::string SaveStemOf(const std::string& title, const std::vector<uint8_t>& image) {

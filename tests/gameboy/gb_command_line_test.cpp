@@ -23,7 +23,7 @@ class GbCommandLineTest : public ProgramTest {
     return RunProgram("--headless --frames 600 --screenshot " + Quote(folder + "out.png") + " --wav " +
                       Quote(folder + "out.wav") + " " + extra + " " + Quote(rom));
   }
-  std::vector<uint8_t> Samples() { return WavSamples(folder + "out.wav"); }
+  std::vector<int16_t> Samples() { return WavSamples(folder + "out.wav"); }
   bool Saved(const std::string& name) { return fs::exists(folder + "data/tavrix/SAVED_GAMES/" + name); }
 };
 
@@ -43,11 +43,10 @@ TEST_F(GbCommandLineTest, MonochromeImageDrawsInFourGreysAndSounds) {
   for (int x = 80; x < 160; x++) black += picture.At(x, 88) == 0x000000;
   EXPECT_GT(black, 60);
 
-  const std::vector<uint8_t> samples = Samples();
+  const std::vector<int16_t> samples = Samples();
   EXPECT_EQ(samples.size(), 600u * 744);
-  int levels = 0, seen[256] = {};
-  for (uint8_t s : samples) levels += seen[s]++ == 0;
-  EXPECT_GT(levels, 10);
+  const std::set<int16_t> levels(samples.begin(), samples.end());
+  EXPECT_GT(levels.size(), 10u);
   EXPECT_TRUE(Saved(SaveStemOf("BUSY MONO", BusyCartridge(false).image) + ".sv0"));
 }
 
@@ -61,7 +60,7 @@ TEST_F(GbCommandLineTest, ColourImageFromAnArchivePlaysInStereo) {
   const std::set<uint32_t> colours = picture.Colours();
   EXPECT_GT(colours.size(), 16u);
 
-  const std::vector<uint8_t> samples = Samples();
+  const std::vector<int16_t> samples = Samples();
   EXPECT_EQ(samples.size(), 600u * 1484);
   const SoundingSamples sounding = CountSoundingSamples(samples);
   EXPECT_GT(sounding.left, 10000);

@@ -270,7 +270,7 @@ TEST_F(FrameLoopTest, GameStartSetsThePictureAreaAndDisplaySize) {
 
 struct OffsetCase {
   bool stereo;
-  int32_t firstHalf;  // bytes written by the half frame after line step 0
+  int32_t firstHalf;  // samples written by the half frame after line step 0
   int32_t block;      // L
 };
 
@@ -283,17 +283,17 @@ TEST_F(FrameLoopTest, HalfFramesLandAtTheirOffsets) {
     ASSERT_TRUE(Start(cart));
     ASSERT_EQ(soundBlockLength, c.block);
     HighPageWrite(0xFF26, 0x00);  // sound off: the half frames write silence
-    std::memset(SoundBuffer, 0xAA, static_cast<size_t>(soundBlockLength) + 1);
-    gb.samples = GbSampleBlock{SoundBuffer, soundBlockLength, 0};
+    std::vector<int16_t> block(static_cast<size_t>(soundBlockLength) + 1, 0x5AA5);
+    gb.samples = GbSampleBlock{block.data(), soundBlockLength, 0};
     gb.frameLineCount = 0;
     GbLineStep();
     EXPECT_EQ(gb.samples.filled, c.firstHalf);
-    EXPECT_EQ(SoundBuffer[c.firstHalf - 1], 128);  // silence
-    EXPECT_EQ(SoundBuffer[c.firstHalf], 0xAA);
+    EXPECT_EQ(block[c.firstHalf - 1], 0);  // silence
+    EXPECT_EQ(block[c.firstHalf], 0x5AA5);
     for (int line = 1; line <= 77; line++) GbLineStep();
     EXPECT_EQ(gb.samples.filled, 2 * c.firstHalf);
-    EXPECT_EQ(SoundBuffer[2 * c.firstHalf - 1], 128);
-    EXPECT_EQ(SoundBuffer[c.block], 0xAA);  // nothing beyond the block
+    EXPECT_EQ(block[2 * c.firstHalf - 1], 0);
+    EXPECT_EQ(block[c.block], 0x5AA5);  // nothing beyond the block
     gb.samples = GbSampleBlock{};
     End();
   }

@@ -1,6 +1,6 @@
 // The sound unit: the square, wave and noise channels over half-frame and
 // whole-frame blocks, their timing per output sample, the wave log replay,
-// the mixes centred on 128 with the four channels weighed alike, and the
+// the signed 16-bit mixes with the four channels weighed alike, and the
 // band limit.
 #include <algorithm>
 #include <cmath>
@@ -30,8 +30,8 @@ class SoundTest : public GbMachineTest {
     gb.frameLineCount = 0;
   }
   static void Write(uint16_t reg, uint8_t value) { HighPageWrite(reg, value); }
-  static std::vector<uint8_t> HalfFrame(int n) {
-    std::vector<uint8_t> out(static_cast<size_t>(n) * gb.outputChannels + 1, 0xAA);
+  static std::vector<int16_t> HalfFrame(int n) {
+    std::vector<int16_t> out(static_cast<size_t>(n) * gb.outputChannels + 1, 0x5AA5);
     GbSoundHalfFrame(out.data(), n);
     out.pop_back();
     return out;
@@ -60,10 +60,10 @@ class SoundTest : public GbMachineTest {
   static int32_t Step(int f) { return 24932352 / (2048 - f); }
 };
 
-// A channel at level 15 adds 15 half steps either side of 128 on each side
-// it is routed to, scaled by NR50 / 4: 26 steps at 7 (26.25), in stereo and
-// in mono alike.
-constexpr int kHigh = 128 + 26, kLow = 128 - 26;
+// A channel at level 15 adds 15 half steps either side of silence on each
+// side it is routed to, scaled by NR50 x 64: 6720 at 7, in stereo and in
+// mono alike.
+constexpr int kHigh = 6720, kLow = -6720;
 // A change shows half-way half the band limit's width later.
 constexpr int kDelay = kStepTaps / 2;
 constexpr int kSettled = kStepTaps;  // samples after which a change is fully in
@@ -74,27 +74,27 @@ TEST_F(SoundTest, ChannelOneIsSilentAfterResetUntilItIsTriggered) {
   Write(0xFF11, 0x80);
   Write(0xFF12, 0xF0);
   Write(0xFF13, 0x00);
-  for (uint8_t sample : HalfFrame(372)) ASSERT_EQ(sample, 128);
+  for (int16_t sample : HalfFrame(372)) ASSERT_EQ(sample, 0);
   EXPECT_EQ(HighPageRead(0xFF26) & 0x01, 0);
   Write(0xFF14, 0x80);
   EXPECT_EQ(HighPageRead(0xFF26) & 0x01, 1);
-  std::vector<uint8_t> out = HalfFrame(372);
+  std::vector<int16_t> out = HalfFrame(372);
   EXPECT_EQ(out[kSettled], kHigh);
 }
 
 TEST_F(SoundTest, DutyRowTwoAtFrequency1024Is128HzStartingHigh) {
   StartIdle();
   SquareTone(0x80, 1024);
-  std::vector<uint8_t> all;
+  std::vector<int16_t> all;
   for (int block = 0; block < 44100 / 372 + 1; block++) {
-    const std::vector<uint8_t> out = HalfFrame(372);
+    const std::vector<int16_t> out = HalfFrame(372);
     all.insert(all.end(), out.begin(), out.end());
   }
   all.resize(44100);
   EXPECT_EQ(all[kSettled], kHigh);  // the first half is high
   int highSamples = 0, flat = 0;
-  for (uint8_t sample : all) {
-    highSamples += sample > 128;
+  for (int16_t sample : all) {
+    highSamples += sample > 0;
     flat += sample == kHigh || sample == kLow;
   }
   EXPECT_NEAR(Frequency(Centred(all), kSettled), 44100.0 * Step(1024) / (8 << 20), 0.01);
@@ -105,12 +105,12 @@ TEST_F(SoundTest, DutyRowTwoAtFrequency1024Is128HzStartingHigh) {
 TEST_F(SoundTest, FirstHalfPeriodLengthFollowsThePhaseStep) {
   StartIdle();
   SquareTone(0x80, 1024);
-  std::vector<uint8_t> out = HalfFrame(372);
+  std::vector<int16_t> out = HalfFrame(372);
   // High until the phase reaches duty step 4, 4 x 2^20 / step samples in;
   // the band-limited edge passes 128 half its width after that.
   const double edge = (4.0 * (1 << 20)) / Step(1024) + kDelay;
   int first = kSettled;
-  while (out[first] >= 128) first++;
+  while (out[first] >= 0) first++;
   EXPECT_NEAR(first, edge, 1);
 }
 
@@ -153,12 +153,12 @@ TEST_F(SoundTest, SweepPastTheTopSilencesTheChannelFromTheNextBlock) {
     StartIdle();
     SquareTone(0x80, 1500);
     Write(0xFF10, c.nr10);
-    std::vector<uint8_t> first = HalfFrame(372);
+    std::vector<int16_t> first = HalfFrame(372);
     EXPECT_EQ(gb.sound.ch1Frequency, c.frequency);
     EXPECT_EQ(first[kSettled], kHigh);
     EXPECT_EQ(HighPageRead(0xFF26) & 0x01, 0);
-    std::vector<uint8_t> next = HalfFrame(372);
-    for (size_t i = kSettled; i < next.size(); i++) ASSERT_EQ(next[i], 128) << i;
+    std::vector<int16_t> next = HalfFrame(372);
+    for (size_t i = kSettled; i < next.size(); i++) ASSERT_EQ(next[i], 0) << i;
     End();
   }
 }
@@ -187,9 +187,9 @@ TEST_F(SoundTest, LengthCounterStopsTheChannel) {
   StartIdle();
   SquareTone(0x3F, 0);  // length 1 x 172 samples
   Write(0xFF14, 0xC0);  // length enabled, trigger
-  std::vector<uint8_t> out = HalfFrame(372);
-  EXPECT_NE(out[kSettled], 128);
-  for (int i = 172 + kSettled; i < 372; i++) ASSERT_EQ(out[i], 128) << i;
+  std::vector<int16_t> out = HalfFrame(372);
+  EXPECT_NE(out[kSettled], 0);
+  for (int i = 172 + kSettled; i < 372; i++) ASSERT_EQ(out[i], 0) << i;
   EXPECT_EQ(gb.sound.ch1Length, 0);
   EXPECT_EQ(gb.sound.ch1On, 0);
 }
@@ -218,11 +218,11 @@ TEST_F(SoundTest, LengthCountersStopChannelsTwoAndFour) {
     Write(0xFF18, 0x00);        // channel 2 frequency low byte
     Write(0xFF22, 0x00);        // channel 4: the fastest noise
     Write(c.triggerReg, 0xC0);  // length enabled, trigger
-    std::vector<uint8_t> out = HalfFrame(372);
+    std::vector<int16_t> out = HalfFrame(372);
     int loud = 0;
-    for (int i = 0; i < 172; i++) loud += out[i] != 128;
+    for (int i = 0; i < 172; i++) loud += out[i] != 0;
     EXPECT_GT(loud, 0);
-    for (int i = 172 + kSettled; i < 372; i++) ASSERT_EQ(out[i], 128) << i;
+    for (int i = 172 + kSettled; i < 372; i++) ASSERT_EQ(out[i], 0) << i;
     EXPECT_EQ(gb.sound.*c.length, 0);
     EXPECT_EQ(gb.sound.*c.on, 0);
   }
@@ -245,7 +245,7 @@ TEST_F(SoundTest, UnroutedChannelsDoNotAdvance) {
   GbSoundRegs before = gb.sound;
   uint32_t phase1 = gb.soundGen.ch1Phase;
   for (int block = 0; block < 4; block++)
-    for (uint8_t sample : HalfFrame(372)) ASSERT_EQ(sample, 128);
+    for (int16_t sample : HalfFrame(372)) ASSERT_EQ(sample, 0);
   // The length counters count all the same (their enable bits are set).
   EXPECT_EQ(gb.sound.ch1Length, before.ch1Length - 4 * 372);
   EXPECT_EQ(gb.sound.ch1Volume, before.ch1Volume);
@@ -273,10 +273,10 @@ TEST_F(SoundTest, StereoRoutesAToTheFirstByteAndBToTheSecond) {
     SquareTone(0x80, 1024);
     Write(0xFF25, c.nr51);
     Write(0xFF24, c.nr50);
-    std::vector<uint8_t> out = HalfFrame(371);
+    std::vector<int16_t> out = HalfFrame(371);
     ASSERT_EQ(out.size(), 742u);
-    EXPECT_EQ(out[2 * kSettled], c.first ? kHigh : 128);
-    EXPECT_EQ(out[2 * kSettled + 1], c.second ? kHigh : 128);
+    EXPECT_EQ(out[2 * kSettled], c.first ? kHigh : 0);
+    EXPECT_EQ(out[2 * kSettled + 1], c.second ? kHigh : 0);
     End();
   }
 }
@@ -287,11 +287,11 @@ TEST_F(SoundTest, SoundOffWritesExactlyItsOwnSamplesOfSilence) {
     StartIdle(stereo);
     SquareTone(0x80, 1024);
     Write(0xFF26, 0x00);
-    std::vector<uint8_t> out(2000, 0xAA);
+    std::vector<int16_t> out(2000, 0x5AA5);
     GbSoundHalfFrame(out.data(), 300);
     size_t written = stereo ? 600 : 300;
-    for (size_t i = 0; i < written; i++) ASSERT_EQ(out[i], 128) << i;
-    EXPECT_EQ(out[written], 0xAA);
+    for (size_t i = 0; i < written; i++) ASSERT_EQ(out[i], 0) << i;
+    EXPECT_EQ(out[written], 0x5AA5);
     EXPECT_EQ(gb.sound.ch1On, 0);
     End();
   }
@@ -324,10 +324,10 @@ TEST_F(SoundTest, NoiseWidthChoosesTheTable) {
   Write(0xFF23, 0x80);
   Write(0xFF22, 0x08);  // 7-bit register: always low
   HalfFrame(372);
-  for (uint8_t sample : HalfFrame(372)) ASSERT_EQ(sample, kLow);
+  for (int16_t sample : HalfFrame(372)) ASSERT_EQ(sample, kLow);
   Write(0xFF22, 0x00);  // 15-bit register: always high
   HalfFrame(372);
-  for (uint8_t sample : HalfFrame(372)) ASSERT_EQ(sample, kHigh);
+  for (int16_t sample : HalfFrame(372)) ASSERT_EQ(sample, kHigh);
   EXPECT_EQ(gb.sound.ch4On, 1);
 }
 
@@ -337,7 +337,7 @@ TEST_F(SoundTest, WaveRecordAtLine100IsApplied474SamplesIn) {
   gb.frameLineCount = 100;
   for (int i = 0; i < 16; i++) Write(static_cast<uint16_t>(0xFF30 + i), 0xFF);
   ASSERT_EQ(gb.waveLogCount, 16);
-  std::vector<uint8_t> out(744, 128);
+  std::vector<int16_t> out(744, 0);
   GbWaveFrame(out.data(), 744);
   int due = (100 * 65536 + 13830) / 13831;  // first sample whose line is 100
   EXPECT_EQ(due, 474);
@@ -345,7 +345,7 @@ TEST_F(SoundTest, WaveRecordAtLine100IsApplied474SamplesIn) {
   for (int i = kSettled; i < due; i++) ASSERT_EQ(out[i], kLow) << i;
   for (int i = due + kSettled; i < 744; i++) ASSERT_EQ(out[i], kHigh) << i;
   int rise = due;
-  while (out[rise] < 128) rise++;
+  while (out[rise] < 0) rise++;
   EXPECT_NEAR(rise, due + kDelay, 1);
   EXPECT_EQ(gb.waveLogCount, 0);
 }
@@ -356,14 +356,14 @@ TEST_F(SoundTest, WaveWritesAfterATriggerWaitForOnePeriod) {
   Write(0xFF1B, 0x00);  // length reload 44032
   Write(0xFF1E, 0x87);  // trigger
   for (int i = 0; i < 16; i++) Write(static_cast<uint16_t>(0xFF30 + i), 0xFF);
-  std::vector<uint8_t> out(744, 128);
+  std::vector<int16_t> out(744, 0);
   GbWaveFrame(out.data(), 744);
   // The old samples (0) play for one whole period of 32 steps first.
   int periodEnd = static_cast<int>((32u << 19) / Step(0x700)) + 1;
   int firstNew = periodEnd + 1;
   for (int i = kSettled; i < firstNew; i++) ASSERT_EQ(out[i], kLow) << i;
   int rise = kSettled;
-  while (out[rise] < 128) rise++;
+  while (out[rise] < 0) rise++;
   EXPECT_NEAR(rise, firstNew + kDelay, 1);
   EXPECT_EQ(out[firstNew + kSettled], kHigh);
   EXPECT_EQ(gb.sound.ch3Length, 44032);  // reloaded by the trigger, no length counting
@@ -372,8 +372,9 @@ TEST_F(SoundTest, WaveWritesAfterATriggerWaitForOnePeriod) {
 
 TEST_F(SoundTest, WaveAdditionsSaturateInsteadOfWrapping) {
   struct Case {
-    uint8_t sample, before, after;
-  } cases[] = {{15, 250, 255}, {0, 10, 0}};
+    uint8_t sample;
+    int16_t before, after;
+  } cases[] = {{15, 32000, 32767}, {0, -32000, -32768}};
   for (bool stereo : {false, true}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << (stereo ? "stereo " : "mono ") << int(c.sample));
@@ -381,7 +382,7 @@ TEST_F(SoundTest, WaveAdditionsSaturateInsteadOfWrapping) {
       WaveTone(0x700);
       for (uint8_t& sample : gb.soundGen.waveSamples) sample = c.sample;
       int n = stereo ? 742 : 744;
-      std::vector<uint8_t> out(static_cast<size_t>(n) * gb.outputChannels, c.before);
+      std::vector<int16_t> out(static_cast<size_t>(n) * gb.outputChannels, c.before);
       GbWaveFrame(out.data(), n);
       for (size_t i = kSettled * gb.outputChannels; i < out.size(); i++) ASSERT_EQ(out[i], c.after) << i;
       End();
@@ -403,13 +404,13 @@ TEST_F(SoundTest, AllFourChannelsAtFullVolumeAddAlike) {
   WaveTone(0x700);
   Write(0xFF25, 0xFF);
   for (int i = 0; i < 32; i++) gb.soundGen.waveSamples[i] = 15;
-  std::vector<uint8_t> out(744);
+  std::vector<int16_t> out(744);
   GbSoundHalfFrame(out.data(), 372);
   GbSoundHalfFrame(out.data() + 372, 372);
-  // Each channel adds the same 26.25 steps: three of them, then the wave.
-  EXPECT_EQ(out[kSettled], 128 + 79);
+  // Each channel adds the same 6720: three of them, then the wave.
+  EXPECT_EQ(out[kSettled], 3 * 6720);
   GbWaveFrame(out.data(), 744);
-  EXPECT_EQ(out[kSettled], 128 + 79 + 26);
+  EXPECT_EQ(out[kSettled], 4 * 6720);
 }
 
 TEST_F(SoundTest, SoundOffStillReplaysTheLogButAddsNothing) {
@@ -417,9 +418,9 @@ TEST_F(SoundTest, SoundOffStillReplaysTheLogButAddsNothing) {
   WaveTone(0x700);
   for (int i = 0; i < 16; i++) Write(static_cast<uint16_t>(0xFF30 + i), static_cast<uint8_t>(0x12 + i));
   Write(0xFF26, 0x00);
-  std::vector<uint8_t> out(744, 7);
+  std::vector<int16_t> out(744, 7);
   GbWaveFrame(out.data(), 744);
-  for (uint8_t sample : out) ASSERT_EQ(sample, 7);
+  for (int16_t sample : out) ASSERT_EQ(sample, 7);
   EXPECT_EQ(gb.soundGen.waveSamples[0], 0x1);
   EXPECT_EQ(gb.soundGen.waveSamples[1], 0x2);
   EXPECT_EQ(gb.soundGen.waveSamples[31], (0x12 + 15) & 0x0F);
@@ -431,9 +432,9 @@ TEST_F(SoundTest, HighWaveFrequencyAddsNothingButAppliesTheRecords) {
   StartIdle();
   WaveTone(2044);
   Write(0xFF30, 0xAB);
-  std::vector<uint8_t> out(744, 9);
+  std::vector<int16_t> out(744, 9);
   GbWaveFrame(out.data(), 744);
-  for (uint8_t sample : out) ASSERT_EQ(sample, 9);
+  for (int16_t sample : out) ASSERT_EQ(sample, 9);
   EXPECT_EQ(gb.soundGen.waveSamples[0], 0xA);
   EXPECT_EQ(gb.soundGen.waveSamples[1], 0xB);
 }
@@ -441,16 +442,16 @@ TEST_F(SoundTest, HighWaveFrequencyAddsNothingButAppliesTheRecords) {
 TEST_F(SoundTest, WaveLevelShiftsFollowNr32) {
   // Sample 12 shifted, against the middle of the range left at that shift:
   // 2 x 12 - 15, 2 x 6 - 7, 2 x 3 - 3 half steps; x 14 / 8 in mono.
-  struct Case { uint8_t nr32; int level; } cases[] = {{0x00, 0}, {0x20, 16}, {0x40, 9}, {0x60, 5}};
+  struct Case { uint8_t nr32; int level; } cases[] = {{0x00, 0}, {0x20, 4032}, {0x40, 2240}, {0x60, 1344}};
   for (const auto& c : cases) {
     SCOPED_TRACE(int(c.nr32));
     StartIdle();
     WaveTone(0x700);
     Write(0xFF1C, c.nr32);
     for (uint8_t& s : gb.soundGen.waveSamples) s = 12;
-    std::vector<uint8_t> out(744, 128);
+    std::vector<int16_t> out(744, 0);
     GbWaveFrame(out.data(), 744);
-    EXPECT_EQ(out[kSettled], 128 + c.level);
+    EXPECT_EQ(out[kSettled], c.level);
     End();
   }
 }
@@ -487,8 +488,8 @@ GbCartridge WaveCartridge(int f) {
 class MachineSoundTest : public SoundTest {
  protected:
   // The blocks of `frames` frames as the frame loop hands them over.
-  std::vector<uint8_t> Frames(int frames) {
-    std::vector<uint8_t> all;
+  std::vector<int16_t> Frames(int frames) {
+    std::vector<int16_t> all;
     for (int f = 0; f < frames; f++) {
       RunGameFrame();
       all.insert(all.end(), SoundBuffer, SoundBuffer + soundBlockLength);
@@ -497,16 +498,16 @@ class MachineSoundTest : public SoundTest {
   }
 };
 
-TEST_F(MachineSoundTest, SilenceIs128AndAFullSquareSwingsEvenlyAroundIt) {
+TEST_F(MachineSoundTest, SilenceIsZeroAndAFullSquareSwingsEvenlyAroundIt) {
   for (bool stereo : {false, true}) {
     SCOPED_TRACE(stereo ? "stereo" : "mono");
     settings.stereo = stereo;
     ASSERT_TRUE(Start(SoundCartridge({{0x26, 0x80}, {0x24, 0x77}, {0x25, 0xFF}})));
-    for (uint8_t sample : Frames(3)) ASSERT_EQ(sample, 128);
+    for (int16_t sample : Frames(3)) ASSERT_EQ(sample, 0);
     End();
 
     ASSERT_TRUE(Start(PulseCartridge(1024)));  // 128 Hz
-    const std::vector<uint8_t> out = Frames(20);
+    const std::vector<int16_t> out = Frames(20);
     for (int side = 0; side < gb.outputChannels; side++) {
       const std::vector<double> x = Centred(out, gb.outputChannels, side);
       const std::vector<double> tone(x.begin() + 744, x.end());
@@ -514,7 +515,7 @@ TEST_F(MachineSoundTest, SilenceIs128AndAFullSquareSwingsEvenlyAroundIt) {
       const double low = *std::min_element(tone.begin(), tone.end());
       EXPECT_NEAR(high, -low, 1) << side;
       int above = 0, below = 0;
-      for (double v : tone) above += v == kHigh - 128, below += v == kLow - 128;
+      for (double v : tone) above += v == kHigh, below += v == kLow;
       EXPECT_NEAR(above, below, 350) << side;  // within half a wave in 19 frames
       EXPECT_GT(above + below, static_cast<int>(tone.size()) * 9 / 10) << side;
     }
@@ -534,15 +535,40 @@ TEST_F(MachineSoundTest, WaveAtFullLevelIsAsLoudAsAPulseAtVolume15) {
   // spent length until the next frame.
   const size_t from = 744 + kSettled;
   const double pulseLevel = Rms(pulse, from), waveLevel = Rms(wave, from);
-  EXPECT_GT(pulseLevel, 20);
+  EXPECT_GT(pulseLevel, 5000);
   EXPECT_LT(std::fabs(Decibels(waveLevel / pulseLevel)), 1.0) << waveLevel << " against " << pulseLevel;
   EXPECT_NEAR(Frequency(wave, from), Frequency(pulse, from), 0.5);
 }
 
+// High notes keep the console's pitch: the pulse at 131072 / (2048 - f) Hz
+// and the wave (32 steps) at 65536 / (2048 - f), measured from a second of
+// samples at every register value from about 1.5 kHz up to those the output
+// still carries.
+TEST_F(MachineSoundTest, HighNotesKeepTheConsolesPitch) {
+  struct Case {
+    const char* channel;
+    GbCartridge (*cartridge)(int);
+    double hz;  // at 2048 - f = 1
+    int first, last;
+  } cases[] = {{"pulse", PulseCartridge, 131072, 1961, 2039}, {"wave", WaveCartridge, 65536, 2005, 2043}};
+  for (const Case& c : cases) {
+    double worst = 0;
+    int worstF = 0;
+    for (int f = c.first; f <= c.last; f++) {
+      ASSERT_TRUE(Start(c.cartridge(f)));
+      const std::vector<double> x = Centred(Frames(62));
+      End();
+      const double cents = Cents(Frequency(x, 2 * 744), c.hz / (2048 - f));
+      if (!(std::fabs(cents) <= std::fabs(worst))) worst = cents, worstF = f;
+    }
+    EXPECT_LT(std::fabs(worst), 2.0) << c.channel << " at " << worstF;
+  }
+}
+
 TEST_F(MachineSoundTest, HighSquareWaveIsBandLimited) {
   ASSERT_TRUE(Start(PulseCartridge(2015)));  // 3972 Hz
-  const std::vector<uint8_t> out = Frames(46);
-  const std::vector<double> x = Centred(std::vector<uint8_t>(out.begin() + 744, out.end()));
+  const std::vector<int16_t> out = Frames(46);
+  const std::vector<double> x = Centred(std::vector<int16_t>(out.begin() + 744, out.end()));
   const Aliasing aliasing = SquareAliasing(x, 44100.0 * Step(2015) / (8 << 20));
   EXPECT_LT(aliasing.total, -40);
   EXPECT_LT(aliasing.largest, -50);
@@ -562,7 +588,7 @@ TEST_F(MachineSoundTest, ResumedGameWritesTheLayoutOfTheOutputOpenNow) {
     SoundClose();
     settings.stereo = c.after;
     SoundOpen(44100, 60, c.after ? 2 : 1);
-    const std::vector<uint8_t> out = Frames(4);
+    const std::vector<int16_t> out = Frames(4);
     EXPECT_EQ(gb.outputChannels, c.after ? 2 : 1);
     ASSERT_EQ(out.size(), 4u * (c.after ? 1484 : 744));
     if (c.after) {

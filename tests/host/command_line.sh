@@ -43,6 +43,9 @@ expect 2 err "--scale wants a whole number from 1 to 16" -- --scale 0
 expect 2 err "--scale wants a whole number from 1 to 16" -- --scale 17
 expect 2 err "--scale" -- --scale
 expect 2 err "--headless needs a ROM image or --demo" -- --headless
+expect 2 err "--debug-script, --trace and --ly need --headless" -- --trace t.txt game.gb
+expect 2 err "--ly wants a number from 0 to 255" -- --headless --demo --ly 0x100
+expect 2 err "cannot read the debug script" -- --headless --demo --debug-script "$work/no-such-script"
 expect 2 err "--frames" -- --headless --demo --frames
 expect 2 err "--frames" -- --headless --demo --frames 0
 expect 2 err "--frames" -- --headless --demo --frames 12x
@@ -127,7 +130,8 @@ expect 3 err "Cannot write $state: Is a directory" -- --headless --demo --frames
 rmdir "$state"
 expect 0 out "" -- --headless --demo --frames 1
 
-# Every frame's block reaches the WAV file: L bytes a frame, mono and stereo.
+# Every frame's block reaches the WAV file: L samples of 16 bits a frame,
+# mono and stereo.
 for case in "1 744" "2 1484"; do
   set -- $case
   stereo=""
@@ -135,7 +139,8 @@ for case in "1 744" "2 1484"; do
   expect 0 out "" -- --headless --demo --frames 30 $stereo --wav "$work/frames.wav"
   [ "$(od -An -tu2 -j22 -N2 "$work/frames.wav" | tr -d ' ')" = "$1" ] || fail "WAV channel count is not $1"
   data=$(od -An -tu4 -j40 -N4 "$work/frames.wav" | tr -d ' ')
-  [ "$data" -eq $((30 * $2)) ] || fail "$1 channel(s): $data sample bytes for 30 frames of $2"
+  [ "$(od -An -tu2 -j34 -N2 "$work/frames.wav" | tr -d ' ')" = 16 ] || fail "WAV samples are not of 16 bits"
+  [ "$data" -eq $((30 * 2 * $2)) ] || fail "$1 channel(s): $data sample bytes for 30 frames of $2 samples"
 done
 
 # --press holds the buttons only over its frames: the demo's marker moves

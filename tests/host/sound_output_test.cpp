@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "host/app_state.h"
@@ -21,12 +22,12 @@ class SoundOutputTest : public ::testing::Test {
     settings = Settings{};
   }
 
-  // One frame of samples, every byte `value`, as a producer writes it.
-  void Produce(uint8_t value) {
-    std::memset(SoundBuffer, value, static_cast<size_t>(soundBlockLength));
-    pendingBytes = soundBlockLength;
+  // One frame of samples, every one `value`, as a producer writes it.
+  void Produce(int16_t value) {
+    std::fill_n(SoundBuffer, soundBlockLength, value);
+    pendingSamples = soundBlockLength;
   }
-  uint8_t RingByte(int ring, int offset = 0) { return SoundBuffer[(ring + 1) * soundBlockLength + offset]; }
+  int16_t RingSample(int ring, int offset = 0) { return SoundBuffer[(ring + 1) * soundBlockLength + offset]; }
 };
 
 TEST_F(SoundOutputTest, BlockLengthAndBufferSize) {
@@ -39,10 +40,10 @@ TEST_F(SoundOutputTest, BlockLengthAndBufferSize) {
     SoundOpen(44100, 60, c.channels);
     ASSERT_NE(SoundBuffer, nullptr);
     EXPECT_EQ(soundBlockLength, c.length);
-    EXPECT_EQ(pendingBytes, 0);
+    EXPECT_EQ(pendingSamples, 0);
     EXPECT_EQ(nextHeader, 0);
-    // The whole 17-block buffer is there and zero-filled (ASan checks the
-    // bounds); 12648 and 25228 bytes.
+    // The whole 17-block buffer is there and silent (ASan checks the
+    // bounds); 12648 and 25228 samples.
     int32_t total = 17 * c.length;
     EXPECT_EQ(total, c.channels == 1 ? 12648 : 25228);
     for (int32_t i = 0; i < total; i++) ASSERT_EQ(SoundBuffer[i], 0) << i;
@@ -56,12 +57,12 @@ TEST_F(SoundOutputTest, BlockLengthAndBufferSize) {
 TEST_F(SoundOutputTest, RingIsFilledInOrderAndABusyRingKeepsThenDropsTheBlock) {
   SoundOpen(44100, 60, 1);
   for (int frame = 0; frame < 16; frame++) {
-    Produce(static_cast<uint8_t>(frame + 1));
+    Produce(static_cast<int16_t>(-1000 * (frame + 1)));
     SoundHandOff(false);
-    EXPECT_EQ(pendingBytes, 0) << frame;
+    EXPECT_EQ(pendingSamples, 0) << frame;
     EXPECT_EQ(nextHeader, (frame + 1) & 15);
-    EXPECT_EQ(RingByte(frame), frame + 1);
-    EXPECT_EQ(RingByte(frame, soundBlockLength - 1), frame + 1);
+    EXPECT_EQ(RingSample(frame), -1000 * (frame + 1));
+    EXPECT_EQ(RingSample(frame, soundBlockLength - 1), -1000 * (frame + 1));
     if (frame >= 2) {
       ASSERT_TRUE(WaveOutFinishQueued(2));
     }
@@ -70,24 +71,24 @@ TEST_F(SoundOutputTest, RingIsFilledInOrderAndABusyRingKeepsThenDropsTheBlock) {
   // Ring buffer 0 still playing: the first hand-off keeps the block...
   Produce(17);
   SoundHandOff(false);
-  EXPECT_EQ(pendingBytes, soundBlockLength);
-  EXPECT_EQ(RingByte(0), 1);
+  EXPECT_EQ(pendingSamples, soundBlockLength);
+  EXPECT_EQ(RingSample(0), -1000);
   // ...and a buffer that finished during the frame wait takes it.
   ASSERT_TRUE(WaveOutFinishQueued(0));
   SoundHandOff(true);
-  EXPECT_EQ(pendingBytes, 0);
-  EXPECT_EQ(RingByte(0), 17);
+  EXPECT_EQ(pendingSamples, 0);
+  EXPECT_EQ(RingSample(0), 17);
   EXPECT_EQ(nextHeader, 1);
 
   // Ring buffer 1 still busy at the second hand-off: the block is dropped.
   uint32_t dropped = soundDroppedBlocks;
   Produce(18);
   SoundHandOff(false);
-  EXPECT_EQ(pendingBytes, soundBlockLength);
+  EXPECT_EQ(pendingSamples, soundBlockLength);
   SoundHandOff(true);
-  EXPECT_EQ(pendingBytes, 0);
+  EXPECT_EQ(pendingSamples, 0);
   EXPECT_EQ(nextHeader, 1);
-  EXPECT_EQ(RingByte(1), 2);
+  EXPECT_EQ(RingSample(1), -2000);
   EXPECT_EQ(soundDroppedBlocks, dropped + 1);
 
   // A later buffer that is free (2) is not used out of turn.
@@ -95,8 +96,8 @@ TEST_F(SoundOutputTest, RingIsFilledInOrderAndABusyRingKeepsThenDropsTheBlock) {
   SoundHandOff(false);
   SoundHandOff(true);
   EXPECT_EQ(nextHeader, 1);
-  EXPECT_EQ(RingByte(2), 3);
-  EXPECT_EQ(RingByte(1), 2);
+  EXPECT_EQ(RingSample(2), -3000);
+  EXPECT_EQ(RingSample(1), -2000);
   EXPECT_EQ(soundDroppedBlocks, dropped + 2);
 }
 
@@ -113,21 +114,21 @@ TEST_F(SoundOutputTest, TheQueueHoldsAtMostSixtyMilliseconds) {
     for (int frame = 0; frame < 3; frame++) {
       Produce(1);
       SoundHandOff(true);
-      ASSERT_EQ(pendingBytes, 0) << frame;
+      ASSERT_EQ(pendingSamples, 0) << frame;
     }
     EXPECT_EQ(SoundQueuedSamples(), 3 * soundBlockSamples);
     uint32_t dropped = soundDroppedBlocks;
     Produce(2);
     SoundHandOff(false);
-    EXPECT_EQ(pendingBytes, soundBlockLength) << "a fourth block would be more than 60 ms";
+    EXPECT_EQ(pendingSamples, soundBlockLength) << "a fourth block would be more than 60 ms";
     SoundHandOff(true);
     EXPECT_EQ(soundDroppedBlocks, dropped + 1);
     EXPECT_EQ(nextHeader, 3);
     ASSERT_TRUE(WaveOutFinishQueued(0));
     Produce(3);
     SoundHandOff(false);
-    EXPECT_EQ(pendingBytes, 0);
-    EXPECT_EQ(RingByte(3), 3);
+    EXPECT_EQ(pendingSamples, 0);
+    EXPECT_EQ(RingSample(3), 3);
     SoundClose();
     EXPECT_EQ(SoundQueuedSamples(), -1);
   }
@@ -143,7 +144,7 @@ TEST_F(SoundOutputTest, UnthrottledFramesQueueNoMoreThanThrottledOnes) {
   for (int frame = 0; frame < 2; frame++) {
     Produce(1);
     SoundHandOff(true);
-    ASSERT_EQ(pendingBytes, 0) << frame;
+    ASSERT_EQ(pendingSamples, 0) << frame;
   }
   uint32_t dropped = soundDroppedBlocks;
   Produce(2);
@@ -154,7 +155,7 @@ TEST_F(SoundOutputTest, UnthrottledFramesQueueNoMoreThanThrottledOnes) {
   settings.throttle = 1;
   Produce(3);
   SoundHandOff(false);
-  EXPECT_EQ(pendingBytes, 0) << "throttled, the 60 ms limit holds again";
+  EXPECT_EQ(pendingSamples, 0) << "throttled, the 60 ms limit holds again";
 }
 
 TEST_F(SoundOutputTest, NothingPendingWritesNothing) {
@@ -171,17 +172,17 @@ TEST_F(SoundOutputTest, SoundOffAllocatesButNeverWrites) {
   ASSERT_NE(SoundBuffer, nullptr);
   Produce(7);
   SoundHandOff(false);
-  EXPECT_EQ(pendingBytes, 0);
+  EXPECT_EQ(pendingSamples, 0);
   EXPECT_EQ(nextHeader, 0);
   EXPECT_FALSE(WaveOutFinishQueued(0));
-  EXPECT_EQ(RingByte(0), 0);
+  EXPECT_EQ(RingSample(0), 0);
   EXPECT_EQ(SoundQueuedSamples(), -1) << "the pacing keeps time by the clock";
 }
 
 TEST_F(SoundOutputTest, ClosedOutputClearsPendingAndReopenStartsWithAnEmptyRing) {
-  pendingBytes = 100;
+  pendingSamples = 100;
   SoundHandOff(true);
-  EXPECT_EQ(pendingBytes, 0);
+  EXPECT_EQ(pendingSamples, 0);
 
   SoundOpen(44100, 60, 1);
   for (int frame = 0; frame < 3; frame++) {
@@ -196,7 +197,7 @@ TEST_F(SoundOutputTest, ClosedOutputClearsPendingAndReopenStartsWithAnEmptyRing)
   for (int frame = 0; frame < 16; frame++) {
     Produce(2);
     SoundHandOff(true);
-    ASSERT_EQ(pendingBytes, 0);
+    ASSERT_EQ(pendingSamples, 0);
     ASSERT_TRUE(WaveOutFinishQueued(0));
   }
   EXPECT_EQ(nextHeader, 0);
@@ -216,15 +217,16 @@ TEST_F(SoundOutputTest, CloseUndoesWhatOpenDidEvenIfTheSettingChanged) {
 
 namespace {
 
-// The player's volume scales the swing around silence (128) of the samples
+// The player's volume scales the swing around silence (0) of the samples
 // handed to the device; the machine's own block stays as it made it.
 TEST_F(SoundOutputTest, VolumeScalesTheSwingAroundSilence) {
   const struct {
     uint32_t percent;
-    uint8_t made;
-    uint8_t handed;
+    int16_t made;
+    int16_t handed;
   } cases[] = {
-      {100, 228, 228}, {100, 0, 0}, {50, 228, 178}, {50, 28, 78}, {25, 0, 96}, {0, 255, 128}, {0, 0, 128},
+      {100, 25600, 25600}, {100, -32768, -32768}, {50, 25600, 12800}, {50, -25600, -12800},
+      {25, -32768, -8192}, {0, 32767, 0},         {0, -32768, 0},
   };
   SoundOpen(44100, 60, 1);
   for (int i = 0; i < static_cast<int>(std::size(cases)); i++) {
@@ -233,8 +235,8 @@ TEST_F(SoundOutputTest, VolumeScalesTheSwingAroundSilence) {
     settings.volume = c.percent;
     Produce(c.made);
     SoundHandOff(false);
-    EXPECT_EQ(RingByte(i), c.handed);
-    EXPECT_EQ(RingByte(i, soundBlockLength - 1), c.handed);
+    EXPECT_EQ(RingSample(i), c.handed);
+    EXPECT_EQ(RingSample(i, soundBlockLength - 1), c.handed);
     EXPECT_EQ(SoundBuffer[0], c.made);
     ASSERT_TRUE(WaveOutFinishQueued(0));  // played: the queue stays short
   }

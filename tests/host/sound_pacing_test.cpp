@@ -61,7 +61,7 @@ class SoundPacingTest : public ::testing::Test {
     WaveOutUseVirtualDevice(deviceRate, devicePull);
     SoundOpen(44100, 60, channels);
     PacingStart(60);
-    uint32_t dropped = soundDroppedBlocks + WaveOutStaleBuffers();
+    uint32_t dropped = soundDroppedBlocks;
     uint32_t underruns = WaveOutUnderruns();
     RunFigures run;
     double start = ClockMs(), end = start + kMinutes * 60000;
@@ -73,7 +73,7 @@ class SoundPacingTest : public ::testing::Test {
       double took = frameMs(run.frames);
       AdvanceVirtualClock(took);
       std::memset(SoundBuffer, 0x80, static_cast<size_t>(soundBlockLength));
-      pendingBytes = soundBlockLength;
+      pendingSamples = soundBlockLength;
       SoundHandOff(false);
       int32_t queued = SoundQueuedSamples();
       run.mostQueued = std::max(run.mostQueued, queued);
@@ -104,7 +104,7 @@ class SoundPacingTest : public ::testing::Test {
     }
     run.meanPeriodMs = (ClockMs() - start) / run.frames;
     run.meanAtStart = queuedSum / queuedCount;
-    run.dropped = soundDroppedBlocks + WaveOutStaleBuffers() - dropped;
+    run.dropped = soundDroppedBlocks - dropped;
     SoundClose();
     return run;
   }
@@ -211,6 +211,83 @@ TEST_F(SoundPacingTest, FastForwardDropsBlocksButKeepsTheQueueShort) {
   EXPECT_GT(ClockMs() - start, 9 * 60000);
 }
 
+// A loaded machine: for two minutes every fifth frame takes 40 ms, longer
+// than the queue the device starts a frame with. The first of them run the
+// device dry; the queue grows until they no longer do, and once the load is
+// gone it comes back down to where it was.
+TEST_F(SoundPacingTest, UnderLoadTheQueueGrowsAndShrinksAgain) {
+  WaveOutUseVirtualDevice(44100, kDevicePull);
+  SoundOpen(44100, 60, 1);
+  PacingStart(60);
+  const int32_t calmTarget = soundQueueTarget;
+  const double start = ClockMs();
+  auto minutes = [&] { return (ClockMs() - start) / 60000; };
+  uint32_t underrunsEarly = 0, underrunsLate = 0;
+  int32_t mostTarget = calmTarget;
+  for (int frame = 0; minutes() < 6; frame++) {
+    const bool loaded = minutes() >= 1 && minutes() < 3;
+    const uint32_t before = WaveOutUnderruns();
+    AdvanceVirtualClock(loaded && frame % 5 == 0 ? 40 : 3);
+    std::fill_n(SoundBuffer, soundBlockLength, int16_t{0});
+    pendingSamples = soundBlockLength;
+    SoundHandOff(false);
+    FrameWait();
+    SoundHandOff(true);
+    const uint32_t dry = WaveOutUnderruns() - before;
+    if (minutes() < 1) {
+      ASSERT_EQ(dry, 0u) << "calm";
+    }
+    if (loaded && minutes() < 1.5) underrunsEarly += dry;
+    if (loaded && minutes() >= 2) underrunsLate += dry;
+    mostTarget = std::max(mostTarget, soundQueueTarget);
+  }
+  EXPECT_GT(underrunsEarly, 1u) << "the load runs the device dry at first";
+  EXPECT_EQ(underrunsLate, 0u) << "the grown queue rides over it";
+  EXPECT_GT(mostTarget, calmTarget + soundBlockSamples / 4);
+  EXPECT_LE(mostTarget, calmTarget + 4 * soundBlockSamples);
+  EXPECT_EQ(soundQueueTarget, calmTarget) << "three minutes after the load";
+  SoundClose();
+}
+
+// A device that starts late (a sound server starting a stream): the game
+// waits with its first blocks queued, so nothing is dropped and the device
+// never runs dry; one that has not started 3 s after the open is no longer
+// waited for.
+TEST_F(SoundPacingTest, AGameWaitsForADeviceThatStartsLate) {
+  struct Case {
+    double firstPullMs;
+    int mostFramesBeforeIt;  // frames run before the device's first pull
+    bool dropsAfter;
+  } cases[] = {{1500, 3, false}, {6000, 3 + 3000 / 17 + 20, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.firstPullMs);
+    WaveOutUseVirtualDevice(44100, kDevicePull, c.firstPullMs);
+    SoundOpen(44100, 60, 1);
+    PacingStart(60);
+    const uint32_t dropped = soundDroppedBlocks, underruns = WaveOutUnderruns();
+    const double start = ClockMs();
+    int framesBefore = 0, frames = 0;
+    while (ClockMs() < start + c.firstPullMs + 5000) {
+      AdvanceVirtualClock(3);
+      std::fill_n(SoundBuffer, soundBlockLength, static_cast<int16_t>(frames));
+      pendingSamples = soundBlockLength;
+      if (ClockMs() < start + c.firstPullMs) framesBefore++;
+      SoundHandOff(false);
+      FrameWait();
+      SoundHandOff(true);
+      frames++;
+    }
+    EXPECT_LE(framesBefore, c.mostFramesBeforeIt);
+    EXPECT_EQ(soundDroppedBlocks != dropped, c.dropsAfter);
+    if (!c.dropsAfter) {
+      EXPECT_EQ(WaveOutUnderruns(), underruns);
+      // Every frame after the wait at the device's pace.
+      EXPECT_NEAR(frames - framesBefore, 5000 / kMonoPeriodMs, 3);
+    }
+    SoundClose();
+  }
+}
+
 // Without a device the clock alone keeps the period: 16.87 ms, neither
 // rounded to 16 or 17 nor drifting, over 10,000 frames.
 TEST_F(SoundPacingTest, WithoutSoundTheClockKeepsTheSamePeriod) {
@@ -228,7 +305,7 @@ TEST_F(SoundPacingTest, WithoutSoundTheClockKeepsTheSamePeriod) {
     double start = ClockMs();
     for (int frame = 0; frame < 10000; frame++) {
       AdvanceVirtualClock(1 + frame % 7);
-      if (SoundBuffer) pendingBytes = soundBlockLength;
+      if (SoundBuffer) pendingSamples = soundBlockLength;
       SoundHandOff(false);
       FrameWait();
       SoundHandOff(true);

@@ -29,6 +29,7 @@ struct Received {
   std::string optionsSet;      // the core's options as it declared them, "key=text;" each
   bool stereo = false;         // the value the front end gives the core's "Stereo" option
   bool optionsChanged = false;
+  std::vector<retro_memory_descriptor> memoryMap;  // as the core last set it
 };
 inline Received received;
 
@@ -52,6 +53,11 @@ inline bool Environment(unsigned cmd, void* data) {
   if (cmd == kRetroEnvironmentGetVariableUpdate) {
     *static_cast<bool*>(data) = received.optionsChanged;
     received.optionsChanged = false;
+    return true;
+  }
+  if (cmd == kRetroEnvironmentSetMemoryMaps) {
+    const auto* map = static_cast<const retro_memory_map*>(data);
+    received.memoryMap.assign(map->descriptors, map->descriptors + map->num_descriptors);
     return true;
   }
   return cmd == kRetroEnvironmentSetInputDescriptors;
@@ -115,6 +121,8 @@ struct Core {
   TAVRIX_ENTRY(retro_unload_game)
   TAVRIX_ENTRY(retro_get_memory_data)
   TAVRIX_ENTRY(retro_get_memory_size)
+  TAVRIX_ENTRY(retro_cheat_reset)
+  TAVRIX_ENTRY(retro_cheat_set)
 #undef TAVRIX_ENTRY
 
   // False with the reason in *error when the library or an entry is missing.
@@ -153,6 +161,8 @@ struct Core {
     TAVRIX_FIND(retro_unload_game)
     TAVRIX_FIND(retro_get_memory_data)
     TAVRIX_FIND(retro_get_memory_size)
+    TAVRIX_FIND(retro_cheat_reset)
+    TAVRIX_FIND(retro_cheat_set)
 #undef TAVRIX_FIND
     if (!found) return false;
     retro_set_environment(Environment);

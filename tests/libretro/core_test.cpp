@@ -54,13 +54,13 @@ struct Reference {
   }
 
   void Frame(uint32_t pad) {
-    uint8_t samples[2 * kFrameSamples];
+    int16_t samples[2 * kFrameSamples];
     const int channels = stereo ? 2 : 1;
     const PictureBuffer buffer{reinterpret_cast<uint8_t*>(pixels.data()), static_cast<int32_t>(picture.width * 2)};
     face->runFrame(pad, buffer, SoundSink{samples, kFrameSamples * channels, channels});
     sound.resize(2 * kFrameSamples);
     for (int i = 0; i < 2 * kFrameSamples; i++)
-      sound[i] = static_cast<int16_t>((samples[stereo ? i : i / 2] - 128) * 256);
+      sound[i] = samples[stereo ? i : i / 2];  // as the machine made them
     picture.pixels = pixels;
   }
 

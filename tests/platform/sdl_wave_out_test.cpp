@@ -30,7 +30,7 @@ class SdlWaveOutTest : public ::testing::Test {
 
 TEST_F(SdlWaveOutTest, BuffersArePlayedInOrderAndResetReturnsTheRest) {
   ASSERT_TRUE(WaveOutOpen(44100, 1)) << SDL_GetError();
-  std::vector<uint8_t> samples(256, 0x80);
+  std::vector<uint8_t> samples(512, 0);  // 256 silent samples
   WaveBuffer buffers[4];
   for (WaveBuffer& buffer : buffers) {
     buffer.data = samples.data();
@@ -62,7 +62,7 @@ TEST_F(SdlWaveOutTest, NoDeviceIsToldOnceAndNotAskedForAgain) {
   bool first = WaveOutOpen(44100, 1);
   EXPECT_EQ(WaveOutQueuedBytes(), -1) << "nothing plays: the pacing keeps time by the clock";
   WaveBuffer buffer;
-  std::vector<uint8_t> samples(16, 0x80);
+  std::vector<uint8_t> samples(16, 0);
   buffer.data = samples.data();
   buffer.length = 16;
   WaveOutWrite(&buffer);

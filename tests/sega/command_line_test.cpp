@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,7 @@ class CommandLineTest : public ProgramTest {
                       Quote(folder + "out.wav") + " --debug-console " + Quote(folder + "console.txt") + " " + extra +
                       " " + Quote(rom));
   }
-  std::vector<uint8_t> Samples() { return WavSamples(folder + "out.wav"); }
+  std::vector<int16_t> Samples() { return WavSamples(folder + "out.wav"); }
 };
 
 TEST_F(CommandLineTest, GameGearImageShowsItsPictureAndPlaysItsTones) {
@@ -50,13 +51,13 @@ TEST_F(CommandLineTest, GameGearImageShowsItsPictureAndPlaysItsTones) {
   EXPECT_GT(white, 500);
   EXPECT_GT(magenta, 100);
 
-  const std::vector<uint8_t> samples = Samples();
+  const std::vector<int16_t> samples = Samples();
   ASSERT_GT(samples.size(), 600u * 700);
-  // Two tones at attenuations 2 and 6, 20.2 and 8.0 steps either side of
-  // the silence at 128: their sums and differences.
-  int levels[256] = {};
-  for (uint8_t s : samples) levels[s]++;
-  for (int level : {128 - 28, 128 - 12, 128 + 12, 128 + 28}) EXPECT_GT(levels[level], 1000) << level;
+  // Two tones at attenuations 2 and 6, 5169 and 2058 either side of the
+  // silence at 0: their sums and differences.
+  std::map<int, int> levels;
+  for (int16_t s : samples) levels[s]++;
+  for (int level : {-7227, -3111, 3111, 7227}) EXPECT_GT(levels[level], 1000) << level;
   EXPECT_EQ(ReadBytes(folder + "console.txt"), std::vector<uint8_t>({'T', 'a', 'v', 'r', 'i', 'x', '\n'}));
   // The state of the run was saved under the image's own stem.
   bool saved = false;
@@ -87,7 +88,7 @@ TEST_F(CommandLineTest, MasterSystemArchiveShowsTheWholePicture) {
   }
   EXPECT_GT(red, 1000);
   // Stereo: both sides carry the tones (the stereo register is 0xFF).
-  const std::vector<uint8_t> samples = Samples();
+  const std::vector<int16_t> samples = Samples();
   ASSERT_GT(samples.size(), 600u * 1400);
   const SoundingSamples sounding = CountSoundingSamples(samples);
   EXPECT_GT(sounding.left, 10000);

@@ -16,8 +16,8 @@ namespace {
 class SegaFaceTest : public SegaMachineTest {
  protected:
   // Runs `frames` frames with stereo sound; the last frame's samples.
-  std::vector<uint8_t> RunFrames(int frames, bool withPicture) {
-    std::vector<uint8_t> sound(1484);
+  std::vector<int16_t> RunFrames(int frames, bool withPicture) {
+    std::vector<int16_t> sound(1484);
     for (int f = 0; f < frames; f++) {
       const PictureBuffer picture = withPicture ? PictureBuffer{display.data() + kOrigin, kPitch} : PictureBuffer{};
       Face().runFrame(0, picture, SoundSink{sound.data(), 1484, 2});
@@ -49,22 +49,22 @@ TEST_F(SegaFaceTest, FramesWithoutAPictureRunAsFramesWithOne) {
 TEST_F(SegaFaceTest, MutedChannelsLeaveTheMixAndNothingElse) {
   const std::vector<uint8_t> image = sega_programs::SceneImage(true, false, true);
   StartMachine(true, image);
-  const std::vector<uint8_t> heard = RunFrames(30, true);
+  const std::vector<int16_t> heard = RunFrames(30, true);
   const std::vector<uint8_t> state = State();
-  ASSERT_FALSE(std::all_of(heard.begin(), heard.end(), [](uint8_t s) { return s == 128; })) << "the scene is silent";
+  ASSERT_FALSE(std::all_of(heard.begin(), heard.end(), [](int16_t s) { return s == 0; })) << "the scene is silent";
 
   StartMachine(true, image);
   MachineOptions options;
   options.mutedChannels = 0x0F;
   Face().setOptions(options);
-  const std::vector<uint8_t> muted = RunFrames(30, true);
-  EXPECT_TRUE(std::all_of(muted.begin(), muted.end(), [](uint8_t s) { return s == 128; }));
+  const std::vector<int16_t> muted = RunFrames(30, true);
+  EXPECT_TRUE(std::all_of(muted.begin(), muted.end(), [](int16_t s) { return s == 0; }));
 
   // One channel muted of four: some sound still, not the same.
   StartMachine(true, image);
   options.mutedChannels = 0x01;
   Face().setOptions(options);
-  const std::vector<uint8_t> three = RunFrames(30, true);
+  const std::vector<int16_t> three = RunFrames(30, true);
   EXPECT_NE(three, heard);
   EXPECT_NE(three, muted);
   // The chip ran as ever: only the output's carry-over differs.

@@ -22,10 +22,10 @@ class PsgMachineTest : public SegaMachineTest {
     RomBuilder rom;
     rom.Place(program);
     StartMachine(true, rom.image);
-    std::vector<uint8_t> all;
+    std::vector<int16_t> all;
     for (int f = 0; f < frames; f++) {
       SegaEmulateFrame();
-      std::vector<uint8_t> block(744);
+      std::vector<int16_t> block(744);
       PsgRenderFrame(&sega.psg, block.data(), 744, sega.ggStereo, 1, &sega.psgWriteLog);
       all.insert(all.end(), block.begin(), block.end());
     }
@@ -44,7 +44,7 @@ Z80Code ToneProgram(int period) {
   return code;
 }
 
-// A game that writes no sound is silent at 128 from its first frame, in
+// A game that writes no sound is silent at 0 from its first frame, in
 // mono and in stereo: starting it makes no step.
 TEST_F(PsgMachineTest, AGameWithoutSoundIsSilentFromItsFirstFrame) {
   for (int channels : {1, 2}) {
@@ -54,9 +54,9 @@ TEST_F(PsgMachineTest, AGameWithoutSoundIsSilentFromItsFirstFrame) {
     StartMachine(true, rom.image);
     for (int f = 0; f < 3; f++) {
       SegaEmulateFrame();
-      std::vector<uint8_t> block(744 * channels, 0xAA);
+      std::vector<int16_t> block(744 * channels, 0x5AA5);
       PsgRenderFrame(&sega.psg, block.data(), static_cast<int>(block.size()), sega.ggStereo, channels, &sega.psgWriteLog);
-      for (uint8_t sample : block) ASSERT_EQ(sample, 128);
+      for (int16_t sample : block) ASSERT_EQ(sample, 0);
     }
     SegaMachineFree();
   }

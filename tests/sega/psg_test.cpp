@@ -1,5 +1,5 @@
 // The sound generator: register writes, the chip's pitch and attenuation,
-// band-limited output centred on 128, the replay of logged writes, and the
+// band-limited signed 16-bit output, the replay of logged writes, and the
 // saved layout.
 #include <gtest/gtest.h>
 
@@ -31,16 +31,16 @@ class PsgTest : public ::testing::Test {
   void Write(std::initializer_list<uint8_t> bytes) {
     for (uint8_t b : bytes) PsgWriteRegister(&state, b);
   }
-  std::vector<uint8_t> Frame(int length = 744, uint8_t stereo = 0xFF, int channels = 1) {
-    std::vector<uint8_t> out(length, 0xAA);
+  std::vector<int16_t> Frame(int length = 744, uint8_t stereo = 0xFF, int channels = 1) {
+    std::vector<int16_t> out(length, 0x5AA5);
     PsgRenderFrame(&state, out.data(), length, stereo, channels, log);
     log->count = 0;
     return out;
   }
-  std::vector<uint8_t> Frames(int frames, int length = 744, uint8_t stereo = 0xFF, int channels = 1) {
-    std::vector<uint8_t> all;
+  std::vector<int16_t> Frames(int frames, int length = 744, uint8_t stereo = 0xFF, int channels = 1) {
+    std::vector<int16_t> all;
     for (int f = 0; f < frames; f++) {
-      const std::vector<uint8_t> one = Frame(length, stereo, channels);
+      const std::vector<int16_t> one = Frame(length, stereo, channels);
       all.insert(all.end(), one.begin(), one.end());
     }
     return all;
@@ -75,8 +75,8 @@ TEST_F(PsgTest, RegisterWrites) {
   Write({0xAE, 0x0F, 0xC1, 0x00});
   EXPECT_EQ(state.periodLow[1] + 16 * state.periodHigh[1], 254);
   EXPECT_EQ(state.periodLow[2] + 16 * state.periodHigh[2], 1);
-  // Attenuations, and data bytes after them are ignored.
-  Write({0x94, 0x3F, 0xB7, 0xDF, 0xF2});
+  // Attenuations by latch bytes.
+  Write({0x94, 0xB7, 0xDF, 0xF2});
   EXPECT_EQ(state.attenuation[0], 4);
   EXPECT_EQ(state.attenuation[1], 7);
   EXPECT_EQ(state.attenuation[2], 15);
@@ -91,30 +91,30 @@ TEST_F(PsgTest, RegisterWrites) {
   EXPECT_EQ(state.noiseFeedback, 0x8000u);
 }
 
-TEST_F(PsgTest, SilenceIs128AndAFullSquareSwingsEvenlyAroundIt) {
+TEST_F(PsgTest, SilenceIsZeroAndAFullSquareSwingsAQuarterOfTheRange) {
   struct Case {
     int length, channels;
   } cases[] = {{744, 1}, {1484, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.channels);
     PsgSetup(&state, kPsgClockHz, 44100);
-    for (uint8_t sample : Frame(c.length, 0xFF, c.channels)) ASSERT_EQ(sample, 128);
+    for (int16_t sample : Frame(c.length, 0xFF, c.channels)) ASSERT_EQ(sample, 0);
     Tone(254);
     Frame(c.length, 0xFF, c.channels);  // past the onset
-    const std::vector<uint8_t> out = Frame(c.length, 0xFF, c.channels);
+    const std::vector<int16_t> out = Frame(c.length, 0xFF, c.channels);
     for (int side = 0; side < c.channels; side++) {
       const std::vector<double> x = Centred(out, c.channels, side);
       const double high = *std::max_element(x.begin(), x.end()), low = *std::min_element(x.begin(), x.end());
-      EXPECT_NEAR(high, -low, 1) << side;
-      // 32 steps, and up to an eighth of the swing more where the band
-      // limit rings at the edges.
-      EXPECT_GE(high, 32) << side;
-      EXPECT_LE(high, 32 + 64 / 8) << side;
+      EXPECT_NEAR(high, -low, 4) << side;  // rounding at each peak
+      // 8192 either side, and up to an eighth of the swing more where the
+      // band limit rings at the edges.
+      EXPECT_GE(high, 8192) << side;
+      EXPECT_LE(high, 8192 + 16384 / 8) << side;
     }
-    // Silenced again: back to exactly 128 once the change has passed.
+    // Silenced again: back to exactly 0 once the change has passed.
     Write({0x9F});
     Frame(c.length, 0xFF, c.channels);
-    for (uint8_t sample : Frame(c.length, 0xFF, c.channels)) ASSERT_EQ(sample, 128);
+    for (int16_t sample : Frame(c.length, 0xFF, c.channels)) ASSERT_EQ(sample, 0);
   }
 }
 
@@ -148,21 +148,21 @@ TEST_F(PsgTest, PitchHoldsOverAMinute) {
 TEST_F(PsgTest, PeriodsZeroAndOneHoldTheOutputHighAndShortOnesAreAboveTheBand) {
   struct Case {
     int period;
-    int level;  // above 128 once settled
-  } cases[] = {{0, 32}, {1, 32}, {2, 0}, {5, 0}};
+    int level;  // once settled
+  } cases[] = {{0, 8192}, {1, 8192}, {2, 0}, {5, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.period);
     PsgSetup(&state, kPsgClockHz, 44100);
     Tone(c.period);
     Frame();
-    for (uint8_t sample : Frame()) ASSERT_EQ(sample, 128 + c.level);
+    for (int16_t sample : Frame()) ASSERT_EQ(sample, c.level);
   }
 }
 
 // Each step 2 dB down, 15 silent: the level of a low square wave (its RMS
-// is its amplitude) against 32 x 10^(-k/10) output steps.
+// is its amplitude) against 8192 x 10^(-k/10), the quietest steps too.
 TEST_F(PsgTest, AttenuationStepsTwoDecibels) {
-  const double full = 32;
+  const double full = 8192;
   for (int k = 0; k < 16; k++) {
     SCOPED_TRACE(k);
     PsgSetup(&state, kPsgClockHz, 44100);
@@ -173,17 +173,53 @@ TEST_F(PsgTest, AttenuationStepsTwoDecibels) {
       EXPECT_EQ(level, 0);
       continue;
     }
-    const double expected = full * std::pow(10, -k / 10.0);
-    EXPECT_NEAR(level, expected, 0.6);  // half an output step either way
-    if (expected >= 10) {
-      EXPECT_NEAR(Decibels(level / full), -2.0 * k, 0.5);
+    EXPECT_NEAR(Decibels(level / full), -2.0 * k, 0.05);
+  }
+}
+
+// White and periodic noise at attenuation 0 as loud as a tone at 0, and
+// their steps as the tones'.
+TEST_F(PsgTest, NoiseIsAsLoudAsATone) {
+  for (uint8_t control : {0xE4, 0xE5, 0xE6, 0xE0}) {
+    for (int k : {0, 6, 12}) {
+      SCOPED_TRACE(testing::Message() << "control " << int(control) << " attenuation " << k);
+      PsgSetup(&state, kPsgClockHz, 44100);
+      Write({control, static_cast<uint8_t>(0xF0 | k)});
+      Frame();
+      EXPECT_NEAR(Decibels(Rms(Centred(Frames(10))) / 8192), -2.0 * k, 0.5);
     }
   }
-  // The noise sounds at half the tones' amplitude.
-  PsgSetup(&state, kPsgClockHz, 44100);
-  Write({0xE4, 0xF0});
+}
+
+// A data byte after the latch of an attenuation sets it: a fade written in
+// two bytes a step, or one data byte a step after a single latch.
+TEST_F(PsgTest, DataBytesAfterAVolumeLatchSetTheAttenuation) {
+  struct Case {
+    std::vector<uint8_t> bytes;
+    int channel, attenuation;
+  } cases[] = {
+      {{0x9F, 0x03}, 0, 3},       {{0xB0, 0x0A}, 1, 10},      {{0xD5, 0x0F}, 2, 15},
+      {{0xFF, 0x00}, 3, 0},       {{0x90, 0x21}, 0, 1},       // bits 4-5 of the data byte are not the volume's
+      {{0x92, 0x04, 0x06, 0x08}, 0, 8},                       // one latch, then data bytes alone
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "channel " << c.channel << " to " << c.attenuation);
+    PsgSetup(&state, kPsgClockHz, 44100);
+    for (uint8_t b : c.bytes) PsgWriteRegister(&state, b);
+    EXPECT_EQ(state.attenuation[c.channel], c.attenuation);
+    for (int other = 0; other < 4; other++) {
+      if (other != c.channel) {
+        EXPECT_EQ(state.attenuation[other], 15) << other;
+      }
+    }
+  }
+  // Heard: tone 0 at 0, faded to 10 by a data byte during the frame.
+  Tone(1000, 0);
   Frame();
-  EXPECT_NEAR(Rms(Centred(Frames(10))), full / 2, 1.5);
+  PsgLogWrite(log, 59736 / 2, 0x0A);
+  Frame();
+  const double level = Rms(Centred(Frames(4)));
+  EXPECT_NEAR(Decibels(level / 8192), -20, 0.05);
 }
 
 // A tone's period changed by a latch byte alone sounds from the next flip
@@ -236,7 +272,7 @@ TEST_F(PsgTest, SampledSoundThroughTheVolumeRegisterKeepsItsShape) {
     return 2 * std::sqrt(c * c + s * s) / static_cast<double>(x.size() - from);
   };
   const double sine = amplitude(kHz);
-  EXPECT_NEAR(sine, 32 * 0.45, 1);  // the sine's own amplitude
+  EXPECT_NEAR(sine, 8192 * 0.45, 256);  // the sine's own amplitude
   // About -30 dB here, from the steps' own rounding; a table other than
   // the chip's 2 dB steps (the older near-linear one gave -12 and -18 dB)
   // bends the sine far more.
@@ -268,23 +304,23 @@ TEST_F(PsgTest, NoiseShiftsAtTheChipsRates) {
 
 TEST_F(PsgTest, StereoRegisterPicksTheChannelsOfEachSide) {
   Write({0x9F, 0xBF, 0xDF, 0xFF});
-  Write({0x80, 0x00, 0x90});  // tone 0 held high: 128 + 32
+  Write({0x80, 0x00, 0x90});  // tone 0 held high: 8192
   Frame(1484, 0x0F, 2);
-  const std::vector<uint8_t> stereo = Frame(1484, 0x0F, 2);
+  const std::vector<int16_t> stereo = Frame(1484, 0x0F, 2);
   for (size_t i = 0; i < stereo.size(); i += 2) {
-    ASSERT_EQ(stereo[i], 160);
-    ASSERT_EQ(stereo[i + 1], 128);
+    ASSERT_EQ(stereo[i], 8192);
+    ASSERT_EQ(stereo[i + 1], 0);
   }
   Frame(1484, 0x10, 2);
-  const std::vector<uint8_t> right = Frame(1484, 0x10, 2);
-  EXPECT_EQ(right[0], 128);
-  EXPECT_EQ(right[1], 160);
+  const std::vector<int16_t> right = Frame(1484, 0x10, 2);
+  EXPECT_EQ(right[0], 0);
+  EXPECT_EQ(right[1], 8192);
   // Mono: a channel sounds when either side enables it.
   Frame(744, 0x0F, 1);
-  for (uint8_t s : Frame(744, 0x0F, 1)) ASSERT_EQ(s, 160);
-  for (uint8_t s : Frame(744, 0x10, 1)) ASSERT_EQ(s, 160);
+  for (int16_t s : Frame(744, 0x0F, 1)) ASSERT_EQ(s, 8192);
+  for (int16_t s : Frame(744, 0x10, 1)) ASSERT_EQ(s, 8192);
   Frame(744, 0xEE, 1);
-  for (uint8_t s : Frame(744, 0xEE, 1)) ASSERT_EQ(s, 128);
+  for (int16_t s : Frame(744, 0xEE, 1)) ASSERT_EQ(s, 0);
 }
 
 TEST_F(PsgTest, LoggedWritesTakeEffectAtTheirStamps) {
@@ -298,23 +334,23 @@ TEST_F(PsgTest, LoggedWritesTakeEffectAtTheirStamps) {
     Frame();
     Frame();
     PsgLogWrite(log, c.stamp, 0x90);
-    std::vector<uint8_t> out = Frame();
-    const std::vector<uint8_t> next = Frame();
+    std::vector<int16_t> out = Frame();
+    const std::vector<int16_t> next = Frame();
     out.insert(out.end(), next.begin(), next.end());
     // The step is half-way up half the kernel's width after the write's
     // place among the frame's 744 samples.
     const double at = (59736.0 - c.stamp) * 744 / 59736 + kStepTaps / 2.0;
     int halfway = 0;
-    while (out[halfway] < 144) halfway++;
+    while (out[halfway] < 4096) halfway++;
     EXPECT_NEAR(halfway, at, 1);
-    EXPECT_EQ(out.back(), 160);
+    EXPECT_EQ(out.back(), 8192);
   }
   // Writes in log order: a later one at the same time wins.
   Write({0x9F});
   Frame();
   PsgLogWrite(log, 59000, 0x90);
   PsgLogWrite(log, 59000, 0x9F);
-  for (uint8_t s : Frames(2)) ASSERT_EQ(s, 128);
+  for (int16_t s : Frames(2)) ASSERT_EQ(s, 0);
 }
 
 TEST_F(PsgTest, HighSquareWaveIsBandLimited) {
@@ -404,7 +440,7 @@ TEST_F(PsgTest, OlderStateBytesPlay) {
   Frame();
   const std::vector<double> x = Centred(Frames(4));
   EXPECT_LT(std::fabs(Cents(Frequency(x), 3580000 / (32.0 * 254))), 1);
-  EXPECT_NEAR(Rms(x), 32, 1.5);
+  EXPECT_NEAR(Rms(x), 8192, 384);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 namespace {
 
 constexpr int kFramesAfter = 120;  // M
-constexpr int kSoundBytes = 1484;  // a stereo frame
+constexpr int kSoundSamples = 1484;  // a stereo frame
 
 struct Cartridge {
   const char* name;
@@ -40,7 +40,7 @@ uint32_t PadOf(int f) { return static_cast<uint32_t>(((f * 7) ^ (f >> 2)) & 0xFF
 
 struct Recording {
   std::vector<uint32_t> pictures;  // CRC-32 of each frame's display memory
-  std::vector<std::vector<uint8_t>> sounds;
+  std::vector<std::vector<int16_t>> sounds;
   std::vector<uint8_t> endState;
 };
 
@@ -57,7 +57,7 @@ class StateRoundTripTest : public SegaMachineTest {
   // skip.
   void Frame(Recording* record) {
     const int channels = frame % 3 == 0 ? 2 : 1;
-    std::vector<uint8_t> sound(kSoundBytes, 0);
+    std::vector<int16_t> sound(kSoundSamples, 0);
     const PictureBuffer picture =
         frame % 5 == 4 ? PictureBuffer{} : PictureBuffer{display.data() + kOrigin, kPitch};
     display.assign(kDisplayBytes, 0xEE);

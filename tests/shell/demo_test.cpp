@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <functional>
+#include <set>
 
 #include "core/gameboy/gb_frame_loop.h"
 #include "host/display_output.h"
@@ -32,7 +33,7 @@ class DemoTest : public ShellTest {
 
   struct Run {
     std::vector<uint16_t> picture;  // 160 x 144
-    std::vector<uint8_t> samples;
+    std::vector<int16_t> samples;  // as the WAV file holds them
   };
   // Runs a demo for `frames` frames holding `buttons` from frame 2 on;
   // `each` (when given) is called after every frame with its number.
@@ -76,16 +77,14 @@ class DemoTest : public ShellTest {
     PlatformShutdown();  // ends the sound file
     std::ifstream in(wavPath, std::ios::binary);
     std::vector<uint8_t> wav((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (wav.size() > 44) run.samples.assign(wav.begin() + 44, wav.end());
+    for (size_t at = 44; at + 1 < wav.size(); at += 2)
+      run.samples.push_back(static_cast<int16_t>(wav[at] | wav[at + 1] << 8));
     options.wavPath.clear();
     PlatformInit(options);
     return run;
   }
-  static int DistinctValues(const std::vector<uint8_t>& samples) {
-    bool seen[256] = {};
-    int count = 0;
-    for (uint8_t s : samples) count += !seen[s], seen[s] = true;
-    return count;
+  static int DistinctValues(const std::vector<int16_t>& samples) {
+    return static_cast<int>(std::set<int16_t>(samples.begin(), samples.end()).size());
   }
   // The leftmost column in which two pictures differ, or -1.
   static int FirstDifferentColumn(const Run& a, const Run& b) {
@@ -184,7 +183,7 @@ TEST_F(DemoTest, ChannelsMutedDuringTheGameFallSilentFromTheNextFrame) {
   const size_t perFrame = static_cast<size_t>(SoundBlockLength(44100, 60, 1));
   ASSERT_GE(run.samples.size(), 40 * perFrame);
   const auto frames = [&](int from, int to) {
-    return std::vector<uint8_t>(run.samples.begin() + from * perFrame, run.samples.begin() + to * perFrame);
+    return std::vector<int16_t>(run.samples.begin() + from * perFrame, run.samples.begin() + to * perFrame);
   };
   EXPECT_GE(DistinctValues(frames(5, 19)), 2) << "the tone before";
   EXPECT_EQ(DistinctValues(frames(22, 40)), 1) << "silence after";

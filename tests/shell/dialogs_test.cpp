@@ -78,9 +78,15 @@ TEST_F(DialogsTest, SettingsPagesAreWalkedByKeyAndDoneStoresEveryPage) {
        &Settings::mutedGameBoy, 0x4},
       {"Sound: the sound generator's noise unticked (the last item)", {kTab, kTab, VkUp, VkUp, VkUp, VkSpace, VkF1},
        &Settings::mutedSoundGenerator, 0x8},
-      {"Game Boy (Page Up from General): model", {kPageUp, VkRight, VkF1}, &Settings::gbModel, 1},
-      {"Game Boy: palette two steps", {kPageUp, VkDown, VkReturn, VkReturn, VkF1}, &Settings::monoPalette, PaletteOwn},
-      {"Game Boy: a change then Escape", {kPageUp, VkRight, VkEscape}, &Settings::gbModel, 0},
+      {"Game Boy (Page Up twice from General): model", {kPageUp, kPageUp, VkRight, VkF1}, &Settings::gbModel, 1},
+      {"Game Boy: palette two steps", {kPageUp, kPageUp, VkDown, VkReturn, VkReturn, VkF1}, &Settings::monoPalette,
+       PaletteOwn},
+      {"Game Boy: a change then Escape", {kPageUp, kPageUp, VkRight, VkEscape}, &Settings::gbModel, 0},
+      {"Play (Page Up from General): rewind unticked", {kPageUp, VkSpace, VkF1}, &Settings::rewind, 0},
+      {"Play: the rewind ten seconds longer", {kPageUp, VkDown, VkRight, VkF1}, &Settings::rewindSeconds, 70},
+      {"Play: the rewind never under ten seconds", {kPageUp, VkDown, VkLeft, VkLeft, VkLeft, VkLeft, VkLeft, VkLeft, VkF1},
+       &Settings::rewindSeconds, 10},
+      {"Play: run ahead two frames", {kPageUp, VkDown, VkDown, VkRight, VkRight, VkF1}, &Settings::runAhead, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -96,7 +102,8 @@ TEST_F(DialogsTest, SettingsPagesAreWalkedByKeyAndDoneStoresEveryPage) {
   }
   EXPECT_STREQ(SettingsPageName(0), "General");
   EXPECT_STREQ(SettingsPageName(3), "Game Boy");
-  EXPECT_EQ(SettingsPageName(4), nullptr);
+  EXPECT_STREQ(SettingsPageName(4), "Play");
+  EXPECT_EQ(SettingsPageName(5), nullptr);
 }
 
 TEST_F(DialogsTest, SettingsOpensWithTheStoredOrDefaultBoxes) {

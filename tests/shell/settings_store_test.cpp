@@ -18,7 +18,7 @@ void ExpectDefaults() {
   EXPECT_EQ(settings.frameSkip, 0u);
   EXPECT_EQ(settings.autoLoad, 0u);
   const uint32_t defaultKeys[kKeyBindingCount] = {0x262626, 0x282828, 0x252525, 0x272727, 0x585858, 0x5A5A5A,
-                                                  0xA1A1A1, 0x0D0D0D, 0x303030, 0x1B1B1B, 0x373737};
+                                                  0xA1A1A1, 0x0D0D0D, 0x303030, 0x1B1B1B, 0x373737, 0x080808};
   for (int i = 0; i < kKeyBindingCount; i++) EXPECT_EQ(keyBindings[i].key, defaultKeys[i]) << keyBindings[i].name;
 }
 

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "host/display_output.h"
+#include "host/loops/shown_frame.h"
 #include "host/sound_output.h"
 #include "platform/display.h"
 #include "shell/artwork.h"
@@ -263,6 +264,32 @@ TEST_F(WindowProcTest, ControllersDriveTheButtonsAndGuidePauses) {
   gameRunning = false;
   Send(MsgControllerDown, ControllerStart);
   EXPECT_EQ(TakeCommands(), std::vector<uint32_t>{CmdStartGame});
+}
+
+TEST_F(WindowProcTest, RewindKeyAndLeftShoulderHoldTheRewindWhileDown) {
+  PretendGameRuns();
+  struct Step {
+    uint32_t id, code;
+    bool heldAfter;
+  };
+  const Step kSteps[] = {
+      {MsgKeyDown, 0x08, true},   {MsgKeyDown, 0x27, true},  // Right beside it changes nothing
+      {MsgKeyUp, 0x08, false},    {MsgControllerDown, ControllerLeftShoulder, true},
+      {MsgControllerUp, ControllerLeftShoulder, false},      {MsgKeyDown, 0x08, true},
+      {MsgKillFocus, 0, false},  // a window left behind lets go of it
+  };
+  for (const Step& step : kSteps) {
+    Send(step.id, step.code);
+    EXPECT_EQ(rewindKeyHeld, step.heldAfter) << step.id << " " << step.code;
+  }
+  EXPECT_EQ(PadBits, 0x08u);  // Right stays the console's button throughout
+  // Rebound, the old key is a plain key again.
+  keyBindings[BindRewind].key = 0x52;  // R
+  Send(MsgKeyDown, 0x08);
+  EXPECT_FALSE(rewindKeyHeld);
+  Send(MsgKeyDown, 0x52);
+  EXPECT_TRUE(rewindKeyHeld);
+  rewindKeyHeld = false;
 }
 
 TEST_F(WindowProcTest, PauseResumeAndQuitWhilePausedHandleTheSound) {

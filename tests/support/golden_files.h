@@ -70,7 +70,7 @@ inline void ExpectGoldenFile(const std::string& name, const std::vector<uint8_t>
 }
 
 // A WAV file against its golden file: the 44-byte header, then sample for
-// sample (a stereo frame counts as one sample of two bytes).
+// sample (two bytes a side; a stereo frame counts as one sample of four).
 inline void ExpectGoldenWav(const std::string& name, const std::vector<uint8_t>& wav, int channels,
                             const std::string& note) {
   if (UpdatingGoldenFiles()) return WriteGolden(name, wav, note);
@@ -81,7 +81,7 @@ inline void ExpectGoldenWav(const std::string& name, const std::vector<uint8_t>&
               std::vector<uint8_t>(golden.begin(), golden.begin() + 44))
       << name << ": the header differs: " << DescribeDifference(wav, golden, 0, 1, "header byte");
   EXPECT_TRUE(wav == golden) << name << ": "
-                             << DescribeDifference(wav, golden, 44, static_cast<size_t>(channels), "sample");
+                             << DescribeDifference(wav, golden, 44, static_cast<size_t>(2 * channels), "sample");
 }
 
 // The command line of a fixture run whose files are golden.

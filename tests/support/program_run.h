@@ -87,11 +87,16 @@ inline Picture ReadPng(const std::string& path) {
   return picture;
 }
 
-// The samples after the 44-byte header; empty when the file is no WAV.
-inline std::vector<uint8_t> WavSamples(const std::string& path) {
+// The signed 16-bit samples after the 44-byte header; empty when the file
+// is no 16-bit WAV.
+inline std::vector<int16_t> WavSamples(const std::string& path) {
   const std::vector<uint8_t> wav = ReadBytes(path);
-  if (wav.size() < 44 || std::string(wav.begin(), wav.begin() + 4) != "RIFF") return {};
-  return std::vector<uint8_t>(wav.begin() + 44, wav.end());
+  if (wav.size() < 44 || std::string(wav.begin(), wav.begin() + 4) != "RIFF" || (wav[34] | wav[35] << 8) != 16)
+    return {};
+  std::vector<int16_t> samples((wav.size() - 44) / 2);
+  for (size_t i = 0; i < samples.size(); i++)
+    samples[i] = static_cast<int16_t>(wav[44 + 2 * i] | wav[45 + 2 * i] << 8);
+  return samples;
 }
 
 // How many samples of each side of an interleaved stereo stream (left
@@ -99,7 +104,7 @@ inline std::vector<uint8_t> WavSamples(const std::string& path) {
 struct SoundingSamples {
   int left = 0, right = 0;
 };
-inline SoundingSamples CountSoundingSamples(const std::vector<uint8_t>& stereo) {
+inline SoundingSamples CountSoundingSamples(const std::vector<int16_t>& stereo) {
   SoundingSamples count;
   for (size_t i = 0; i + 1 < stereo.size(); i += 2) {
     count.left += stereo[i] != 0;

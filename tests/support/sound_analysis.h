@@ -1,4 +1,4 @@
-// Measures of 8-bit sound (silence 128) for the sound tests: frequency from
+// Measures of sound (8-bit with silence 128, or signed 16-bit) for the sound tests: frequency from
 // rising zero crossings, levels, and the aliasing of a square wave from its
 // spectrum.
 #pragma once
@@ -18,6 +18,14 @@ inline std::vector<double> Centred(const std::vector<uint8_t>& bytes, int stride
   std::vector<double> out;
   for (size_t i = static_cast<size_t>(first); i < bytes.size(); i += static_cast<size_t>(stride))
     out.push_back(bytes[i] - 128.0);
+  return out;
+}
+
+// Every `stride`-th signed 16-bit sample from `first` (silence 0).
+inline std::vector<double> Centred(const std::vector<int16_t>& samples, int stride = 1, int first = 0) {
+  std::vector<double> out;
+  for (size_t i = static_cast<size_t>(first); i < samples.size(); i += static_cast<size_t>(stride))
+    out.push_back(samples[i]);
   return out;
 }
 

@@ -1,0 +1,152 @@
+#include "core/sega/sega_debug.h"
+
+#include <cstdio>
+
+#include "core/sega/machine.h"
+#include "core/sega/memory.h"
+#include "core/sega/z80.h"
+
+const DebugHook* segaDebugHook = nullptr;
+const uint8_t* segaWatchKinds = nullptr;
+bool segaWatchedPage[64] = {};
+
+namespace {
+
+struct RegisterEntry {
+  const char* name;
+  int bits;
+};
+constexpr RegisterEntry kRegisters[] = {
+    {"A", 8},    {"F", 8},    {"B", 8},    {"C", 8},    {"D", 8},    {"E", 8},    {"H", 8},    {"L", 8},
+    {"AF", 16},  {"BC", 16},  {"DE", 16},  {"HL", 16},  {"IX", 16},  {"IY", 16},  {"SP", 16},  {"PC", 16},
+    {"AF'", 16}, {"BC'", 16}, {"DE'", 16}, {"HL'", 16}, {"I", 8},    {"R", 8},    {"IFF1", 1}, {"IM", 2},
+};
+constexpr size_t kRegisterCount = sizeof kRegisters / sizeof kRegisters[0];
+
+// The 16-bit registers in table order from AF (index 8) on.
+uint16_t* WideRegister(size_t index) {
+  Z80State& z = sega.z80;
+  uint16_t* wide[] = {&z.AF, &z.BC, &z.DE, &z.HL, &z.IX, &z.IY, &z.SP, &z.PC, &z.altAF, &z.altBC, &z.altDE, &z.altHL};
+  return index >= 8 && index < 20 ? wide[index - 8] : nullptr;
+}
+
+uint8_t* NarrowRegister(size_t index) {
+  Z80State& z = sega.z80;
+  uint8_t* narrow[] = {&z.A, &z.F, &z.B, &z.C, &z.D, &z.E, &z.H, &z.L};
+  if (index < 8) return narrow[index];
+  if (index == 20) return &z.I;
+  if (index == 21) return &z.R;
+  return nullptr;
+}
+
+}  // namespace
+
+void SegaSetDebugHook(const DebugHook* hook) { segaDebugHook = hook; }
+
+void SegaSetWatches(const uint8_t* kinds) {
+  segaWatchKinds = kinds;
+  for (int page = 0; page < 64; ++page) {
+    bool watched = false;
+    for (int a = page * 1024; kinds && a < (page + 1) * 1024 && !watched; ++a) watched = kinds[a] & kWatchWrite;
+    segaWatchedPage[page] = watched;
+  }
+  if (sega.RomImage) SmsMapRebuild();  // the watched pages leave the write table
+}
+
+namespace {
+
+const uint8_t* portWatchKinds = nullptr;
+Z80PortReadFn unwatchedPortRead = nullptr;
+Z80PortWriteFn unwatchedPortWrite = nullptr;
+
+void TellPort(uint8_t port, bool write) {
+  if (portWatchKinds && (portWatchKinds[port] & (write ? kWatchWrite : kWatchRead)) && segaDebugHook &&
+      segaDebugHook->portAccess)
+    segaDebugHook->portAccess(port, write);
+}
+
+uint8_t WatchedPortRead(uint8_t port) {
+  TellPort(port, false);
+  return unwatchedPortRead(port);
+}
+
+void WatchedPortWrite(uint8_t port, uint8_t value, int32_t cyclesToGo) {
+  TellPort(port, true);
+  unwatchedPortWrite(port, value, cyclesToGo);
+}
+
+}  // namespace
+
+void SegaSetPortWatches(const uint8_t* kinds) {
+  portWatchKinds = kinds;
+  if (kinds && z80PortRead != WatchedPortRead) {
+    unwatchedPortRead = z80PortRead;
+    unwatchedPortWrite = z80PortWrite;
+    z80PortRead = WatchedPortRead;
+    z80PortWrite = WatchedPortWrite;
+  } else if (!kinds && z80PortRead == WatchedPortRead) {
+    // Only while the wrappers are still in place: a game that has ended
+    // has put the handlers back already.
+    z80PortRead = unwatchedPortRead;
+    z80PortWrite = unwatchedPortWrite;
+  }
+}
+
+void SegaWatchedWrite(uint16_t address) {
+  if (segaWatchKinds && (segaWatchKinds[address] & kWatchWrite) && segaDebugHook && segaDebugHook->access)
+    segaDebugHook->access(address, true);
+}
+
+size_t SegaRegisterCount() { return kRegisterCount; }
+
+const char* SegaRegisterName(size_t index, int* bits) {
+  if (index >= kRegisterCount) return nullptr;
+  if (bits) *bits = kRegisters[index].bits;
+  return kRegisters[index].name;
+}
+
+uint32_t SegaReadRegister(size_t index) {
+  if (uint16_t* wide = WideRegister(index)) return *wide;
+  if (uint8_t* narrow = NarrowRegister(index)) return *narrow;
+  if (index == 22) return sega.z80.iff1;
+  if (index == 23) return sega.z80.im;
+  return 0;
+}
+
+void SegaWriteRegister(size_t index, uint32_t value) {
+  if (uint16_t* wide = WideRegister(index)) *wide = static_cast<uint16_t>(value);
+  else if (uint8_t* narrow = NarrowRegister(index)) *narrow = static_cast<uint8_t>(value);
+  else if (index == 22) sega.z80.iff1 = sega.z80.iff2 = value ? 1 : 0;
+  else if (index == 23) sega.z80.im = static_cast<uint8_t>(value > 2 ? 2 : value);
+}
+
+uint8_t SegaPeek(uint16_t address) { return SmsReadByte(address); }
+
+void SegaPoke(uint16_t address, uint8_t value) {
+  // Past the watch: the write table for plain pages, the map's rules else.
+  const uintptr_t page = sega.WritePageTable[address >> 10];
+  if (page) *reinterpret_cast<uint8_t*>(page + address) = value;
+  else SmsWriteSpecialUnwatched(address, value);
+}
+
+uint32_t SegaBankAt(uint16_t address) {
+  // The first 1 KB always shows bank 0; slot 2 may hold cartridge RAM.
+  if (address < 0x0400 || address >= 0xC000) return 0;
+  if (address < 0x4000) return sega.MapperRegs[1] % (sega.romBankCount > 0 ? sega.romBankCount : 1);
+  if (address < 0x8000) return sega.MapperRegs[2] % (sega.romBankCount > 0 ? sega.romBankCount : 1);
+  if (sega.MapperRegs[0] & 0x08) return 0;
+  return sega.MapperRegs[3] % (sega.romBankCount > 0 ? sega.romBankCount : 1);
+}
+
+void SegaTraceLine(std::string* line) {
+  const Z80State& z = sega.z80;
+  char text[200];
+  const uint16_t pc = z.PC;
+  std::snprintf(text, sizeof text,
+                "AF:%04X BC:%04X DE:%04X HL:%04X IX:%04X IY:%04X SP:%04X PC:%04X AF':%04X BC':%04X DE':%04X "
+                "HL':%04X I:%02X R:%02X IFF1:%d IM:%d PCMEM:%02X,%02X,%02X,%02X",
+                z.AF, z.BC, z.DE, z.HL, z.IX, z.IY, z.SP, pc, z.altAF, z.altBC, z.altDE, z.altHL, z.I, z.R, z.iff1,
+                z.im, SegaPeek(pc), SegaPeek(static_cast<uint16_t>(pc + 1)), SegaPeek(static_cast<uint16_t>(pc + 2)),
+                SegaPeek(static_cast<uint16_t>(pc + 3)));
+  *line = text;
+}

@@ -1,0 +1,413 @@
+#include "debug/debugger.h"
+
+#include <cstring>
+
+namespace {
+
+struct Point {
+  int number = 0;
+  bool watch = false;
+  AddressSpec at;
+  uint16_t last = 0;
+  uint8_t kinds = 0;
+  bool port = false;
+  Condition condition;
+};
+
+enum class Mode : uint8_t { Run, Step, Next, Finish, Frame, Quit };
+
+struct State {
+  DebugSession session;
+  bool active = false;
+  std::vector<Point> points;
+  int nextNumber = 1;
+  bool breakAt[0x10000] = {};         // an execution point at that address
+  uint8_t watchKinds[0x10000] = {};   // what the machine is asked to watch
+  uint8_t portKinds[256] = {};
+  bool anyWatch = false;
+  size_t script = 0;                  // the next script command
+  bool started = false;               // the script has begun
+  Mode mode = Mode::Run;
+  uint32_t stepsLeft = 0;
+  uint16_t nextTarget = 0, nextStack = 0;  // Next: stop at the return address, the stack as high
+  uint16_t finishStack = 0;
+  bool lastWasReturn = false;
+  bool skipCurrent = false;           // the first instruction after a stop between frames is the current one
+  uint16_t currentPc = 0;             // the instruction the processor runs now
+  int pendingWatch = 0;               // the watchpoint an access hit
+  uint16_t pendingPc = 0;
+  size_t pcIndex = 0, spIndex = 0;
+  // Running with nothing to look at but the breakpoints: no trace, no
+  // stepping, no watch hit waiting, the script begun.
+  bool quiet = false;
+};
+
+State state;
+
+size_t RegisterIndex(const char* name) {
+  const MachineFace& face = *state.session.face;
+  for (size_t i = 0; i < face.registerCount(); ++i)
+    if (std::strcmp(face.registerName(i, nullptr), name) == 0) return i;
+  return 0;
+}
+
+void UpdateQuiet() {
+  state.quiet = state.mode == Mode::Run && !state.session.trace && !state.pendingWatch && !state.skipCurrent &&
+                state.started;
+}
+
+uint16_t Pc() { return static_cast<uint16_t>(state.session.face->readRegister(state.pcIndex)); }
+uint16_t Sp() { return static_cast<uint16_t>(state.session.face->readRegister(state.spIndex)); }
+
+// Banks matter in the ROM windows; RAM is one place whatever the bank.
+bool BankMatters(uint16_t address) {
+  return state.session.console == Console::GameBoy ? address < 0x8000 : address < 0xC000;
+}
+
+bool SameBank(const AddressSpec& spec, uint16_t address) {
+  return spec.bank < 0 || !BankMatters(address) ||
+         state.session.face->bankAt(address) == static_cast<uint32_t>(spec.bank);
+}
+
+const Symbol* LabelAt(uint16_t address) {
+  const uint32_t bank = state.session.face->bankAt(address);
+  for (const Symbol& symbol : state.session.symbols.symbols)
+    if (symbol.address == address && (symbol.bank == bank || !BankMatters(address))) return &symbol;
+  return nullptr;
+}
+
+// "BB:AAAA (LABEL)" of a place as mapped now.
+std::string Place(uint16_t address) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02X:%04X", state.session.face->bankAt(address) & 0xFF, address);
+  std::string place = text;
+  if (const Symbol* label = LabelAt(address)) place += " (" + label->name + ")";
+  return place;
+}
+
+// "BB:AAAA (LABEL)" of an address as written in a command.
+std::string SpecText(const AddressSpec& spec) {
+  char text[16];
+  const uint32_t bank = spec.bank >= 0 ? static_cast<uint32_t>(spec.bank) : 0;
+  std::snprintf(text, sizeof text, "%02X:%04X", bank & 0xFF, spec.address);
+  std::string place = text;
+  for (const Symbol& symbol : state.session.symbols.symbols)
+    if (symbol.address == spec.address && (spec.bank < 0 || symbol.bank == bank || !BankMatters(spec.address))) {
+      place += " (" + symbol.name + ")";
+      break;
+    }
+  return place;
+}
+
+uint16_t Resolve(const AddressSpec& spec) { return spec.address; }
+
+uint32_t Evaluate(const Expression& expression) {
+  uint32_t total = 0;
+  for (const Term& term : expression) {
+    uint32_t value = term.value;
+    if (term.kind == Term::Kind::Register) value = state.session.face->readRegister(term.reg);
+    else if (term.kind == Term::Kind::Memory) value = state.session.face->peek(Resolve(term.at));
+    total = term.negative ? total - value : total + value;
+  }
+  return total;
+}
+
+bool Holds(const Condition& condition) {
+  for (const Comparison& c : condition) {
+    const uint32_t a = Evaluate(c.left), b = Evaluate(c.right);
+    bool holds = false;
+    switch (c.op) {
+      case Compare::Equal: holds = a == b; break;
+      case Compare::NotEqual: holds = a != b; break;
+      case Compare::Less: holds = a < b; break;
+      case Compare::LessOrEqual: holds = a <= b; break;
+      case Compare::Greater: holds = a > b; break;
+      case Compare::GreaterOrEqual: holds = a >= b; break;
+    }
+    if (!holds) return false;
+  }
+  return true;
+}
+
+void PrintRegs() {
+  std::string line;
+  state.session.face->traceLine(&line);
+  std::fprintf(state.session.out, "%s\n", line.c_str());
+}
+
+void RebuildTables() {
+  std::memset(state.breakAt, 0, sizeof state.breakAt);
+  std::memset(state.watchKinds, 0, sizeof state.watchKinds);
+  std::memset(state.portKinds, 0, sizeof state.portKinds);
+  state.anyWatch = false;
+  bool anyPort = false;
+  for (const Point& point : state.points) {
+    if (point.port) {
+      for (uint32_t p = point.at.address; p <= point.last; ++p) state.portKinds[p] |= point.kinds;
+      anyPort = true;
+      continue;
+    }
+    if (!point.watch) {
+      state.breakAt[point.at.address] = true;
+      continue;
+    }
+    for (uint32_t a = point.at.address; a <= point.last; ++a) state.watchKinds[a] |= point.kinds;
+    state.anyWatch = true;
+  }
+  state.session.face->setWatches(state.anyWatch ? state.watchKinds : nullptr);
+  state.session.face->setPortWatches(anyPort ? state.portKinds : nullptr);
+}
+
+void Quiet() {
+  state.mode = Mode::Quit;
+  state.session.face->setDebugHook(nullptr);
+  state.session.face->setWatches(nullptr);
+  state.session.face->setPortWatches(nullptr);
+  state.anyWatch = false;
+  if (state.session.quit) state.session.quit();
+}
+
+// Runs one command; true when it lets the game go on (a run command).
+bool Execute(const Command& command) {
+  const MachineFace& face = *state.session.face;
+  FILE* out = state.session.out;
+  switch (command.kind) {
+    case CommandKind::Break:
+    case CommandKind::Watch: {
+      Point point;
+      point.number = state.nextNumber++;
+      point.watch = command.kind == CommandKind::Watch;
+      point.at = command.address;
+      point.last = command.last;
+      point.kinds = command.watchKinds;
+      point.condition = command.condition;
+      point.port = command.port;
+      if (point.watch && !point.port && state.session.console != Console::GameBoy && (point.kinds & kWatchRead)) {
+        // The Z80's reads come straight from its page table; only writes are seen.
+        std::fprintf(stderr, "tavrix: watchpoint %d: only writes are watched on this console\n", point.number);
+        point.kinds &= static_cast<uint8_t>(~kWatchRead);
+      }
+      state.points.push_back(point);
+      RebuildTables();
+      const char* kind = point.kinds == kWatchRead ? "read " : point.kinds == kWatchWrite ? "write " : "";
+      if (point.port) {
+        char ports[16];
+        std::snprintf(ports, sizeof ports, point.last != point.at.address ? "%02X-%02X" : "%02X", point.at.address,
+                      point.last);
+        std::fprintf(out, "watchpoint %d %sport %s\n", point.number, kind, ports);
+      } else if (point.watch) {
+        char range[16];
+        std::snprintf(range, sizeof range, "-%04X", point.last);
+        std::fprintf(out, "watchpoint %d %s%s%s\n", point.number, kind, SpecText(point.at).c_str(),
+                     point.last != point.at.address ? range : "");
+      } else {
+        std::fprintf(out, "breakpoint %d at %s\n", point.number, SpecText(point.at).c_str());
+      }
+      return false;
+    }
+    case CommandKind::Delete: {
+      for (size_t i = 0; i < state.points.size(); ++i)
+        if (state.points[i].number == static_cast<int>(command.count)) {
+          state.points.erase(state.points.begin() + static_cast<std::ptrdiff_t>(i));
+          RebuildTables();
+          std::fprintf(out, "deleted %u\n", command.count);
+          return false;
+        }
+      std::fprintf(out, "no breakpoint or watchpoint %u\n", command.count);
+      return false;
+    }
+    case CommandKind::Continue: state.mode = Mode::Run; return true;
+    case CommandKind::Step:
+      state.mode = Mode::Step;
+      state.stepsLeft = command.count;
+      return true;
+    case CommandKind::Next: {
+      std::string text;
+      const uint16_t pc = Pc();
+      const int length = face.disassemble(pc, &text);
+      if (text.rfind("CALL", 0) == 0 || text.rfind("RST", 0) == 0) {
+        state.mode = Mode::Next;
+        state.nextTarget = static_cast<uint16_t>(pc + length);
+        state.nextStack = Sp();
+      } else {
+        state.mode = Mode::Step;
+        state.stepsLeft = 1;
+      }
+      return true;
+    }
+    case CommandKind::Finish:
+      state.mode = Mode::Finish;
+      state.finishStack = Sp();
+      state.lastWasReturn = false;
+      return true;
+    case CommandKind::Frame: state.mode = Mode::Frame; return true;
+    case CommandKind::Regs: PrintRegs(); return false;
+    case CommandKind::Examine: {
+      const uint16_t at = Resolve(command.address);
+      std::fprintf(out, "%s:", Place(at).c_str());
+      for (uint32_t i = 0; i < command.count; ++i)
+        std::fprintf(out, " %02X", face.peek(static_cast<uint16_t>(at + i)));
+      std::fprintf(out, "\n");
+      return false;
+    }
+    case CommandKind::Print: {
+      const uint32_t value = Evaluate(command.value);
+      std::fprintf(out, value <= 0xFF ? "%02X\n" : value <= 0xFFFF ? "%04X\n" : "%X\n", value);
+      return false;
+    }
+    case CommandKind::SetRegister: face.writeRegister(command.reg, Evaluate(command.value)); return false;
+    case CommandKind::SetMemory:
+      face.poke(Resolve(command.address), static_cast<uint8_t>(Evaluate(command.value)));
+      return false;
+    case CommandKind::Quit: Quiet(); return true;
+  }
+  return false;
+}
+
+// The script's next commands, up to one that lets the game go on. A script
+// that has ended lets the game run on to its end.
+void RunScript() {
+  state.started = true;
+  while (state.script < state.session.script.size()) {
+    if (Execute(state.session.script[state.script++])) return;
+  }
+  if (state.mode != Mode::Quit) state.mode = Mode::Run;
+}
+
+void StopHere(const std::string& why) {
+  std::fprintf(state.session.out, "%s\n", why.c_str());
+  PrintRegs();
+  RunScript();
+}
+
+void LookAtInstruction(uint16_t pc) {
+  if (state.mode == Mode::Quit) return;
+  if (state.session.trace) {
+    std::string line;
+    state.session.face->traceLine(&line);
+    std::fprintf(state.session.trace, "%s\n", line.c_str());
+  }
+  state.currentPc = pc;
+  if (!state.started) {
+    RunScript();
+    return;
+  }
+  if (state.skipCurrent) {
+    state.skipCurrent = false;
+    return;
+  }
+  // A watched access by the instruction just done.
+  if (state.pendingWatch) {
+    const int number = state.pendingWatch;
+    state.pendingWatch = 0;
+    for (const Point& point : state.points)
+      if (point.number == number && Holds(point.condition)) {
+        StopHere("break " + std::to_string(number) + " at " + Place(state.pendingPc));
+        return;
+      }
+  }
+  switch (state.mode) {
+    case Mode::Step:
+      if (--state.stepsLeft == 0) {
+        StopHere("step at " + Place(pc));
+        return;
+      }
+      break;
+    case Mode::Next:
+      if (pc == state.nextTarget && Sp() >= state.nextStack) {
+        StopHere("step at " + Place(pc));
+        return;
+      }
+      break;
+    case Mode::Finish: {
+      if (state.lastWasReturn && Sp() > state.finishStack) {
+        StopHere("finish at " + Place(pc));
+        return;
+      }
+      std::string text;
+      state.session.face->disassemble(pc, &text);
+      state.lastWasReturn = text.rfind("RET", 0) == 0;
+      break;
+    }
+    default: break;
+  }
+  if (state.breakAt[pc])
+    for (const Point& point : state.points)
+      if (!point.watch && point.at.address == pc && SameBank(point.at, pc) && Holds(point.condition)) {
+        StopHere("break " + std::to_string(point.number) + " at " + Place(pc));
+        return;
+      }
+}
+
+bool BeforeInstruction(uint16_t pc) {
+  // Most instructions: running, nothing pending, no breakpoint there.
+  if (state.quiet) [[likely]] {
+    state.currentPc = pc;
+    if (!state.breakAt[pc]) [[likely]] return false;
+  }
+  LookAtInstruction(pc);
+  UpdateQuiet();
+  return true;
+}
+
+void Hit(uint16_t address, bool write, bool port) {
+  if (state.pendingWatch || state.mode == Mode::Quit) return;
+  for (const Point& point : state.points)
+    if (point.watch && point.port == port && address >= point.at.address && address <= point.last &&
+        (point.kinds & (write ? kWatchWrite : kWatchRead))) {
+      state.pendingWatch = point.number;
+      state.pendingPc = state.currentPc;
+      state.quiet = false;
+      return;
+    }
+}
+
+void Access(uint16_t address, bool write) { Hit(address, write, false); }
+void PortAccess(uint8_t port, bool write) { Hit(port, write, true); }
+
+const DebugHook kHook = {BeforeInstruction, Access, PortAccess};
+
+}  // namespace
+
+void DebuggerStart(const DebugSession& session) {
+  state.session = session;
+  state.active = true;
+  state.points.clear();
+  state.nextNumber = 1;
+  state.script = 0;
+  state.started = false;
+  state.mode = Mode::Run;
+  state.skipCurrent = false;
+  state.pendingWatch = 0;
+  state.quiet = false;
+  state.pcIndex = RegisterIndex("PC");
+  state.spIndex = RegisterIndex("SP");
+  RebuildTables();
+  session.face->setDebugHook(&kHook);
+}
+
+void DebuggerFrameEnded() {
+  if (!state.active || state.mode == Mode::Quit) return;
+  if (state.mode == Mode::Frame) {
+    state.mode = Mode::Run;
+    std::fprintf(state.session.out, "frame %u ends at %s\n", state.session.face->frameNumber(), Place(Pc()).c_str());
+    PrintRegs();
+    state.skipCurrent = true;
+    RunScript();
+    UpdateQuiet();
+  }
+}
+
+void DebuggerStop() {
+  if (!state.active) return;
+  state.active = false;
+  state.session.face->setDebugHook(nullptr);
+  state.session.face->setWatches(nullptr);
+  state.session.face->setPortWatches(nullptr);
+  if (state.session.trace) std::fflush(state.session.trace);
+  std::fflush(state.session.out);
+}
+
+void DebuggerRunCommand(const Command& command) {
+  if (state.active) Execute(command);
+}
