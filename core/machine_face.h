@@ -123,6 +123,23 @@ struct PictureSize {
   int32_t height = 144;
 };
 
+// The link cable as a machine sees it. A machine with a cable runs each
+// frame in slices of emulated time (a line of the Game Boy, 16 lines of the
+// Game Gear); at the end of every slice k it hands over what it put on the
+// cable's lines during the slice and waits for what the partner put on its
+// own in slice k - lagSlices + 1, which it takes at the start of slice k + 1.
+// So each side sees the other's lines lagSlices late, the same on every run
+// however the two programs are scheduled.
+constexpr size_t kLinkSliceBytes = 240;  // the most one slice carries
+struct LinkCable {
+  // `in` has room for kLinkSliceBytes. False: the partner has gone (the
+  // cable is pulled; the machine plays on alone).
+  bool (*exchange)(const uint8_t* out, size_t outBytes, uint8_t* in, size_t* inBytes);
+  // The partner's bytes make no sense: the cable is pulled with `why`.
+  void (*refuse)(const char* why);
+  int32_t lagSlices = 1;  // 1: the partner's slice comes with the next one
+};
+
 struct MachineFace {
   // Starts the game; false (with a reason in *error) when the image cannot
   // run on this machine or its memory cannot be had. A running game ends first.
@@ -190,7 +207,10 @@ struct MachineFace {
   // Sega machines: watched I/O ports, kinds[port] as for setWatches (256
   // entries); nullptr: none. The Game Boy ignores it.
   void (*setPortWatches)(const uint8_t* kinds);
-  // Room for the link cable: a run of a given number of cycles comes here.
+
+  // ---- The link cable, plugged in (nullptr: pulled out; the ports then
+  // behave as with nobody at the other end). A loaded game starts with none.
+  void (*attachLink)(const LinkCable* cable);
 };
 
 // The face for a console; the Game Gear and the Master System share one

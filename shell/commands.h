@@ -25,6 +25,10 @@ enum CommandId : uint32_t {
   CmdCheats = 40047,
   CmdDebugger = 40048,
   CmdRecentFirst = 40050, // File > Recent entry i is CmdRecentFirst + i
+  CmdLinkMenu = 40049,    // opens File > Link (never posted)
+  CmdLinkWait = 40070,    // File > Link: wait for a partner, join one, leave
+  CmdLinkJoin = 40071,
+  CmdLinkLeave = 40072,
 };
 
 // Dialog results.

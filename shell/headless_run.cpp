@@ -190,6 +190,7 @@ int RunHeadless(const Options& options) {
   settings.throttle = 0;
   settings.rewind = 0;
   ApplyOptionSettings(options, &settings);
+  RequestLinkFromOptions(options);
   commandLineCheats = options.cheats;
 
   PlatformOptions platform;

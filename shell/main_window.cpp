@@ -175,7 +175,10 @@ int RunMainWindow(const Options& options) {
 
   // A second start brings the first one forward, hands it the ROM it was
   // given, and ends.
-  if (!AcquireSingleInstance(options.romPath)) return 0;
+  // One with a link cable runs as its own instance.
+  const bool linked = !options.linkListen.empty() || !options.linkConnect.empty();
+  if (linked) RequestLinkFromOptions(options);
+  else if (!AcquireSingleInstance(options.romPath)) return 0;
 
   ShowLibraryMessages(options.verbose);
   PlatformOptions platformOptions;

@@ -26,8 +26,8 @@ void Choose(MenuPopup popup, int index) {
   const std::vector<MenuEntry> entries = MenuEntries(popup);
   if (index < 0 || index >= static_cast<int>(entries.size())) return;
   uint32_t command = entries[index].command;
-  if (command == CmdRecentMenu) {
-    OpenMenu(MenuRecent);
+  if (command == CmdRecentMenu || command == CmdLinkMenu) {
+    OpenMenu(command == CmdRecentMenu ? MenuRecent : MenuLink);
     return;
   }
   CloseMenu();
@@ -62,6 +62,7 @@ std::vector<MenuEntry> MenuEntries(MenuPopup popup) {
           {"Previous Slot", CmdPreviousSlot, true, "F6"},
           {"Next Slot", CmdNextSlot, true, "F7"},
           {"Screenshot", CmdScreenshot, true, "F12"},
+          {"Link", CmdLinkMenu, true, ">"},
           {"Full Screen", CmdFullScreen, false, "F11"},
           {"About", CmdAbout, false, ""},
           {"Exit", CmdExit, false, ""},
@@ -72,6 +73,12 @@ std::vector<MenuEntry> MenuEntries(MenuPopup popup) {
           {"Define Keys", CmdDefineKeys, false, ""},
           {"Cheats", CmdCheats, true, ""},
           {"Debugger", CmdDebugger, true, "F10"},
+      };
+    case MenuLink:
+      return {
+          {"Wait for a Partner", CmdLinkWait, true, ""},
+          {"Join a Partner", CmdLinkJoin, true, ""},
+          {"Leave the Link", CmdLinkLeave, true, ""},
       };
     case MenuRecent: {
       std::vector<MenuEntry> entries;
@@ -101,9 +108,12 @@ void MenuKey(uint32_t key) {
     case VkDown: menu.cursor = (menu.cursor + 1) % count; break;
     case VkLeft:
     case VkRight:
-      if (menu.open == MenuRecent) {
+      if (menu.open == MenuRecent || menu.open == MenuLink) {
+        const uint32_t back = menu.open == MenuRecent ? CmdRecentMenu : CmdLinkMenu;
         OpenMenu(MenuFile);
-        menu.cursor = 1;  // back on "Recent"
+        const std::vector<MenuEntry> file = MenuEntries(MenuFile);
+        for (int i = 0; i < static_cast<int>(file.size()); i++)
+          if (file[i].command == back) menu.cursor = i;  // back on the entry it came from
       } else {
         OpenMenu(menu.open == MenuFile ? MenuOptions : MenuFile);
       }
@@ -123,7 +133,7 @@ void DrawMenuBar(bool enabled) {
   ImGuiStyle& style = ImGui::GetStyle();
   ImVec2 padding = style.FramePadding;
   style.FramePadding.y = (MenuBarPixels() - ImGui::GetFontSize()) / 2;
-  ImVec2 popupAt[4] = {};
+  ImVec2 popupAt[5] = {};
   if (!enabled) ImGui::BeginDisabled();
   if (ImGui::BeginMainMenuBar()) {
     const struct {
@@ -132,12 +142,12 @@ void DrawMenuBar(bool enabled) {
     } titles[] = {{"File", MenuFile}, {"Options", MenuOptions}};
     for (const auto& t : titles) {
       popupAt[t.popup] = ImVec2(ImGui::GetCursorScreenPos().x, static_cast<float>(MenuBarPixels()));
-      bool shown = menu.open == t.popup || (t.popup == MenuFile && menu.open == MenuRecent);
+      bool shown = menu.open == t.popup || (t.popup == MenuFile && (menu.open == MenuRecent || menu.open == MenuLink));
       if (ImGui::MenuItem(t.title, nullptr, shown)) {
         shown ? DismissMenu() : OpenMenu(t.popup);
       }
     }
-    popupAt[MenuRecent] = popupAt[MenuFile];
+    popupAt[MenuRecent] = popupAt[MenuLink] = popupAt[MenuFile];
     if (ImGui::MenuItem("Help")) PostAppMessage(Message{0, MsgCommand, CmdHelp, 0});
     ImGui::EndMainMenuBar();
   }

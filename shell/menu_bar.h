@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-enum MenuPopup { MenuClosed, MenuFile, MenuOptions, MenuRecent };
+enum MenuPopup { MenuClosed, MenuFile, MenuOptions, MenuRecent, MenuLink };
 
 struct MenuEntry {
   std::string text;

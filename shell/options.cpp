@@ -5,6 +5,7 @@
 
 #include "core/cheat_codes.h"
 #include "host/app_state.h"
+#include "host/link/link_service.h"
 #include "roms/rom_files.h"
 
 namespace {
@@ -52,6 +53,12 @@ const char kUsage[] =
     "                          sound queue_ms=MIN/AVG/MAX dropped=N underruns=M;\n"
     "                          with a rewind history, one line rewind frames=N\n"
     "                          bytes=B (the frames it holds and their bytes)\n"
+    "  --link-listen [ADDRESS:]PORT\n"
+    "                          wait for a partner's link cable at ADDRESS (127.0.0.1\n"
+    "                          unless given) and PORT (7766 is the usual one);\n"
+    "                          headless, up to 10 seconds before the first frame\n"
+    "  --link-connect HOST:PORT\n"
+    "                          join the partner waiting at HOST:PORT by link cable\n"
     "  --demo                  run the built-in demo cartridge\n"
     "  --fullscreen            start in full screen\n"
     "  --scale N               open the window at N times the picture\n"
@@ -243,6 +250,12 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
       if (!takeValue(&options->screenshotPath)) return false;
     } else if (name == "--wav") {
       if (!takeValue(&options->wavPath)) return false;
+    } else if (name == "--link-listen" || name == "--link-connect") {
+      std::string* field = name == "--link-listen" ? &options->linkListen : &options->linkConnect;
+      if (!takeValue(field)) return false;
+      LinkRequest request;
+      const auto mode = name == "--link-listen" ? LinkRequest::Mode::Listen : LinkRequest::Mode::Connect;
+      if (!ParseLinkAddress(*field, mode, &request, error)) return false;
     } else if (name == "--serial") {
       if (!takeValue(&options->serialPath)) return false;
     } else if (name == "--debug-console") {
@@ -267,6 +280,10 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
   }
   if (options->demo && !options->romPath.empty()) {
     *error = "--demo and a ROM image cannot both be started";
+    return false;
+  }
+  if (!options->linkListen.empty() && !options->linkConnect.empty()) {
+    *error = "--link-listen and --link-connect cannot both be given";
     return false;
   }
   // The window has no debugger console yet: these would be ignored there.
@@ -294,6 +311,19 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
     }
   }
   return true;
+}
+
+void RequestLinkFromOptions(const Options& options) {
+  LinkRequest request;
+  if (!options.linkListen.empty())
+    ParseLinkAddress(options.linkListen, LinkRequest::Mode::Listen, &request, nullptr);
+  else if (!options.linkConnect.empty())
+    ParseLinkAddress(options.linkConnect, LinkRequest::Mode::Connect, &request, nullptr);
+  // Headless, the partner is waited for before the first frame so that a
+  // linked run goes the same way every time; the window takes one later too.
+  const bool waits = options.headless || request.mode == LinkRequest::Mode::Connect;
+  request.waitMilliseconds = waits ? (options.headless ? 10000 : 3000) : 0;
+  SetLinkRequest(request);
 }
 
 void ApplyOptionSettings(const Options& options, Settings* target) {

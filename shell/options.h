@@ -42,6 +42,8 @@ struct Options {
   bool fullScreen = false;
   bool verbose = false;  // the libraries' own messages reach the terminal
   int32_t scale = 0;
+  // --link-listen / --link-connect as given ("" when not).
+  std::string linkListen, linkConnect;
 };
 
 // The program's version, the CMake project's.
@@ -55,4 +57,6 @@ const char* UsageText();
 // Applies --stereo, --frameskip, --throttle, --autoload and --no-sound on top
 // of the settings in *target (loaded ones, or the defaults when headless).
 struct Settings;
+// --link-listen / --link-connect (the parse has checked them) as the link wanted.
+void RequestLinkFromOptions(const Options& options);
 void ApplyOptionSettings(const Options& options, Settings* target);

@@ -11,6 +11,7 @@
 #include "host/display_output.h"
 #include "host/frame_pacing.h"
 #include "host/launch.h"
+#include "host/link/link_service.h"
 #include "host/loops/shown_frame.h"
 #include "host/notices.h"
 #include "host/rom_loader.h"
@@ -26,6 +27,7 @@
 #include "shell/file_browser.h"
 #include "shell/key_definitions.h"
 #include "shell/key_names.h"
+#include "shell/link_dialog.h"
 #include "shell/menu_bar.h"
 #include "shell/modal_dialog.h"
 #include "shell/pixel_font.h"
@@ -217,6 +219,33 @@ void OpenImage() {
   if (RunFileBrowser(&currentPath) == kDialogOk) StartImage(currentPath);
 }
 
+
+// File > Link: waits at 127.0.0.1 on the usual port, joins the address the
+// player gives, or leaves the link; the game plays on meanwhile.
+void LinkCommand(uint32_t id) {
+  if (!gameRunning) return;
+  if (id == CmdLinkLeave) {
+    if (LinkJoined()) LeaveLink("you left the link");
+    else StartLinkNow(LinkRequest{});
+    return;
+  }
+  LinkRequest request;
+  std::string error;
+  if (id == CmdLinkWait) {
+    ParseLinkAddress(std::to_string(kDefaultLinkPort), LinkRequest::Mode::Listen, &request, &error);
+  } else {
+    std::string address = RunLinkJoinDialog();
+    if (address.empty()) return;
+    if (address.find(':') == std::string::npos) address += ":" + std::to_string(kDefaultLinkPort);
+    if (!ParseLinkAddress(address, LinkRequest::Mode::Connect, &request, &error)) {
+      ShowNotice("Link: " + error);
+      return;
+    }
+    request.waitMilliseconds = 3000;
+  }
+  StartLinkNow(request);
+}
+
 void Command(uint32_t id) {
   switch (id) {
     case CmdStartGame: StartGame(); break;
@@ -253,6 +282,9 @@ void Command(uint32_t id) {
     case CmdDebugger:
       if (gameRunning) RunDebuggerWindow();
       break;
+    case CmdLinkWait:
+    case CmdLinkJoin:
+    case CmdLinkLeave: LinkCommand(id); break;
     default:
       if (id >= CmdRecentFirst && id < CmdRecentFirst + kRecentFileCount) OpenRecentFile(static_cast<int>(id - CmdRecentFirst));
       break;

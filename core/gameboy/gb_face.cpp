@@ -7,6 +7,7 @@
 #include "core/gameboy/gb_cheats.h"
 #include "core/gameboy/gb_debug.h"
 #include "core/gameboy/gb_frame_loop.h"
+#include "core/gameboy/gb_link.h"
 #include "core/gameboy/gb_machine.h"
 #include "core/gameboy/gb_names.h"
 #include "core/gameboy/gb_save_files.h"
@@ -23,6 +24,7 @@ constexpr int32_t kFrameSamples = 735;
 std::vector<int16_t> unheardSamples;
 
 void End() {
+  GbLinkAttach(nullptr);
   GbForgetCheats();
   GbMachineClear();
 }
@@ -63,7 +65,10 @@ void RunFrame(uint32_t pad, const PictureBuffer& picture, const SoundSink& sound
   gb.picturePitch = picture.pitch;
   gb.frameLineCount = 0;
   gb.pictureBlanked = 0;
-  for (int line = 0; line < kGbLinesPerFrame; line++) GbLineStep();
+  for (int line = 0; line < kGbLinesPerFrame; line++) {
+    GbLineStep();
+    if (GbLinkAttached()) GbLinkSliceEnd();
+  }
   GbWaveFrame(samples, count / gb.outputChannels);
   gb.samples = GbSampleBlock{};
   gb.picture = nullptr;
@@ -103,4 +108,5 @@ const MachineFace kGbFace = {
     GbSetDebugHook, GbSetWatches, GbRegisterCount, GbRegisterName, GbReadRegister, GbWriteRegister,
     GbPeek,         GbPoke,       GbBankAt,        GbDisassemble,  GbTraceLine,    GbSetFixedLy,
     [](const uint8_t*) {},
+    GbLinkAttach,
 };

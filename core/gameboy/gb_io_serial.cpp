@@ -7,6 +7,7 @@
 // waits for the partner.
 #include "core/gameboy/gb_io.h"
 #include "core/gameboy/gb_io_internal.h"
+#include "core/gameboy/gb_link.h"
 #include "core/gameboy/gb_machine.h"
 
 namespace {
@@ -44,6 +45,11 @@ void GbSerialCatchUp(int32_t cycles) {
   GbSerialState& s = gb.serial;
   s.cyclesToBit -= cycles;
   while (s.bitsLeft > 0 && s.cyclesToBit <= 0) {
+    // Over the link cable the last bit waits for the partner's byte.
+    if (s.bitsLeft == 1 && GbLinkHoldsTransfer()) {
+      s.cyclesToBit = 0;
+      return;
+    }
     const uint8_t in = (s.incoming >> (s.bitsLeft - 1)) & 1;
     gb.memoryImage[kSb] = static_cast<uint8_t>(gb.memoryImage[kSb] << 1 | in);
     if (--s.bitsLeft == 0) {

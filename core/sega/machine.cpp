@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/blocks.h"
+#include "core/sega/link_port.h"
 #include "core/sega/memory.h"
 #include "core/sega/ports.h"
 #include "core/sega/psg.h"
@@ -92,7 +93,10 @@ void SegaEmulateFrame() {
   sega.cyclesLeft = kFrameCycles;
   sega.psgWriteLog.count = 0;
   sega.currentLine = 0;
-  for (int line = 0; line < kFrameLines; line++) RunLine(line);
+  for (int line = 0; line < kFrameLines; line++) {
+    RunLine(line);
+    SegaLinkLineEnd(line);
+  }
   sega.frameNumber++;
 }
 

@@ -6,6 +6,7 @@
 #include "core/blocks.h"
 #include "core/machine_face.h"
 #include "core/sega/battery_ram.h"
+#include "core/sega/link_port.h"
 #include "core/sega/cheats.h"
 #include "core/sega/machine.h"
 #include "core/sega/ports.h"
@@ -31,6 +32,7 @@ void SetOptions(const MachineOptions& chosen) {
 }
 
 bool Load(const GameImage& game, std::string* error) {
+  SegaLinkAttach(nullptr);
   SegaForgetCheats();
   SegaMachineFree();
   // An empty image still gets a block: the map shows it as one bank of 0xFF.
@@ -89,6 +91,7 @@ PictureSize Size() { return PictureSize{sega.viewWidth, sega.viewHeight}; }
 uint32_t FrameNumber() { return sega.frameNumber; }
 
 void End() {
+  SegaLinkAttach(nullptr);
   SegaForgetCheats();
   SegaMachineFree();
   debugConsoleOut = nullptr;
@@ -105,4 +108,5 @@ const MachineFace kSegaFace = {
     SegaSetDebugHook, SegaSetWatches, SegaRegisterCount, SegaRegisterName, SegaReadRegister, SegaWriteRegister,
     SegaPeek,         SegaPoke,       SegaBankAt,        Z80Disassemble,   SegaTraceLine,    [](int) {},
     SegaSetPortWatches,
+    SegaLinkAttach,
 };

@@ -16,6 +16,7 @@
 #include "host/display_output.h"
 #include "host/frame_pacing.h"
 #include "host/launch.h"
+#include "host/link/link_service.h"
 #include "core/gameboy/gb_names.h"
 #include "host/loops/shown_frame.h"
 #include "host/notices.h"
@@ -66,6 +67,7 @@ void RunFrameWith(uint32_t pad) {
     sound = SoundSink{SoundBuffer + pendingSamples, soundBlockLength, sampleChannels};
   }
   PictureBuffer shown = SkipThisFrame() ? PictureBuffer{} : picture;
+  LinkFrameBoundary();
   // A rewind step makes no sound: the output gets a block of silence.
   if (!RunShownFrame(*running, pad, shown, sound) && sound.samples)
     std::fill(sound.samples, sound.samples + sound.count, int16_t{0});
@@ -128,6 +130,8 @@ bool StartGame(const std::string& path) {
   rewindKeyHeld = false;
   quitRequested = false;
   frameCount = 0;
+  // After the slot a player loads at the start: the link starts from it.
+  LinkGameStarted(face, rom.console);
   PacingStart(kFramesPerSecond);
   if (gameStartHook) gameStartHook();
   return true;
@@ -140,6 +144,7 @@ void EndGame() {
   SaveGameState(0);
   SaveBatteryFile();
   SoundClose();
+  LinkGameEnded();
   EndRewindHistory();
   running->end();
   running = nullptr;
@@ -183,6 +188,8 @@ bool LoadGameState(int slot) {
   if (!running) return false;
   std::vector<uint8_t> file;
   if (!ReadLimitedStateFile(SaveStatePath(running->saveStem(), slot), running->largestState(), &file)) return false;
+  // A state holds this side alone: the partner's game went on without it.
+  if (LinkJoined()) LeaveLink("a saved state was loaded, so the link is left");
   std::string error;
   if (running->loadState(file.data(), file.size(), &error)) {
     RestartRewindHistory(*running);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/app_state.h"
+#include "host/link/link_service.h"
 #include "host/notices.h"
 
 bool rewindKeyHeld = false;
@@ -65,12 +66,15 @@ void RestartRewindHistory(const MachineFace& face) {
 
 bool RunShownFrame(const MachineFace& face, uint32_t pad, const PictureBuffer& picture, const SoundSink& sound) {
   const bool keeping = settings.rewind && !history.steps.empty();
-  if (keeping && rewindKeyHeld) {
+  // Over the link cable every frame runs once, forward: the partner has
+  // already taken this side's lines of the frames that went by.
+  const bool linked = LinkJoined();
+  if (keeping && rewindKeyHeld && !linked) {
     StepBack(face, picture, sound);
     return false;
   }
   rewound = 0;
-  const uint32_t ahead = std::min(settings.runAhead, kMostRunAhead);
+  const uint32_t ahead = linked ? 0 : std::min(settings.runAhead, kMostRunAhead);
   if (ahead == 0) {
     face.runFrame(pad, picture, sound);
     if (keeping) face.saveState(&saved);

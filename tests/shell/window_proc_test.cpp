@@ -584,3 +584,31 @@ TEST_F(WindowProcTest, EveryGameTheStartCommandRanReportsItsEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowProcTest, FileLinkOpensItsEntriesAndLeftGoesBackToIt) {
+  const std::vector<MenuEntry> file = MenuEntries(MenuFile);
+  int link = -1;
+  for (int i = 0; i < static_cast<int>(file.size()); i++)
+    if (file[i].text == "Link") link = i;
+  ASSERT_GE(link, 0);
+  Send(MsgKeyDown, 0x70);
+  for (int i = 0; i < link; i++) Send(MsgKeyDown, 0x28);  // down to "Link"
+  Send(MsgKeyDown, 0x0D);
+  EXPECT_EQ(menu.open, MenuLink);
+  EXPECT_TRUE(TakeCommands().empty()) << "the entry opens its pop-up, it posts nothing";
+  Send(MsgKeyDown, 0x28);  // "Join a Partner"
+  Send(MsgKeyDown, 0x0D);
+  EXPECT_EQ(TakeCommands(), std::vector<uint32_t>{CmdLinkJoin});
+  Send(MsgKeyDown, 0x70);
+  for (int i = 0; i < link; i++) Send(MsgKeyDown, 0x28);
+  Send(MsgKeyDown, 0x0D);
+  Send(MsgKeyDown, 0x25);  // Left: back on "Link" in File
+  EXPECT_EQ(menu.open, MenuFile);
+  EXPECT_EQ(menu.cursor, link);
+  Send(MsgKeyDown, 0x1B);
+  EXPECT_FALSE(MenuOpen());
+}
+
+}  // namespace
