@@ -12,6 +12,7 @@ struct Point {
   uint8_t kinds = 0;
   bool port = false;
   Condition condition;
+  bool enabled = true;  // off: kept in the list, never stops the game
 };
 
 enum class Mode : uint8_t { Run, Step, Next, Finish, Frame, Quit };
@@ -31,6 +32,7 @@ struct State {
   uint32_t stepsLeft = 0;
   uint16_t nextTarget = 0, nextStack = 0;
   std::string stopReason;  // Next: stop at the return address, the stack as high
+  uint16_t stopAt = 0;     // the instruction the last stop names
   uint16_t finishStack = 0;
   bool lastWasReturn = false;
   bool skipCurrent = false;           // the first instruction after a stop between frames is the current one
@@ -143,6 +145,7 @@ void RebuildTables() {
   state.anyWatch = false;
   bool anyPort = false;
   for (const Point& point : state.points) {
+    if (!point.enabled) continue;
     if (point.port) {
       for (uint32_t p = point.at.address; p <= point.last; ++p) state.portKinds[p] |= point.kinds;
       anyPort = true;
@@ -309,7 +312,8 @@ void LookAtInstruction(uint16_t pc) {
     const int number = state.pendingWatch;
     state.pendingWatch = 0;
     for (const Point& point : state.points)
-      if (point.number == number && Holds(point.condition)) {
+      if (point.number == number && point.enabled && Holds(point.condition)) {
+        state.stopAt = state.pendingPc;
         StopHere("break " + std::to_string(number) + " at " + Place(state.pendingPc));
         return;
       }
@@ -317,18 +321,21 @@ void LookAtInstruction(uint16_t pc) {
   switch (state.mode) {
     case Mode::Step:
       if (--state.stepsLeft == 0) {
+        state.stopAt = pc;
         StopHere("step at " + Place(pc));
         return;
       }
       break;
     case Mode::Next:
       if (pc == state.nextTarget && Sp() >= state.nextStack) {
+        state.stopAt = pc;
         StopHere("step at " + Place(pc));
         return;
       }
       break;
     case Mode::Finish: {
       if (state.lastWasReturn && Sp() > state.finishStack) {
+        state.stopAt = pc;
         StopHere("finish at " + Place(pc));
         return;
       }
@@ -341,7 +348,9 @@ void LookAtInstruction(uint16_t pc) {
   }
   if (state.breakAt[pc])
     for (const Point& point : state.points)
-      if (!point.watch && point.at.address == pc && SameBank(point.at, pc) && Holds(point.condition)) {
+      if (!point.watch && point.enabled && point.at.address == pc && SameBank(point.at, pc) &&
+          Holds(point.condition)) {
+        state.stopAt = pc;
         StopHere("break " + std::to_string(point.number) + " at " + Place(pc));
         return;
       }
@@ -361,7 +370,7 @@ bool BeforeInstruction(uint16_t pc) {
 void Hit(uint16_t address, bool write, bool port) {
   if (state.pendingWatch || state.mode == Mode::Quit) return;
   for (const Point& point : state.points)
-    if (point.watch && point.port == port && address >= point.at.address && address <= point.last &&
+    if (point.watch && point.enabled && point.port == port && address >= point.at.address && address <= point.last &&
         (point.kinds & (write ? kWatchWrite : kWatchRead))) {
       state.pendingWatch = point.number;
       state.pendingPc = state.currentPc;
@@ -406,6 +415,7 @@ void DebuggerFrameEnded() {
     PrintRegs();
     state.skipCurrent = true;
     state.stopReason = "frame ends";
+    state.stopAt = Pc();
     if (state.session.onStop) state.session.onStop();
     else RunScript();
     UpdateQuiet();
@@ -440,22 +450,61 @@ void DebuggerRunTo(uint16_t address) {
 
 bool DebuggerActive() { return state.active; }
 const std::string& DebuggerStopReason() { return state.stopReason; }
+uint16_t DebuggerStopAddress() { return state.stopAt; }
 
-std::vector<std::string> DebuggerPointLines() {
-  std::vector<std::string> lines;
+bool DebuggerRunLine(const std::string& line, std::string* error) {
+  if (!state.active) return false;
+  CommandContext context;
+  context.symbols = &state.session.symbols;
+  context.face = state.session.face;
+  Command command;
+  bool empty = false;
+  std::string word, reason;
+  if (!ParseCommandLine(line, context, &command, &empty, &word, &reason)) {
+    *error = reason + " \"" + word + "\"";
+    return false;
+  }
+  return !empty && DebuggerRunCommand(command);
+}
+
+std::vector<PointInfo> DebuggerPoints() {
+  std::vector<PointInfo> infos;
   for (const Point& point : state.points) {
-    std::string line = std::to_string(point.number) + (point.watch ? " watch " : " break ");
+    PointInfo info;
+    info.number = point.number;
+    info.watch = point.watch;
+    info.enabled = point.enabled;
+    info.address = point.at.address;
+    std::string& line = info.text;
+    line = point.watch ? "watch " : "break ";
+    if (point.watch) line += point.kinds == kWatchRead ? "read " : point.kinds == kWatchWrite ? "write " : "";
     if (point.port) {
       char ports[16];
       std::snprintf(ports, sizeof ports, "port %02X-%02X", point.at.address, point.last);
       line += ports;
     } else {
       line += SpecText(point.at);
+      if (point.watch && point.last != point.at.address) {
+        char range[8];
+        std::snprintf(range, sizeof range, "-%04X", point.last);
+        line += range;
+      }
     }
     if (!point.condition.empty()) line += " if ...";
-    lines.push_back(line);
+    infos.push_back(info);
   }
-  return lines;
+  return infos;
+}
+
+bool DebuggerEnablePoint(int number, bool on) {
+  for (Point& point : state.points)
+    if (point.number == number) {
+      point.enabled = on;
+      RebuildTables();
+      UpdateQuiet();
+      return true;
+    }
+  return false;
 }
 
 int DebuggerBreakpointAt(uint16_t address) {

@@ -45,11 +45,30 @@ bool DebuggerRunCommand(const Command& command);
 // Runs on to `address` (the line under the cursor), or to the next stop.
 void DebuggerRunTo(uint16_t address);
 
+// One command typed as a script line (a console line); true when it lets
+// the game go on. A line that cannot be read gives false with the reason
+// and the word at fault in *error (left as it was otherwise).
+bool DebuggerRunLine(const std::string& line, std::string* error);
+
+// A breakpoint or watchpoint as a window lists it.
+struct PointInfo {
+  int number = 0;
+  bool watch = false;
+  bool enabled = true;
+  uint16_t address = 0;  // the first address (or port)
+  std::string text;      // "break 00:0155", "watch write 00:C100-C1FF" ...
+};
+
 // What a window shows: whether a session runs, why the game last stopped
-// ("" when it has not), and the breakpoints and watchpoints as lines.
+// ("" when it has not) and the instruction that stop names, and the
+// breakpoints and watchpoints.
 bool DebuggerActive();
 const std::string& DebuggerStopReason();
-std::vector<std::string> DebuggerPointLines();
+uint16_t DebuggerStopAddress();
+std::vector<PointInfo> DebuggerPoints();
+// Turns a point on or off (an off one stays listed and never stops the
+// game); false when there is no point of that number.
+bool DebuggerEnablePoint(int number, bool on);
 // The breakpoint at an address: its number, 0 for none.
 int DebuggerBreakpointAt(uint16_t address);
 const SymbolTable& DebuggerSymbols();

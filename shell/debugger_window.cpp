@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "debug/debugger.h"
@@ -10,17 +11,45 @@
 #include "host/loops/game_run.h"
 #include "platform/keys.h"
 #include "shell/modal_dialog.h"
+#include "shell/typed_keys.h"
 
 namespace {
 
 constexpr uint32_t kF10 = 0x79;
-constexpr int kListedLines = 14;
+constexpr int kListedLines = 10;
 
 ModalDialog dialog;
 const MachineFace* sessionFace = nullptr;
 int cursor = 0;            // the disassembly line under the cursor
 uint16_t memoryAt = 0xC000;
 bool tilePage = false;  // the tile viewer in place of the listing
+bool atStop = false;    // the game stands at a stop inside a frame
+// What the window's ends mean: the game goes on, or (at a stop) the window
+// closes with the game held until it is told to go on.
+constexpr int kGoesOn = 0, kHeld = 1, kReopen = 2;
+ModalDialog heldDialog;
+
+// The commands' output: a memory stream the window shows as its console
+// (and hands on to standard output, as headless runs print it).
+FILE* output = nullptr;
+char* outputText = nullptr;
+size_t outputSize = 0, outputShown = 0;
+std::string consoleLog;
+std::string consoleLine;
+bool typing = false;  // keys go to the console line
+
+void TakeOutput() {
+  if (!output) return;
+  std::fflush(output);
+  if (outputSize > outputShown) {
+    std::fwrite(outputText + outputShown, 1, outputSize - outputShown, stdout);
+    std::fflush(stdout);
+    consoleLog.append(outputText + outputShown, outputSize - outputShown);
+    outputShown = outputSize;
+    // The last lines are enough to look back on.
+    if (consoleLog.size() > 8192) consoleLog.erase(0, consoleLog.size() - 6144);
+  }
+}
 
 struct Line {
   uint16_t address;
@@ -58,7 +87,137 @@ std::vector<Line> Listing() {
 bool Run(CommandKind kind) {
   Command command;
   command.kind = kind;
-  return DebuggerRunCommand(command);
+  const bool goesOn = DebuggerRunCommand(command);
+  TakeOutput();
+  return goesOn;
+}
+
+size_t RegisterIndex(const char* name) {
+  for (size_t i = 0; i < sessionFace->registerCount(); ++i)
+    if (std::string(sessionFace->registerName(i, nullptr)) == name) return i;
+  return sessionFace->registerCount();
+}
+
+// The label at an address with its bank mapped; "" when none.
+std::string LabelAt(uint16_t address) {
+  const Symbol* symbol = DebuggerSymbols().At(sessionFace->bankAt(address), address);
+  return symbol ? symbol->name : "";
+}
+
+// Start typing a command on the console line, with `text` begun.
+void BeginTyping(const std::string& text) {
+  typing = true;
+  consoleLine = text;
+}
+
+// Each register with its value; a click begins "set REG=" on the console
+// line (Enter writes it). The flags as boxes.
+void DrawRegisters() {
+  const size_t count = sessionFace->registerCount();
+  for (size_t i = 0; i < count; ++i) {
+    int bits = 0;
+    const char* name = sessionFace->registerName(i, &bits);
+    char label[24];
+    std::snprintf(label, sizeof label, bits > 8 ? "%s %04X" : "%s %02X", name,
+                  static_cast<unsigned>(sessionFace->readRegister(i)));
+    if (i % 6 != 0) ImGui::SameLine();
+    ImGui::PushID(static_cast<int>(i));
+    if (ImGui::SmallButton(label)) BeginTyping(std::string("set ") + name + "=");
+    ImGui::PopID();
+  }
+  const size_t f = RegisterIndex("F");
+  if (f >= count) return;
+  // The flag bits from the top: the Game Boy's Z N H C, the Z80's S Z - H - P/V N C.
+  const bool gameBoy = sessionFace == &FaceFor(Console::GameBoy);
+  static const char* const kGameBoyFlags[8] = {"Z", "N", "H", "C", nullptr, nullptr, nullptr, nullptr};
+  static const char* const kZ80Flags[8] = {"S", "Z", nullptr, "H", nullptr, "P/V", "N", "C"};
+  const char* const* names = gameBoy ? kGameBoyFlags : kZ80Flags;
+  uint32_t flags = sessionFace->readRegister(f);
+  bool first = true;
+  for (int bit = 0; bit < 8; ++bit) {
+    if (!names[bit]) continue;
+    if (!first) ImGui::SameLine();
+    first = false;
+    bool on = (flags >> (7 - bit)) & 1;
+    if (ImGui::Checkbox(names[bit], &on)) {
+      flags ^= 1u << (7 - bit);
+      sessionFace->writeRegister(f, flags);
+    }
+  }
+}
+
+// The words on the stack from SP up, a label beside those that are one.
+void DrawStack() {
+  const size_t spIndex = RegisterIndex("SP");
+  if (spIndex >= sessionFace->registerCount()) return;
+  const uint16_t sp = static_cast<uint16_t>(sessionFace->readRegister(spIndex));
+  ImGui::TextDisabled("stack");
+  for (int i = 0; i < 6; ++i) {
+    if (sp + 2 * i > 0xFFFE) break;  // the top of memory: no wrap round to 0000
+    const uint16_t at = static_cast<uint16_t>(sp + 2 * i);
+    const uint16_t word = static_cast<uint16_t>(sessionFace->peek(at) | sessionFace->peek(static_cast<uint16_t>(at + 1)) << 8);
+    const std::string label = LabelAt(word);
+    ImGui::Text("%04X: %04X %s", at, word, label.c_str());
+  }
+}
+
+// The breakpoints and watchpoints, each with its on/off box.
+void DrawPoints() {
+  const std::vector<PointInfo> points = DebuggerPoints();
+  if (points.empty()) ImGui::TextDisabled("no breakpoints");
+  for (const PointInfo& point : points) {
+    bool on = point.enabled;
+    std::string label = std::to_string(point.number) + " " + point.text;
+    if (!point.watch) {
+      const std::string name = LabelAt(point.address);
+      if (!name.empty()) label += " (" + name + ")";
+    }
+    ImGui::PushID(point.number);
+    if (ImGui::Checkbox(label.c_str(), &on)) DebuggerEnablePoint(point.number, on);
+    ImGui::PopID();
+  }
+}
+
+// The console: the commands' output and the line being typed.
+void DrawConsole() {
+  ImGui::BeginChild("console", ImVec2(0, 48), true);
+  ImGui::TextUnformatted(consoleLog.c_str());
+  ImGui::SetScrollHereY(1.0f);
+  ImGui::EndChild();
+  if (typing) ImGui::TextColored(ImVec4(1.0f, 0.85f, 0.3f, 1.0f), "> %s_", consoleLine.c_str());
+  else ImGui::TextDisabled("> Enter: type a command");
+}
+
+// Runs the console line; true when it lets the game go on.
+bool RunConsoleLine() {
+  consoleLog += "> " + consoleLine + "\n";
+  std::string error;
+  const bool goesOn = DebuggerRunLine(consoleLine, &error);
+  TakeOutput();
+  if (!error.empty()) consoleLog += "error: " + error + "\n";
+  consoleLine.clear();
+  return goesOn;
+}
+
+// A key while typing: Enter runs the line, Escape drops it.
+void TypeKey(uint32_t key) {
+  if (key == VkReturn) {
+    if (RunConsoleLine()) {
+      typing = false;
+      EndModal(&dialog, kGoesOn);
+    }
+    return;
+  }
+  if (key == VkEscape) {
+    typing = false;
+    consoleLine.clear();
+    return;
+  }
+  if (key == VkBack) {
+    if (!consoleLine.empty()) consoleLine.pop_back();
+    return;
+  }
+  if (const char c = TypedCharacter(key, ShiftHeld())) consoleLine += c;
 }
 
 // Every tile of the bank shown at 0x8000-0x97FF, in the four greys of the
@@ -97,13 +256,16 @@ void Draw() {
   }
   BeginDialogWindow("Debugger");
   const std::string& why = DebuggerStopReason();
-  ImGui::TextUnformatted(why.empty() ? "paused between frames" : why.c_str());
-  std::string regs;
-  sessionFace->traceLine(&regs);
-  ImGui::PushTextWrapPos(0.0f);
-  ImGui::TextUnformatted(regs.c_str());
-  ImGui::PopTextWrapPos();
+  if (why.empty() || !atStop) {
+    ImGui::TextUnformatted("paused between frames");
+  } else {
+    std::string instruction;
+    sessionFace->disassemble(DebuggerStopAddress(), &instruction);
+    ImGui::TextColored(ImVec4(1.0f, 0.5f, 0.4f, 1.0f), "%s: %s", why.c_str(), instruction.c_str());
+  }
+  DrawRegisters();
   ImGui::Separator();
+  ImGui::BeginGroup();
   const std::vector<Line> lines = Listing();
   const uint16_t pc = Pc();
   for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
@@ -114,10 +276,14 @@ void Draw() {
     const ImVec4 colour = i == cursor ? ImVec4(1.0f, 0.85f, 0.3f, 1.0f) : ImVec4(0.9f, 0.9f, 0.9f, 1.0f);
     ImGui::TextColored(colour, "%c%c %s", mark, arrow, line.text.c_str());
   }
+  ImGui::EndGroup();
+  ImGui::SameLine(0.0f, 16.0f);
+  ImGui::BeginGroup();
+  DrawStack();
   ImGui::Separator();
-  for (const std::string& point : DebuggerPointLines()) ImGui::TextUnformatted(point.c_str());
+  DrawPoints();
   ImGui::Separator();
-  for (int row = 0; row < 4; ++row) {
+  for (int row = 0; row < 2; ++row) {
     const uint16_t at = static_cast<uint16_t>(memoryAt + row * 8);
     char text[64];
     int n = std::snprintf(text, sizeof text, "%04X:", at);
@@ -125,16 +291,25 @@ void Draw() {
       n += std::snprintf(text + n, sizeof text - n, " %02X", sessionFace->peek(static_cast<uint16_t>(at + i)));
     ImGui::TextUnformatted(text);
   }
+  ImGui::EndGroup();
   ImGui::Separator();
-  ImGui::TextDisabled("S step N next F finish R run to B break");
-  ImGui::TextDisabled("J K memory  T tiles  C Esc F10 go on");
+  DrawConsole();
+  ImGui::TextDisabled("S step N next F finish R run to B break J K memory T tiles E set");
+  ImGui::TextDisabled(atStop ? "Enter command  C continue  Esc close (the game stays stopped)"
+                             : "Enter command  C Esc F10 go on");
   EndDialogWindow();
 }
 
 void Key(uint32_t key, bool) {
+  if (typing) {
+    TypeKey(key);
+    return;
+  }
   const std::vector<Line> lines = Listing();
   bool goesOn = false;
   switch (key) {
+    case VkReturn: BeginTyping(""); break;
+    case 'E': BeginTyping("set "); break;
     case VkUp: cursor = cursor > 0 ? cursor - 1 : 0; break;
     case VkDown: cursor = cursor + 1 < static_cast<int>(lines.size()) ? cursor + 1 : cursor; break;
     case 'S': goesOn = Run(CommandKind::Step); break;
@@ -155,25 +330,62 @@ void Key(uint32_t key, bool) {
         command.address.address = at;
       }
       DebuggerRunCommand(command);
+      TakeOutput();
       break;
     }
     case 'T': tilePage = !tilePage; break;
     case 'K': memoryAt = static_cast<uint16_t>(memoryAt - 0x20); break;
     case 'J': memoryAt = static_cast<uint16_t>(memoryAt + 0x20); break;
-    case 'C':
     case VkEscape:
-    case kF10: goesOn = Run(CommandKind::Continue); break;
+    case kF10:
+      if (atStop) {
+        EndModal(&dialog, kHeld);  // the window closes; the game stays where it stopped
+        return;
+      }
+      goesOn = Run(CommandKind::Continue);
+      break;
+    case 'C': goesOn = Run(CommandKind::Continue); break;
     default: break;
   }
-  if (goesOn) EndModal(&dialog, 0);
+  if (goesOn) EndModal(&dialog, kGoesOn);
+}
+
+// The game held at a stop with the window closed: a line over the picture.
+void DrawHeld() {
+  ImGui::SetNextWindowPos(ImVec2(DisplayAreaRect().left + 4, DisplayAreaRect().top + 4));
+  ImGui::Begin("held", nullptr,
+               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoInputs);
+  ImGui::Text("stopped: %s  (F10 debugger, C continue)", DebuggerStopReason().c_str());
+  ImGui::End();
+}
+
+void HeldKey(uint32_t key, bool) {
+  if (key == kF10) EndModal(&heldDialog, kReopen);
+  if (key == 'C') EndModal(&heldDialog, kGoesOn);
+}
+
+// The window until the game goes on: closed at a stop, it leaves the game
+// held there until F10 opens it again or C lets the game go on.
+void RunWindow() {
+  cursor = 0;
+  dialog.onKey = Key;
+  dialog.draw = Draw;
+  heldDialog.onKey = HeldKey;
+  heldDialog.draw = DrawHeld;
+  while (RunModal(&dialog, kGoesOn) == kHeld) {
+    if (RunModal(&heldDialog, kGoesOn) != kReopen) {
+      Run(CommandKind::Continue);
+      return;
+    }
+  }
 }
 
 // A stop inside a frame: the window opens there and then.
 void OnStop() {
-  cursor = 0;
-  dialog.onKey = Key;
-  dialog.draw = Draw;
-  RunModal(&dialog, 0);
+  TakeOutput();
+  atStop = true;
+  RunWindow();
+  atStop = false;
 }
 
 }  // namespace
@@ -187,13 +399,12 @@ void RunDebuggerWindow() {
     session.console = face == &FaceFor(Console::GameBoy) ? Console::GameBoy : Console::GameGear;
     ReadSymbolsBeside(currentPath, &session.symbols);
     session.onStop = OnStop;
+    if (!output) output = open_memstream(&outputText, &outputSize);
+    if (output) session.out = output;
     DebuggerStart(session);
     sessionFace = face;
   }
-  cursor = 0;
-  dialog.onKey = Key;
-  dialog.draw = Draw;
-  RunModal(&dialog, 0);
+  RunWindow();
 }
 
 void EndDebuggerSession() {

@@ -2,7 +2,8 @@
 # The debugger window in a real window: started under Xvfb with the demo
 # cartridge, F10 opens it, B sets a breakpoint on the line under the cursor,
 # C lets the game go on until the breakpoint stops it and the window opens
-# again; T shows the tiles. With TAVRIX_SHOTS=FOLDER the screenshots are kept there. Run as: xvfb-run -a bash debugger.sh path/to/tavrix
+# again; T shows the tiles; the console line runs a command; Escape
+# closes the window with the game held at the stop until C. With TAVRIX_SHOTS=FOLDER the screenshots are kept there. Run as: xvfb-run -a bash debugger.sh path/to/tavrix
 set -u
 
 tavrix=$(realpath "${1:?usage: debugger.sh path/to/tavrix}")
@@ -103,7 +104,32 @@ xdotool key t
 sleep 0.5
 shoot tiles
 cmp -s "$work/shots/tiles.xwd" "$work/shots/stopped.xwd" && fail "T did not show the tiles"
-xdotool key t c
+xdotool key t
+sleep 0.5
+# The console line takes the scripts' commands; their output goes on to
+# standard output as well.
+xdotool key Return
+sleep 0.3
+xdotool type --delay 60 'set A=42'
+xdotool key Return
+xdotool type --delay 60 'print A+1'
+xdotool key Return
+wait_for 10 grep -qx "43" "$work/tavrix.log" || fail "the console line did not run its commands"
+shoot console
+# Escape closes the window at the stop, and the game stays stopped there
+# until C lets it go on (the breakpoint then stops it again).
+xdotool key Escape
+sleep 0.5
+xdotool key Escape
+sleep 2
+debugger_open && fail "Escape did not close the debugger"
+shoot held
+[ "$(grep -c '^break 1 at ' "$work/tavrix.log")" = 1 ] || fail "the game went on when the window closed at a stop"
+xdotool key c
+wait_for 20 test "$(grep -c '^break 1 at ' "$work/tavrix.log")" -ge 2 || fail "C did not let the held game go on"
+sleep 1
+debugger_open || fail "the debugger did not open at the second stop"
+xdotool key c
 sleep 0.5
 kill -0 "$pid" 2> /dev/null || fail "tavrix ended"
 if [ -n "${TAVRIX_SHOTS:-}" ]; then mkdir -p "$TAVRIX_SHOTS" && cp "$work"/shots/*.png "$TAVRIX_SHOTS/"; fi
