@@ -10,6 +10,7 @@
 #include "host/app_state.h"
 #include "host/loops/game_run.h"
 #include "platform/keys.h"
+#include "shell/debugger_memory.h"
 #include "shell/modal_dialog.h"
 #include "shell/typed_keys.h"
 
@@ -23,6 +24,7 @@ const MachineFace* sessionFace = nullptr;
 int cursor = 0;            // the disassembly line under the cursor
 uint16_t memoryAt = 0xC000;
 bool tilePage = false;  // the tile viewer in place of the listing
+bool memoryPage = false;  // the memory editor in place of the listing
 bool atStop = false;    // the game stands at a stop inside a frame
 // What the window's ends mean: the game goes on, or (at a stop) the window
 // closes with the game held until it is told to go on.
@@ -202,10 +204,8 @@ bool RunConsoleLine() {
 // A key while typing: Enter runs the line, Escape drops it.
 void TypeKey(uint32_t key) {
   if (key == VkReturn) {
-    if (RunConsoleLine()) {
-      typing = false;
-      EndModal(&dialog, kGoesOn);
-    }
+    typing = false;  // the window's keys again; Enter begins the next line
+    if (RunConsoleLine()) EndModal(&dialog, kGoesOn);
     return;
   }
   if (key == VkEscape) {
@@ -245,6 +245,12 @@ void DrawTiles() {
 }
 
 void Draw() {
+  if (memoryPage) {
+    BeginDialogWindow("Debugger: memory");
+    DrawMemoryPage(*sessionFace);
+    EndDialogWindow();
+    return;
+  }
   if (tilePage) {
     BeginDialogWindow("Debugger: tiles");
     if (sessionFace == &FaceFor(Console::GameBoy)) DrawTiles();
@@ -294,7 +300,8 @@ void Draw() {
   ImGui::EndGroup();
   ImGui::Separator();
   DrawConsole();
-  ImGui::TextDisabled("S step N next F finish R run to B break J K memory T tiles E set");
+  ImGui::TextDisabled("S step N next F finish R run to B break E set");
+  ImGui::TextDisabled("J K scroll  M memory  T tiles");
   ImGui::TextDisabled(atStop ? "Enter command  C continue  Esc close (the game stays stopped)"
                              : "Enter command  C Esc F10 go on");
   EndDialogWindow();
@@ -303,6 +310,10 @@ void Draw() {
 void Key(uint32_t key, bool) {
   if (typing) {
     TypeKey(key);
+    return;
+  }
+  if (memoryPage) {
+    if (!MemoryPageKey(*sessionFace, key) && (key == 'M' || key == VkEscape)) memoryPage = false;
     return;
   }
   const std::vector<Line> lines = Listing();
@@ -334,6 +345,7 @@ void Key(uint32_t key, bool) {
       break;
     }
     case 'T': tilePage = !tilePage; break;
+    case 'M': memoryPage = true; break;
     case 'K': memoryAt = static_cast<uint16_t>(memoryAt - 0x20); break;
     case 'J': memoryAt = static_cast<uint16_t>(memoryAt + 0x20); break;
     case VkEscape:
@@ -403,6 +415,7 @@ void RunDebuggerWindow() {
     if (output) session.out = output;
     DebuggerStart(session);
     sessionFace = face;
+    ResetMemoryPage();
   }
   RunWindow();
 }

@@ -111,11 +111,22 @@ sleep 0.5
 xdotool key Return
 sleep 0.3
 xdotool type --delay 60 'set A=42'
-xdotool key Return
+xdotool key Return Return
 xdotool type --delay 60 'print A+1'
 xdotool key Return
 wait_for 10 grep -qx "43" "$work/tavrix.log" || fail "the console line did not run its commands"
 shoot console
+# The memory page: go to DF00, type a byte there, and read it back from the
+# console line.
+xdotool key m g
+xdotool type --delay 60 'df00'
+xdotool key Return 5 a
+sleep 0.5
+shoot memory
+xdotool key m Return
+xdotool type --delay 60 'x df00 1'
+xdotool key Return
+wait_for 10 grep -q "DF00: 5A$" "$work/tavrix.log" || fail "the byte typed on the memory page was not written"
 # Escape closes the window at the stop, and the game stays stopped there
 # until C lets it go on (the breakpoint then stops it again).
 xdotool key Escape
