@@ -11,6 +11,7 @@
 #include "host/loops/game_run.h"
 #include "platform/keys.h"
 #include "shell/debugger_memory.h"
+#include "shell/debugger_viewers.h"
 #include "shell/modal_dialog.h"
 #include "shell/typed_keys.h"
 
@@ -23,7 +24,8 @@ ModalDialog dialog;
 const MachineFace* sessionFace = nullptr;
 int cursor = 0;            // the disassembly line under the cursor
 uint16_t memoryAt = 0xC000;
-bool tilePage = false;  // the tile viewer in place of the listing
+bool viewerPage = false;  // a viewer in place of the listing
+Viewer viewer = Viewer::Tiles;
 bool memoryPage = false;  // the memory editor in place of the listing
 bool atStop = false;    // the game stands at a stop inside a frame
 // What the window's ends mean: the game goes on, or (at a stop) the window
@@ -220,30 +222,6 @@ void TypeKey(uint32_t key) {
   if (const char c = TypedCharacter(key, ShiftHeld())) consoleLine += c;
 }
 
-// Every tile of the bank shown at 0x8000-0x97FF, in the four greys of the
-// monochrome picture, 16 to a row.
-void DrawTiles() {
-  ImDrawList* draw = ImGui::GetWindowDrawList();
-  const ImVec2 origin = ImGui::GetCursorScreenPos();
-  constexpr int kColumns = 16, kRows = 24;
-  constexpr float kPixel = 1.5f;
-  const ImU32 greys[4] = {IM_COL32(232, 232, 232, 255), IM_COL32(160, 160, 160, 255), IM_COL32(88, 88, 88, 255),
-                          IM_COL32(16, 16, 16, 255)};
-  for (int tile = 0; tile < kColumns * kRows; ++tile) {
-    const float left = origin.x + (tile % kColumns) * 9 * kPixel, top = origin.y + (tile / kColumns) * 9 * kPixel;
-    for (int y = 0; y < 8; ++y) {
-      const uint16_t row = static_cast<uint16_t>(0x8000 + tile * 16 + y * 2);
-      const uint8_t low = sessionFace->peek(row), high = sessionFace->peek(static_cast<uint16_t>(row + 1));
-      for (int x = 0; x < 8; ++x) {
-        const int colour = ((low >> (7 - x)) & 1) | (((high >> (7 - x)) & 1) << 1);
-        draw->AddRectFilled(ImVec2(left + x * kPixel, top + y * kPixel),
-                            ImVec2(left + (x + 1) * kPixel, top + (y + 1) * kPixel), greys[colour]);
-      }
-    }
-  }
-  ImGui::Dummy(ImVec2(kColumns * 9 * kPixel, kRows * 9 * kPixel));
-}
-
 void Draw() {
   if (memoryPage) {
     BeginDialogWindow("Debugger: memory");
@@ -251,12 +229,12 @@ void Draw() {
     EndDialogWindow();
     return;
   }
-  if (tilePage) {
-    BeginDialogWindow("Debugger: tiles");
-    if (sessionFace == &FaceFor(Console::GameBoy)) DrawTiles();
-    else ImGui::TextUnformatted("tiles: the Game Boy's video memory only");
+  if (viewerPage) {
+    const std::string caption = std::string("Debugger: ") + ViewerName(viewer);
+    BeginDialogWindow(caption.c_str());
+    DrawViewer(*sessionFace, viewer);
     ImGui::Separator();
-    ImGui::TextDisabled("T back to the listing");
+    ImGui::TextDisabled("V next viewer  T back to the listing");
     EndDialogWindow();
     return;
   }
@@ -301,7 +279,7 @@ void Draw() {
   ImGui::Separator();
   DrawConsole();
   ImGui::TextDisabled("S step N next F finish R run to B break E set");
-  ImGui::TextDisabled("J K scroll  M memory  T tiles");
+  ImGui::TextDisabled("J K scroll  M memory  T tiles  V viewers");
   ImGui::TextDisabled(atStop ? "Enter command  C continue  Esc close (the game stays stopped)"
                              : "Enter command  C Esc F10 go on");
   EndDialogWindow();
@@ -310,6 +288,12 @@ void Draw() {
 void Key(uint32_t key, bool) {
   if (typing) {
     TypeKey(key);
+    return;
+  }
+  if (viewerPage) {
+    if (ViewerKey(viewer, key)) return;
+    if (key == 'V') viewer = static_cast<Viewer>((static_cast<int>(viewer) + 1) % static_cast<int>(Viewer::Count));
+    if (key == 'T' || key == VkEscape) viewerPage = false;
     return;
   }
   if (memoryPage) {
@@ -344,7 +328,11 @@ void Key(uint32_t key, bool) {
       TakeOutput();
       break;
     }
-    case 'T': tilePage = !tilePage; break;
+    case 'T':
+      viewerPage = true;
+      viewer = Viewer::Tiles;
+      break;
+    case 'V': viewerPage = true; break;
     case 'M': memoryPage = true; break;
     case 'K': memoryAt = static_cast<uint16_t>(memoryAt - 0x20); break;
     case 'J': memoryAt = static_cast<uint16_t>(memoryAt + 0x20); break;

@@ -1,7 +1,7 @@
 // The debugger window of the desktop program (F10, Options > Debugger):
 // registers, the disassembly around PC with the game's labels, the
-// breakpoints, a memory view and the Game Boy's tiles, driven by keys. It
-// opens between frames and again at every stop inside one.
+// breakpoints, the stack, a console line, the memory editor and the viewers,
+// driven by keys. It opens between frames and again at every stop inside one.
 #pragma once
 
 // Opens the window over the running game; returns when the game goes on.

@@ -2,7 +2,7 @@
 # The debugger window in a real window: started under Xvfb with the demo
 # cartridge, F10 opens it, B sets a breakpoint on the line under the cursor,
 # C lets the game go on until the breakpoint stops it and the window opens
-# again; T shows the tiles; the console line runs a command; Escape
+# again; T shows the tiles, V the map and the sprites; the console line runs a command; Escape
 # closes the window with the game held at the stop until C. With TAVRIX_SHOTS=FOLDER the screenshots are kept there. Run as: xvfb-run -a bash debugger.sh path/to/tavrix
 set -u
 
@@ -104,6 +104,13 @@ xdotool key t
 sleep 0.5
 shoot tiles
 cmp -s "$work/shots/tiles.xwd" "$work/shots/stopped.xwd" && fail "T did not show the tiles"
+xdotool key v
+sleep 0.5
+shoot maps
+cmp -s "$work/shots/maps.xwd" "$work/shots/tiles.xwd" && fail "V did not show the next viewer"
+xdotool key v
+sleep 0.5
+shoot sprites
 xdotool key t
 sleep 0.5
 # The console line takes the scripts' commands; their output goes on to
