@@ -26,6 +26,9 @@ int cursor = 0;            // the disassembly line under the cursor
 uint16_t memoryAt = 0xC000;
 bool viewerPage = false;  // a viewer in place of the listing
 Viewer viewer = Viewer::Tiles;
+// The viewer follows the game: a frame runs between passes of the window.
+bool live = false;
+bool livePresented = false;
 bool memoryPage = false;  // the memory editor in place of the listing
 bool atStop = false;    // the game stands at a stop inside a frame
 // What the window's ends mean: the game goes on, or (at a stop) the window
@@ -234,7 +237,7 @@ void Draw() {
     BeginDialogWindow(caption.c_str());
     DrawViewer(*sessionFace, viewer);
     ImGui::Separator();
-    ImGui::TextDisabled("V next viewer  T back to the listing");
+    ImGui::TextDisabled(live ? "V next viewer  T back  L hold still (live now)" : "V next viewer  T back  L live");
     EndDialogWindow();
     return;
   }
@@ -292,6 +295,10 @@ void Key(uint32_t key, bool) {
   }
   if (viewerPage) {
     if (ViewerKey(viewer, key)) return;
+    if (key == 'L') {
+      live = !live;
+      dialog.waitMs = live ? 5 : 50;  // no long wait for an event between live frames
+    }
     if (key == 'V') viewer = static_cast<Viewer>((static_cast<int>(viewer) + 1) % static_cast<int>(Viewer::Count));
     if (key == 'T' || key == VkEscape) viewerPage = false;
     return;
@@ -350,6 +357,18 @@ void Key(uint32_t key, bool) {
   if (goesOn) EndModal(&dialog, kGoesOn);
 }
 
+// Live viewers: once the window has been shown, the game runs on to the end
+// of its frame, where the window opens again.
+void LiveTick() {
+  if (!viewerPage || !live) return;
+  if (!livePresented) {
+    livePresented = true;
+    return;
+  }
+  livePresented = false;
+  if (Run(CommandKind::Frame)) EndModal(&dialog, kGoesOn);
+}
+
 // The game held at a stop with the window closed: a line over the picture.
 void DrawHeld() {
   ImGui::SetNextWindowPos(ImVec2(DisplayAreaRect().left + 4, DisplayAreaRect().top + 4));
@@ -370,6 +389,8 @@ void RunWindow() {
   cursor = 0;
   dialog.onKey = Key;
   dialog.draw = Draw;
+  dialog.onTick = LiveTick;
+  dialog.waitMs = live ? 5 : 50;
   heldDialog.onKey = HeldKey;
   heldDialog.draw = DrawHeld;
   while (RunModal(&dialog, kGoesOn) == kHeld) {
@@ -399,6 +420,9 @@ void RunDebuggerWindow() {
     session.console = face == &FaceFor(Console::GameBoy) ? Console::GameBoy : Console::GameGear;
     ReadSymbolsBeside(currentPath, &session.symbols);
     session.onStop = OnStop;
+    // The frame's end, for `frame` and the live viewers (the run loop's hook
+    // is free on the desktop; headless runs have their own session).
+    if (!gameFrameHook) gameFrameHook = DebuggerFrameEnded;
     if (!output) output = open_memstream(&outputText, &outputSize);
     if (output) session.out = output;
     DebuggerStart(session);
@@ -410,5 +434,6 @@ void RunDebuggerWindow() {
 
 void EndDebuggerSession() {
   if (sessionFace) DebuggerStop();
+  if (gameFrameHook == DebuggerFrameEnded) gameFrameHook = nullptr;
   sessionFace = nullptr;
 }

@@ -2,7 +2,7 @@
 # The debugger window in a real window: started under Xvfb with the demo
 # cartridge, F10 opens it, B sets a breakpoint on the line under the cursor,
 # C lets the game go on until the breakpoint stops it and the window opens
-# again; T shows the tiles, V the map and the sprites; the console line runs a command; Escape
+# again; T shows the tiles, V the map and the sprites, L lets them follow the game; the console line runs a command; Escape
 # closes the window with the game held at the stop until C. With TAVRIX_SHOTS=FOLDER the screenshots are kept there. Run as: xvfb-run -a bash debugger.sh path/to/tavrix
 set -u
 
@@ -80,6 +80,8 @@ blue = sum(1 for y in range(0, height, 2) for x in range(0, width, 2)
            if abs(pixel(x, y)[0] - 140) < 24 and abs(pixel(x, y)[1] - 191) < 24 and pixel(x, y)[2] > 230)
 sys.exit(0 if blue > 10 else 1)' "$here" "$work/shots/now.xwd"
 }
+# At least N lines of the log match a pattern.
+at_least() { [ "$(grep -c "$2" "$work/tavrix.log")" -ge "$1" ]; }
 # F10 until the debugger is open (a slow machine starts the game later).
 shoot game_open
 debugger_open && fail "the caption blue shows before F10"
@@ -144,9 +146,19 @@ debugger_open && fail "Escape did not close the debugger"
 shoot held
 [ "$(grep -c '^break 1 at ' "$work/tavrix.log")" = 1 ] || fail "the game went on when the window closed at a stop"
 xdotool key c
-wait_for 20 test "$(grep -c '^break 1 at ' "$work/tavrix.log")" -ge 2 || fail "C did not let the held game go on"
+wait_for 20 at_least 2 '^break 1 at ' || fail "C did not let the held game go on"
 sleep 1
 debugger_open || fail "the debugger did not open at the second stop"
+# A live viewer: the game runs a frame at a time under it (the breakpoint,
+# in a loop that runs many times a frame, deleted first).
+xdotool key Return
+xdotool type --delay 60 'delete 1'
+xdotool key Return
+sleep 0.3
+xdotool key t l
+wait_for 20 at_least 3 '^frame [0-9]* ends at ' || fail "the live viewer did not follow the game"
+xdotool key l t
+sleep 0.5
 xdotool key c
 sleep 0.5
 kill -0 "$pid" 2> /dev/null || fail "tavrix ended"
