@@ -178,11 +178,31 @@ int ChooseSprites(const uint8_t* oam, int line, int height, int limit, uint8_t* 
   return n;
 }
 
+// The lists of every line at once, the choice of ChooseSprites: each entry
+// goes onto the lines its rows cross, in OAM order, while a line has room;
+// then each line's list is reversed with the entries beyond the right edge
+// left out. Entry by entry rather than line by line, so the row test is not
+// a branch taken at random 40 times a line.
 void BuildSpriteLines() {
   SpriteLines& s = spriteLines;
+  uint8_t taken[kPictureHeight] = {};
+  for (int e = 0; e < 40; e++) {
+    const int top = s.oam[4 * e] - 16;
+    const int first = std::max(top, 0);
+    const int last = std::min(top + s.height - 1, kPictureHeight - 1);
+    for (int line = first; line <= last; line++)
+      if (taken[line] < s.limit) s.entries[line][taken[line]++] = static_cast<uint8_t>(e);
+  }
   for (int line = 0; line < kPictureHeight; line++) {
-    s.count[line] = static_cast<uint8_t>(ChooseSprites(s.oam, line, s.height, s.limit, s.entries[line]));
-    if (s.byX) OrderByX(s.entries[line], s.count[line], s.oam);
+    uint8_t chosen[40];
+    std::memcpy(chosen, s.entries[line], taken[line]);
+    int n = 0;
+    for (int i = taken[line] - 1; i >= 0; i--) {
+      s.entries[line][n] = chosen[i];
+      n += Visible(s.oam + 4 * chosen[i]) ? 1 : 0;
+    }
+    s.count[line] = static_cast<uint8_t>(n);
+    if (s.byX) OrderByX(s.entries[line], n, s.oam);
   }
   s.built = true;
 }
@@ -309,15 +329,16 @@ inline void StoreEight(uint8_t* out, const uint8_t* pixels, int x) {
   StorePixel(out, pixels, x + 7);
 }
 
-// Eight pixels, or, when their indices are those of the eight before (a run
-// of one tile, blank screen, a plain border), a copy of the colours the
-// eight before were given.
-inline void StoreEightOrRepeat(uint8_t* out, const uint8_t* pixels, int x) {
-  uint64_t group, before;
+// Eight pixels; when all eight have one index (blank screen, a plain
+// border, an empty tile) their colour is stored four at a time. The test
+// reads only the line buffer, never the picture just written.
+inline void StoreEightOrFill(uint8_t* out, const uint8_t* pixels, int x) {
+  uint64_t group;
   std::memcpy(&group, pixels + x, 8);
-  std::memcpy(&before, pixels + x - 8, 8);
-  if (group == before) {
-    std::memcpy(out + 2 * x, out + 2 * x - 16, 16);
+  if (group == (group & 0xFF) * kEachByte) {
+    const uint64_t four = gb.paletteHost[group & 0xFF] * 0x0001000100010001ull;
+    std::memcpy(out + 2 * x, &four, 8);
+    std::memcpy(out + 2 * x + 8, &four, 8);
     return;
   }
   StoreEight(out, pixels, x);
@@ -328,15 +349,11 @@ void OutputLine(int fine) {
   const uint8_t* pixels = lineBuffer + fine;
   // Thirty-two pixels a step, each a load of its index, of its colour and a
   // store: fewer instructions than joining pairs into one store.
-  StoreEight(out, pixels, 0);
-  StoreEightOrRepeat(out, pixels, 8);
-  StoreEightOrRepeat(out, pixels, 16);
-  StoreEightOrRepeat(out, pixels, 24);
-  for (int x = 32; x < kPictureWidth; x += 32) {
-    StoreEightOrRepeat(out, pixels, x);
-    StoreEightOrRepeat(out, pixels, x + 8);
-    StoreEightOrRepeat(out, pixels, x + 16);
-    StoreEightOrRepeat(out, pixels, x + 24);
+  for (int x = 0; x < kPictureWidth; x += 32) {
+    StoreEightOrFill(out, pixels, x);
+    StoreEightOrFill(out, pixels, x + 8);
+    StoreEightOrFill(out, pixels, x + 16);
+    StoreEightOrFill(out, pixels, x + 24);
   }
 }
 
