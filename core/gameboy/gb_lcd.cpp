@@ -312,48 +312,38 @@ void RefreshPalettes() {
   RefreshWords(gb.objPaletteDirty, 32);
 }
 
-// One pixel of the line: its colour from the index byte.
-inline void StorePixel(uint8_t* out, const uint8_t* pixels, int x) {
-  const uint16_t colour = gb.paletteHost[pixels[x]];
-  std::memcpy(out + 2 * x, &colour, 2);
-}
-
-inline void StoreEight(uint8_t* out, const uint8_t* pixels, int x) {
-  StorePixel(out, pixels, x);
-  StorePixel(out, pixels, x + 1);
-  StorePixel(out, pixels, x + 2);
-  StorePixel(out, pixels, x + 3);
-  StorePixel(out, pixels, x + 4);
-  StorePixel(out, pixels, x + 5);
-  StorePixel(out, pixels, x + 6);
-  StorePixel(out, pixels, x + 7);
-}
-
-// Eight pixels; when all eight have one index (blank screen, a plain
-// border, an empty tile) their colour is stored four at a time. The test
-// reads only the line buffer, never the picture just written.
-inline void StoreEightOrFill(uint8_t* out, const uint8_t* pixels, int x) {
-  uint64_t group;
-  std::memcpy(&group, pixels + x, 8);
-  if (group == (group & 0xFF) * kEachByte) {
-    const uint64_t four = gb.paletteHost[group & 0xFF] * 0x0001000100010001ull;
-    std::memcpy(out + 2 * x, &four, 8);
-    std::memcpy(out + 2 * x + 8, &four, 8);
-    return;
-  }
-  StoreEight(out, pixels, x);
+// The colours of four pixels as one word, in memory order.
+inline uint64_t FourColours(const uint8_t* pixels) {
+  const uint16_t* colour = gb.paletteHost;
+  constexpr bool little = std::endian::native == std::endian::little;
+  return static_cast<uint64_t>(colour[pixels[little ? 0 : 3]]) |
+         static_cast<uint64_t>(colour[pixels[little ? 1 : 2]]) << 16 |
+         static_cast<uint64_t>(colour[pixels[little ? 2 : 1]]) << 32 |
+         static_cast<uint64_t>(colour[pixels[little ? 3 : 0]]) << 48;
 }
 
 void OutputLine(int fine) {
   uint8_t* out = gb.picture + static_cast<ptrdiff_t>(gb.lcd.ly) * gb.picturePitch;
   const uint8_t* pixels = lineBuffer + fine;
-  // Thirty-two pixels a step, each a load of its index, of its colour and a
-  // store: fewer instructions than joining pairs into one store.
-  for (int x = 0; x < kPictureWidth; x += 32) {
-    StoreEightOrFill(out, pixels, x);
-    StoreEightOrFill(out, pixels, x + 8);
-    StoreEightOrFill(out, pixels, x + 16);
-    StoreEightOrFill(out, pixels, x + 24);
+  // Eight pixels a step, their colours put together in two words. A group
+  // whose indices are those of the group before (a run of one tile, blank
+  // screen, a plain border) stores the same words again; they are kept in
+  // registers, never read back from the picture just stored.
+  uint64_t before, low, high;
+  std::memcpy(&before, pixels, 8);
+  low = FourColours(pixels);
+  high = FourColours(pixels + 4);
+#pragma GCC unroll 20
+  for (int x = 0; x < kPictureWidth; x += 8) {
+    uint64_t indices;
+    std::memcpy(&indices, pixels + x, 8);
+    if (indices != before) {
+      before = indices;
+      low = FourColours(pixels + x);
+      high = FourColours(pixels + x + 4);
+    }
+    std::memcpy(out + 2 * x, &low, 8);
+    std::memcpy(out + 2 * x + 8, &high, 8);
   }
 }
 
