@@ -1,13 +1,16 @@
 // The link cable between two Game Boys. The side whose game starts a
 // transfer on its own clock tells the partner, at the end of that slice, the
-// byte it sends and the dots left until its last bit; the partner, if it
-// waits on an external clock, answers with its SB and ends its transfer at
-// that same moment of its own time. Over a cable of one slice's lag the
-// answer arrives a slice later, well before the last bit of a transfer at
-// 8192 bits a second (single or double speed); the faster clocks of the
-// Color end sooner, and over a longer lag (a slow network) every transfer
-// does: then the last bit waits for the answer, and the partner's transfer
-// ends as the start reaches it.
+// byte it sends and the dots left until its last bit. The two sides keep a
+// frame's slack while their ports are idle, but a side whose port waits on
+// the partner's clock, or whose transfer waits for the partner's byte, takes
+// the partner's every slice before it runs the next one of its own. So a
+// start reaches a waiting partner at the end of the same slice of its time:
+// it answers with its SB in its next slice, which the starter holds before
+// its last bit at 8192 bits a second, and its own transfer ends at the same
+// moment. A start that finds the partner's port idle comes to it late; it is
+// dropped there, and the starter, finding no answer in that next slice,
+// shifts in 1s, as from a console that is not listening. The Color's faster
+// clocks end sooner than a slice: their last bit waits for the answer.
 #include "core/gameboy/gb_link.h"
 
 #include "core/gameboy/gb_io.h"
@@ -16,7 +19,6 @@
 namespace {
 
 constexpr uint16_t kSb = 0xFF01, kSc = 0xFF02;
-constexpr int32_t kLineDots = 456;  // a slice
 // What a slice carries: tag, then its bytes.
 constexpr uint8_t kStart = 0x01;  // sent byte, dots to the last bit (2 bytes, low first)
 constexpr uint8_t kAnswer = 0x02;  // the byte sent back
@@ -28,6 +30,8 @@ struct GbLink {
   bool awaiting = false;   // its answer has not come yet
   bool answerDue = false;  // the partner's start is answered in the next slice
   uint8_t answer = 0xFF;
+  uint32_t startSlice = 0;  // the slice this side's awaited transfer started in
+  uint32_t slicesSent = 0, slicesTaken = 0;
 };
 GbLink link;
 
@@ -52,10 +56,12 @@ void TakeAnswer(uint8_t answer) {
   s.incoming = answer;
 }
 
+// The port waits on the partner: its slices are wanted at once.
+bool Busy() { return link.awaiting || ((gb.memoryImage[kSc] & 0x81) == 0x80 && gb.serial.bitsLeft == 0); }
+
+// The partner's start, taken at the end of the same slice of this side's
+// time (dots counted from there).
 void TakeStart(uint8_t sent, int32_t dotsLeft) {
-  // Counted from the end of the partner's slice, which was that many
-  // slices ago here.
-  dotsLeft -= (link.cable->lagSlices - 1) * kLineDots;
   link.answerDue = true;
   const bool waiting = (gb.memoryImage[kSc] & 0x81) == 0x80 && gb.serial.bitsLeft == 0;
   link.answer = waiting ? gb.memoryImage[kSb] : 0xFF;
@@ -75,6 +81,29 @@ void TakeStart(uint8_t sent, int32_t dotsLeft) {
 void Pull(const char* why) {
   if (link.cable && why) link.cable->refuse(why);
   GbLinkAttach(nullptr);
+}
+
+void TakeSlice(const uint8_t* in, size_t got, uint32_t number) {
+  // Only the partner's slice of the same number as this side's last one is
+  // on time for a start.
+  const bool onTime = number + 1 == link.slicesSent;
+  bool sawStart = false, sawAnswer = false;
+  for (size_t i = 0; i < got;) {
+    if (in[i] == kStart && i + 4 <= got && !sawStart) {
+      sawStart = true;
+      if (onTime) TakeStart(in[i + 1], in[i + 2] | in[i + 3] << 8);
+      i += 4;
+    } else if (in[i] == kAnswer && i + 2 <= got && !sawAnswer) {
+      sawAnswer = true;
+      TakeAnswer(in[i + 1]);
+      i += 2;
+    } else {
+      Pull("the partner's serial line message makes no sense");
+      return;
+    }
+  }
+  // The answer comes in the slice after the start or not at all.
+  if (link.awaiting && !link.started && number == link.startSlice + 1) TakeAnswer(0xFF);
 }
 
 }  // namespace
@@ -108,6 +137,7 @@ void GbLinkSliceEnd() {
     out[n++] = link.sentByte;
     out[n++] = static_cast<uint8_t>(dots);
     out[n++] = static_cast<uint8_t>(dots >> 8);
+    link.startSlice = link.slicesSent;
   }
   link.started = false;
   if (link.answerDue) {
@@ -115,25 +145,20 @@ void GbLinkSliceEnd() {
     out[n++] = link.answer;
     link.answerDue = false;
   }
-  uint8_t in[kLinkSliceBytes];
-  size_t got = 0;
-  if (!link.cable->exchange(out, n, in, &got) || got > kLinkSliceBytes) {
+  if (!link.cable->send(out, n)) {
     Pull(nullptr);
     return;
   }
-  bool sawStart = false, sawAnswer = false;
-  for (size_t i = 0; i < got;) {
-    if (in[i] == kStart && i + 4 <= got && !sawStart) {
-      sawStart = true;
-      TakeStart(in[i + 1], in[i + 2] | in[i + 3] << 8);
-      i += 4;
-    } else if (in[i] == kAnswer && i + 2 <= got && !sawAnswer) {
-      sawAnswer = true;
-      TakeAnswer(in[i + 1]);
-      i += 2;
-    } else {
-      Pull("the partner's serial line message makes no sense");
+  link.slicesSent++;
+  const int32_t lag = Busy() ? 1 : link.cable->lagSlices;
+  while (link.cable && static_cast<int64_t>(link.slicesTaken) < static_cast<int64_t>(link.slicesSent) - lag + 1) {
+    uint8_t in[kLinkSliceBytes];
+    size_t got = 0;
+    if (!link.cable->receive(in, &got) || got > kLinkSliceBytes) {
+      Pull(nullptr);
       return;
     }
+    const uint32_t number = link.slicesTaken++;
+    TakeSlice(in, got, number);
   }
 }

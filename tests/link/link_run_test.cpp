@@ -205,7 +205,7 @@ TEST_F(LinkRun, APartnerSendingNonsenseIsLeftAndTheGameRunsOn) {
   std::vector<uint8_t> noise(4096);
   for (uint8_t& b : noise) b = static_cast<uint8_t>(random());
   noise[0] = 'X';  // whatever else, no greeting
-  const std::vector<uint8_t> greeting = {'T', 'V', 'L', 'K', 1, 1, 0, 0};
+  const std::vector<uint8_t> greeting = {'T', 'V', 'L', 'K', 2, 1, 0, 0};
   auto after = [&](std::initializer_list<uint8_t> bytes) {
     std::vector<uint8_t> out = greeting;
     out.insert(out.end(), bytes);
@@ -218,7 +218,7 @@ TEST_F(LinkRun, APartnerSendingNonsenseIsLeftAndTheGameRunsOn) {
   } cases[] = {
       {"random bytes", noise, "link: the partner does not speak the Tavrix link"},
       {"another version", {'T', 'V', 'L', 'K', 9, 1, 0, 0}, "link: the partner speaks link version 9"},
-      {"a Game Gear's greeting", {'T', 'V', 'L', 'K', 1, 2, 0, 0}, "link: the partner is a Game Gear"},
+      {"a Game Gear's greeting", {'T', 'V', 'L', 'K', 2, 2, 0, 0}, "link: the partner is a Game Gear"},
       {"a message of no kind", after({0x7A, 0x00}), "link: the partner sent a message of unknown kind"},
       {"a message too long", after({'L', 250}), "link: the partner sent a message of the wrong length"},
       {"a slice out of step", after({'L', 4, 5, 0, 0, 0}), "link: the partner is out of step"},
