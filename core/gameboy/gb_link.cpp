@@ -1,16 +1,18 @@
 // The link cable between two Game Boys. The side whose game starts a
 // transfer on its own clock tells the partner, at the end of that slice, the
-// byte it sends and the dots left until its last bit. The two sides keep a
-// frame's slack while their ports are idle, but a side whose port waits on
-// the partner's clock, or whose transfer waits for the partner's byte, takes
-// the partner's every slice before it runs the next one of its own. So a
-// start reaches a waiting partner at the end of the same slice of its time:
-// it answers with its SB in its next slice, which the starter holds before
-// its last bit at 8192 bits a second, and its own transfer ends at the same
-// moment. A start that finds the partner's port idle comes to it late; it is
-// dropped there, and the starter, finding no answer in that next slice,
-// shifts in 1s, as from a console that is not listening. The Color's faster
-// clocks end sooner than a slice: their last bit waits for the answer.
+// byte it sends and the dots left until its last bit; the partner answers
+// every start with its SB (0xFF when its port was not waiting) in its next
+// slice, and the starter's last bit waits for that answer. The two sides
+// keep a frame's slack while their ports are idle, but a side whose port
+// waits on the partner's clock (while the partner's does not), or whose
+// transfer waits for the answer, takes the partner's every slice before it
+// runs the next one of its own. So a start reaches a waiting partner at the
+// end of the same slice of its time, its transfer ends at the same moment,
+// and the answer is back before the starter's last bit at 8192 bits a
+// second: both interrupts come as on two consoles joined by a cable. A start
+// that comes late (both ports were waiting, so both kept the slack) ends a
+// waiting transfer at once and the starter's last bit waits for the answer.
+// The Color's faster clocks end sooner than a slice: their last bit waits too.
 #include "core/gameboy/gb_link.h"
 
 #include "core/gameboy/gb_io.h"
@@ -22,6 +24,7 @@ constexpr uint16_t kSb = 0xFF01, kSc = 0xFF02;
 // What a slice carries: tag, then its bytes.
 constexpr uint8_t kStart = 0x01;  // sent byte, dots to the last bit (2 bytes, low first)
 constexpr uint8_t kAnswer = 0x02;  // the byte sent back
+constexpr uint8_t kWaiting = 0x03;  // no bytes: the port waits on the partner's clock
 
 struct GbLink {
   const LinkCable* cable = nullptr;
@@ -30,7 +33,7 @@ struct GbLink {
   bool awaiting = false;   // its answer has not come yet
   bool answerDue = false;  // the partner's start is answered in the next slice
   uint8_t answer = 0xFF;
-  uint32_t startSlice = 0;  // the slice this side's awaited transfer started in
+  bool partnerWaits = false;  // as the partner's latest slice here says
   uint32_t slicesSent = 0, slicesTaken = 0;
 };
 GbLink link;
@@ -57,16 +60,20 @@ void TakeAnswer(uint8_t answer) {
 }
 
 // The port waits on the partner: its slices are wanted at once.
-bool Busy() { return link.awaiting || ((gb.memoryImage[kSc] & 0x81) == 0x80 && gb.serial.bitsLeft == 0); }
+bool Waiting() { return (gb.memoryImage[kSc] & 0x81) == 0x80 && gb.serial.bitsLeft == 0; }
+
+// The partner's slices are wanted at once. Two waiting ports keep the slack:
+// nothing happens until one of them clocks.
+bool Busy() { return link.awaiting || (Waiting() && !link.partnerWaits); }
 
 // The partner's start, taken at the end of the same slice of this side's
-// time (dots counted from there).
-void TakeStart(uint8_t sent, int32_t dotsLeft) {
+// time (dots counted from there) or `late`.
+void TakeStart(uint8_t sent, int32_t dotsLeft, bool late) {
   link.answerDue = true;
-  const bool waiting = (gb.memoryImage[kSc] & 0x81) == 0x80 && gb.serial.bitsLeft == 0;
+  const bool waiting = Waiting();
   link.answer = waiting ? gb.memoryImage[kSb] : 0xFF;
   if (!waiting) return;
-  if (dotsLeft <= 0) {
+  if (late || dotsLeft <= 0) {
     GbSerialExternalByte(sent);
     return;
   }
@@ -88,11 +95,15 @@ void TakeSlice(const uint8_t* in, size_t got, uint32_t number) {
   // on time for a start.
   const bool onTime = number + 1 == link.slicesSent;
   bool sawStart = false, sawAnswer = false;
+  link.partnerWaits = false;
   for (size_t i = 0; i < got;) {
     if (in[i] == kStart && i + 4 <= got && !sawStart) {
       sawStart = true;
-      if (onTime) TakeStart(in[i + 1], in[i + 2] | in[i + 3] << 8);
+      TakeStart(in[i + 1], in[i + 2] | in[i + 3] << 8, !onTime);
       i += 4;
+    } else if (in[i] == kWaiting && !link.partnerWaits) {
+      link.partnerWaits = true;
+      i += 1;
     } else if (in[i] == kAnswer && i + 2 <= got && !sawAnswer) {
       sawAnswer = true;
       TakeAnswer(in[i + 1]);
@@ -102,8 +113,6 @@ void TakeSlice(const uint8_t* in, size_t got, uint32_t number) {
       return;
     }
   }
-  // The answer comes in the slice after the start or not at all.
-  if (link.awaiting && !link.started && number == link.startSlice + 1) TakeAnswer(0xFF);
 }
 
 }  // namespace
@@ -137,7 +146,6 @@ void GbLinkSliceEnd() {
     out[n++] = link.sentByte;
     out[n++] = static_cast<uint8_t>(dots);
     out[n++] = static_cast<uint8_t>(dots >> 8);
-    link.startSlice = link.slicesSent;
   }
   link.started = false;
   if (link.answerDue) {
@@ -145,6 +153,7 @@ void GbLinkSliceEnd() {
     out[n++] = link.answer;
     link.answerDue = false;
   }
+  if (Waiting()) out[n++] = kWaiting;
   if (!link.cable->send(out, n)) {
     Pull(nullptr);
     return;

@@ -93,7 +93,7 @@ TEST_F(SerialLink, ThePartnersStartEndsAWaitingTransferAtItsLastBit) {
   } cases[] = {
       {"a cable of one slice", true, 1, 1000},
       {"a frame's slack: waiting takes the partner's slice at once", true, 155, 1000},
-      {"an idle port takes the start a slice late and drops it", false, 2, 0},
+      {"an idle port takes the start a slice late and answers 1s", false, 2, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -108,11 +108,13 @@ TEST_F(SerialLink, ThePartnersStartEndsAWaitingTransferAtItsLastBit) {
       EXPECT_EQ(slicesReceived, 1);
       GbLinkSliceEnd();
       ASSERT_EQ(sentSlices.size(), 3u);
-      EXPECT_TRUE(sentSlices[1].empty() && sentSlices[2].empty()) << "no answer to a dropped start";
+      EXPECT_TRUE(sentSlices[1].empty());
+      EXPECT_EQ(sentSlices[2], (std::vector<uint8_t>{0x02, 0xFF})) << "nobody was listening";
       EXPECT_EQ(GbReadByte(0xFF01), 0xA5);
       EXPECT_EQ(gb.interruptFlags & 0x08, 0);
     } else {
       EXPECT_EQ(slicesReceived, 1);
+      EXPECT_EQ(sentSlices[0], (std::vector<uint8_t>{0x03})) << "this side waits";
       Run(c.endsAfter - 16);
       EXPECT_TRUE(UnderWay()) << "ended early";
       Run(32);
@@ -128,22 +130,43 @@ TEST_F(SerialLink, ThePartnersStartEndsAWaitingTransferAtItsLastBit) {
   }
 }
 
-TEST_F(SerialLink, AStartWithNoAnswerInThePartnersNextSliceShiftsIn1s) {
+TEST_F(SerialLink, TwoWaitingPortsKeepTheSlackAndALateStartEndsTheTransferAtOnce) {
   Start(0x00, 155);
+  GbWriteByte(0xFF01, 0xA5);
+  GbWriteByte(0xFF02, 0x80);
+  nextAnswer = {0x03};  // the partner waits too
   GbLinkSliceEnd();
-  EXPECT_EQ(slicesReceived, 0) << "an idle port runs up to a frame ahead";
+  EXPECT_EQ(slicesReceived, 1) << "waiting wants the partner's slice at once";
+  for (int slice = 1; slice < 155; slice++) GbLinkSliceEnd();
+  EXPECT_EQ(slicesReceived, 1) << "with both waiting, a frame's slack";
+  EXPECT_TRUE(UnderWay());
+  nextAnswer = {0x01, 0x3C, 0xE8, 0x03};  // the partner's start in its slice 1
+  GbLinkSliceEnd();
+  EXPECT_EQ(slicesReceived, 2);
+  EXPECT_FALSE(UnderWay()) << "a late start ends the transfer at once";
+  EXPECT_EQ(GbReadByte(0xFF01), 0x3C);
+  EXPECT_EQ(gb.interruptFlags & 0x08, 0x08);
+  GbLinkSliceEnd();
+  EXPECT_EQ(sentSlices.back(), (std::vector<uint8_t>{0x02, 0xA5}));
+}
+
+TEST_F(SerialLink, ALateAnswerHoldsTheLastBitUntilItComes) {
+  Start(0x00, 155);
   GbWriteByte(0xFF01, 0x5A);
   GbWriteByte(0xFF02, 0x81);  // 4096 cycles
   Run(400);
   GbLinkSliceEnd();
-  EXPECT_EQ(slicesReceived, 2) << "a transfer waits for the partner's slices up to its own";
+  EXPECT_EQ(slicesReceived, 1) << "a transfer waits for the partner's slices up to its own";
+  for (int slice = 1; slice < 12; slice++) GbLinkSliceEnd();
+  EXPECT_EQ(slicesReceived, 12);
+  Run(4096);
+  EXPECT_TRUE(UnderWay()) << "the last bit waits";
+  EXPECT_EQ(gb.interruptFlags & 0x08, 0);
+  nextAnswer = {0x02, 0xC3};
   GbLinkSliceEnd();
-  EXPECT_EQ(slicesReceived, 3);
-  Run(4096 - 400 - 32);
-  EXPECT_TRUE(UnderWay());
-  Run(48);
-  EXPECT_FALSE(UnderWay()) << "not held: the partner did not answer";
-  EXPECT_EQ(GbReadByte(0xFF01), 0xFF);
+  Run(16);
+  EXPECT_FALSE(UnderWay());
+  EXPECT_EQ(GbReadByte(0xFF01), 0xC3);
   EXPECT_EQ(gb.interruptFlags & 0x08, 0x08);
 }
 
