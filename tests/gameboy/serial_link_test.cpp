@@ -28,7 +28,7 @@ bool Send(const uint8_t* out, size_t outBytes) {
 }
 bool Receive(uint8_t* in, size_t* inBytes) {
   slicesReceived++;
-  std::memcpy(in, nextAnswer.data(), nextAnswer.size());
+  if (!nextAnswer.empty()) std::memcpy(in, nextAnswer.data(), nextAnswer.size());
   *inBytes = nextAnswer.size();
   nextAnswer.clear();
   return true;
