@@ -4,12 +4,13 @@
 #include <stdio.h>
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <vector>
 
+#include "core/gameboy/gb_names.h"
 #include "host/app_state.h"
 #include "host/capture.h"
 #include "host/cheat_list.h"
@@ -17,7 +18,6 @@
 #include "host/frame_pacing.h"
 #include "host/launch.h"
 #include "host/link/link_service.h"
-#include "core/gameboy/gb_names.h"
 #include "host/loops/shown_frame.h"
 #include "host/notices.h"
 #include "host/rom_loader.h"
