@@ -4,8 +4,8 @@ through a relay on 127.0.0.1 that holds every byte for a delay each way.
 
     python3 bench/link_delay.py build/tavrix [one-way-ms ...]
 
-Each figure: both programs run the demo cartridge for --frames (default 300)
-frames; the relay forwards the bytes of each direction `delay` ms after they
+Each figure: both programs run the demo cartridge (or, with ROMS=LISTENER,JOINER,
+those two images) for FRAMES (default 300) frames; the relay forwards the bytes of each direction `delay` ms after they
 came. The programs are ended by their process ids if they overrun.
 """
 import asyncio
@@ -30,18 +30,25 @@ async def pump(reader, writer, delay):
             if not data:
                 break
             loop.call_later(delay, writer.write, data)
+    except (asyncio.CancelledError, ConnectionError):
+        pass
     finally:
-        await asyncio.sleep(delay)
+        try:
+            await asyncio.sleep(delay)  # what is still held goes out first
+        except asyncio.CancelledError:
+            pass
         writer.close()
 
 
 async def run(program, delay_ms, frames):
     listen_port, relay_port = free_port(), free_port()
     folder = tempfile.mkdtemp(prefix="tavrix_link_delay_")
+    roms = os.environ.get("ROMS", "").split(",") if os.environ.get("ROMS") else None
     def start(name, link):
         env = dict(os.environ, XDG_DATA_HOME=f"{folder}/{name}", XDG_CONFIG_HOME=f"{folder}/{name}")
+        game = [roms[0] if name == "a" else roms[1]] if roms else ["--demo"]
         return asyncio.create_subprocess_exec(
-            program, "--headless", "--demo", "--frames", str(frames), "--stats", *link,
+            program, "--headless", *game, "--frames", str(frames), "--stats", *link,
             env=env, stdout=asyncio.subprocess.PIPE, stderr=asyncio.subprocess.DEVNULL)
     listener = await start("a", ["--link-listen", f"127.0.0.1:{listen_port}"])
     await asyncio.sleep(0.3)

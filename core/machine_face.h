@@ -125,16 +125,22 @@ struct PictureSize {
 
 // The link cable as a machine sees it. A machine with a cable runs each
 // frame in slices of emulated time (a line of the Game Boy, 16 lines of the
-// Game Gear); at the end of every slice k it hands over what it put on the
-// cable's lines during the slice and waits for what the partner put on its
-// own in slice k - lagSlices + 1, which it takes at the start of slice k + 1.
-// So each side sees the other's lines lagSlices late, the same on every run
-// however the two programs are scheduled.
+// Game Gear); at the end of every slice it sends what it put on the cable's
+// lines during the slice, then takes the partner's slices in order, waiting
+// for them, until it holds every one up to its own slice k - lag + 1. The
+// lag is the machine's choice slice by slice (lagSlices, the most it may
+// take, while the cable is idle; fewer while a transfer needs the partner
+// sooner): as it depends only on what both sides did, each side sees the
+// same partner slices at the same moment on every run, however the two
+// programs are scheduled.
 constexpr size_t kLinkSliceBytes = 240;  // the most one slice carries
 struct LinkCable {
-  // `in` has room for kLinkSliceBytes. False: the partner has gone (the
-  // cable is pulled; the machine plays on alone).
-  bool (*exchange)(const uint8_t* out, size_t outBytes, uint8_t* in, size_t* inBytes);
+  // This side's slice. False: the partner has gone (the cable is pulled; the
+  // machine plays on alone).
+  bool (*send)(const uint8_t* out, size_t outBytes);
+  // The partner's next slice, waited for; `in` has room for kLinkSliceBytes.
+  // False: the partner has gone.
+  bool (*receive)(uint8_t* in, size_t* inBytes);
   // The partner's bytes make no sense: the cable is pulled with `why`.
   void (*refuse)(const char* why);
   int32_t lagSlices = 1;  // 1: the partner's slice comes with the next one

@@ -20,9 +20,12 @@ std::vector<std::vector<uint8_t>> slices;
 size_t nextSlice = 0;
 bool pulled = false;
 
-bool Exchange(const uint8_t* out, size_t outBytes, uint8_t* in, size_t* inBytes) {
+bool Send(const uint8_t* out, size_t outBytes) {
   if (outBytes > kLinkSliceBytes) std::abort();
   (void)out;
+  return true;
+}
+bool Receive(uint8_t* in, size_t* inBytes) {
   if (nextSlice >= slices.size()) return false;  // the partner has gone
   const std::vector<uint8_t>& slice = slices[nextSlice++];
   std::memcpy(in, slice.data(), slice.size());
@@ -82,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   game.bytes = image.data();
   game.size = image.size();
   if (!face.load(game, nullptr)) std::abort();
-  static LinkCable cable = {Exchange, Refuse, 1};
+  static LinkCable cable = {Send, Receive, Refuse, 1};
   cable.lagSlices = 1 + (data[0] >> 1) % 4;
   face.attachLink(&cable);
   for (int frame = 0; frame < 3; frame++) face.runFrame(0, PictureBuffer{}, SoundSink{});

@@ -421,19 +421,9 @@ debug_step: {
     GB_RST(0xE7) GB_RST(0xEF) GB_RST(0xF7) GB_RST(0xFF)
     OP(0xCB) {
       const uint8_t second = FetchImmediate(r);
-      // Eight cases of operation over eight of operand: ExecuteCb with the
-      // byte fixed in each.
-      switch (second) {
-#define GB_CB_CASE(n) case n: r.budget -= ExecuteCb(r, n); break;
-#define GB_CB_CASE8(n) GB_CB_CASE(n) GB_CB_CASE(n + 1) GB_CB_CASE(n + 2) GB_CB_CASE(n + 3) \
-  GB_CB_CASE(n + 4) GB_CB_CASE(n + 5) GB_CB_CASE(n + 6) GB_CB_CASE(n + 7)
-#define GB_CB_CASE64(n) GB_CB_CASE8(n) GB_CB_CASE8(n + 8) GB_CB_CASE8(n + 16) GB_CB_CASE8(n + 24) \
-  GB_CB_CASE8(n + 32) GB_CB_CASE8(n + 40) GB_CB_CASE8(n + 48) GB_CB_CASE8(n + 56)
-        GB_CB_CASE64(0) GB_CB_CASE64(64) GB_CB_CASE64(128) GB_CB_CASE64(192)
-#undef GB_CB_CASE64
-#undef GB_CB_CASE8
-#undef GB_CB_CASE
-      }
+      // One body for all 256: a copy for each byte would fill the
+      // instruction cache with code that a game runs only now and then.
+      r.budget -= ExecuteCb(r, second);
       NEXT;
     }
     OP(0xE0) {  // LDH (n),A

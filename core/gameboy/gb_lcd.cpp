@@ -178,11 +178,31 @@ int ChooseSprites(const uint8_t* oam, int line, int height, int limit, uint8_t* 
   return n;
 }
 
+// The lists of every line at once, the choice of ChooseSprites: each entry
+// goes onto the lines its rows cross, in OAM order, while a line has room;
+// then each line's list is reversed with the entries beyond the right edge
+// left out. Entry by entry rather than line by line, so the row test is not
+// a branch taken at random 40 times a line.
 void BuildSpriteLines() {
   SpriteLines& s = spriteLines;
+  uint8_t taken[kPictureHeight] = {};
+  for (int e = 0; e < 40; e++) {
+    const int top = s.oam[4 * e] - 16;
+    const int first = std::max(top, 0);
+    const int last = std::min(top + s.height - 1, kPictureHeight - 1);
+    for (int line = first; line <= last; line++)
+      if (taken[line] < s.limit) s.entries[line][taken[line]++] = static_cast<uint8_t>(e);
+  }
   for (int line = 0; line < kPictureHeight; line++) {
-    s.count[line] = static_cast<uint8_t>(ChooseSprites(s.oam, line, s.height, s.limit, s.entries[line]));
-    if (s.byX) OrderByX(s.entries[line], s.count[line], s.oam);
+    uint8_t chosen[40];
+    std::memcpy(chosen, s.entries[line], taken[line]);
+    int n = 0;
+    for (int i = taken[line] - 1; i >= 0; i--) {
+      s.entries[line][n] = chosen[i];
+      n += Visible(s.oam + 4 * chosen[i]) ? 1 : 0;
+    }
+    s.count[line] = static_cast<uint8_t>(n);
+    if (s.byX) OrderByX(s.entries[line], n, s.oam);
   }
   s.built = true;
 }
@@ -292,51 +312,38 @@ void RefreshPalettes() {
   RefreshWords(gb.objPaletteDirty, 32);
 }
 
-// One pixel of the line: its colour from the index byte.
-inline void StorePixel(uint8_t* out, const uint8_t* pixels, int x) {
-  const uint16_t colour = gb.paletteHost[pixels[x]];
-  std::memcpy(out + 2 * x, &colour, 2);
-}
-
-inline void StoreEight(uint8_t* out, const uint8_t* pixels, int x) {
-  StorePixel(out, pixels, x);
-  StorePixel(out, pixels, x + 1);
-  StorePixel(out, pixels, x + 2);
-  StorePixel(out, pixels, x + 3);
-  StorePixel(out, pixels, x + 4);
-  StorePixel(out, pixels, x + 5);
-  StorePixel(out, pixels, x + 6);
-  StorePixel(out, pixels, x + 7);
-}
-
-// Eight pixels, or, when their indices are those of the eight before (a run
-// of one tile, blank screen, a plain border), a copy of the colours the
-// eight before were given.
-inline void StoreEightOrRepeat(uint8_t* out, const uint8_t* pixels, int x) {
-  uint64_t group, before;
-  std::memcpy(&group, pixels + x, 8);
-  std::memcpy(&before, pixels + x - 8, 8);
-  if (group == before) {
-    std::memcpy(out + 2 * x, out + 2 * x - 16, 16);
-    return;
-  }
-  StoreEight(out, pixels, x);
+// The colours of four pixels as one word, in memory order.
+inline uint64_t FourColours(const uint8_t* pixels) {
+  const uint16_t* colour = gb.paletteHost;
+  constexpr bool little = std::endian::native == std::endian::little;
+  return static_cast<uint64_t>(colour[pixels[little ? 0 : 3]]) |
+         static_cast<uint64_t>(colour[pixels[little ? 1 : 2]]) << 16 |
+         static_cast<uint64_t>(colour[pixels[little ? 2 : 1]]) << 32 |
+         static_cast<uint64_t>(colour[pixels[little ? 3 : 0]]) << 48;
 }
 
 void OutputLine(int fine) {
   uint8_t* out = gb.picture + static_cast<ptrdiff_t>(gb.lcd.ly) * gb.picturePitch;
   const uint8_t* pixels = lineBuffer + fine;
-  // Thirty-two pixels a step, each a load of its index, of its colour and a
-  // store: fewer instructions than joining pairs into one store.
-  StoreEight(out, pixels, 0);
-  StoreEightOrRepeat(out, pixels, 8);
-  StoreEightOrRepeat(out, pixels, 16);
-  StoreEightOrRepeat(out, pixels, 24);
-  for (int x = 32; x < kPictureWidth; x += 32) {
-    StoreEightOrRepeat(out, pixels, x);
-    StoreEightOrRepeat(out, pixels, x + 8);
-    StoreEightOrRepeat(out, pixels, x + 16);
-    StoreEightOrRepeat(out, pixels, x + 24);
+  // Eight pixels a step, their colours put together in two words. A group
+  // whose indices are those of the group before (a run of one tile, blank
+  // screen, a plain border) stores the same words again; they are kept in
+  // registers, never read back from the picture just stored.
+  uint64_t before, low, high;
+  std::memcpy(&before, pixels, 8);
+  low = FourColours(pixels);
+  high = FourColours(pixels + 4);
+#pragma GCC unroll 20
+  for (int x = 0; x < kPictureWidth; x += 8) {
+    uint64_t indices;
+    std::memcpy(&indices, pixels + x, 8);
+    if (indices != before) {
+      before = indices;
+      low = FourColours(pixels + x);
+      high = FourColours(pixels + x + 4);
+    }
+    std::memcpy(out + 2 * x, &low, 8);
+    std::memcpy(out + 2 * x + 8, &high, 8);
   }
 }
 

@@ -1,13 +1,18 @@
 // The link cable between two Game Boys. The side whose game starts a
 // transfer on its own clock tells the partner, at the end of that slice, the
-// byte it sends and the dots left until its last bit; the partner, if it
-// waits on an external clock, answers with its SB and ends its transfer at
-// that same moment of its own time. Over a cable of one slice's lag the
-// answer arrives a slice later, well before the last bit of a transfer at
-// 8192 bits a second (single or double speed); the faster clocks of the
-// Color end sooner, and over a longer lag (a slow network) every transfer
-// does: then the last bit waits for the answer, and the partner's transfer
-// ends as the start reaches it.
+// byte it sends and the dots left until its last bit; the partner answers
+// every start with its SB (0xFF when its port was not waiting) in its next
+// slice, and the starter's last bit waits for that answer. The two sides
+// keep a frame's slack while their ports are idle, but a side whose port
+// waits on the partner's clock (while the partner's does not), or whose
+// transfer waits for the answer, takes the partner's every slice before it
+// runs the next one of its own. So a start reaches a waiting partner at the
+// end of the same slice of its time, its transfer ends at the same moment,
+// and the answer is back before the starter's last bit at 8192 bits a
+// second: both interrupts come as on two consoles joined by a cable. A start
+// that comes late (both ports were waiting, so both kept the slack) ends a
+// waiting transfer at once and the starter's last bit waits for the answer.
+// The Color's faster clocks end sooner than a slice: their last bit waits too.
 #include "core/gameboy/gb_link.h"
 
 #include "core/gameboy/gb_io.h"
@@ -16,10 +21,10 @@
 namespace {
 
 constexpr uint16_t kSb = 0xFF01, kSc = 0xFF02;
-constexpr int32_t kLineDots = 456;  // a slice
 // What a slice carries: tag, then its bytes.
 constexpr uint8_t kStart = 0x01;  // sent byte, dots to the last bit (2 bytes, low first)
 constexpr uint8_t kAnswer = 0x02;  // the byte sent back
+constexpr uint8_t kWaiting = 0x03;  // no bytes: the port waits on the partner's clock
 
 struct GbLink {
   const LinkCable* cable = nullptr;
@@ -28,6 +33,8 @@ struct GbLink {
   bool awaiting = false;   // its answer has not come yet
   bool answerDue = false;  // the partner's start is answered in the next slice
   uint8_t answer = 0xFF;
+  bool partnerWaits = false;  // as the partner's latest slice here says
+  uint32_t slicesSent = 0, slicesTaken = 0;
 };
 GbLink link;
 
@@ -52,15 +59,21 @@ void TakeAnswer(uint8_t answer) {
   s.incoming = answer;
 }
 
-void TakeStart(uint8_t sent, int32_t dotsLeft) {
-  // Counted from the end of the partner's slice, which was that many
-  // slices ago here.
-  dotsLeft -= (link.cable->lagSlices - 1) * kLineDots;
+// The port waits on the partner: its slices are wanted at once.
+bool Waiting() { return (gb.memoryImage[kSc] & 0x81) == 0x80 && gb.serial.bitsLeft == 0; }
+
+// The partner's slices are wanted at once. Two waiting ports keep the slack:
+// nothing happens until one of them clocks.
+bool Busy() { return link.awaiting || (Waiting() && !link.partnerWaits); }
+
+// The partner's start, taken at the end of the same slice of this side's
+// time (dots counted from there) or `late`.
+void TakeStart(uint8_t sent, int32_t dotsLeft, bool late) {
   link.answerDue = true;
-  const bool waiting = (gb.memoryImage[kSc] & 0x81) == 0x80 && gb.serial.bitsLeft == 0;
+  const bool waiting = Waiting();
   link.answer = waiting ? gb.memoryImage[kSb] : 0xFF;
   if (!waiting) return;
-  if (dotsLeft <= 0) {
+  if (late || dotsLeft <= 0) {
     GbSerialExternalByte(sent);
     return;
   }
@@ -75,6 +88,31 @@ void TakeStart(uint8_t sent, int32_t dotsLeft) {
 void Pull(const char* why) {
   if (link.cable && why) link.cable->refuse(why);
   GbLinkAttach(nullptr);
+}
+
+void TakeSlice(const uint8_t* in, size_t got, uint32_t number) {
+  // Only the partner's slice of the same number as this side's last one is
+  // on time for a start.
+  const bool onTime = number + 1 == link.slicesSent;
+  bool sawStart = false, sawAnswer = false;
+  link.partnerWaits = false;
+  for (size_t i = 0; i < got;) {
+    if (in[i] == kStart && i + 4 <= got && !sawStart) {
+      sawStart = true;
+      TakeStart(in[i + 1], in[i + 2] | in[i + 3] << 8, !onTime);
+      i += 4;
+    } else if (in[i] == kWaiting && !link.partnerWaits) {
+      link.partnerWaits = true;
+      i += 1;
+    } else if (in[i] == kAnswer && i + 2 <= got && !sawAnswer) {
+      sawAnswer = true;
+      TakeAnswer(in[i + 1]);
+      i += 2;
+    } else {
+      Pull("the partner's serial line message makes no sense");
+      return;
+    }
+  }
 }
 
 }  // namespace
@@ -115,25 +153,21 @@ void GbLinkSliceEnd() {
     out[n++] = link.answer;
     link.answerDue = false;
   }
-  uint8_t in[kLinkSliceBytes];
-  size_t got = 0;
-  if (!link.cable->exchange(out, n, in, &got) || got > kLinkSliceBytes) {
+  if (Waiting()) out[n++] = kWaiting;
+  if (!link.cable->send(out, n)) {
     Pull(nullptr);
     return;
   }
-  bool sawStart = false, sawAnswer = false;
-  for (size_t i = 0; i < got;) {
-    if (in[i] == kStart && i + 4 <= got && !sawStart) {
-      sawStart = true;
-      TakeStart(in[i + 1], in[i + 2] | in[i + 3] << 8);
-      i += 4;
-    } else if (in[i] == kAnswer && i + 2 <= got && !sawAnswer) {
-      sawAnswer = true;
-      TakeAnswer(in[i + 1]);
-      i += 2;
-    } else {
-      Pull("the partner's serial line message makes no sense");
+  link.slicesSent++;
+  const int32_t lag = Busy() ? 1 : link.cable->lagSlices;
+  while (link.cable && static_cast<int64_t>(link.slicesTaken) < static_cast<int64_t>(link.slicesSent) - lag + 1) {
+    uint8_t in[kLinkSliceBytes];
+    size_t got = 0;
+    if (!link.cable->receive(in, &got) || got > kLinkSliceBytes) {
+      Pull(nullptr);
       return;
     }
+    const uint32_t number = link.slicesTaken++;
+    TakeSlice(in, got, number);
   }
 }

@@ -150,7 +150,7 @@ inline int32_t GbStartBankingMode() { return gb.cart.mbcType == 6 ? 1 : 0; }
 
 // A watched byte (bits 2 and 3 of handlerFlags, core/gameboy/gb_debug.h)
 // was read or written: the debugger hears of it.
-void GbWatchedAccess(uint16_t addr, bool write);
+GB_COLD void GbWatchedAccess(uint16_t addr, bool write);
 
 GB_ALWAYS_INLINE uint8_t GbReadByte(uint16_t addr) {
   const uint8_t flags = gb.handlerFlags[addr];

@@ -111,6 +111,10 @@ void CopyBytes(uint8_t* dst, const uint8_t* src, size_t n);
 // registers out to memory. GCC and Clang are told to inline them always.
 #if defined(__GNUC__)
 #define GB_ALWAYS_INLINE inline __attribute__((always_inline))
+// A function that the run loop seldom calls: the code that calls it is moved
+// away from the loop's hot code.
+#define GB_COLD __attribute__((cold))
 #else
 #define GB_ALWAYS_INLINE inline
+#define GB_COLD
 #endif

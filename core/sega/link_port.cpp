@@ -19,6 +19,7 @@ constexpr uint32_t kRingMask = kLinkRingBytes - 1;
 
 const LinkCable* cable = nullptr;
 int parallelSent = -1;  // the parallel byte as last sent (-1: not yet)
+uint32_t slicesSent = 0, slicesTaken = 0;
 
 void Pull(const char* why) {
   if (cable && why) cable->refuse(why);
@@ -32,6 +33,8 @@ void Receive(uint8_t byte) {
   ring.ring[ring.writeIndex & kRingMask] = byte;
   ring.writeIndex = (ring.writeIndex + 1) & kRingMask;
 }
+
+void TakeSlice(const uint8_t* in, size_t got);
 
 void SliceEnd() {
   uint8_t out[kLinkSliceBytes];
@@ -54,12 +57,25 @@ void SliceEnd() {
     count++;
   }
   if (count) out[countAt] = static_cast<uint8_t>(count);
-  uint8_t in[kLinkSliceBytes];
-  size_t got = 0;
-  if (!cable->exchange(out, n, in, &got) || got > kLinkSliceBytes) {
+  if (!cable->send(out, n)) {
     Pull(nullptr);
     return;
   }
+  slicesSent++;
+  // The port's bytes wait in rings: a fixed lag serves it.
+  while (cable && static_cast<int64_t>(slicesTaken) < static_cast<int64_t>(slicesSent) - cable->lagSlices + 1) {
+    uint8_t in[kLinkSliceBytes];
+    size_t got = 0;
+    if (!cable->receive(in, &got) || got > kLinkSliceBytes) {
+      Pull(nullptr);
+      return;
+    }
+    slicesTaken++;
+    TakeSlice(in, got);
+  }
+}
+
+void TakeSlice(const uint8_t* in, size_t got) {
   for (size_t i = 0; i < got;) {
     if (in[i] == kParallel && i + 2 <= got) {
       sega.inboundLink.parallelByte = in[i + 1] & 0x7F;
@@ -79,6 +95,7 @@ void SliceEnd() {
 void SegaLinkAttach(const LinkCable* attached) {
   cable = sega.gameGear ? attached : nullptr;  // the Master System has no link port
   parallelSent = -1;
+  slicesSent = slicesTaken = 0;
 }
 
 void SegaLinkLineEnd(int line) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-constexpr uint8_t kLinkVersion = 1;
+constexpr uint8_t kLinkVersion = 2;
 constexpr size_t kLinkGreetingBytes = 8;
 // Which cable a side has: only like joins like.
 enum class LinkKind : uint8_t { GameBoy = 1, GameGear = 2 };
@@ -17,7 +17,7 @@ constexpr uint8_t kLinkSliceMessage = 'L';  // slice number (4 bytes, low first)
 constexpr uint8_t kLinkLeaveMessage = 'Q';  // no bytes: the partner unplugs
 constexpr size_t kLinkLargestMessage = 4 + 240;
 
-// `lag`: the slices of lag this side asks for (1 to 255).
+// `lag`: the slices of lag this side asks for while the cable is idle (1 to 255).
 void WriteLinkGreeting(LinkKind kind, int32_t lag, uint8_t out[kLinkGreetingBytes]);
 // The lag a greeting asks for (at least 1).
 int32_t LinkGreetingLag(const uint8_t greeting[kLinkGreetingBytes]);

@@ -96,11 +96,12 @@ void Pull(const std::string& why) {
   if (!why.empty()) Tell(why);
 }
 
-bool Exchange(const uint8_t* out, size_t outBytes, uint8_t* in, size_t* inBytes);
+bool Send(const uint8_t* out, size_t outBytes);
+bool Receive(uint8_t* in, size_t* inBytes);
 void Refuse(const char* why) { Pull(why); }
-LinkCable cable = {Exchange, Refuse, 1};
+LinkCable cable = {Send, Receive, Refuse, 1};
 
-bool Exchange(const uint8_t* out, size_t outBytes, uint8_t* in, size_t* inBytes) {
+bool Send(const uint8_t* out, size_t outBytes) {
   if (partner < 0) return false;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kAnswerMilliseconds);
   uint8_t message[kLinkLargestMessage];
@@ -114,11 +115,12 @@ bool Exchange(const uint8_t* out, size_t outBytes, uint8_t* in, size_t* inBytes)
     Pull("the partner has gone");
     return false;
   }
-  // The partner's first slices are still on their way.
-  if (n + 1 < static_cast<uint32_t>(cable.lagSlices)) {
-    *inBytes = 0;
-    return true;
-  }
+  return true;
+}
+
+bool Receive(uint8_t* in, size_t* inBytes) {
+  if (partner < 0) return false;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kAnswerMilliseconds);
   for (;;) {
     uint8_t messageKind = 0;
     std::vector<uint8_t> bytes;
@@ -154,10 +156,12 @@ bool Exchange(const uint8_t* out, size_t outBytes, uint8_t* in, size_t* inBytes)
   }
 }
 
-// The lag a link asks for. A slice's lag needs an answer within a tenth of
-// a millisecond, which only a partner on the same computer gives (and only
-// when it greets at once): then one slice; else a frame's slices, so that a
-// round trip of up to about 30 ms keeps both at full speed.
+// The most lag a link asks for while the cable is idle. A slice's lag needs
+// an answer within a tenth of a millisecond, which only a partner on the
+// same computer gives (and only when it greets at once): then one slice;
+// else a frame's slices, so that a round trip of up to about 30 ms keeps
+// both at full speed. A transfer takes the lag down to one slice while it
+// needs it, whatever the link.
 bool SameComputer(int fd) {
   sockaddr_storage address{};
   socklen_t length = sizeof address;
@@ -220,7 +224,7 @@ void Join(int fd, const std::string& who, bool joined) {
   reader = LinkMessageReader{};
   cable.lagSlices = std::max(LinkGreetingLag(greeting), LinkGreetingLag(theirs));
   face->attachLink(&cable);
-  Tell("joined to " + who + (cable.lagSlices > 1 ? " (a slow link: the partner's lines come a frame late)" : ""));
+  Tell("joined to " + who + (cable.lagSlices > 1 ? " (a slow link: a frame's slack while the cable is idle)" : ""));
 }
 
 std::string PeerName(const sockaddr_storage& address) {

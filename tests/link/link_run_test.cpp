@@ -4,6 +4,7 @@
 #include <poll.h>
 
 #include <cstring>
+#include <memory>
 #include <random>
 
 #include "tests/link/link_fixtures.h"
@@ -166,10 +167,12 @@ TEST_F(LinkRun, TwoGameBoysSwapACounterEveryFrameFor600Frames) {
 // Over a slow network the lag is a frame: the bytes still cross each way
 // and every run goes the same, the clocking side's transfer now waiting for
 // the answer.
-TEST_F(LinkRun, OverADelayedLinkTheBytesCrossTheSameWayOnEveryRun) {
+TEST_F(LinkRun, OverADelayedLinkTheInterruptsComeAtTheSameFrameAndLineAsOverADirectOne) {
   const std::string clocks = Write("clock.gb", GbLinkCartridge(true));
   const std::string waits = Write("wait.gb", GbLinkCartridge(false));
-  std::vector<uint8_t> first;
+  std::vector<uint8_t> direct;
+  // The first run straight to the listener, the others through a relay
+  // holding each byte 15 ms each way.
   for (int run = 0; run < 3; run++) {
     SCOPED_TRACE("run " + std::to_string(run));
     const uint16_t port = FreePort();
@@ -179,22 +182,27 @@ TEST_F(LinkRun, OverADelayedLinkTheBytesCrossTheSameWayOnEveryRun) {
     joiner = Program{};
     ASSERT_TRUE(listener.Start(program, folder + "listen/",
                                Headless(clocks, 90, {"--link-listen", "127.0.0.1:" + std::to_string(port)})));
-    DelayingRelay relay(port, std::chrono::milliseconds(12));
+    std::unique_ptr<DelayingRelay> relay;
+    if (run > 0) relay = std::make_unique<DelayingRelay>(port, std::chrono::milliseconds(15));
+    const uint16_t joinPort = relay ? relay->port() : port;
     ASSERT_TRUE(joiner.Start(program, folder + "join/",
-                             Headless(waits, 90, {"--link-connect", "127.0.0.1:" + std::to_string(relay.port())})));
+                             Headless(waits, 90, {"--link-connect", "127.0.0.1:" + std::to_string(joinPort)})));
     ASSERT_EQ(joiner.Wait(), 0) << joiner.Text("stderr.txt");
     ASSERT_EQ(listener.Wait(), 0) << listener.Text("stderr.txt");
-    EXPECT_NE(joiner.Text("stderr.txt").find("a slow link"), std::string::npos) << joiner.Text("stderr.txt");
+    if (relay) {
+      EXPECT_NE(joiner.Text("stderr.txt").find("a slow link"), std::string::npos) << joiner.Text("stderr.txt");
+    }
     const std::vector<uint8_t> sent = Record(listener.Battery(), 0), got = Record(joiner.Battery(), 0);
     ASSERT_EQ(sent.size(), 4u);
     ASSERT_EQ(got.size(), 4u);
     EXPECT_EQ(sent[0], 0xA5);
     EXPECT_EQ(got[0], 0x5A);
-    EXPECT_GE(sent[1], got[1]) << "the clocking side's transfer ends as late as the other's or later";
+    EXPECT_EQ(sent[1], got[1]) << "the interrupt's frame";
+    EXPECT_EQ(sent[2], got[2]) << "the interrupt's line";
     std::vector<uint8_t> both = sent;
     both.insert(both.end(), got.begin(), got.end());
-    if (run == 0) first = both;
-    EXPECT_EQ(both, first);
+    if (run == 0) direct = both;
+    EXPECT_EQ(both, direct) << "the same moments as over the direct link";
   }
 }
 
@@ -205,7 +213,7 @@ TEST_F(LinkRun, APartnerSendingNonsenseIsLeftAndTheGameRunsOn) {
   std::vector<uint8_t> noise(4096);
   for (uint8_t& b : noise) b = static_cast<uint8_t>(random());
   noise[0] = 'X';  // whatever else, no greeting
-  const std::vector<uint8_t> greeting = {'T', 'V', 'L', 'K', 1, 1, 0, 0};
+  const std::vector<uint8_t> greeting = {'T', 'V', 'L', 'K', 2, 1, 0, 0};
   auto after = [&](std::initializer_list<uint8_t> bytes) {
     std::vector<uint8_t> out = greeting;
     out.insert(out.end(), bytes);
@@ -218,7 +226,7 @@ TEST_F(LinkRun, APartnerSendingNonsenseIsLeftAndTheGameRunsOn) {
   } cases[] = {
       {"random bytes", noise, "link: the partner does not speak the Tavrix link"},
       {"another version", {'T', 'V', 'L', 'K', 9, 1, 0, 0}, "link: the partner speaks link version 9"},
-      {"a Game Gear's greeting", {'T', 'V', 'L', 'K', 1, 2, 0, 0}, "link: the partner is a Game Gear"},
+      {"a Game Gear's greeting", {'T', 'V', 'L', 'K', 2, 2, 0, 0}, "link: the partner is a Game Gear"},
       {"a message of no kind", after({0x7A, 0x00}), "link: the partner sent a message of unknown kind"},
       {"a message too long", after({'L', 250}), "link: the partner sent a message of the wrong length"},
       {"a slice out of step", after({'L', 4, 5, 0, 0, 0}), "link: the partner is out of step"},
