@@ -6,40 +6,9 @@
 # closes the window with the game held at the stop until C. With TAVRIX_SHOTS=FOLDER the screenshots are kept there. Run as: xvfb-run -a bash debugger.sh path/to/tavrix
 set -u
 
-tavrix=$(realpath "${1:?usage: debugger.sh path/to/tavrix}")
-here=$(cd "$(dirname "$0")" && pwd)
-shot="$here/window_shot.py"
-
-if ! command -v xdotool > /dev/null; then
-  echo "debugger.sh: xdotool is not installed; skipping the debugger window test"
-  exit 0
-fi
-if [ -z "${DISPLAY:-}" ]; then
-  echo "debugger.sh: no X display (xvfb-run is missing?); skipping the debugger window test"
-  exit 0
-fi
-for tool in xwd python3; do
-  command -v "$tool" > /dev/null || { echo "debugger.sh: FAIL: $tool is missing (run scripts/setup.sh)" >&2; exit 1; }
-done
-
-work=$(mktemp -d /tmp/tavrixdbgXXXXXX)
-pid=""
-cleanup() {
-  if [ -n "$pid" ] && kill -0 "$pid" 2> /dev/null; then kill "$pid" 2> /dev/null; wait "$pid" 2> /dev/null; fi
-  if [ "${KEEP_E2E:-}" = "" ]; then rm -rf "$work"; else echo "debugger.sh: kept $work"; fi
-}
-trap cleanup EXIT
-
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR" "$work/shots"
-chmod 700 "$XDG_RUNTIME_DIR"
-export SDL_AUDIODRIVER=dummy
-
-fail() {
-  echo "debugger.sh: FAIL: $*" >&2
-  [ -f "$work/tavrix.log" ] && sed 's/^/  tavrix: /' "$work/tavrix.log" >&2
-  exit 1
-}
+e2e_name=debugger.sh
+e2e_work=tavrixdbg
+source "$(dirname "$0")/window_setup.sh"
 
 wait_for() {
   local seconds=$1

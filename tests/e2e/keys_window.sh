@@ -7,40 +7,9 @@
 # Run as: xvfb-run -a bash keys_window.sh path/to/tavrix
 set -u
 
-tavrix=$(realpath "${1:?usage: keys_window.sh path/to/tavrix}")
-here=$(cd "$(dirname "$0")" && pwd)
-shot="$here/window_shot.py"
-
-if ! command -v xdotool > /dev/null; then
-  echo "keys_window.sh: xdotool is not installed; skipping"
-  exit 0
-fi
-if [ -z "${DISPLAY:-}" ]; then
-  echo "keys_window.sh: no X display (xvfb-run is missing?); skipping"
-  exit 0
-fi
-for tool in xwd python3; do
-  command -v "$tool" > /dev/null || { echo "keys_window.sh: FAIL: $tool is missing (run scripts/setup.sh)" >&2; exit 1; }
-done
-
-work=$(mktemp -d /tmp/tavrixkeysXXXXXX)
-pid=""
-cleanup() {
-  if [ -n "$pid" ] && kill -0 "$pid" 2> /dev/null; then kill "$pid" 2> /dev/null; wait "$pid" 2> /dev/null; fi
-  if [ "${KEEP_E2E:-}" = "" ]; then rm -rf "$work"; else echo "keys_window.sh: kept $work"; fi
-}
-trap cleanup EXIT
-
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR" "$work/shots"
-chmod 700 "$XDG_RUNTIME_DIR"
-export SDL_AUDIODRIVER=dummy
-
-fail() {
-  echo "keys_window.sh: FAIL: $*" >&2
-  [ -f "$work/tavrix.log" ] && sed 's/^/  tavrix: /' "$work/tavrix.log" >&2
-  exit 1
-}
+e2e_name=keys_window.sh
+e2e_work=tavrixkeys
+source "$(dirname "$0")/window_setup.sh"
 
 "$tavrix" --headless --demo --frames 1 > /dev/null 2>&1 || fail "the headless demo run failed"
 demo_image=$(find "$XDG_DATA_HOME" -name '*.gb' | head -1)

@@ -7,43 +7,12 @@
 # Run as: xvfb-run -a bash rewind_window.sh path/to/tavrix
 set -u
 
-tavrix=$(realpath "${1:?usage: rewind_window.sh path/to/tavrix}")
-here=$(cd "$(dirname "$0")" && pwd)
-shot="$here/window_shot.py"
-
-if ! command -v xdotool > /dev/null; then
-  echo "rewind_window.sh: xdotool is not installed; skipping"
-  exit 0
-fi
-if [ -z "${DISPLAY:-}" ]; then
-  echo "rewind_window.sh: no X display (xvfb-run is missing?); skipping"
-  exit 0
-fi
-for tool in xwd python3 openbox; do
-  command -v "$tool" > /dev/null || { echo "rewind_window.sh: FAIL: $tool is missing (run scripts/setup.sh)" >&2; exit 1; }
-done
-
-work=$(mktemp -d /tmp/tavrixrewindXXXXXX)
-pid=""
-wm=""
-cleanup() {
-  xdotool keyup BackSpace Right 2> /dev/null
-  if [ -n "$pid" ] && kill -0 "$pid" 2> /dev/null; then kill "$pid" 2> /dev/null; wait "$pid" 2> /dev/null; fi
-  if [ -n "$wm" ]; then kill "$wm" 2> /dev/null; wait "$wm" 2> /dev/null; fi
-  if [ "${KEEP_E2E:-}" = "" ]; then rm -rf "$work"; else echo "rewind_window.sh: kept $work"; fi
-}
-trap cleanup EXIT
-
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR" "$work/shots"
-chmod 700 "$XDG_RUNTIME_DIR"
-export SDL_AUDIODRIVER=dummy
-
-fail() {
-  echo "rewind_window.sh: FAIL: $*" >&2
-  for log in "$work"/*.log; do [ -f "$log" ] && sed "s/^/  $(basename "$log"): /" "$log" >&2; done
-  exit 1
-}
+e2e_name=rewind_window.sh
+e2e_work=tavrixrewind
+e2e_tools="openbox"
+# Keys held when the test stops are let go.
+e2e_undo() { xdotool keyup BackSpace Right 2> /dev/null; }
+source "$(dirname "$0")/window_setup.sh"
 
 wait_for() {
   local seconds=$1
