@@ -186,11 +186,6 @@ bool Execute(const Command& command) {
       point.kinds = command.watchKinds;
       point.condition = command.condition;
       point.port = command.port;
-      if (point.watch && !point.port && state.session.console != Console::GameBoy && (point.kinds & kWatchRead)) {
-        // The Z80's reads come straight from its page table; only writes are seen.
-        std::fprintf(stderr, "tavrix: watchpoint %d: only writes are watched on this console\n", point.number);
-        point.kinds &= static_cast<uint8_t>(~kWatchRead);
-      }
       state.points.push_back(point);
       RebuildTables();
       const char* kind = point.kinds == kWatchRead ? "read " : point.kinds == kWatchWrite ? "write " : "";

@@ -4,6 +4,7 @@
 
 #include "core/sega/machine.h"
 #include "core/sega/memory.h"
+#include "core/sega/read_watch.h"
 #include "core/sega/z80.h"
 
 const DebugHook* segaDebugHook = nullptr;
@@ -41,10 +42,16 @@ uint8_t* NarrowRegister(size_t index) {
 
 }  // namespace
 
-void SegaSetDebugHook(const DebugHook* hook) { segaDebugHook = hook; }
+void SegaSetDebugHook(const DebugHook* hook) {
+  segaDebugHook = hook;
+  SegaForgetBlockReads();
+}
 
 void SegaSetWatches(const uint8_t* kinds) {
   segaWatchKinds = kinds;
+  segaReadWatched = false;
+  for (int a = 0; kinds && a < 0x10000 && !segaReadWatched; ++a) segaReadWatched = kinds[a] & kWatchRead;
+  SegaForgetBlockReads();
   for (int page = 0; page < 64; ++page) {
     bool watched = false;
     for (int a = page * 1024; kinds && a < (page + 1) * 1024 && !watched; ++a) watched = kinds[a] & kWatchWrite;

@@ -3,6 +3,7 @@
 #include "core/sega/z80.h"
 
 #include "core/state_encoding.h"
+#include "core/sega/read_watch.h"
 #include "core/sega/sega_debug.h"
 #include "core/sega/z80_cb.h"
 #include "core/sega/z80_ed.h"
@@ -113,9 +114,12 @@ void Daa() {
 // the run loop, so that its call leaves the loop's registers alone.
 [[gnu::noinline, gnu::cold]] uint16_t DebugStep(uint16_t at, uint32_t fetches) {
   Z80FoldFetches(fetches - 1);  // R as it stands before this fetch
+  if (segaReadWatched) SegaFinishBlockReads();
   if (!segaDebugHook || sega.z80.halted) return static_cast<uint16_t>(at + 1);  // a halted Z80 repeats its HALT
   sega.z80.PC = at;
-  if (!segaDebugHook->beforeInstruction(at)) return static_cast<uint16_t>(at + 1);
+  const bool changed = segaDebugHook->beforeInstruction(at);
+  if (segaReadWatched) SegaLookAtReads(sega.z80.PC);
+  if (!changed) return static_cast<uint16_t>(at + 1);
   return static_cast<uint16_t>(sega.z80.PC + 1);
 }
 

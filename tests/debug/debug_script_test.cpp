@@ -190,6 +190,36 @@ TEST_F(DebugScriptTest, AGameGearScriptWatchesWorkRamWithWlaDxLabels) {
   EXPECT_EQ(out.substr(tail), "00:C000 (counter): 03 02\n10001\n");
 }
 
+// A watched read on the Game Gear stops after the instruction that read it:
+// a write to the byte leaves it quiet, LDIR over it stops once the copy is
+// done, and a load from it in a subroutine stops there.
+TEST_F(DebugScriptTest, AGameGearScriptWatchesAWorkRamRead) {
+  RomBuilder rom(0x8000);
+  Z80Code start(0x0000);
+  start.Di().LdSp(0xDFF0);                             // 0000
+  start.LdATo(0xC010);                                 // 0004: a write, not watched
+  start.LdHl(0xC00E).LdDe(0xC040).Raw({0x01}).Word(4);  // 0007, 000A, 000D: LD BC,0004
+  start.Raw({0xED, 0xB0});                             // 0010 LDIR: reads C00E-C011
+  start.Raw({0xCD}).Word(0x0020);                      // 0012 CALL Peek
+  start.JrSelf();                                      // 0015
+  rom.Place(start);
+  rom.Place(Z80Code(0x0020).LdAFrom(0xC010).Raw({0xC9}));  // 0020 Peek: LD A,(C010); RET
+  WriteBytes(folder + "reads.gg", rom.image);
+  WriteText("reads.sym", "; WLA-DX symbol file\n[labels]\n0000:0020 Peek\n0000:c010 flag\n");
+  WriteText("script.txt", "watch read flag\ncontinue\ncontinue\nquit\n");
+  ASSERT_EQ(RunProgram("--headless --frames 2 --debug-script " + Quote(folder + "script.txt") + " " +
+                       Quote(folder + "reads.gg") + " >" + Quote(folder + "stdout.txt")),
+            0)
+      << ErrorText();
+  const std::string out = ReadText("stdout.txt");
+  const std::string first = "watchpoint 1 read 00:C010 (flag)\nbreak 1 at 00:0010\nAF:";
+  EXPECT_EQ(out.substr(0, first.size()), first) << out;
+  EXPECT_NE(out.find(" BC:0000 DE:C044 HL:C012 IX:FFFF IY:FFFF SP:DFF0 PC:0012 "), std::string::npos) << out;
+  EXPECT_NE(out.find("\nbreak 1 at 00:0020 (Peek)\nAF:"), std::string::npos) << out;
+  EXPECT_NE(out.find(" SP:DFEE PC:0023 "), std::string::npos) << out;
+  EXPECT_EQ(LineCount(out), 5u) << out;
+}
+
 // A watched port stops on the OUT that wrote it; a port that is only read
 // (the IN) leaves a write watch quiet.
 TEST_F(DebugScriptTest, AGameGearScriptWatchesAPortWrite) {
