@@ -4,6 +4,23 @@
 
 namespace {
 
+// A condition whose every side is one register or one number (most are),
+// laid out flat: a watch on busy memory looks at its condition many times
+// a frame.
+struct QuickCondition {
+  static constexpr size_t kMost = 4;
+  bool usable = false;  // false: the condition has sums or memory; look at it whole
+  uint8_t count = 0;
+  struct Side {
+    int32_t reg = -1;  // the face's register index; -1: `value`
+    uint32_t value = 0;
+  };
+  struct Test {
+    Side left, right;
+    Compare op = Compare::Equal;
+  } tests[kMost];
+};
+
 struct Point {
   int number = 0;
   bool watch = false;
@@ -12,8 +29,29 @@ struct Point {
   uint8_t kinds = 0;
   bool port = false;
   Condition condition;
-  bool enabled = true;  // off: kept in the list, never stops the game
+  QuickCondition quick;  // the condition again, where it has that form
+  bool enabled = true;   // off: kept in the list, never stops the game
 };
+
+bool SimpleSide(const Expression& side, QuickCondition::Side* quick) {
+  if (side.size() != 1 || side[0].negative) return false;
+  if (side[0].kind == Term::Kind::Register) quick->reg = static_cast<int32_t>(side[0].reg);
+  else if (side[0].kind == Term::Kind::Number) quick->value = side[0].value;
+  else return false;
+  return true;
+}
+
+QuickCondition MakeQuick(const Condition& condition) {
+  QuickCondition quick;
+  if (condition.size() > QuickCondition::kMost) return quick;
+  for (const Comparison& c : condition) {
+    QuickCondition::Test& test = quick.tests[quick.count++];
+    test.op = c.op;
+    if (!SimpleSide(c.left, &test.left) || !SimpleSide(c.right, &test.right)) return QuickCondition{};
+  }
+  quick.usable = true;
+  return quick;
+}
 
 enum class Mode : uint8_t { Run, Step, Next, Finish, Frame, Quit };
 
@@ -25,6 +63,7 @@ struct State {
   bool breakAt[0x10000] = {};         // an execution point at that address
   uint8_t watchKinds[0x10000] = {};   // what the machine is asked to watch
   uint8_t portKinds[256] = {};
+  uint16_t watcher[2][0x10000] = {};  // [0 read, 1 write][address]: the watching point's place + 1; 0: none
   bool anyWatch = false;
   size_t script = 0;                  // the next script command
   bool started = false;               // the script has begun
@@ -38,10 +77,17 @@ struct State {
   bool skipCurrent = false;           // the first instruction after a stop between frames is the current one
   uint16_t currentPc = 0;             // the instruction the processor runs now
   int pendingWatch = 0;               // the watchpoint an access hit
+  size_t pendingIndex = 0;            // its place in `points`
+  uint16_t pendingAddress = 0;        // the access: where, and of what kind
+  bool pendingWrite = false, pendingPort = false;
+  int watchPoints = 0;                // on, of memory and ports
   uint16_t pendingPc = 0;
   size_t pcIndex = 0, spIndex = 0;
-  // Running with nothing to look at but the breakpoints: no trace, no
-  // stepping, no watch hit waiting, the script begun.
+  uint32_t (*readRegister)(size_t index) = nullptr;  // the face's
+  // Running with nothing to look at but the breakpoints and the watch hits
+  // (calm): no trace, no stepping, the script begun; quiet: calm with no
+  // watch hit waiting.
+  bool calm = false;
   bool quiet = false;
 };
 
@@ -55,8 +101,8 @@ size_t RegisterIndex(const char* name) {
 }
 
 void UpdateQuiet() {
-  state.quiet = state.mode == Mode::Run && !state.session.trace && !state.pendingWatch && !state.skipCurrent &&
-                state.started;
+  state.calm = state.mode == Mode::Run && !state.session.trace && !state.skipCurrent && state.started;
+  state.quiet = state.calm && !state.pendingWatch;
 }
 
 uint16_t Pc() { return static_cast<uint16_t>(state.session.face->readRegister(state.pcIndex)); }
@@ -104,32 +150,59 @@ std::string SpecText(const AddressSpec& spec) {
 
 uint16_t Resolve(const AddressSpec& spec) { return spec.address; }
 
-uint32_t Evaluate(const Expression& expression) {
+[[gnu::always_inline]] inline uint32_t TermValue(const Term& term) {
+  uint32_t value = term.value;
+  if (term.kind == Term::Kind::Register) value = state.session.face->readRegister(term.reg);
+  else if (term.kind == Term::Kind::Memory) value = state.session.face->peek(Resolve(term.at));
+  return term.negative ? 0u - value : value;
+}
+
+// Most sides of a condition are one register or one number: those without
+// the loop (a watch on busy memory looks at its condition many times a frame).
+[[gnu::always_inline]] inline uint32_t Evaluate(const Expression& expression) {
+  if (expression.size() == 1) [[likely]] return TermValue(expression.front());
   uint32_t total = 0;
-  for (const Term& term : expression) {
-    uint32_t value = term.value;
-    if (term.kind == Term::Kind::Register) value = state.session.face->readRegister(term.reg);
-    else if (term.kind == Term::Kind::Memory) value = state.session.face->peek(Resolve(term.at));
-    total = term.negative ? total - value : total + value;
-  }
+  for (const Term& term : expression) total += TermValue(term);
   return total;
 }
 
+[[gnu::always_inline]] inline bool Compares(uint32_t a, Compare op, uint32_t b) {
+  switch (op) {
+    case Compare::Equal: return a == b;
+    case Compare::NotEqual: return a != b;
+    case Compare::Less: return a < b;
+    case Compare::LessOrEqual: return a <= b;
+    case Compare::Greater: return a > b;
+    case Compare::GreaterOrEqual: return a >= b;
+  }
+  return false;
+}
+
 bool Holds(const Condition& condition) {
-  for (const Comparison& c : condition) {
-    const uint32_t a = Evaluate(c.left), b = Evaluate(c.right);
-    bool holds = false;
-    switch (c.op) {
-      case Compare::Equal: holds = a == b; break;
-      case Compare::NotEqual: holds = a != b; break;
-      case Compare::Less: holds = a < b; break;
-      case Compare::LessOrEqual: holds = a <= b; break;
-      case Compare::Greater: holds = a > b; break;
-      case Compare::GreaterOrEqual: holds = a >= b; break;
-    }
-    if (!holds) return false;
+  for (const Comparison& c : condition)
+    if (!Compares(Evaluate(c.left), c.op, Evaluate(c.right))) return false;
+  return true;
+}
+
+[[gnu::always_inline]] inline uint32_t SideValue(const QuickCondition::Side& side) {
+  return side.reg < 0 ? side.value : state.readRegister(static_cast<size_t>(side.reg));
+}
+
+[[gnu::noinline]] bool QuickHolds(const QuickCondition& quick) {
+  for (uint32_t i = 0; i < quick.count; ++i) {
+    const QuickCondition::Test& test = quick.tests[i];
+    if (!Compares(SideValue(test.left), test.op, SideValue(test.right))) return false;
   }
   return true;
+}
+
+[[gnu::always_inline]] inline bool Holds(const Point& point) {
+  const QuickCondition& quick = point.quick;
+  if (quick.usable && quick.count == 1) [[likely]] {  // the usual one comparison
+    const QuickCondition::Test& test = quick.tests[0];
+    return Compares(SideValue(test.left), test.op, SideValue(test.right));
+  }
+  return quick.usable ? QuickHolds(quick) : Holds(point.condition);
 }
 
 void PrintRegs() {
@@ -158,6 +231,24 @@ void RebuildTables() {
     for (uint32_t a = point.at.address; a <= point.last; ++a) state.watchKinds[a] |= point.kinds;
     state.anyWatch = true;
   }
+  // The first point in the list that watches each byte, by kind.
+  std::memset(state.watcher, 0, sizeof state.watcher);
+  state.watchPoints = 0;
+  for (const Point& point : state.points) state.watchPoints += point.watch && point.enabled;
+  for (size_t i = state.points.size(); i-- > 0;) {
+    const Point& point = state.points[i];
+    if (!point.enabled || !point.watch || point.port) continue;
+    for (int kind = 0; kind < 2; ++kind)
+      if (point.kinds & (kind ? kWatchWrite : kWatchRead))
+        for (uint32_t a = point.at.address; a <= point.last; ++a) state.watcher[kind][a] = static_cast<uint16_t>(i + 1);
+  }
+  // A hit waiting keeps its point, wherever the list has moved it.
+  if (state.pendingWatch) {
+    size_t i = 0;
+    while (i < state.points.size() && state.points[i].number != state.pendingWatch) ++i;
+    if (i == state.points.size()) state.pendingWatch = 0;
+    else state.pendingIndex = i;
+  }
   state.session.face->setWatches(state.anyWatch ? state.watchKinds : nullptr);
   state.session.face->setPortWatches(anyPort ? state.portKinds : nullptr);
 }
@@ -185,6 +276,7 @@ bool Execute(const Command& command) {
       point.last = command.last;
       point.kinds = command.watchKinds;
       point.condition = command.condition;
+      point.quick = MakeQuick(point.condition);
       point.port = command.port;
       state.points.push_back(point);
       RebuildTables();
@@ -286,6 +378,40 @@ void StopHere(const std::string& why) {
   }
 }
 
+[[gnu::noinline, gnu::cold]] void StopForWatch(int number) {
+  state.stopAt = state.pendingPc;
+  StopHere("break " + std::to_string(number) + " at " + Place(state.pendingPc));
+}
+
+// A watched access by the instruction just done: true when it stopped the
+// game. Kept small: a watch on busy memory with a condition that does not
+// hold comes here many times a frame.
+// The later points that watch the same access, when the first one's
+// condition did not hold.
+[[gnu::noinline]] bool LaterWatchStops() {
+  const uint8_t kind = state.pendingWrite ? kWatchWrite : kWatchRead;
+  for (size_t i = state.pendingIndex + 1; i < state.points.size(); ++i) {
+    const Point& point = state.points[i];
+    if (point.watch && point.enabled && point.port == state.pendingPort && state.pendingAddress >= point.at.address &&
+        state.pendingAddress <= point.last && (point.kinds & kind) && Holds(point)) {
+      StopForWatch(point.number);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool WatchStops() {
+  const int number = state.pendingWatch;
+  state.pendingWatch = 0;
+  const Point& point = state.points[state.pendingIndex];  // kept in step by RebuildTables
+  if (point.enabled && Holds(point)) [[unlikely]] {
+    StopForWatch(number);
+    return true;
+  }
+  return state.watchPoints > 1 && LaterWatchStops();
+}
+
 void LookAtInstruction(uint16_t pc) {
   if (state.mode == Mode::Quit) return;
   if (state.session.trace) {
@@ -302,17 +428,7 @@ void LookAtInstruction(uint16_t pc) {
     state.skipCurrent = false;
     return;
   }
-  // A watched access by the instruction just done.
-  if (state.pendingWatch) {
-    const int number = state.pendingWatch;
-    state.pendingWatch = 0;
-    for (const Point& point : state.points)
-      if (point.number == number && point.enabled && Holds(point.condition)) {
-        state.stopAt = state.pendingPc;
-        StopHere("break " + std::to_string(number) + " at " + Place(state.pendingPc));
-        return;
-      }
-  }
+  if (state.pendingWatch && WatchStops()) return;
   switch (state.mode) {
     case Mode::Step:
       if (--state.stepsLeft == 0) {
@@ -344,11 +460,31 @@ void LookAtInstruction(uint16_t pc) {
   if (state.breakAt[pc])
     for (const Point& point : state.points)
       if (!point.watch && point.enabled && point.at.address == pc && SameBank(point.at, pc) &&
-          Holds(point.condition)) {
+          Holds(point)) {
         state.stopAt = pc;
         StopHere("break " + std::to_string(point.number) + " at " + Place(pc));
         return;
       }
+}
+
+// The instructions the quiet path cannot let by. Out of line, so that the
+// quiet path stays a few instructions with nothing to save.
+[[gnu::noinline]] bool LookAtInstructionFully(uint16_t pc) {
+  if (state.calm && state.pendingWatch) {
+    // Only a watch hit waiting: its condition is looked at here, and the
+    // game goes on untouched when it does not hold (watched bytes in busy
+    // memory come round many times a frame).
+    state.currentPc = pc;
+    if (WatchStops()) {
+      UpdateQuiet();
+      return true;
+    }
+    state.quiet = true;
+    if (!state.breakAt[pc]) return false;
+  }
+  LookAtInstruction(pc);
+  UpdateQuiet();
+  return true;
 }
 
 bool BeforeInstruction(uint16_t pc) {
@@ -357,25 +493,34 @@ bool BeforeInstruction(uint16_t pc) {
     state.currentPc = pc;
     if (!state.breakAt[pc]) [[likely]] return false;
   }
-  LookAtInstruction(pc);
-  UpdateQuiet();
-  return true;
+  return LookAtInstructionFully(pc);
 }
 
-void Hit(uint16_t address, bool write, bool port) {
+void Pend(size_t index, uint16_t address, bool write, bool port) {
+  state.pendingWatch = state.points[index].number;
+  state.pendingIndex = index;
+  state.pendingAddress = address, state.pendingWrite = write, state.pendingPort = port;
+  state.pendingPc = state.currentPc;
+  state.quiet = false;
+}
+
+void Access(uint16_t address, bool write) {
+  if (state.pendingWatch || state.mode == Mode::Quit) return;  // one stop an instruction
+  if (const uint16_t watcher = state.watcher[write][address]) Pend(watcher - 1u, address, write, false);
+}
+
+void PortAccess(uint8_t port, bool write) {
   if (state.pendingWatch || state.mode == Mode::Quit) return;
-  for (const Point& point : state.points)
-    if (point.watch && point.enabled && point.port == port && address >= point.at.address && address <= point.last &&
-        (point.kinds & (write ? kWatchWrite : kWatchRead))) {
-      state.pendingWatch = point.number;
-      state.pendingPc = state.currentPc;
-      state.quiet = false;
+  const uint8_t kind = write ? kWatchWrite : kWatchRead;
+  for (size_t i = 0; i < state.points.size(); ++i) {
+    const Point& point = state.points[i];
+    if (point.watch && point.enabled && point.port && port >= point.at.address && port <= point.last &&
+        (point.kinds & kind)) {
+      Pend(i, port, write, true);
       return;
     }
+  }
 }
-
-void Access(uint16_t address, bool write) { Hit(address, write, false); }
-void PortAccess(uint8_t port, bool write) { Hit(port, write, true); }
 
 const DebugHook kHook = {BeforeInstruction, Access, PortAccess};
 
@@ -396,6 +541,7 @@ void DebuggerStart(const DebugSession& session) {
   // With no script the commands come from a window between frames: the
   // next instruction is the current one.
   if (session.script.empty()) state.started = true, state.skipCurrent = true;
+  state.readRegister = session.face->readRegister;
   state.pcIndex = RegisterIndex("PC");
   state.spIndex = RegisterIndex("SP");
   RebuildTables();

@@ -25,15 +25,40 @@ uint16_t Pair(uint8_t high, uint8_t low) { return static_cast<uint16_t>(high << 
 
 }  // namespace
 
-void GbWatchedAccess(uint16_t address, bool write) {
-  if (gbDebugHook && gbDebugHook->access) gbDebugHook->access(address, write);
+uint32_t gbWatchHit = 0;
+
+namespace {
+
+const DebugHook* debuggerHook = nullptr;  // the debugger's own, while gbHitHook stands in
+
+// Before the instruction after a watched access: the hook told of the
+// access, then of the instruction, and put back.
+bool TellHitThenLook(uint16_t pc) {
+  const uint32_t hit = gbWatchHit;
+  gbWatchHit = 0;
+  gbDebugHook = debuggerHook;
+  if (!debuggerHook) return false;
+  if (hit && debuggerHook->access) debuggerHook->access(static_cast<uint16_t>(hit), hit & kGbHitWrite);
+  return debuggerHook->beforeInstruction(pc);
 }
 
-void GbSetDebugHook(const DebugHook* hook) { gbDebugHook = hook; }
+const DebugHook kHitHook = {TellHitThenLook, nullptr, nullptr};
+
+}  // namespace
+
+const DebugHook* const gbHitHook = &kHitHook;
+
+void GbSetDebugHook(const DebugHook* hook) {
+  debuggerHook = hook;
+  gbDebugHook = hook;
+  gbWatchHit = 0;
+}
 
 void GbSetWatches(const uint8_t* kinds) {
   const bool wereWatched = watchKinds != nullptr;
   watchKinds = kinds;
+  gbWatchHit = 0;
+  gbDebugHook = debuggerHook;
   if (kinds || wereWatched) GbMarkWatches(true);
 }
 

@@ -148,14 +148,29 @@ inline int32_t GbStartBankingMode() { return gb.cart.mbcType == 6 ? 1 : 0; }
 
 // ---- Byte access --------------------------------------------------------------
 
-// A watched byte (bits 2 and 3 of handlerFlags, core/gameboy/gb_debug.h)
-// was read or written: the debugger hears of it.
-GB_COLD void GbWatchedAccess(uint16_t addr, bool write);
+// The first watched byte (bits 2 and 3 of handlerFlags, core/gameboy/gb_debug.h)
+// read or written since the debugger last heard: address | kGbHitWrite or
+// kGbHitRead; 0: none. The debugger hears of it before the next
+// instruction: the hook the run loop calls then is swapped for one that
+// tells of the hit first (gbHitHook), so the access is two stores, no call
+// that would make the run loop put its registers away, and the loop tests
+// nothing more per instruction.
+struct DebugHook;
+extern const DebugHook* gbDebugHook;
+extern const DebugHook* const gbHitHook;
+constexpr uint32_t kGbHitRead = 0x10000, kGbHitWrite = 0x20000;
+extern uint32_t gbWatchHit;
+GB_ALWAYS_INLINE void GbNoteWatched(uint16_t addr, uint32_t kind) {
+  if (!gbWatchHit) {
+    gbWatchHit = addr | kind;
+    gbDebugHook = gbHitHook;
+  }
+}
 
 GB_ALWAYS_INLINE uint8_t GbReadByte(uint16_t addr) {
   const uint8_t flags = gb.handlerFlags[addr];
   if (flags & 6) {
-    if (flags & 4) [[unlikely]] GbWatchedAccess(addr, false);
+    if (flags & 4) [[unlikely]] GbNoteWatched(addr, kGbHitRead);
     if (flags & 2) return gb.pageHandlers[addr >> 12].read(addr);
   }
   return gb.pageBase[addr >> 12][addr];
@@ -164,7 +179,7 @@ GB_ALWAYS_INLINE uint8_t GbReadByte(uint16_t addr) {
 GB_ALWAYS_INLINE void GbWriteByte(uint16_t addr, uint8_t value) {
   const uint8_t flags = gb.handlerFlags[addr];
   if (flags != 0) {
-    if (flags & 8) [[unlikely]] GbWatchedAccess(addr, true);
+    if (flags & 8) [[unlikely]] GbNoteWatched(addr, kGbHitWrite);
     if (flags & 1) {
       gb.pageHandlers[addr >> 12].write(addr, value);
       return;

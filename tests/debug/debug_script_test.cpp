@@ -104,6 +104,33 @@ TEST_F(DebugScriptTest, AScriptStopsOnLabelsWatchesAndConditionsAndSeesItsWrites
   EXPECT_EQ(ReadText("stdout.txt"), expected);
 }
 
+// Read watches with conditions on the Game Boy: a condition on memory, and
+// two watches over the same byte where the first one's condition never
+// holds and the second one's does.
+TEST_F(DebugScriptTest, OverlappingReadWatchesEachLookAtTheirOwnCondition) {
+  WriteCounterGame();
+  const std::string script =
+      "set [C010]=04\n"
+      "watch read C010 if [C100] == 5\n"
+      "continue        # the second pass round the loop\n"
+      "delete 1\n"
+      "watch C000-C1FF if A == 77\n"
+      "watch read C010 if A == 4\n"
+      "continue\n"
+      "quit\n";
+  ASSERT_EQ(RunScript(script), 0) << ErrorText();
+  const char* expected =
+      "watchpoint 1 read 00:C010\n"
+      "break 1 at 00:0159\n"
+      "A:04 F:00 B:00 C:13 D:00 E:D8 H:C1 L:00 SP:FFFE PC:015C PCMEM:EA,20,C0,18\n"
+      "deleted 1\n"
+      "watchpoint 2 00:C000-C1FF\n"
+      "watchpoint 3 read 00:C010\n"
+      "break 3 at 00:0159\n"
+      "A:04 F:00 B:00 C:13 D:00 E:D8 H:C1 L:00 SP:FFFE PC:015C PCMEM:EA,20,C0,18\n";
+  EXPECT_EQ(ReadText("stdout.txt"), expected);
+}
+
 TEST_F(DebugScriptTest, ScriptsThatCannotBeReadAreRefusedWithTheirLineAndWord) {
   WriteCounterGame();
   struct Case {
