@@ -217,6 +217,18 @@ struct MachineFace {
   // ---- The link cable, plugged in (nullptr: pulled out; the ports then
   // behave as with nobody at the other end). A loaded game starts with none.
   void (*attachLink)(const LinkCable* cable);
+
+  // ---- The debugger's memory editor.
+  // The cartridge ROM's 16 KB bank `bank` as the processor reads it (*bytes);
+  // the bytes in it, 0 past the last bank.
+  size_t (*romBank)(uint32_t bank, const uint8_t** bytes);
+  // A byte written at `offset` of region `region` of memoryRegions(): as the
+  // program would write it where the processor sees that very byte now,
+  // else straight into the memory with what the machine derives from it
+  // (its colours) brought up to date; video and colour RAM always straight,
+  // past the video chip's address latch. False for ROM and a place outside
+  // the regions.
+  bool (*writeRegion)(size_t region, size_t offset, uint8_t value);
 };
 
 // The face for a console; the Game Gear and the Master System share one

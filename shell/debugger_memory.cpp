@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -12,56 +13,138 @@
 
 namespace {
 
-constexpr uint32_t kPageUp = 0x21, kPageDown = 0x22, kBracketOpen = 0xDB, kBracketClose = 0xDD, kSlash = 0xBF;
+constexpr uint32_t kPageUp = 0x21, kPageDown = 0x22, kBracketOpen = 0xDB, kBracketClose = 0xDD, kSlash = 0xBF,
+                   kComma = 0xBC, kPeriod = 0xBE;
 constexpr int kRows = 16;
+constexpr uint32_t kBankBytes = 0x4000;
 
-// View 0 is the bus; view n the face's region n - 1.
-size_t view = 0;
+// What the page shows: the bus, the cartridge ROM a bank at a time, or one
+// of the face's regions other than ROM (the ROM view holds every bank).
+struct View {
+  enum Kind : uint8_t { Bus, Rom, Region } kind = Bus;
+  size_t region = 0;  // Region: the face's index
+};
+
+size_t view = 0;       // in Views()
+uint32_t romBank = 0;  // the ROM view's bank
 uint32_t cursor = 0xC000;
 int pendingNibble = -1;  // the high digit typed of a byte, -1: none
 enum class Typing : uint8_t { None, Jump, Search } typing = Typing::None;
 std::string typed, note;
 
-uint32_t ViewSize(const std::vector<MemoryRegion>& regions) {
-  return view == 0 ? 0x10000u : static_cast<uint32_t>(regions[view - 1].size);
-}
-// The bus address of an offset in the view; above 0xFFFF for a block the
-// processor does not see at its address now.
-uint32_t ViewAddress(const std::vector<MemoryRegion>& regions, uint32_t offset) {
-  return view == 0 ? offset : regions[view - 1].address + offset;
-}
-uint8_t ViewByte(const MachineFace& face, const std::vector<MemoryRegion>& regions, uint32_t offset) {
-  return view == 0 ? face.peek(static_cast<uint16_t>(offset)) : regions[view - 1].bytes[offset];
-}
-
-// A typed byte: on the bus or a block mapped there, written as the program
-// would; ROM and blocks out of the processor's sight only shown.
-void WriteByte(const MachineFace& face, const std::vector<MemoryRegion>& regions, uint8_t value) {
-  const uint32_t address = ViewAddress(regions, cursor);
-  if (view != 0 && (regions[view - 1].kind == MemoryKind::Rom || address > 0xFFFF)) {
-    note = "this block is only shown: write it on the bus";
-    return;
+struct Page {
+  const MachineFace& face;
+  std::vector<MemoryRegion> regions;
+  std::vector<View> views;
+  const View& Shown() const { return views[view]; }
+  uint32_t Banks() const {
+    uint32_t banks = 0;
+    const uint8_t* bytes = nullptr;
+    while (face.romBank(banks, &bytes) > 0) ++banks;
+    return banks;
   }
-  face.poke(static_cast<uint16_t>(address), value);
+  uint32_t Size() const {
+    const View& v = Shown();
+    if (v.kind == View::Bus) return 0x10000u;
+    if (v.kind == View::Rom) {
+      const uint8_t* bytes = nullptr;
+      return static_cast<uint32_t>(face.romBank(romBank, &bytes));
+    }
+    return static_cast<uint32_t>(regions[v.region].size);
+  }
+  // The address an offset shows as: on the bus its own; a ROM bank where
+  // the processor would see it (bank 0 at 0000, the others at 4000); a
+  // region at its address (above 0xFFFF for a block out of the processor's
+  // sight now).
+  uint32_t Address(uint32_t offset) const {
+    const View& v = Shown();
+    if (v.kind == View::Bus) return offset;
+    if (v.kind == View::Rom) return (romBank == 0 ? 0 : kBankBytes) + offset;
+    return regions[v.region].address + offset;
+  }
+  uint8_t Byte(uint32_t offset) const {
+    const View& v = Shown();
+    if (v.kind == View::Bus) return face.peek(static_cast<uint16_t>(offset));
+    if (v.kind == View::Rom) {
+      const uint8_t* bytes = nullptr;
+      return face.romBank(romBank, &bytes) > offset ? bytes[offset] : 0xFF;
+    }
+    return regions[v.region].bytes[offset];
+  }
+  std::string Name() const {
+    const View& v = Shown();
+    if (v.kind == View::Bus) return "Bus (as the processor sees it)";
+    if (v.kind == View::Rom) {
+      char text[48];
+      std::snprintf(text, sizeof text, "ROM bank %u of %u (, . bank)", romBank, Banks());
+      return text;
+    }
+    return regions[v.region].name;
+  }
+};
+
+Page Look(const MachineFace& face) {
+  Page page{face, face.memoryRegions(), {}};
+  page.views.push_back({View::Bus, 0});
+  const uint8_t* bytes = nullptr;
+  if (face.romBank(0, &bytes) > 0) page.views.push_back({View::Rom, 0});
+  for (size_t i = 0; i < page.regions.size(); ++i)
+    if (page.regions[i].kind != MemoryKind::Rom) page.views.push_back({View::Region, i});
+  if (view >= page.views.size()) view = 0;
+  if (page.Shown().kind == View::Rom && romBank >= page.Banks()) romBank = 0;
+  if (cursor >= page.Size()) cursor = 0;
+  return page;
 }
 
-void FinishTyping(const MachineFace& face, const std::vector<MemoryRegion>& regions) {
-  const uint32_t size = ViewSize(regions);
+// "BB:AAAA" in a ROM bank, else the address; then the label there.
+std::string CursorText(const Page& page) {
+  const uint32_t at = page.Address(cursor);
+  char text[16];
+  const Symbol* label = nullptr;
+  if (page.Shown().kind == View::Rom) {
+    std::snprintf(text, sizeof text, "%02X:%04X", romBank & 0xFF, at);
+    label = DebuggerSymbols().At(romBank, static_cast<uint16_t>(at));
+  } else {
+    std::snprintf(text, sizeof text, "%04X", at);
+    if (at <= 0xFFFF) label = DebuggerSymbols().At(page.face.bankAt(static_cast<uint16_t>(at)), static_cast<uint16_t>(at));
+  }
+  return label ? std::string(text) + " " + label->name : std::string(text);
+}
+
+// A typed byte: on the bus as the program would write it; into a region by
+// the face's rules for it (video memory straight, past the video chip's
+// latch); ROM only shown.
+void WriteByte(const Page& page, uint8_t value) {
+  const View& v = page.Shown();
+  if (v.kind == View::Bus) page.face.poke(static_cast<uint16_t>(cursor), value);
+  else if (v.kind == View::Rom || !page.face.writeRegion(v.region, cursor, value)) note = "ROM is only shown";
+}
+
+void FinishTyping(const Page& page) {
+  const uint32_t size = page.Size();
   note.clear();
   if (typing == Typing::Jump) {
     // An address as the commands read it: a number, a label, label+offset, BANK:ADDR.
     CommandContext context;
     context.symbols = &DebuggerSymbols();
-    context.face = &face;
+    context.face = &page.face;
     Command command;
     bool empty = false;
     std::string word, reason;
     if (!ParseCommandLine("x " + typed, context, &command, &empty, &word, &reason) || empty) {
       note = reason + " \"" + word + "\"";
+    } else if (page.Shown().kind == View::Rom) {
+      // A bank given picks it; the address is its place in the bank.
+      const uint8_t* bytes = nullptr;
+      if (command.address.bank >= 0 && page.face.romBank(static_cast<uint32_t>(command.address.bank), &bytes) > 0)
+        romBank = static_cast<uint32_t>(command.address.bank);
+      else if (command.address.bank >= 0)
+        note = "no such bank";
+      cursor = (command.address.address & (kBankBytes - 1)) % std::max<uint32_t>(page.Size(), 1);
     } else {
       const uint32_t address = command.address.address;
-      const uint32_t base = ViewAddress(regions, 0);
-      if (view == 0) cursor = address;
+      const uint32_t base = page.Address(0);
+      if (page.Shown().kind == View::Bus) cursor = address;
       else if (address >= base && address < base + size) cursor = address - base;
       else note = "not in this block";
     }
@@ -70,8 +153,8 @@ void FinishTyping(const MachineFace& face, const std::vector<MemoryRegion>& regi
     if (!ParseHexBytes(typed, &pattern) || pattern.empty()) {
       note = "type hex bytes, as 3E 20";
     } else {
-      const int64_t found = SearchBytes([&](uint32_t at) { return ViewByte(face, regions, at); }, size,
-                                        (cursor + 1) % size, pattern);
+      const int64_t found =
+          SearchBytes([&](uint32_t at) { return page.Byte(at); }, size, (cursor + 1) % size, pattern);
       if (found < 0) note = "not found";
       else cursor = static_cast<uint32_t>(found);
     }
@@ -120,8 +203,14 @@ int64_t SearchBytes(const std::function<uint8_t(uint32_t)>& read, uint32_t size,
   return -1;
 }
 
+std::string MemoryPagePlace(const MachineFace& face) {
+  const Page page = Look(face);
+  return page.Name() + ": " + CursorText(page);
+}
+
 void ResetMemoryPage() {
   view = 0;
+  romBank = 0;
   cursor = 0xC000;
   pendingNibble = -1;
   typing = Typing::None;
@@ -129,21 +218,21 @@ void ResetMemoryPage() {
 }
 
 void DrawMemoryPage(const MachineFace& face) {
-  const std::vector<MemoryRegion> regions = face.memoryRegions();
-  if (view > regions.size()) view = 0;
-  const uint32_t size = ViewSize(regions);
-  if (cursor >= size) cursor = 0;
-  ImGui::Text("%s", view == 0 ? "Bus (as the processor sees it)" : regions[view - 1].name);
+  const Page page = Look(face);
+  const uint32_t size = page.Size();
+  ImGui::Text("%s", page.Name().c_str());
   const uint32_t top = (cursor / 8 >= kRows / 2 ? cursor / 8 - kRows / 2 : 0) * 8;
+  const bool rom = page.Shown().kind == View::Rom;
   for (int row = 0; row < kRows; ++row) {
     const uint32_t offset = top + static_cast<uint32_t>(row) * 8;
     if (offset >= size) break;
-    const uint32_t address = ViewAddress(regions, offset);
-    if (address > 0xFFFF) ImGui::Text("%05X:", address);
+    const uint32_t address = page.Address(offset);
+    if (rom) ImGui::Text("%02X:%04X:", romBank & 0xFF, address);
+    else if (address > 0xFFFF) ImGui::Text("%05X:", address);
     else ImGui::Text("%04X:", address);
     std::string ascii;
     for (uint32_t i = 0; i < 8 && offset + i < size; ++i) {
-      const uint8_t byte = ViewByte(face, regions, offset + i);
+      const uint8_t byte = page.Byte(offset + i);
       ImGui::SameLine();
       if (offset + i == cursor) {
         if (pendingNibble >= 0) ImGui::TextColored(ImVec4(1.0f, 0.85f, 0.3f, 1.0f), "%X_", pendingNibble);
@@ -156,10 +245,7 @@ void DrawMemoryPage(const MachineFace& face) {
     ImGui::SameLine();
     ImGui::TextDisabled("%s", ascii.c_str());
   }
-  const uint32_t at = ViewAddress(regions, cursor);
-  const Symbol* label = at <= 0xFFFF ? DebuggerSymbols().At(face.bankAt(static_cast<uint16_t>(at)), static_cast<uint16_t>(at))
-                                     : nullptr;
-  ImGui::Text("cursor %04X %s", at, label ? label->name.c_str() : "");
+  ImGui::Text("cursor %s", CursorText(page).c_str());
   if (typing != Typing::None)
     ImGui::TextColored(ImVec4(1.0f, 0.85f, 0.3f, 1.0f), "%s %s_", typing == Typing::Jump ? "go to:" : "find:",
                        typed.c_str());
@@ -170,11 +256,10 @@ void DrawMemoryPage(const MachineFace& face) {
 }
 
 bool MemoryPageKey(const MachineFace& face, uint32_t key) {
-  const std::vector<MemoryRegion> regions = face.memoryRegions();
-  if (view > regions.size()) view = 0;
-  const uint32_t size = ViewSize(regions);
+  const Page page = Look(face);
+  const uint32_t size = page.Size();
   if (typing != Typing::None) {
-    if (key == VkReturn) FinishTyping(face, regions);
+    if (key == VkReturn) FinishTyping(page);
     else if (key == VkEscape) typing = Typing::None;
     else if (key == VkBack) {
       if (!typed.empty()) typed.pop_back();
@@ -185,7 +270,7 @@ bool MemoryPageKey(const MachineFace& face, uint32_t key) {
   }
   const auto move = [&](int64_t by) {
     pendingNibble = -1;
-    cursor = static_cast<uint32_t>(((static_cast<int64_t>(cursor) + by) % size + size) % size);
+    if (size > 0) cursor = static_cast<uint32_t>(((static_cast<int64_t>(cursor) + by) % size + size) % size);
   };
   switch (key) {
     case VkLeft: move(-1); return true;
@@ -196,11 +281,20 @@ bool MemoryPageKey(const MachineFace& face, uint32_t key) {
     case kPageDown: move(8 * kRows); return true;
     case kBracketOpen:
     case kBracketClose:
-      view = (view + (key == kBracketOpen ? regions.size() : 1)) % (regions.size() + 1);
+      view = (view + (key == kBracketOpen ? page.views.size() - 1 : 1)) % page.views.size();
       cursor = 0;
       pendingNibble = -1;
       note.clear();
       return true;
+    case kComma:
+    case kPeriod: {
+      if (page.Shown().kind != View::Rom) return false;
+      const uint32_t banks = page.Banks();
+      romBank = (romBank + (key == kComma ? banks - 1 : 1)) % banks;
+      pendingNibble = -1;
+      note.clear();
+      return true;
+    }
     case 'G':
       typing = Typing::Jump;
       typed.clear();
@@ -217,7 +311,7 @@ bool MemoryPageKey(const MachineFace& face, uint32_t key) {
   if (pendingNibble < 0) {
     pendingNibble = digit;
   } else {
-    WriteByte(face, regions, static_cast<uint8_t>(pendingNibble << 4 | digit));
+    WriteByte(page, static_cast<uint8_t>(pendingNibble << 4 | digit));
     pendingNibble = -1;
     move(1);
   }

@@ -1,7 +1,9 @@
 #include "core/gameboy/gb_debug.h"
 
 #include <cstdio>
+#include <vector>
 
+#include "core/gameboy/gb_cheats.h"
 #include "core/gameboy/gb_machine.h"
 
 const DebugHook* gbDebugHook = nullptr;
@@ -156,4 +158,34 @@ void GbTraceLine(std::string* line) {
                 c.a, c.f, c.b, c.c, c.d, c.e, c.h, c.l, c.sp, pc, GbPeek(pc), GbPeek(static_cast<uint16_t>(pc + 1)),
                 GbPeek(static_cast<uint16_t>(pc + 2)), GbPeek(static_cast<uint16_t>(pc + 3)));
   *line = text;
+}
+
+size_t GbRomBank(uint32_t bank, const uint8_t** bytes) {
+  // The machine's copy is padded to whole banks.
+  const size_t start = static_cast<size_t>(bank) * 0x4000;
+  if (start >= gb.game.rom.size()) return 0;
+  *bytes = gb.game.rom.data() + start;
+  return 0x4000;
+}
+
+bool GbWriteRegion(size_t region, size_t offset, uint8_t value) {
+  const std::vector<MemoryRegion> regions = GbMemoryRegions();
+  if (region >= regions.size() || offset >= regions[region].size || regions[region].kind == MemoryKind::Rom)
+    return false;
+  const MemoryRegion& r = regions[region];
+  uint8_t* at = r.bytes + offset;
+  if (at >= gb.paletteRgb15 && at < gb.paletteRgb15 + sizeof gb.paletteRgb15) {
+    // Colour palette memory: the renderer converts the words marked changed.
+    const uint32_t n = static_cast<uint32_t>(at - gb.paletteRgb15);
+    *at = value;
+    if (n < 64) gb.bgPaletteDirty |= 1u << (n / 2);
+    else gb.objPaletteDirty |= 1u << ((n - 64) / 2);
+    return true;
+  }
+  const uint32_t address = r.address + static_cast<uint32_t>(offset);
+  const uint16_t bus = static_cast<uint16_t>(address);
+  const bool seenThere = address <= 0xFFFF && gb.pageBase[bus >> 12] + bus == at;
+  if (seenThere || (r.kind == MemoryKind::Registers && address <= 0xFFFF)) GbPoke(bus, value);
+  else *at = value;
+  return true;
 }

@@ -35,6 +35,9 @@ uint8_t GbPeek(uint16_t address);
 void GbPoke(uint16_t address, uint8_t value);
 uint32_t GbBankAt(uint16_t address);
 void GbTraceLine(std::string* line);
+// The memory editor's ROM banks and its writes to the regions (MachineFace).
+size_t GbRomBank(uint32_t bank, const uint8_t** bytes);
+bool GbWriteRegion(size_t region, size_t offset, uint8_t value);
 
 // The instruction at `address` (bytes read with GbPeek) as text; its length.
 int GbDisassemble(uint16_t address, std::string* text);

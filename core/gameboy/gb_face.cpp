@@ -109,4 +109,5 @@ const MachineFace kGbFace = {
     GbPeek,         GbPoke,       GbBankAt,        GbDisassemble,  GbTraceLine,    GbSetFixedLy,
     [](const uint8_t*) {},
     GbLinkAttach,
+    GbRomBank,      GbWriteRegion,
 };

@@ -1,10 +1,14 @@
 #include "core/sega/sega_debug.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "core/sega/machine.h"
 #include "core/sega/memory.h"
 #include "core/sega/read_watch.h"
+#include "core/sega/cheats.h"
+#include "core/sega/vdp.h"
 #include "core/sega/z80.h"
 
 const DebugHook* segaDebugHook = nullptr;
@@ -156,4 +160,33 @@ void SegaTraceLine(std::string* line) {
                 z.im, SegaPeek(pc), SegaPeek(static_cast<uint16_t>(pc + 1)), SegaPeek(static_cast<uint16_t>(pc + 2)),
                 SegaPeek(static_cast<uint16_t>(pc + 3)));
   *line = text;
+}
+
+size_t SegaRomBank(uint32_t bank, const uint8_t** bytes) {
+  // The image, or for one shorter than a bank its padded copy (what the slots read).
+  const uint8_t* rom = sega.romBankCount >= 1 ? sega.RomImage : sega.paddedRom;
+  const size_t size = sega.romBankCount >= 1 ? static_cast<size_t>(sega.romSize) : kRomBankBytes;
+  const size_t start = static_cast<size_t>(bank) * kRomBankBytes;
+  if (!rom || start >= size) return 0;
+  *bytes = rom + start;
+  return std::min<size_t>(kRomBankBytes, size - start);
+}
+
+bool SegaWriteRegion(size_t region, size_t offset, uint8_t value) {
+  const std::vector<MemoryRegion> regions = SegaMemoryRegions();
+  if (region >= regions.size() || offset >= regions[region].size || regions[region].kind == MemoryKind::Rom)
+    return false;
+  const MemoryRegion& r = regions[region];
+  uint8_t* at = r.bytes + offset;
+  if (at >= sega.videoMemory && at < sega.videoMemory + kVideoMemoryBytes) {
+    VdpWriteMemory(static_cast<uint32_t>(at - sega.videoMemory), value);
+    return true;
+  }
+  const uint32_t address = r.address + static_cast<uint32_t>(offset);
+  const uint16_t bus = static_cast<uint16_t>(address);
+  if (address <= 0xFFFF && reinterpret_cast<const uint8_t*>(sega.ReadPageTable[bus >> 10] + bus) == at)
+    SegaPoke(bus, value);  // the processor sees this very byte here
+  else
+    *at = value;
+  return true;
 }

@@ -32,6 +32,9 @@ uint8_t SegaPeek(uint16_t address);
 void SegaPoke(uint16_t address, uint8_t value);
 uint32_t SegaBankAt(uint16_t address);
 void SegaTraceLine(std::string* line);
+// The memory editor's ROM banks and its writes to the regions (MachineFace).
+size_t SegaRomBank(uint32_t bank, const uint8_t** bytes);
+bool SegaWriteRegion(size_t region, size_t offset, uint8_t value);
 
 // The instruction at `address` (bytes read with SegaPeek) as text; its length.
 int Z80Disassemble(uint16_t address, std::string* text);

@@ -109,4 +109,5 @@ const MachineFace kSegaFace = {
     SegaPeek,         SegaPoke,       SegaBankAt,        Z80Disassemble,   SegaTraceLine,    [](int) {},
     SegaSetPortWatches,
     SegaLinkAttach,
+    SegaRomBank,      SegaWriteRegion,
 };

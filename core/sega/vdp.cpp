@@ -336,6 +336,15 @@ void VdpDataWrite(uint8_t value) {
   sega.vdp.controlLatch = 0;
 }
 
+void VdpWriteMemory(uint32_t offset, uint8_t value) {
+  if (offset >= kColourRamOffset && offset < kColourRamOffset + kColourRamBytes) {
+    sega.videoMemory[offset] = value;
+    sega.vdp.paletteDirty |= 1u << ((offset - kColourRamOffset) >> 1);
+  } else if (offset < kVideoMemoryBytes) {
+    sega.videoMemory[offset] = value;
+  }
+}
+
 uint8_t VdpDataRead() {
   const uint8_t result = sega.vdp.readBuffer;
   sega.vdp.readBuffer = sega.videoMemory[sega.vdp.address & 0x3FFF];

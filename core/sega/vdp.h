@@ -51,6 +51,11 @@ void VdpDrawEverySprite(bool every);
 // Renders VDP line sega.currentLine (sega.viewTop <= sega.currentLine < sega.viewTop + sega.viewHeight).
 void RenderLine();
 
+// A byte of sega.videoMemory (video RAM, then colour RAM at
+// kColourRamOffset) written from outside the port protocol, the address
+// latch left alone: what the VDP derives from it is brought up to date.
+void VdpWriteMemory(uint32_t offset, uint8_t value);
+
 // Power-on values of the registers; clears video and colour RAM.
 void VdpReset();
 // Fills sega.rgbTable for the Game Gear (4096 entries) or the Master System (256).
