@@ -548,6 +548,11 @@ void DebuggerStart(const DebugSession& session) {
   session.face->setDebugHook(&kHook);
 }
 
+void DebuggerSetTrace(FILE* trace) {
+  state.session.trace = trace;
+  UpdateQuiet();
+}
+
 void DebuggerFrameEnded() {
   if (!state.active || state.mode == Mode::Quit) return;
   if (state.mode == Mode::Frame) {

@@ -37,6 +37,9 @@ void DebuggerStart(const DebugSession& session);
 void DebuggerFrameEnded();
 // Unhooks the machine.
 void DebuggerStop();
+// The trace from the next instruction on: one line for each into `trace`
+// (the caller's to close), nullptr: off.
+void DebuggerSetTrace(FILE* trace);
 
 // One command now, as from a console line (the game stopped between frames
 // or at a stop); its output to the session's stream. True when it lets the

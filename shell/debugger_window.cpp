@@ -2,8 +2,11 @@
 
 #include <imgui.h>
 
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "debug/debugger.h"
@@ -17,7 +20,7 @@
 
 namespace {
 
-constexpr uint32_t kF10 = 0x79;
+constexpr uint32_t kF10 = 0x79, kTab = 0x09;
 constexpr int kListedLines = 10;
 
 ModalDialog dialog;
@@ -44,6 +47,17 @@ size_t outputSize = 0, outputShown = 0;
 std::string consoleLog;
 std::string consoleLine;
 bool typing = false;  // keys go to the console line
+
+// A register typed in: its index while its field takes keys (-1: none), the
+// digits typed so far, and the one chosen last.
+int editedRegister = -1;
+int chosenRegister = 0;
+std::string registerDigits;
+
+// The trace the window turns on: its file beside the game's save files.
+FILE* traceFile = nullptr;
+std::string tracePath;
+std::string status;  // the window's status line
 
 void TakeOutput() {
   if (!output) return;
@@ -117,19 +131,31 @@ void BeginTyping(const std::string& text) {
   consoleLine = text;
 }
 
-// Each register with its value; a click begins "set REG=" on the console
-// line (Enter writes it). The flags as boxes.
+// A register's field takes the keys: hex digits, Enter to write them.
+void EditRegister(int index) {
+  editedRegister = chosenRegister = index;
+  registerDigits.clear();
+}
+
+// Each register with its value, the one being typed in with its digits; a
+// click or E types into a field. The flags as boxes.
 void DrawRegisters() {
   const size_t count = sessionFace->registerCount();
   for (size_t i = 0; i < count; ++i) {
     int bits = 0;
     const char* name = sessionFace->registerName(i, &bits);
     char label[24];
-    std::snprintf(label, sizeof label, bits > 8 ? "%s %04X" : "%s %02X", name,
-                  static_cast<unsigned>(sessionFace->readRegister(i)));
+    const bool edited = static_cast<int>(i) == editedRegister;
+    if (edited)
+      std::snprintf(label, sizeof label, "%s %s_", name, registerDigits.c_str());
+    else
+      std::snprintf(label, sizeof label, bits > 8 ? "%s %04X" : "%s %02X", name,
+                    static_cast<unsigned>(sessionFace->readRegister(i)));
     if (i % 6 != 0) ImGui::SameLine();
     ImGui::PushID(static_cast<int>(i));
-    if (ImGui::SmallButton(label)) BeginTyping(std::string("set ") + name + "=");
+    if (edited) ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1.0f, 0.85f, 0.3f, 1.0f));
+    if (ImGui::SmallButton(label)) EditRegister(static_cast<int>(i));
+    if (edited) ImGui::PopStyleColor();
     ImGui::PopID();
   }
   const size_t f = RegisterIndex("F");
@@ -204,6 +230,56 @@ bool RunConsoleLine() {
   if (!error.empty()) consoleLog += "error: " + error + "\n";
   consoleLine.clear();
   return goesOn;
+}
+
+// A key for the register field being typed in: hex digits (as many as the
+// register holds), Back, Left / Right / Tab to the next field, Enter to write
+// the value (as `set` would, its line in the console), Escape to leave.
+void RegisterKey(uint32_t key) {
+  const int count = static_cast<int>(sessionFace->registerCount());
+  int bits = 0;
+  const char* name = sessionFace->registerName(static_cast<size_t>(editedRegister), &bits);
+  switch (key) {
+    case VkEscape: editedRegister = -1; return;
+    case VkBack:
+      if (!registerDigits.empty()) registerDigits.pop_back();
+      return;
+    case VkLeft: EditRegister((editedRegister + count - 1) % count); return;
+    case VkRight:
+    case kTab: EditRegister((editedRegister + 1) % count); return;
+    case VkReturn: {
+      if (!registerDigits.empty()) {
+        consoleLine = std::string("set ") + name + "=" + registerDigits;
+        RunConsoleLine();
+      }
+      editedRegister = -1;
+      return;
+    }
+    default: break;
+  }
+  const char c = TypedCharacter(key, false);
+  if (std::isxdigit(static_cast<unsigned char>(c)) && static_cast<int>(registerDigits.size()) < (bits + 3) / 4)
+    registerDigits += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
+
+// The trace on or off: on, one line per instruction into a file beside the
+// game's save files, as --trace writes them.
+void ToggleTrace() {
+  if (traceFile) {
+    DebuggerSetTrace(nullptr);
+    std::fclose(traceFile);
+    traceFile = nullptr;
+    status = "trace off: " + tracePath;
+    return;
+  }
+  tracePath = saveFolder + sessionFace->saveStem() + ".trace";
+  traceFile = std::fopen(tracePath.c_str(), "w");
+  if (!traceFile) {
+    status = "cannot write " + tracePath + ": " + std::strerror(errno);
+    return;
+  }
+  DebuggerSetTrace(traceFile);
+  status = "trace on: " + tracePath;
 }
 
 // A key while typing: Enter runs the line, Escape drops it.
@@ -281,8 +357,14 @@ void Draw() {
   ImGui::EndGroup();
   ImGui::Separator();
   DrawConsole();
-  ImGui::TextDisabled("S step N next F finish R run to B break E set");
-  ImGui::TextDisabled("J K scroll  M memory  T tiles  V viewers");
+  if (!status.empty()) {  // wrapped: a trace file's whole path
+    ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0.6f, 0.85f, 1.0f, 1.0f));
+    ImGui::TextWrapped("%s", status.c_str());
+    ImGui::PopStyleColor();
+  }
+  ImGui::TextDisabled(editedRegister >= 0 ? "0-F value  Enter write  Left Right Tab field  Esc leave"
+                                          : "S step N next F finish R run to B break E registers");
+  ImGui::TextDisabled("J K scroll  M memory  T tiles  V viewers  X trace");
   ImGui::TextDisabled(atStop ? "Enter command  C continue  Esc close (the game stays stopped)"
                              : "Enter command  C Esc F10 go on");
   EndDialogWindow();
@@ -291,6 +373,10 @@ void Draw() {
 void Key(uint32_t key, bool) {
   if (typing) {
     TypeKey(key);
+    return;
+  }
+  if (editedRegister >= 0 && !viewerPage && !memoryPage) {
+    RegisterKey(key);
     return;
   }
   if (viewerPage) {
@@ -311,7 +397,8 @@ void Key(uint32_t key, bool) {
   bool goesOn = false;
   switch (key) {
     case VkReturn: BeginTyping(""); break;
-    case 'E': BeginTyping("set "); break;
+    case 'E': EditRegister(chosenRegister); break;
+    case 'X': ToggleTrace(); break;
     case VkUp: cursor = cursor > 0 ? cursor - 1 : 0; break;
     case VkDown: cursor = cursor + 1 < static_cast<int>(lines.size()) ? cursor + 1 : cursor; break;
     case 'S': goesOn = Run(CommandKind::Step); break;
@@ -414,7 +501,14 @@ void OnStop() {
 void RunDebuggerWindow() {
   const MachineFace* face = RunningFace();
   if (!face) return;
+  if (traceFile) std::fflush(traceFile);  // the lines so far there to read
   if (!DebuggerActive() || sessionFace != face) {
+    if (traceFile) {  // the last game's
+      std::fclose(traceFile);
+      traceFile = nullptr;
+    }
+    status.clear();
+    editedRegister = -1;
     DebugSession session;
     session.face = face;
     session.console = face == &FaceFor(Console::GameBoy) ? Console::GameBoy : Console::GameGear;
@@ -434,6 +528,12 @@ void RunDebuggerWindow() {
 
 void EndDebuggerSession() {
   if (sessionFace) DebuggerStop();
+  if (traceFile) {
+    std::fclose(traceFile);
+    traceFile = nullptr;
+  }
+  status.clear();
+  editedRegister = -1;
   if (gameFrameHook == DebuggerFrameEnded) gameFrameHook = nullptr;
   sessionFace = nullptr;
 }

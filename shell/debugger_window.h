@@ -1,6 +1,7 @@
 // The debugger window of the desktop program (F10, Options > Debugger):
-// registers, the disassembly around PC with the game's labels, the
-// breakpoints, the stack, a console line, the memory editor and the viewers,
+// registers (typed into their fields), the disassembly around PC with the
+// game's labels, the breakpoints, the stack, a console line, the trace
+// (into a file beside the save files), the memory editor and the viewers,
 // driven by keys. It opens between frames and again at every stop inside one.
 #pragma once
 

@@ -2,7 +2,8 @@
 # The debugger window in a real window: started under Xvfb with the demo
 # cartridge, F10 opens it, B sets a breakpoint on the line under the cursor,
 # C lets the game go on until the breakpoint stops it and the window opens
-# again; T shows the tiles, V the map and the sprites, L lets them follow the game; the console line runs a command; Escape
+# again; T shows the tiles, V the map and the sprites, L lets them follow the game; the console line runs a command; a
+# register is typed into its field; X writes the trace to a file and S steps into it; Escape
 # closes the window with the game held at the stop until C. With TAVRIX_SHOTS=FOLDER the screenshots are kept there. Run as: xvfb-run -a bash debugger.sh path/to/tavrix
 set -u
 
@@ -105,6 +106,30 @@ xdotool key m Return
 xdotool type --delay 60 'x df00 1'
 xdotool key Return
 wait_for 10 grep -q "DF00: 5A$" "$work/tavrix.log" || fail "the byte typed on the memory page was not written"
+# A register typed into its field: E, the digits, Enter; the console line
+# reads it back.
+xdotool key e 3 c Return
+sleep 0.3
+xdotool key Return
+xdotool type --delay 60 'print A'
+xdotool key Return
+wait_for 10 grep -qx "3C" "$work/tavrix.log" || fail "the value typed into the register's field was not written"
+# X turns the trace on into a file beside the save files (the status line
+# names it), two steps write their lines, X again closes it.
+xdotool key x
+sleep 0.5
+shoot trace
+xdotool key s
+wait_for 10 at_least 1 '^step at ' || fail "S did not step"
+sleep 1
+xdotool key s
+wait_for 10 at_least 2 '^step at ' || fail "the second S did not step"
+sleep 1
+xdotool key x
+sleep 0.5
+trace=$(find "$XDG_DATA_HOME" -name '*.trace' | head -1)
+[ -n "$trace" ] || fail "X wrote no trace file"
+[ "$(grep -c '^A:[0-9A-F][0-9A-F] F:[0-9A-F][0-9A-F] .* PCMEM:' "$trace")" -ge 2 ] || fail "the trace file holds no trace lines"
 # Escape closes the window at the stop, and the game stays stopped there
 # until C lets it go on (the breakpoint then stops it again).
 xdotool key Escape
