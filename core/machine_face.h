@@ -27,7 +27,8 @@ using ByteSink = void (*)(uint8_t byte);
 // read and change them and the memory through the face, and then returns
 // true (false: nothing changed, the instruction goes on as fetched).
 // portAccess: the same for a watched I/O port (the Sega machines). access: a watched byte
-// was read or written by the instruction now running.
+// was read or written by the instruction now running, or by the one just
+// done (told before the next one starts).
 struct DebugHook {
   bool (*beforeInstruction)(uint16_t pc);
   void (*access)(uint16_t address, bool write);

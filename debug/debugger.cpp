@@ -499,7 +499,9 @@ bool BeforeInstruction(uint16_t pc) {
 void Pend(size_t index, uint16_t address, bool write, bool port) {
   state.pendingWatch = state.points[index].number;
   state.pendingIndex = index;
-  state.pendingAddress = address, state.pendingWrite = write, state.pendingPort = port;
+  state.pendingAddress = address;
+  state.pendingWrite = write;
+  state.pendingPort = port;
   state.pendingPc = state.currentPc;
   state.quiet = false;
 }
@@ -536,7 +538,7 @@ void DebuggerStart(const DebugSession& session) {
   state.mode = Mode::Run;
   state.skipCurrent = false;
   state.pendingWatch = 0;
-  state.quiet = false;
+  state.calm = state.quiet = false;
   state.stopReason.clear();
   // With no script the commands come from a window between frames: the
   // next instruction is the current one.
