@@ -106,6 +106,17 @@ xdotool key m Return
 xdotool type --delay 60 'x df00 1'
 xdotool key Return
 wait_for 10 grep -q "DF00: 5A$" "$work/tavrix.log" || fail "the byte typed on the memory page was not written"
+# The ROM a bank at a time: ] from the bus to the ROM, . to the next bank
+# (the picture changes with it), M back to the debugger.
+xdotool key m bracketright
+sleep 0.5
+shoot rom_bank0
+xdotool key period
+sleep 0.5
+shoot rom_bank1
+cmp -s "$work/shots/rom_bank0.xwd" "$work/shots/rom_bank1.xwd" && fail ". did not show the next ROM bank"
+xdotool key m
+sleep 0.3
 # A register typed into its field: E, the digits, Enter; the console line
 # reads it back.
 xdotool key e 3 c Return
