@@ -383,9 +383,6 @@ void StopHere(const std::string& why) {
   StopHere("break " + std::to_string(number) + " at " + Place(state.pendingPc));
 }
 
-// A watched access by the instruction just done: true when it stopped the
-// game. Kept small: a watch on busy memory with a condition that does not
-// hold comes here many times a frame.
 // The later points that watch the same access, when the first one's
 // condition did not hold.
 [[gnu::noinline]] bool LaterWatchStops() {
@@ -401,6 +398,9 @@ void StopHere(const std::string& why) {
   return false;
 }
 
+// A watched access by the instruction just done: true when it stopped the
+// game. Kept small: a watch on busy memory with a condition that does not
+// hold comes here many times a frame.
 bool WatchStops() {
   const int number = state.pendingWatch;
   state.pendingWatch = 0;
