@@ -227,7 +227,8 @@ struct MachineFace {
   // program would write it where the processor sees that very byte now,
   // else straight into the memory with what the machine derives from it
   // (its colours) brought up to date; video and colour RAM always straight,
-  // past the video chip's address latch. False for ROM and a place outside
+  // past the video chip's address latch. False for ROM, for the Sega
+  // machines' registers (reached through their ports) and a place outside
   // the regions.
   bool (*writeRegion)(size_t region, size_t offset, uint8_t value);
 };

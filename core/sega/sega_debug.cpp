@@ -182,6 +182,8 @@ bool SegaWriteRegion(size_t region, size_t offset, uint8_t value) {
     VdpWriteMemory(static_cast<uint32_t>(at - sega.videoMemory), value);
     return true;
   }
+  // Registers behind the ports (a copy of the VDP's, say): no byte to write.
+  if (r.kind == MemoryKind::Registers) return false;
   const uint32_t address = r.address + static_cast<uint32_t>(offset);
   const uint16_t bus = static_cast<uint16_t>(address);
   if (address <= 0xFFFF && reinterpret_cast<const uint8_t*>(sega.ReadPageTable[bus >> 10] + bus) == at)
