@@ -95,11 +95,9 @@ void DrawTiles(const MachineFace& face, const GbVideo& video) {
   }
   const int hovered = HoveredCell(origin, 9 * kPixel, kColumns, kRows);
   ImGui::Dummy(ImVec2(kColumns * 9 * kPixel, kRows * 9 * kPixel));
-  if (video.colour)
-    ImGui::TextDisabled("bank %d 8000-97FF in %s  P other palette  B other bank", bankNumber,
-                        TilePaletteName(video, choice).c_str());
-  else
-    ImGui::TextDisabled("8000-97FF in %s  P other palette", TilePaletteName(video, choice).c_str());
+  if (video.colour) ImGui::TextDisabled("bank %d 8000-97FF  B other bank", bankNumber);
+  else ImGui::TextDisabled("8000-97FF");
+  ImGui::TextDisabled("in %s  P other", TilePaletteName(video, choice).c_str());
   if (hovered >= 0) {
     // Its number in the maps: from 8000 for the first 256, from 9000
     // (signed) for the last 256.
@@ -175,15 +173,22 @@ void DrawMap(const MachineFace& face, const GbVideo& video) {
   }
   const int hovered = HoveredCell(origin, 8, 32, 32);
   ImGui::Dummy(ImVec2(256, 256));
-  ImGui::Text("%s map %04X  SCX %02X SCY %02X  WX %02X WY %02X  W other", windowMap ? "window" : "background",
-              0x8000 + map, face.peek(0xFF43), face.peek(0xFF42), face.peek(0xFF4B), face.peek(0xFF4A));
-  if (video.colour) ImGui::TextDisabled("A %s the attributes: hue palette, dot bank 1, bars flips", attributes ? "hides" : "shows");
+  ImGui::Text("%s map %04X  W other", windowMap ? "window" : "background", 0x8000 + map);
+  ImGui::Text("SCX %02X SCY %02X  WX %02X WY %02X", face.peek(0xFF43), face.peek(0xFF42), face.peek(0xFF4B),
+              face.peek(0xFF4A));
+  if (video.colour) {
+    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+    ImGui::TextWrapped("A %s the attributes: a hue for each palette, a dot for bank 1, bars for flips",
+                       attributes ? "hides" : "shows");
+    ImGui::PopStyleColor();
+  }
   if (hovered >= 0) {
     const uint8_t index = video.bank[0][map + hovered];
     if (video.colour) {
       const uint8_t a = video.bank[1][map + hovered];
-      ImGui::Text("%04X: tile %02X  attributes %02X: palette %d bank %d%s%s%s", 0x8000 + map + hovered, index, a, a & 7,
-                  (a >> 3) & 1, (a & 0x20) ? " h-flip" : "", (a & 0x40) ? " v-flip" : "", (a & 0x80) ? " over sprites" : "");
+      ImGui::Text("%04X: tile %02X attributes %02X", 0x8000 + map + hovered, index, a);
+      ImGui::Text("palette %d bank %d%s%s%s", a & 7, (a >> 3) & 1, (a & 0x20) ? " hflip" : "", (a & 0x40) ? " vflip" : "",
+                  (a & 0x80) ? " over sprites" : "");
     } else {
       ImGui::Text("%04X: tile %02X (data at %04X)", 0x8000 + map + hovered, index, 0x8000 + tileData(index));
     }
@@ -233,14 +238,16 @@ void DrawSprites(const MachineFace& face, const GbVideo& video) {
       ImGui::TextDisabled("t%02X a%02X%s", s[2], s[3], drops ? " cut" : "");
     ImGui::EndGroup();
   }
-  ImGui::TextDisabled("%d of 40 on the picture, at x,y", shown);
-  ImGui::TextDisabled(video.colour ? "t tile, a attributes, p palette, b bank; red: cut by the line limit"
-                                   : "t tile, a attributes; red: cut by the line limit");
+  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+  ImGui::TextWrapped("%d of 40 on the picture, at x,y; %s; red: cut by the line limit", shown,
+                     video.colour ? "t tile, a attributes, p palette, b bank" : "t tile, a attributes");
+  ImGui::PopStyleColor();
 }
 
 void DrawPalettes(const MachineFace& face, const GbVideo& video) {
   const char* names[3] = {"BGP", "OBP0", "OBP1"};
-  for (int p = 0; p < 3; ++p) {
+  // The Color in its own mode draws nothing through the monochrome three.
+  for (int p = 0; p < (video.colour ? 0 : 3); ++p) {
     const uint8_t value = face.peek(static_cast<uint16_t>(0xFF47 + p));
     ImGui::Text("%-4s %02X", names[p], value);
     for (int colour = 0; colour < 4; ++colour) {
@@ -253,18 +260,17 @@ void DrawPalettes(const MachineFace& face, const GbVideo& video) {
   if (!video.colour) return;
   // The Color's palette RAM: 8 background and 8 sprite palettes of four
   // 15-bit colours (-BBBBBGG GGGRRRRR).
-  ImGui::Separator();
   for (int p = 0; p < 16; ++p) {
     ImGui::Text("%s%d", p < 8 ? "BG " : "OBJ", p % 8);
     for (int colour = 0; colour < 4; ++colour) {
-      ImGui::SameLine(static_cast<float>(40 + colour * 80));
+      ImGui::SameLine(static_cast<float>(40 + colour * 70));
       char value[8];
       std::snprintf(value, sizeof value, "%04X", ColourWord(video, p, colour));
       Swatch(ColourOf(video, p, colour), value);
     }
   }
   const uint8_t bcps = face.peek(0xFF68), ocps = face.peek(0xFF6A);
-  ImGui::TextDisabled("BCPS %02X  OCPS %02X (bit 7 steps on, bits 5-0 the byte)", bcps, ocps);
+  ImGui::TextDisabled("-BBBBBGG GGGRRRRR  BCPS %02X OCPS %02X", bcps, ocps);
 }
 
 struct NamedRegister {

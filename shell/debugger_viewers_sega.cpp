@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "shell/debugger_viewers.h"
 #include "shell/debugger_viewers_draw.h"
@@ -74,12 +75,27 @@ void DrawTiles(const SegaVdpView& v) {
   const int hovered = HoveredCell(origin, 9 * kPixel, kColumns, kRows);
   ImGui::Dummy(ImVec2(kColumns * 9 * kPixel, kRows * 9 * kPixel));
   ImGui::TextDisabled("%s  P other", kTilePaletteNames[choice]);
-  if (hovered >= 0)
-    ImGui::Text("tile %03X at %04X%s", hovered, hovered * 32,
-                static_cast<uint32_t>(hovered * 32) >= SpritePatternBase(v) &&
-                        static_cast<uint32_t>(hovered * 32) < SpritePatternBase(v) + 0x2000
-                    ? ", a sprite pattern"
-                    : "");
+  if (hovered >= 0) {
+    // The tile under the mouse, four times the size.
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    for (int y = 0; y < 8; ++y) {
+      ImU32 row[8];
+      for (int x = 0; x < 8; ++x) {
+        const int colour = PatternPixel(v.vram + hovered * 32, x, y);
+        row[x] = choice == 2 ? IM_COL32(255 - colour * 16, 255 - colour * 16, 255 - colour * 16, 255)
+                             : Colour(v, colour + choice * 16);
+      }
+      DrawRow(draw, at.x, at.y + y * 4.0f, 4.0f, row, 8);
+    }
+    ImGui::Dummy(ImVec2(32, 32));
+    ImGui::SameLine();
+    const uint32_t address = static_cast<uint32_t>(hovered) * 32;
+    const bool sprite = address >= SpritePatternBase(v) && address < SpritePatternBase(v) + 0x2000;
+    ImGui::BeginGroup();
+    ImGui::Text("tile %03X at %04X", hovered, address);
+    if (sprite) ImGui::Text("sprite pattern %02X", (address - SpritePatternBase(v)) / 32);
+    ImGui::EndGroup();
+  }
 }
 
 // The name table, 256 x 224, with the picture's place drawn: outside it
@@ -119,18 +135,22 @@ void DrawNameTable(const SegaVdpView& v) {
     }
   const int hovered = HoveredCell(origin, 8, 32, 28);
   ImGui::Dummy(ImVec2(256, kNameRows));
-  ImGui::Text("name table %04X  reg 8 %02X reg 9 %02X: picture from %d,%d on the table", NameTableBase(v),
-              Register(v, 8), Register(v, 9), HScroll(v), VScroll(v));
-  ImGui::TextDisabled("%s%s%s%s", v.gameGear ? "Game Gear: 160x144 of the 256x192 screen" : "256x192",
-                      HScrollLock(v) ? ", top 16 lines unscrolled across" : "",
-                      VScrollLock(v) ? ", right 8 columns unscrolled down" : "",
-                      LeftColumnBlank(v) ? ", left column blank (red)" : "");
+  ImGui::Text("names %04X  R8 %02X  R9 %02X", NameTableBase(v), Register(v, 8), Register(v, 9));
+  ImGui::Text("picture from %d,%d of the table", HScroll(v), VScroll(v));
+  char notes[160];
+  std::snprintf(notes, sizeof notes, "%s%s%s%s", v.gameGear ? "the Game Gear's 160x144 of the 256x192 screen" : "256x192",
+                HScrollLock(v) ? "; top 16 lines not scrolled across" : "",
+                VScrollLock(v) ? "; right 8 columns not scrolled down" : "",
+                LeftColumnBlank(v) ? "; left column blank (red)" : "");
+  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+  ImGui::TextWrapped("%s", notes);
+  ImGui::PopStyleColor();
   if (hovered >= 0) {
     const uint8_t* entry = v.vram + NameTableBase(v) + hovered * 2;
     const int word = entry[0] | (entry[1] << 8);
-    ImGui::Text("column %d row %d: %04X tile %03X%s%s%s%s", hovered % 32, hovered / 32, word, word & 0x1FF,
-                (word & 0x200) ? " h-flip" : "", (word & 0x400) ? " v-flip" : "",
-                (word & 0x800) ? " sprite palette" : "", (word & 0x1000) ? " in front" : "");
+    ImGui::Text("%d,%d: %04X tile %03X%s%s%s%s", hovered % 32, hovered / 32, word, word & 0x1FF,
+                (word & 0x200) ? " hflip" : "", (word & 0x400) ? " vflip" : "", (word & 0x800) ? " pal 1" : "",
+                (word & 0x1000) ? " front" : "");
   }
 }
 
@@ -138,14 +158,14 @@ void DrawSprites(const SegaVdpView& v) {
   const std::vector<SegaSprite> sprites = SegaSprites(v);
   const int height = SpriteHeight(v);
   const bool zoom = SpriteZoom(v);
-  ImGui::Text("table %04X  patterns %04X  8x%d%s  %zu before the end mark", SpriteTableBase(v), SpritePatternBase(v),
-              height, zoom ? " zoomed" : "", sprites.size());
+  ImGui::Text("table %04X  patterns %04X", SpriteTableBase(v), SpritePatternBase(v));
+  ImGui::Text("8x%d%s, %zu before the end mark", height, zoom ? " zoomed" : "", sprites.size());
   ImDrawList* draw = ImGui::GetWindowDrawList();
-  const float kZoom = zoom ? 2.0f : 1.5f;
+  const float kZoom = height == 16 ? 2.0f : 3.0f;
   int shown = 0;
   for (const SegaSprite& s : sprites) {
     if (!s.onPicture) continue;
-    if (shown % 4 != 0) ImGui::SameLine(static_cast<float>((shown % 4) * 100));
+    if (shown % 3 != 0) ImGui::SameLine(static_cast<float>((shown % 3) * 110));
     ++shown;
     const ImVec2 at = ImGui::GetCursorScreenPos();
     const uint8_t* pattern = v.vram + SpritePatternBase(v) + s.tile * 32;
@@ -157,7 +177,7 @@ void DrawSprites(const SegaVdpView& v) {
       }
       DrawRow(draw, at.x, at.y + y * kZoom, kZoom, row, 8);
     }
-    ImGui::Dummy(ImVec2(8 * kZoom, 16 * kZoom));
+    ImGui::Dummy(ImVec2(8 * kZoom, height * kZoom));
     ImGui::SameLine();
     ImGui::BeginGroup();
     ImGui::TextColored(s.dropped ? ImVec4(1.0f, 0.5f, 0.4f, 1.0f) : ImVec4(0.9f, 0.9f, 0.9f, 1.0f), "%02d %d,%d",
@@ -165,7 +185,9 @@ void DrawSprites(const SegaVdpView& v) {
     ImGui::TextDisabled("t%02X%s", s.tile, s.dropped ? " cut" : "");
     ImGui::EndGroup();
   }
-  ImGui::TextDisabled("%d on the picture, at x,y in it; red: cut by the eight-a-line limit", shown);
+  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+  ImGui::TextWrapped("%d on the picture, at x,y in it; t its pattern; red: cut by the eight-a-line limit", shown);
+  ImGui::PopStyleColor();
 }
 
 void DrawPalettes(const SegaVdpView& v) {
@@ -185,32 +207,42 @@ void DrawPalettes(const SegaVdpView& v) {
                       backdrop);
 }
 
-struct RegisterLegend {
-  const char* name;
-  const char* bits;
-};
-constexpr RegisterLegend kRegisters[11] = {
-    {"R0", "vlock hlock blank lineint shift (mode bits not kept)"},
-    {"R1", "- display frameint - - - 8x16 zoom"},
-    {"R2", "name table: bits 3-1 x 0x400"},
-    {"R3", "(no effect in mode 4)"},
-    {"R4", "(no effect in mode 4)"},
-    {"R5", "sprite table: bits 6-1 x 0x80"},
-    {"R6", "sprite patterns: bit 2 x 0x800"},
-    {"R7", "backdrop: sprite colour, bits 3-0"},
-    {"R8", "scroll x"},
-    {"R9", "scroll y"},
-    {"R10", "line interrupt every n + 1 lines"},
-};
+// The flags of registers 0 and 1 as the VDP documents name them; "-"
+// where the chip here keeps nothing (mode 4 is the only mode drawn).
+constexpr const char* kFlags[2] = {"VS HS LCB IE1 EC - - -", "- BLK IE0 - - - SIZE MAG"};
 
 void DrawRegisters(const SegaVdpView& v) {
-  for (int n = 0; n < 11; ++n) Bits(kRegisters[n].name, -1, v.registers[n], kRegisters[n].bits);
-  Bits("STAT", -1, v.status, "frame overflow collision -----");
-  ImGui::Text("line counter %02X  line interrupt %s  line %d", v.lineCounter, v.linePending ? "pending" : "not pending",
-              v.line);
-  ImGui::TextDisabled("rebuilt from what the VDP keeps of them");
-  if (v.gameGear) ImGui::TextDisabled("the Game Gear keeps no column blank or top-rows lock");
-  if (Register(v, 0) & 0x08) ImGui::TextDisabled("sprite shift set: kept, not drawn");
+  Bits("R0", -1, v.registers[0], kFlags[0]);
+  Bits("R1", -1, v.registers[1], kFlags[1]);
+  char meaning[48];
+  const auto line = [&](int n) { Bits(("R" + std::to_string(n)).c_str(), -1, v.registers[n], meaning); };
+  std::snprintf(meaning, sizeof meaning, "names at %04X", NameTableBase(v));
+  line(2);
+  std::snprintf(meaning, sizeof meaning, "no effect");
+  line(3);
+  line(4);
+  std::snprintf(meaning, sizeof meaning, "sprites at %04X", SpriteTableBase(v));
+  line(5);
+  std::snprintf(meaning, sizeof meaning, "patterns at %04X", SpritePatternBase(v));
+  line(6);
+  std::snprintf(meaning, sizeof meaning, "backdrop colour %d", 16 + (Register(v, 7) & 0x0F));
+  line(7);
+  std::snprintf(meaning, sizeof meaning, "scroll x");
+  line(8);
+  std::snprintf(meaning, sizeof meaning, "scroll y");
+  line(9);
+  std::snprintf(meaning, sizeof meaning, "line int. each %d", Register(v, 10) + 1);
+  line(10);
+  Bits("STAT", -1, v.status, "F OVR COL -----");
+  ImGui::Text("line counter %02X, line int. %s", v.lineCounter, v.linePending ? "pending" : "not pending");
+  if (v.line >= 262) ImGui::TextUnformatted("between frames");
+  else ImGui::Text("on line %d", v.line);
+  std::string notes = "Rebuilt from what the VDP keeps of them.";
+  if (v.gameGear) notes += " The Game Gear keeps no LCB or HS.";
+  if (Register(v, 0) & 0x08) notes += " EC is kept, not drawn.";
+  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+  ImGui::TextWrapped("%s", notes.c_str());
+  ImGui::PopStyleColor();
 }
 
 }  // namespace
