@@ -25,6 +25,16 @@ const char* ViewerName(Viewer viewer);
 // of the picture, with 8x16 sprites when `tall`; bit n for sprite n.
 uint64_t GbSpritesDropped(const uint8_t* table, bool tall);
 
+// Pixel (x, y) of a Game Boy map (0x9800 or 0x9C00 for `highMap`) with the
+// tile numbering of LCDC bit 4, from video RAM bank 0 and, on the Color,
+// the attributes in bank 1 (nullptr: none): the palette (0 without
+// attributes) and the colour number (0-3).
+struct GbMapPixel {
+  int palette = 0;
+  int colour = 0;
+};
+GbMapPixel GbMapPixelAt(const uint8_t* bank0, const uint8_t* bank1, bool highMap, bool unsignedTiles, int x, int y);
+
 // ---- The Sega VDP (mode 4) as the viewers read it through the face.
 struct SegaVdpView {
   const uint8_t* vram = nullptr;  // 16 KB
@@ -45,6 +55,10 @@ bool ReadSegaVdp(const MachineFace& face, SegaVdpView* view);
 // it (12 bits on the Game Gear, 6 on the Master System).
 uint32_t SegaColourRgb(const SegaVdpView& view, int colour);
 uint16_t SegaColourValue(const SegaVdpView& view, int colour);
+
+// The colour (0-31) of name-table pixel (x 0-255, y 0-223): its entry's
+// pattern, flips and palette.
+int SegaNamePixel(const SegaVdpView& view, int x, int y);
 
 // Which of the name table's 256 x 224 pixels the picture shows, row by row:
 // the scroll with its locks, the blanked left column (shown as the backdrop).

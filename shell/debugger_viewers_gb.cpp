@@ -47,6 +47,12 @@ int TilePixel(const uint8_t* bank, uint16_t data, int x, int y) {
   return ((low >> (7 - x)) & 1) | (((high >> (7 - x)) & 1) << 1);
 }
 
+// Where tile `index` of a map starts in a bank: from 0x8000 unsigned, or
+// from 0x9000 signed.
+uint16_t TileData(uint8_t index, bool unsignedTiles) {
+  return unsignedTiles ? static_cast<uint16_t>(index * 16) : static_cast<uint16_t>(0x1000 + static_cast<int8_t>(index) * 16);
+}
+
 // A palette register's four shades.
 ImU32 Shade(uint8_t palette, int colour) { return kGreys[(palette >> (colour * 2)) & 3]; }
 
@@ -117,25 +123,17 @@ void DrawTiles(const MachineFace& face, const GbVideo& video) {
 void DrawMap(const MachineFace& face, const GbVideo& video) {
   const bool windowMap = Choices().windowMap, attributes = video.colour && Choices().attributes;
   const uint8_t lcdc = face.peek(0xFF40), bgp = face.peek(0xFF47);
-  const uint16_t map = (lcdc & (windowMap ? 0x40 : 0x08)) ? 0x1C00 : 0x1800;  // offsets in the bank
+  const bool highMap = lcdc & (windowMap ? 0x40 : 0x08);
+  const uint16_t map = highMap ? 0x1C00 : 0x1800;  // offsets in the bank
   const bool unsignedTiles = lcdc & 0x10;
   ImDrawList* draw = ImGui::GetWindowDrawList();
   const ImVec2 origin = ImGui::GetCursorScreenPos();
-  const auto tileData = [&](uint8_t index) {
-    return unsignedTiles ? static_cast<uint16_t>(index * 16) : static_cast<uint16_t>(0x1000 + static_cast<int8_t>(index) * 16);
-  };
   for (int y = 0; y < 256; ++y) {
     ImU32 row[256];
-    for (int column = 0; column < 32; ++column) {
-      const int cell = (y / 8) * 32 + column;
-      const uint16_t data = tileData(video.bank[0][map + cell]);
-      const uint8_t attribute = video.colour ? video.bank[1][map + cell] : 0;
-      const int line = (attribute & 0x40) ? 7 - y % 8 : y % 8;
-      for (int x = 0; x < 8; ++x) {
-        const int pixelColumn = (attribute & 0x20) ? 7 - x : x;
-        const int colour = TilePixel(video.bank[(attribute >> 3) & 1], data, pixelColumn, line);
-        row[column * 8 + x] = video.colour ? ColourOf(video, attribute & 7, colour) : Shade(bgp, colour);
-      }
+    for (int x = 0; x < 256; ++x) {
+      const GbMapPixel pixel =
+          GbMapPixelAt(video.bank[0], video.colour ? video.bank[1] : nullptr, highMap, unsignedTiles, x, y);
+      row[x] = video.colour ? ColourOf(video, pixel.palette, pixel.colour) : Shade(bgp, pixel.colour);
     }
     DrawRow(draw, origin.x, origin.y + y, 1.0f, row, 256);
   }
@@ -190,7 +188,7 @@ void DrawMap(const MachineFace& face, const GbVideo& video) {
       ImGui::Text("palette %d bank %d%s%s%s", a & 7, (a >> 3) & 1, (a & 0x20) ? " hflip" : "", (a & 0x40) ? " vflip" : "",
                   (a & 0x80) ? " over sprites" : "");
     } else {
-      ImGui::Text("%04X: tile %02X (data at %04X)", 0x8000 + map + hovered, index, 0x8000 + tileData(index));
+      ImGui::Text("%04X: tile %02X (data at %04X)", 0x8000 + map + hovered, index, 0x8000 + TileData(index, unsignedTiles));
     }
   }
 }
@@ -316,6 +314,14 @@ uint64_t GbSpritesDropped(const uint8_t* table, bool tall) {
     }
   }
   return dropped;
+}
+
+GbMapPixel GbMapPixelAt(const uint8_t* bank0, const uint8_t* bank1, bool highMap, bool unsignedTiles, int x, int y) {
+  const int cell = (highMap ? 0x1C00 : 0x1800) + (y / 8) * 32 + x / 8;
+  const uint8_t attribute = bank1 ? bank1[cell] : 0;
+  const int line = (attribute & 0x40) ? 7 - y % 8 : y % 8, column = (attribute & 0x20) ? 7 - x % 8 : x % 8;
+  const uint8_t* data = (attribute & 0x08) ? bank1 : bank0;
+  return {attribute & 7, TilePixel(data, TileData(bank0[cell], unsignedTiles), column, line)};
 }
 
 void DrawGbViewer(const MachineFace& face, Viewer viewer) {

@@ -37,15 +37,6 @@ int PatternPixel(const uint8_t* pattern, int x, int y) {
   return colour;
 }
 
-// The colour (0-31) of name-table pixel (x, y): the entry's pattern, flips
-// and palette.
-int NamePixel(const SegaVdpView& v, int x, int y) {
-  const uint8_t* entry = v.vram + NameTableBase(v) + (y >> 3) * 64 + (x >> 3) * 2;
-  const int word = entry[0] | (entry[1] << 8);
-  const int column = (word & 0x200) ? 7 - (x & 7) : x & 7, row = (word & 0x400) ? 7 - (y & 7) : y & 7;
-  return PatternPixel(v.vram + (word & 0x1FF) * 32, column, row) + ((word & 0x800) ? 16 : 0);
-}
-
 ImU32 Colour(const SegaVdpView& v, int colour) { return Rgb(SegaColourRgb(v, colour)); }
 
 // The tiles' palette: 0 the background's colours, 1 the sprites', 2 greys
@@ -107,7 +98,7 @@ void DrawNameTable(const SegaVdpView& v) {
   for (int y = 0; y < kNameRows; ++y) {
     ImU32 row[256];
     for (int x = 0; x < 256; ++x) {
-      const ImU32 c = Colour(v, NamePixel(v, x, y));
+      const ImU32 c = Colour(v, SegaNamePixel(v, x, y));
       const uint8_t s = shown[y * 256 + x];
       if (s == kSegaShown) {
         row[x] = c;
@@ -267,6 +258,13 @@ bool ReadSegaVdp(const MachineFace& face, SegaVdpView* view) {
     view->viewLeft = 48, view->viewTop = 24, view->viewWidth = 160, view->viewHeight = 144;
   }
   return true;
+}
+
+int SegaNamePixel(const SegaVdpView& v, int x, int y) {
+  const uint8_t* entry = v.vram + NameTableBase(v) + (y >> 3) * 64 + (x >> 3) * 2;
+  const int word = entry[0] | (entry[1] << 8);
+  const int column = (word & 0x200) ? 7 - (x & 7) : x & 7, row = (word & 0x400) ? 7 - (y & 7) : y & 7;
+  return PatternPixel(v.vram + (word & 0x1FF) * 32, column, row) + ((word & 0x800) ? 16 : 0);
 }
 
 uint32_t SegaColourRgb(const SegaVdpView& view, int colour) {

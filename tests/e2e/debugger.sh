@@ -159,15 +159,23 @@ for step in "t gg_tiles" "p gg_tiles_sprite_palette" "v gg_name_table" "v gg_spr
   cmp -s "$work/shots/$2.xwd" "$work/shots/$previous.xwd" && fail "${1^^} did not change the viewer for $2"
   previous=$2
 done
-# The picture's window on the name table: its red edge is drawn.
-python3 -c '
+# At least N pixels of a screenshot near a colour.
+count_colour() {
+  python3 -c '
 import sys
 sys.path.insert(0, sys.argv[1])
 import window_shot
 width, height, pixel = window_shot.read_xwd(sys.argv[2])
-red = sum(1 for y in range(height) for x in range(width)
-          if pixel(x, y)[0] > 230 and abs(pixel(x, y)[1] - 64) < 30 and abs(pixel(x, y)[2] - 64) < 30)
-sys.exit(0 if red > 300 else 1)' "$here" "$work/shots/gg_name_table.xwd" || fail "the name table shows no picture window"
+want = [int(v) for v in sys.argv[3:6]]
+near = sum(1 for y in range(height) for x in range(width)
+           if all(abs(pixel(x, y)[i] - want[i]) < 24 for i in range(3)))
+sys.exit(0 if near >= int(sys.argv[6]) else 1)' "$here" "$work/shots/$1.xwd" "$2" "$3" "$4" "$5"
+}
+# The picture's window on the name table: its red edge is drawn. The demo's
+# colour RAM red (0x32E: 238, 34, 51) in the tiles and among the palettes.
+count_colour gg_name_table 255 64 64 300 || fail "the name table shows no picture window"
+count_colour gg_tiles 238 34 51 20 || fail "the tiles are not in the colour RAM's colours"
+count_colour gg_palettes 238 34 51 150 || fail "the palettes do not show colour RAM's red"
 xdotool key t c
 sleep 0.5
 kill -0 "$pid" 2> /dev/null || fail "tavrix ended on the Game Gear"

@@ -31,6 +31,65 @@ TEST(DebuggerViewers, TheEleventhSpriteOnALineIsMarkedDropped) {
   EXPECT_EQ(GbSpritesDropped(offPicture, false), 0u);
 }
 
+TEST(DebuggerViewers, AGameBoyMapPixelTakesItsEntrysTileAndOnTheColorItsAttributes) {
+  std::vector<uint8_t> bank0(0x2000, 0), bank1(0x2000, 0);
+  // Tile 1 at 8010: pixel (0, 0) colour 1, (7, 7) colour 3; in bank 1
+  // pixel (0, 0) colour 2. Tile 1 from 9000 (at 9010): pixel (1, 0) colour 1.
+  bank0[0x10] = 0x80;
+  bank0[0x1E] = bank0[0x1F] = 0x01;
+  bank1[0x11] = 0x80;
+  bank0[0x1010] = 0x40;
+  bank0[0x1800 + 3 * 32 + 2] = 0x01;  // 9800 map, column 2 row 3
+  bank0[0x1C00] = 0x01;               // 9C00 map, column 0 row 0
+  struct Case {
+    uint8_t attribute;
+    bool colour, highMap, unsignedTiles;
+    int x, y;
+    int palette, pixel;
+  };
+  const Case cases[] = {
+      {0x00, false, false, true, 16, 24, 0, 1},  // the tile's first pixel
+      {0x00, false, false, true, 23, 31, 0, 3},  // its last
+      {0x05, true, false, true, 16, 24, 5, 1},   // palette 5
+      {0x20, true, false, true, 23, 24, 0, 1},   // flipped across
+      {0x20, true, false, true, 16, 24, 0, 0},
+      {0x40, true, false, true, 23, 24, 0, 3},   // flipped up and down
+      {0x08, true, false, true, 16, 24, 0, 2},   // its pattern from bank 1
+      {0x00, false, true, false, 1, 0, 0, 1},    // tile 1 from 9000
+      {0x00, false, true, true, 1, 0, 0, 0},     // tile 1 from 8000
+  };
+  for (const Case& c : cases) {
+    bank1[0x1800 + 3 * 32 + 2] = c.attribute;
+    const GbMapPixel pixel = GbMapPixelAt(bank0.data(), c.colour ? bank1.data() : nullptr, c.highMap, c.unsignedTiles, c.x, c.y);
+    EXPECT_EQ(pixel.palette, c.palette) << "attribute " << int{c.attribute} << " at " << c.x << "," << c.y;
+    EXPECT_EQ(pixel.colour, c.pixel) << "attribute " << int{c.attribute} << " at " << c.x << "," << c.y;
+  }
+}
+
+TEST(DebuggerViewers, ASegaNameTablePixelTakesItsEntrysPatternFlipsAndPalette) {
+  std::vector<uint8_t> vram(0x4000, 0);
+  SegaVdpView view;
+  view.vram = vram.data();
+  view.registers[2] = 0x0E;  // names at 3800
+  // Pattern 101 (the entry's ninth bit): pixel (0, 0) colour 1, (7, 7) 15.
+  vram[0x101 * 32] = 0x80;
+  for (int p = 0; p < 4; ++p) vram[0x101 * 32 + 7 * 4 + p] = 0x01;
+  struct Case {
+    uint16_t entry;
+    int x, y, colour;
+  };
+  // The entry of column 1, row 2: its pixel (0, 0) is the table's (8, 16).
+  const Case cases[] = {
+      {0x0101, 8, 16, 1},  {0x0101, 15, 23, 15}, {0x0301, 15, 16, 1},  // flipped across
+      {0x0501, 8, 23, 1},  {0x0901, 8, 16, 17},  {0x0001, 8, 16, 0},   // flipped down; sprite palette; pattern 1
+  };
+  for (const Case& c : cases) {
+    vram[0x3800 + 2 * 64 + 2] = static_cast<uint8_t>(c.entry);
+    vram[0x3800 + 2 * 64 + 3] = static_cast<uint8_t>(c.entry >> 8);
+    EXPECT_EQ(SegaNamePixel(view, c.x, c.y), c.colour) << "entry " << c.entry << " at " << c.x << "," << c.y;
+  }
+}
+
 // A Sega cartridge that writes the VDP registers given (number, value) and
 // the sprite table's Y bytes and X, N pairs at 0x3F00, turns the display
 // on with register 1 and waits with interrupts off.
