@@ -73,5 +73,6 @@ struct SegaSprite {
   uint8_t tile = 0;         // the first pattern (even for 8x16 sprites)
   bool onPicture = false;   // some of it falls on the picture
   bool dropped = false;     // the eight-a-line limit leaves it out of at least one line
+  int cutFrom = -1, cutTo = -1;  // the first and last picture lines it is left out of
 };
 std::vector<SegaSprite> SegaSprites(const SegaVdpView& view);

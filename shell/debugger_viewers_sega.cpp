@@ -127,7 +127,8 @@ void DrawNameTable(const SegaVdpView& v) {
   const int hovered = HoveredCell(origin, 8, 32, 28);
   ImGui::Dummy(ImVec2(256, kNameRows));
   ImGui::Text("names %04X  R8 %02X  R9 %02X", NameTableBase(v), Register(v, 8), Register(v, 9));
-  ImGui::Text("picture from %d,%d of the table", HScroll(v), VScroll(v));
+  ImGui::Text("picture from %d,%d of the table%s", HScroll(v), VScroll(v),
+              (Register(v, 1) & 0x40) ? "" : " (display off)");
   char notes[160];
   std::snprintf(notes, sizeof notes, "%s%s%s%s", v.gameGear ? "the Game Gear's 160x144 of the 256x192 screen" : "256x192",
                 HScrollLock(v) ? "; top 16 lines not scrolled across" : "",
@@ -173,11 +174,14 @@ void DrawSprites(const SegaVdpView& v) {
     ImGui::BeginGroup();
     ImGui::TextColored(s.dropped ? ImVec4(1.0f, 0.5f, 0.4f, 1.0f) : ImVec4(0.9f, 0.9f, 0.9f, 1.0f), "%02d %d,%d",
                        s.number, s.x, s.y);
-    ImGui::TextDisabled("t%02X%s", s.tile, s.dropped ? " cut" : "");
+    if (s.dropped) ImGui::TextDisabled("t%02X cut %d-%d", s.tile, s.cutFrom, s.cutTo);
+    else ImGui::TextDisabled("t%02X", s.tile);
     ImGui::EndGroup();
   }
   ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
-  ImGui::TextWrapped("%d on the picture, at x,y in it; t its pattern; red: cut by the eight-a-line limit", shown);
+  ImGui::TextWrapped("%d on the picture, at x,y in it; t its pattern; red: cut by the eight-a-line limit on those "
+                     "lines of the picture",
+                     shown);
   ImGui::PopStyleColor();
 }
 
@@ -318,7 +322,11 @@ std::vector<SegaSprite> SegaSprites(const SegaVdpView& v) {
     // Every sprite on a line takes one of its eight places, in table order,
     // whether or not it is beside the picture.
     for (int line = first; line <= last; ++line)
-      if (count[line]++ >= kSpritesPerLine) s.dropped = true;
+      if (count[line]++ >= kSpritesPerLine) {
+        if (!s.dropped) s.cutFrom = line;
+        s.dropped = true;
+        s.cutTo = line;
+      }
     s.onPicture = first <= last && s.x > -8 && s.x < v.viewWidth;
     sprites.push_back(s);
   }

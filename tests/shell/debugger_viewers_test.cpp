@@ -249,6 +249,15 @@ TEST_F(SegaViewerTest, TheNinthSpriteOnAPictureLineIsMarkedDropped) {
     for (const SegaSprite& s : sprites)
       if (s.dropped) dropped.push_back(s.number);
     EXPECT_EQ(dropped, c.dropped);
+    // The band's ninth and tenth are left out of all its lines; sprite 10
+    // of the first line it shares with them to their last.
+    const int band = 0x31 - (c.console == Console::GameGear ? 24 : 0), tall = (c.register1 & 1) ? 16 : 8;
+    EXPECT_EQ(sprites[8].cutFrom, band);
+    EXPECT_EQ(sprites[9].cutTo, band + tall - 1);
+    if (sprites[10].dropped) {
+      EXPECT_EQ(sprites[10].cutFrom, band + 8);
+      EXPECT_EQ(sprites[10].cutTo, band + tall - 1);
+    }
     const int left = c.console == Console::GameGear ? 48 : 0, top = c.console == Console::GameGear ? 24 : 0;
     EXPECT_EQ(sprites[3].x, 60 + 3 * 8 - left);
     EXPECT_EQ(sprites[3].y, 0x31 - top);
