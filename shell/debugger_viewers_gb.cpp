@@ -111,7 +111,20 @@ void DrawTiles(const MachineFace& face, const GbVideo& video) {
     if (hovered < 128) std::snprintf(numbers, sizeof numbers, "number %02X from 8000", hovered);
     else if (hovered < 256) std::snprintf(numbers, sizeof numbers, "number %02X from 8000 or 9000", hovered);
     else std::snprintf(numbers, sizeof numbers, "number %02X from 9000", hovered - 256);
-    ImGui::Text("tile at %d:%04X, %s", bankNumber, 0x8000 + hovered * 16, numbers);
+    // The tile under the mouse, four times the size, beside its place.
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    for (int y = 0; y < 8; ++y) {
+      ImU32 row[8];
+      for (int x = 0; x < 8; ++x)
+        row[x] = TileColour(face, video, choice, TilePixel(bank, static_cast<uint16_t>(hovered * 16), x, y));
+      DrawRow(draw, at.x, at.y + y * 4.0f, 4.0f, row, 8);
+    }
+    ImGui::Dummy(ImVec2(32, 32));
+    ImGui::SameLine();
+    ImGui::BeginGroup();
+    ImGui::Text("tile at %d:%04X", bankNumber, 0x8000 + hovered * 16);
+    ImGui::TextUnformatted(numbers);
+    ImGui::EndGroup();
   }
 }
 
