@@ -75,7 +75,9 @@ namespace {
 // The VDP's registers rebuilt from the fields they set, and its counters.
 uint8_t vdpBlock[kSegaVdpRegionBytes];
 
-void FillVdpBlock() {
+}  // namespace
+
+void SegaRefreshVdpCopy() {
   const VdpState& v = sega.vdp;
   uint8_t* r = vdpBlock;
   r[0] = static_cast<uint8_t>(v.vScrollLock | v.hScrollLock | v.leftColumnBlank | v.lineIrqEnable | v.spriteShift);
@@ -95,8 +97,6 @@ void FillVdpBlock() {
   r[15] = static_cast<uint8_t>(sega.currentLine >> 8);
 }
 
-}  // namespace
-
 std::vector<MemoryRegion> SegaMemoryRegions() {
   std::vector<MemoryRegion> regions;
   if (!SlotRom()) return regions;
@@ -108,7 +108,7 @@ std::vector<MemoryRegion> SegaMemoryRegions() {
   regions.push_back({"Video RAM", sega.videoMemory, 0x4000, 0x20000, MemoryKind::VideoRam});
   regions.push_back({"Colour RAM", sega.videoMemory + kColourRamOffset, static_cast<size_t>(sega.gameGear ? 64 : 32),
                      kSegaColourRamRegion, MemoryKind::Registers});
-  FillVdpBlock();
+  SegaRefreshVdpCopy();
   regions.push_back({"VDP registers (a copy)", vdpBlock, kSegaVdpRegionBytes, kSegaVdpRegion, MemoryKind::Registers});
   return regions;
 }

@@ -164,6 +164,29 @@ TEST_F(SegaViewerTest, TheRegistersComeBackAsTheVdpKeepsThem) {
   EXPECT_EQ(gameGear.registers[9], 0x10);
 }
 
+TEST_F(SegaViewerTest, TheRegionsCopyOfTheRegistersIsMadeAfreshAfterEachFrame) {
+  // A front end that took the regions before the game set its registers
+  // (as the libretro core does at the start) sees them after the frame.
+  image = SegaImage({{{8, 0x28}, {10, 0x17}}, {0xD0}, {}});
+  GameImage game;
+  game.console = Console::GameGear;
+  game.bytes = image.data();
+  game.size = image.size();
+  std::string error;
+  face = &FaceFor(Console::GameGear);
+  ASSERT_TRUE(face->load(game, &error)) << error;
+  const std::vector<MemoryRegion> regions = face->memoryRegions();
+  const auto vdp = std::find_if(regions.begin(), regions.end(),
+                                [](const MemoryRegion& r) { return r.address == kSegaVdpRegion; });
+  ASSERT_NE(vdp, regions.end());
+  EXPECT_EQ(vdp->bytes[8], 0x00);
+  EXPECT_EQ(vdp->bytes[1], 0x00);
+  face->runFrame(0, PictureBuffer{}, SoundSink{});
+  EXPECT_EQ(vdp->bytes[8], 0x28);
+  EXPECT_EQ(vdp->bytes[10], 0x17);
+  EXPECT_EQ(vdp->bytes[1], 0x40);  // the display on
+}
+
 TEST_F(SegaViewerTest, TheGameGearPictureIsItsWindowOfTheScreenAtTheScroll) {
   struct Case {
     uint8_t scrollX, scrollY;
