@@ -98,7 +98,7 @@ TEST_F(GameGearMemoryPage, TheRomIsShownBankByBankAndOnlyShown) {
   EXPECT_EQ(face.romBank(4, &bank), 0u);
 }
 
-TEST_F(GameGearMemoryPage, BytesTypedIntoVideoRamLeaveTheAddressLatchAlone) {
+TEST_F(GameGearMemoryPage, BytesTypedIntoVideoAndColourRamLeaveTheAddressLatchAlone) {
   ASSERT_EQ(sega.vdp.controlLatch, 1u);  // the program's first control byte is held
   std::string place;
   for (int i = 0; i < 8 && (place = MemoryPagePlace(face)).rfind("Video RAM", 0) != 0; ++i) Keys(face, {kNextBlock});
@@ -108,21 +108,20 @@ TEST_F(GameGearMemoryPage, BytesTypedIntoVideoRamLeaveTheAddressLatchAlone) {
   EXPECT_EQ(sega.videoMemory[2], 0x5A);
   EXPECT_EQ(sega.vdp.controlLatch, 1u);
   EXPECT_EQ(sega.vdp.firstByte, 0x12);
-}
-
-// Colour RAM written from outside the port protocol: its colour is made
-// again for the next line drawn.
-TEST_F(GameGearMemoryPage, ColourRamWrittenStraightIsConvertedForThePicture) {
-  VdpWriteMemory(kColourRamOffset + 2, 0x0F);
-  VdpWriteMemory(kColourRamOffset + 3, 0x00);
+  // Colour RAM too, its colour made again for the next frame's lines.
+  Keys(face, {kNextBlock});
+  ASSERT_EQ(MemoryPagePlace(face).rfind("Colour RAM", 0), 0u) << MemoryPagePlace(face);
+  Keys(face, {'0', 'F', '0', '0'});
+  EXPECT_EQ(sega.videoMemory[kColourRamOffset], 0x0F);
   face.runFrame(0, PictureBuffer{}, SoundSink{});
-  EXPECT_EQ(sega.vdp.colourLut[1], sega.rgbTable[0x00F]);
+  EXPECT_EQ(sega.vdp.colourLut[0], sega.rgbTable[0x00F]);
+  EXPECT_EQ(sega.vdp.controlLatch, 1u);
 }
 
-
-// Every block but ROM takes a byte at its start on both machines (the
-// registers' blocks aside: a byte there is a register's, as the program
-// would write it); ROM refuses, as does a place past a block's end.
+// Every block but ROM takes a byte at its start on both machines, colour
+// RAM and the Color's palettes among them (the Game Boy's I/O block aside:
+// a byte there is a register's, as the program would write it); ROM and the
+// Sega machines' register copies refuse, as does a place past a block's end.
 TEST(DebuggerMemoryRegions, EachBlockTakesAByteAndRomRefuses) {
   const GbCartridge cart = CartRamCartridge(4);
   RomBuilder rom(0x8000);
@@ -148,9 +147,12 @@ TEST(DebuggerMemoryRegions, EachBlockTakesAByteAndRomRefuses) {
         const uint8_t before = r.bytes[0];
         EXPECT_FALSE(face.writeRegion(i, 0, static_cast<uint8_t>(~before))) << r.name;
         EXPECT_EQ(r.bytes[0], before) << r.name;
-      } else if (r.kind != MemoryKind::Registers) {
+      } else if (r.kind != MemoryKind::Registers || r.name == std::string("Colour RAM") ||
+                 r.name == std::string("Colour palettes")) {
         EXPECT_TRUE(face.writeRegion(i, 0, 0x5A)) << r.name;
         EXPECT_EQ(r.bytes[0], 0x5A) << r.name;
+      } else if (g.console == Console::GameGear) {
+        EXPECT_FALSE(face.writeRegion(i, 0, 0x5A)) << r.name;  // registers behind the ports
       }
     }
     face.end();
