@@ -303,21 +303,21 @@ void TypeKey(uint32_t key) {
 
 void Draw() {
   if (memoryPage) {
-    BeginDialogWindow("Debugger: memory");
+    BeginWideDialogWindow("Debugger: memory");
     DrawMemoryPage(*sessionFace);
     EndDialogWindow();
     return;
   }
   if (viewerPage) {
     const std::string caption = std::string("Debugger: ") + ViewerName(viewer);
-    BeginDialogWindow(caption.c_str());
+    BeginWideDialogWindow(caption.c_str());
     DrawViewer(*sessionFace, viewer);
     ImGui::Separator();
     ImGui::TextDisabled(live ? "V next viewer  T back  L hold still (live now)" : "V next viewer  T back  L live");
     EndDialogWindow();
     return;
   }
-  BeginDialogWindow("Debugger");
+  BeginWideDialogWindow("Debugger");
   const std::string& why = DebuggerStopReason();
   if (why.empty() || !atStop) {
     ImGui::TextUnformatted("paused between frames");

@@ -95,16 +95,29 @@ DisplayArea DisplayAreaRect() {
                      static_cast<float>(shown.y + shown.height)};
 }
 
-void BeginDialogWindow(const char* caption) {
-  DisplayArea area = DisplayAreaRect();
-  ImGui::SetNextWindowPos(ImVec2(area.left, area.top));
-  ImGui::SetNextWindowSize(ImVec2(area.right - area.left, area.bottom - area.top));
+namespace {
+
+void BeginDialogAt(const char* caption, ImVec2 position, ImVec2 size) {
+  ImGui::SetNextWindowPos(position);
+  ImGui::SetNextWindowSize(size);
   const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
                                  ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
                                  ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus;
   ImGui::Begin(caption, nullptr, flags);
   ImGui::TextColored(ImVec4(0.55f, 0.75f, 1.0f, 1.0f), "%s", caption);
   ImGui::Separator();
+}
+
+}  // namespace
+
+void BeginDialogWindow(const char* caption) {
+  DisplayArea area = DisplayAreaRect();
+  BeginDialogAt(caption, ImVec2(area.left, area.top), ImVec2(area.right - area.left, area.bottom - area.top));
+}
+
+void BeginWideDialogWindow(const char* caption) {
+  const ImGuiViewport* window = ImGui::GetMainViewport();
+  BeginDialogAt(caption, window->WorkPos, window->WorkSize);
 }
 
 int DialogButtons(const char* left, const char* right) {

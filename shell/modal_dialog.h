@@ -28,6 +28,9 @@ void EndModal(ModalDialog* dialog, int result);
 // area with the caption at its top; the menu-bar entries as buttons along the
 // bottom edge (DialogButtons returns 0 or 1 for the one clicked, else -1).
 void BeginDialogWindow(const char* caption);
+// The same over the whole window below the menu bar, for pages of wide text
+// (the debugger's).
+void BeginWideDialogWindow(const char* caption);
 int DialogButtons(const char* left, const char* right);  // right may be nullptr
 void EndDialogWindow();
 
