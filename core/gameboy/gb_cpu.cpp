@@ -487,7 +487,7 @@ debug_step: {
     }
     OP(0xE0) {  // LDH (n),A
       const uint8_t n = FetchImmediate(r);
-      GbWriteByte(static_cast<uint16_t>(0xFF00 | n), r.a);
+      GbWriteHighByte(static_cast<uint16_t>(0xFF00 | n), r.a);
       if (n == 0xFF) DispatchInSlice(r);
       NEXT;
     }
@@ -495,7 +495,7 @@ debug_step: {
       const uint8_t n = FetchImmediate(r);
       // LY, which games poll most, without the call to the register page's
       // handler (it gives the same byte).
-      r.a = n == 0x44 ? gb.lcd.ly : GbReadByte(static_cast<uint16_t>(0xFF00 | n));
+      r.a = n == 0x44 ? gb.lcd.ly : GbReadHighByte(static_cast<uint16_t>(0xFF00 | n));
       if (n == 0x41 && PeekCodeByte(r, r.pc) == 0xE6) {
         // A loop that only spins on STAT: AND m, then a short JR back that
         // would be taken. End the slice on the AND.
@@ -509,10 +509,10 @@ debug_step: {
       NEXT;
     }
     OP(0xE2)  // LD (C),A
-      GbWriteByte(static_cast<uint16_t>(0xFF00 | r.c), r.a);
+      GbWriteHighByte(static_cast<uint16_t>(0xFF00 | r.c), r.a);
       if (r.c == 0xFF) DispatchInSlice(r);
       NEXT;
-    OP(0xF2) r.a = GbReadByte(static_cast<uint16_t>(0xFF00 | r.c)); NEXT;
+    OP(0xF2) r.a = GbReadHighByte(static_cast<uint16_t>(0xFF00 | r.c)); NEXT;
     OP(0xE3) {  // EX (SP),HL
       const uint16_t v = GbReadWord(r.sp);
       GbWriteWord(r.sp, Hl(r));
