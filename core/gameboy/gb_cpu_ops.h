@@ -317,7 +317,8 @@ GB_ALWAYS_INLINE uint8_t* CbRegister(const Regs& r, uint8_t op) {
   return reinterpret_cast<uint8_t*>(&gb.cpu) + kCbRegisterOffset[op & 7];
 }
 
-// One CB-prefixed instruction; returns its cost.
+// One CB-prefixed instruction, any of the 256; returns its cost. The run
+// loop takes the (HL) forms here and the others in bodies of their own.
 GB_ALWAYS_INLINE int ExecuteCb(Regs& r, uint8_t op) {
   const int code = op & 7;
   const int bit = (op >> 3) & 7;
