@@ -117,6 +117,15 @@ struct MemoryRegion {
   uint32_t address = 0;
   MemoryKind kind = MemoryKind::WorkRam;
 };
+// Blocks of the video chips after the others, at these addresses for the
+// debugger's viewers. The Sega VDP block is a copy made when the regions are
+// asked for and after every frame (the chip keeps what its registers mean,
+// not the bytes written): registers 0-10 as rebuilt from that, then the status byte as the
+// next read gives it, the line counter, the line interrupt's pending flag
+// (0 or 1) and the line being run (low byte, high byte).
+constexpr uint32_t kSegaColourRamRegion = 0x24000, kSegaVdpRegion = 0x24040;
+constexpr size_t kSegaVdpRegionBytes = 16;
+constexpr uint32_t kGbVramBank1Region = 0x40000, kGbPaletteRamRegion = 0x42000;
 
 struct PictureSize {
   int32_t width = 160;

@@ -114,5 +114,10 @@ std::vector<MemoryRegion> GbMemoryRegions() {
   if (cartBytes > 0x2000)
     regions.push_back({"Cartridge RAM banks 1 on", gb.cartRam + 0x2000, cartBytes - 0x2000, 0x16000,
                        MemoryKind::CartridgeRam});
+  if (colour) {
+    regions.push_back({"Video RAM bank 1", gb.vramBanks + 0x2000, 0x2000, kGbVramBank1Region, MemoryKind::VideoRam});
+    regions.push_back({"Colour palettes", gb.paletteRgb15, sizeof gb.paletteRgb15, kGbPaletteRamRegion,
+                       MemoryKind::Registers});
+  }
   return regions;
 }

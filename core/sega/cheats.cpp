@@ -70,6 +70,33 @@ void SegaForgetCheats() {
   replaced.clear();
 }
 
+namespace {
+
+// The VDP's registers rebuilt from the fields they set, and its counters.
+uint8_t vdpBlock[kSegaVdpRegionBytes];
+
+}  // namespace
+
+void SegaRefreshVdpCopy() {
+  const VdpState& v = sega.vdp;
+  uint8_t* r = vdpBlock;
+  r[0] = static_cast<uint8_t>(v.vScrollLock | v.hScrollLock | v.leftColumnBlank | v.lineIrqEnable | v.spriteShift);
+  r[1] = static_cast<uint8_t>(v.displayEnable | v.frameIrqEnable | (v.spriteHeight == 16 ? 0x02 : 0) | v.spriteZoom);
+  r[2] = static_cast<uint8_t>(v.nameTableBase >> 10);
+  r[3] = r[4] = 0;
+  r[5] = static_cast<uint8_t>(v.spriteTableBase >> 7);
+  r[6] = static_cast<uint8_t>(v.spritePatternBase >> 11);
+  r[7] = static_cast<uint8_t>(v.backdropIndex - 16);
+  r[8] = static_cast<uint8_t>(sega.viewLeft - v.hScroll);
+  r[9] = static_cast<uint8_t>((v.vScroll - sega.viewTop + 224) % 224);
+  r[10] = static_cast<uint8_t>(v.lineCounterReload);
+  r[11] = static_cast<uint8_t>((v.framePending ? 0x80 : 0) | (v.spriteOverflow ? 0x40 : 0) | (v.spriteCollision ? 0x20 : 0));
+  r[12] = static_cast<uint8_t>(v.lineCounter);
+  r[13] = v.linePending ? 1 : 0;
+  r[14] = static_cast<uint8_t>(sega.currentLine);
+  r[15] = static_cast<uint8_t>(sega.currentLine >> 8);
+}
+
 std::vector<MemoryRegion> SegaMemoryRegions() {
   std::vector<MemoryRegion> regions;
   if (!SlotRom()) return regions;
@@ -79,5 +106,9 @@ std::vector<MemoryRegion> SegaMemoryRegions() {
   // What the processor does not see at once, above its address space.
   regions.push_back({"Cartridge RAM bank 1", sega.SmsMemory + kCartRamBank1, kCartRamBytes, 0x10000, MemoryKind::CartridgeRam});
   regions.push_back({"Video RAM", sega.videoMemory, 0x4000, 0x20000, MemoryKind::VideoRam});
+  regions.push_back({"Colour RAM", sega.videoMemory + kColourRamOffset, static_cast<size_t>(sega.gameGear ? 64 : 32),
+                     kSegaColourRamRegion, MemoryKind::Registers});
+  SegaRefreshVdpCopy();
+  regions.push_back({"VDP registers (a copy)", vdpBlock, kSegaVdpRegionBytes, kSegaVdpRegion, MemoryKind::Registers});
   return regions;
 }

@@ -16,3 +16,6 @@ void SegaApplyCheatWrites();
 // A new image (or none): the patches belong to the one before.
 void SegaForgetCheats();
 std::vector<MemoryRegion> SegaMemoryRegions();
+// The regions' copy of the VDP registers made afresh (after every frame, so
+// that a front end holding the regions sees the last frame's).
+void SegaRefreshVdpCopy();

@@ -71,6 +71,7 @@ void RunFrame(uint32_t pad, const PictureBuffer& picture, const SoundSink& sound
   }
   VdpSetPicture(nullptr, 0);
   SegaApplyCheatWrites();
+  SegaRefreshVdpCopy();
 }
 
 void SaveState(std::vector<uint8_t>* state) { SegaStateToBytes(state); }

@@ -3,7 +3,8 @@
 # cartridge, F10 opens it, B sets a breakpoint on the line under the cursor,
 # C lets the game go on until the breakpoint stops it and the window opens
 # again; T shows the tiles, V the map and the sprites, L lets them follow the game; the console line runs a command; Escape
-# closes the window with the game held at the stop until C. With TAVRIX_SHOTS=FOLDER the screenshots are kept there. Run as: xvfb-run -a bash debugger.sh path/to/tavrix
+# closes the window with the game held at the stop until C. Then the Game
+# Gear demo: F10, and the VDP's viewers one after the other. With TAVRIX_SHOTS=FOLDER the screenshots are kept there. Run as: xvfb-run -a bash debugger.sh path/to/tavrix
 set -u
 
 e2e_name=debugger.sh
@@ -131,5 +132,52 @@ sleep 0.5
 xdotool key c
 sleep 0.5
 kill -0 "$pid" 2> /dev/null || fail "tavrix ended"
+
+# A Game Gear session: F10 pauses into the debugger, T shows the VDP's
+# tiles (P: in the sprites' palette), V goes on to the name table with the
+# picture's window drawn in red, the sprites, colour RAM and the registers.
+kill "$pid" 2> /dev/null
+wait "$pid" 2> /dev/null
+gg_image=$(find "$XDG_DATA_HOME" -name '*.gg' | head -1)
+[ -n "$gg_image" ] || fail "the Game Gear demo cartridge was not written"
+cp "$gg_image" "$work/demo.gg"
+"$tavrix" "$work/demo.gg" > "$work/tavrix-gg.log" 2>&1 &
+pid=$!
+window=$(timeout 60 xdotool search --sync --name 'demo' 2> /dev/null | head -1)  # named after its file
+[ -n "$window" ] || fail "no Game Gear window appeared"
+xdotool windowfocus --sync "$window" 2> /dev/null || xdotool windowfocus "$window"
+sleep 2
+wait_for 30 opened || fail "F10 did not open the debugger on the Game Gear"
+shoot gg_debugger
+previous=gg_debugger
+for step in "t gg_tiles" "p gg_tiles_sprite_palette" "v gg_name_table" "v gg_sprites" "v gg_palettes" \
+            "v gg_registers"; do
+  set -- $step
+  xdotool key "$1"
+  sleep 0.5
+  shoot "$2"
+  cmp -s "$work/shots/$2.xwd" "$work/shots/$previous.xwd" && fail "${1^^} did not change the viewer for $2"
+  previous=$2
+done
+# At least N pixels of a screenshot near a colour.
+count_colour() {
+  python3 -c '
+import sys
+sys.path.insert(0, sys.argv[1])
+import window_shot
+width, height, pixel = window_shot.read_xwd(sys.argv[2])
+want = [int(v) for v in sys.argv[3:6]]
+near = sum(1 for y in range(height) for x in range(width)
+           if all(abs(pixel(x, y)[i] - want[i]) < 24 for i in range(3)))
+sys.exit(0 if near >= int(sys.argv[6]) else 1)' "$here" "$work/shots/$1.xwd" "$2" "$3" "$4" "$5"
+}
+# The picture's window on the name table: its red edge is drawn. The demo's
+# colour RAM red (0x32E: 238, 34, 51) in the tiles and among the palettes.
+count_colour gg_name_table 255 64 64 300 || fail "the name table shows no picture window"
+count_colour gg_tiles 238 34 51 20 || fail "the tiles are not in the colour RAM's colours"
+count_colour gg_palettes 238 34 51 150 || fail "the palettes do not show colour RAM's red"
+xdotool key t c
+sleep 0.5
+kill -0 "$pid" 2> /dev/null || fail "tavrix ended on the Game Gear"
 if [ -n "${TAVRIX_SHOTS:-}" ]; then mkdir -p "$TAVRIX_SHOTS" && cp "$work"/shots/*.png "$TAVRIX_SHOTS/"; fi
 echo "debugger.sh: passed"

@@ -13,54 +13,12 @@
 # naming the drop sender built beside the tests).
 set -u
 
-tavrix=$(realpath "${1:?usage: desktop.sh path/to/tavrix}")
-here=$(cd "$(dirname "$0")" && pwd)
-shot="$here/window_shot.py"
-
-if ! command -v xdotool > /dev/null; then
-  echo "desktop.sh: xdotool is not installed; skipping the desktop test"
-  exit 0
-fi
-if [ -z "${DISPLAY:-}" ]; then
-  echo "desktop.sh: no X display (xvfb-run is missing?); skipping the desktop test"
-  exit 0
-fi
-for tool in xwd python3 openbox xdg-user-dir; do
-  command -v "$tool" > /dev/null || { echo "desktop.sh: FAIL: $tool is missing (run scripts/setup.sh)" >&2; exit 1; }
-done
+e2e_name=desktop.sh
+e2e_work=tavrixdesk
+e2e_tools="openbox xdg-user-dir"
+source "$(dirname "$0")/window_setup.sh"
 drop=${TAVRIX_XDND_DROP:-}
-[ -x "$drop" ] || { echo "desktop.sh: FAIL: the drop sender is not built (TAVRIX_XDND_DROP)" >&2; exit 1; }
-
-work=$(mktemp -d /tmp/tavrixdeskXXXXXX)
-pid=""
-wm=""
-cleanup() {
-  if [ -n "$pid" ] && kill -0 "$pid" 2> /dev/null; then kill "$pid" 2> /dev/null; wait "$pid" 2> /dev/null; fi
-  if [ -n "$wm" ]; then kill "$wm" 2> /dev/null; wait "$wm" 2> /dev/null; fi
-  if [ "${KEEP_E2E:-}" = "" ]; then rm -rf "$work"; else echo "desktop.sh: kept $work"; fi
-}
-trap cleanup EXIT
-
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR" "$work/shots"
-chmod 700 "$XDG_RUNTIME_DIR"
-export SDL_AUDIODRIVER=dummy
-
-fail() {
-  echo "desktop.sh: FAIL: $*" >&2
-  for log in "$work"/*.log; do [ -f "$log" ] && sed "s/^/  $(basename "$log"): /" "$log" >&2; done
-  exit 1
-}
-
-wait_for() {
-  local seconds=$1
-  shift
-  local deadline=$((SECONDS + seconds))
-  while ! "$@"; do
-    [ $SECONDS -ge $deadline ] && return 1
-    sleep 0.2
-  done
-}
+[ -x "$drop" ] || fail "the drop sender is not built (TAVRIX_XDND_DROP)"
 
 # The window manager that makes full screen possible.
 openbox --sm-disable > "$work/openbox.log" 2>&1 &

@@ -16,15 +16,6 @@ demo_image=$(find "$XDG_DATA_HOME" -name '*.gb' | head -1)
 [ -n "$demo_image" ] || fail "the demo cartridge was not written"
 cp "$demo_image" "$work/demo.gb"
 
-wait_for() {
-  local seconds=$1
-  shift
-  local deadline=$((SECONDS + seconds))
-  while ! "$@"; do
-    [ $SECONDS -ge $deadline ] && return 1
-    sleep 0.2
-  done
-}
 window=""
 take_shot() { xwd -id "$window" -silent -out "$work/shots/now.xwd" 2> /dev/null; }
 screen_is() {

@@ -14,16 +14,6 @@ e2e_tools="openbox"
 e2e_undo() { xdotool keyup BackSpace Right 2> /dev/null; }
 source "$(dirname "$0")/window_setup.sh"
 
-wait_for() {
-  local seconds=$1
-  shift
-  local deadline=$((SECONDS + seconds))
-  while ! "$@"; do
-    [ $SECONDS -ge $deadline ] && return 1
-    sleep 0.2
-  done
-}
-
 openbox --sm-disable > "$work/openbox.log" 2>&1 &
 wm=$!
 sleep 0.5

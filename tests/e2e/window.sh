@@ -5,44 +5,11 @@
 # window's screenshots. Run as: xvfb-run -a bash window.sh path/to/tavrix
 set -u
 
-tavrix=$(realpath "${1:?usage: window.sh path/to/tavrix}")
-here=$(cd "$(dirname "$0")" && pwd)
-shot="$here/window_shot.py"
-
-# Without xdotool or an X server there is nothing to drive: skip. The
-# screenshot tools come with scripts/setup.sh; missing, they fail the test.
-if ! command -v xdotool > /dev/null; then
-  echo "window.sh: xdotool is not installed; skipping the window test"
-  exit 0
-fi
-if [ -z "${DISPLAY:-}" ]; then
-  echo "window.sh: no X display (xvfb-run is missing?); skipping the window test"
-  exit 0
-fi
-for tool in xwd python3; do
-  command -v "$tool" > /dev/null || { echo "window.sh: FAIL: $tool is missing (run scripts/setup.sh)" >&2; exit 1; }
-done
-
+e2e_name=window.sh
 # Letters and digits only: the file browser is walked by typing names.
-work=$(mktemp -d /tmp/tavrixe2eXXXXXX)
+e2e_work=tavrixe2e
+source "$(dirname "$0")/window_setup.sh"
 work_name=$(basename "$work")
-pid=""
-cleanup() {
-  if [ -n "$pid" ] && kill -0 "$pid" 2> /dev/null; then kill "$pid" 2> /dev/null; wait "$pid" 2> /dev/null; fi
-  if [ "${KEEP_E2E:-}" = "" ]; then rm -rf "$work"; else echo "window.sh: kept $work"; fi
-}
-trap cleanup EXIT
-
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR" "$work/shots"
-chmod 700 "$XDG_RUNTIME_DIR"
-export SDL_AUDIODRIVER=dummy
-
-fail() {
-  echo "window.sh: FAIL: $*" >&2
-  [ -f "$work/tavrix.log" ] && sed 's/^/  tavrix: /' "$work/tavrix.log" >&2
-  exit 1
-}
 
 # The fixture folder: the demo cartridge (as the headless program writes
 # it), a file the filter must leave out and a sub-folder.
@@ -53,17 +20,6 @@ mkdir -p "$work/roms/extra"
 cp "$demo_image" "$work/roms/demo.gb"
 cp "$demo_image" "$work/roms/notlisted.txt"
 rm -rf "$XDG_DATA_HOME/tavrix/SAVED_GAMES"
-
-# Waits up to the given seconds for a condition (a shell command).
-wait_for() {
-  local seconds=$1
-  shift
-  local deadline=$((SECONDS + seconds))
-  while ! "$@"; do
-    [ $SECONDS -ge $deadline ] && return 1
-    sleep 0.2
-  done
-}
 
 window=""
 take_shot() { xwd -id "$window" -silent -out "$work/shots/now.xwd" 2> /dev/null; }

@@ -4,7 +4,8 @@
 # the test without xdotool or an X display, fails it when a tool the set-up
 # installs is missing, and gives the test: $tavrix (the program, from $1),
 # $here, $shot, a work folder $work with its own home and XDG folders,
-# $pid and $wm (the program and a window manager, ended on exit) and fail.
+# $pid and $wm (the program and a window manager, ended on exit), fail and
+# wait_for.
 # A test that has more to undo on exit defines e2e_undo before it.
 
 tavrix=$(realpath "${1:?usage: $e2e_name path/to/tavrix}")
@@ -44,4 +45,15 @@ fail() {
   echo "$e2e_name: FAIL: $*" >&2
   for log in "$work"/*.log; do [ -f "$log" ] && sed "s/^/  $(basename "$log"): /" "$log" >&2; done
   exit 1
+}
+
+# Waits up to the given seconds for a condition (a shell command).
+wait_for() {
+  local seconds=$1
+  shift
+  local deadline=$((SECONDS + seconds))
+  while ! "$@"; do
+    [ $SECONDS -ge $deadline ] && return 1
+    sleep 0.2
+  done
 }
