@@ -306,8 +306,8 @@ GB_ALWAYS_INLINE uint8_t ShiftFlags(uint8_t f, uint8_t result, bool carry) {
 }
 
 // The register a CB instruction works on (low three bits of its second
-// byte, not 6) as its byte in gb.cpu; A is put there first, and the caller
-// takes it back after a write.
+// byte, not 6) as its byte in gb.cpu. A is put there first; a body that
+// writes A sets the run loop's copy as well.
 inline constexpr uint8_t kCbRegisterOffset[8] = {
     offsetof(GbCpuState, b), offsetof(GbCpuState, c), offsetof(GbCpuState, d), offsetof(GbCpuState, e),
     offsetof(GbCpuState, h), offsetof(GbCpuState, l), 0, offsetof(GbCpuState, a)};

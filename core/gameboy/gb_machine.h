@@ -170,6 +170,7 @@ GB_ALWAYS_INLINE void GbWriteByte(uint16_t addr, uint8_t value) {
   }
   gb.pageBase[addr >> 12][addr] = value;
 }
+
 // The same for the page at 0xF000 (I/O registers and high RAM), whose
 // bytes mostly have handlers: the LDH forms call them in line.
 GB_ALWAYS_INLINE uint8_t GbReadHighByte(uint16_t addr) {
