@@ -216,6 +216,20 @@ void RunSlice(int32_t cycles) {
 #undef GB_DEBUG_64
 #undef GB_DEBUG_16
   static const void* const* const kOps = kDebug ? kDebugOps : kPlainOps;
+  // The CB group's bodies by the second byte: (HL) forms (low three bits 6)
+  // to cb_hl, the others by operation.
+#define GB_CB_ROW(body) &&cb_##body, &&cb_##body, &&cb_##body, &&cb_##body, &&cb_##body, &&cb_##body, \
+      &&cb_hl, &&cb_##body
+#define GB_CB_ROWS8(body) GB_CB_ROW(body), GB_CB_ROW(body), GB_CB_ROW(body), GB_CB_ROW(body), \
+      GB_CB_ROW(body), GB_CB_ROW(body), GB_CB_ROW(body), GB_CB_ROW(body)
+  static const void* const kCbBodies[256] = {
+      GB_CB_ROW(rlc), GB_CB_ROW(rrc), GB_CB_ROW(rl), GB_CB_ROW(rr),
+      GB_CB_ROW(sla), GB_CB_ROW(sra), GB_CB_ROW(swap), GB_CB_ROW(srl),
+      GB_CB_ROWS8(bit), GB_CB_ROWS8(res), GB_CB_ROWS8(set),
+  };
+#undef GB_CB_ROWS8
+#undef GB_CB_ROW
+  uint8_t cbOp = 0;  // the CB group's second byte
   NEXT;
 
 debug_step: {
@@ -420,15 +434,60 @@ debug_step: {
     GB_RST(0xC7) GB_RST(0xCF) GB_RST(0xD7) GB_RST(0xDF)
     GB_RST(0xE7) GB_RST(0xEF) GB_RST(0xF7) GB_RST(0xFF)
     OP(0xCB) {
-      const uint8_t second = FetchImmediate(r);
-      // One body for all 256: a copy for each byte would fill the
-      // instruction cache with code that a game runs only now and then.
-      r.budget -= ExecuteCb(r, second);
+      // Twelve bodies for the 256: one per operation on a register, found
+      // by its byte in gb.cpu, and one for every (HL) form. A copy for each
+      // byte would fill the instruction cache with code a game runs only
+      // now and then; one body for all would dispatch on the byte twice or
+      // three times over, each a branch the processor cannot foresee.
+      cbOp = FetchImmediate(r);
+      goto* kCbBodies[cbOp];
+    }
+    cb_hl: r.budget -= ExecuteCb(r, cbOp); NEXT;
+#define GB_CB_SHIFT(name, result, carryOut)                        \
+    cb_##name: {                                                   \
+      uint8_t* const reg = CbRegister(r, cbOp);                    \
+      const unsigned v = *reg;                                     \
+      const uint8_t res = static_cast<uint8_t>(result);            \
+      r.f = ShiftFlags(r.f, res, carryOut);                        \
+      *reg = res;                                                  \
+      if ((cbOp & 7) == 7) r.a = res;                              \
+      r.budget -= 8;                                               \
+      NEXT;                                                        \
+    }
+    GB_CB_SHIFT(rlc, v << 1 | v >> 7, v & 0x80)
+    GB_CB_SHIFT(rrc, v >> 1 | v << 7, v & 1)
+    GB_CB_SHIFT(rl, v << 1 | (Flag(r, kFlagC) ? 1 : 0), v & 0x80)
+    GB_CB_SHIFT(rr, v >> 1 | (Flag(r, kFlagC) ? 0x80 : 0), v & 1)
+    GB_CB_SHIFT(sla, v << 1, v & 0x80)
+    GB_CB_SHIFT(sra, v >> 1 | (v & 0x80), v & 1)
+    GB_CB_SHIFT(swap, SwapTable[v], false)
+    GB_CB_SHIFT(srl, v >> 1, v & 1)
+#undef GB_CB_SHIFT
+    cb_bit: {  // Z when the bit is 0, N = 0, H = 1, C kept
+      const unsigned v = *CbRegister(r, cbOp);
+      r.f = static_cast<uint8_t>((r.f & 0x1F) | kFlagH | ((v >> ((cbOp >> 3) & 7)) & 1 ? 0 : kFlagZ));
+      r.budget -= 8;
+      NEXT;
+    }
+    cb_res: {
+      uint8_t* const reg = CbRegister(r, cbOp);
+      const uint8_t res = static_cast<uint8_t>(*reg & ~(1u << ((cbOp >> 3) & 7)));
+      *reg = res;
+      if ((cbOp & 7) == 7) r.a = res;
+      r.budget -= 8;
+      NEXT;
+    }
+    cb_set: {
+      uint8_t* const reg = CbRegister(r, cbOp);
+      const uint8_t res = static_cast<uint8_t>(*reg | 1u << ((cbOp >> 3) & 7));
+      *reg = res;
+      if ((cbOp & 7) == 7) r.a = res;
+      r.budget -= 8;
       NEXT;
     }
     OP(0xE0) {  // LDH (n),A
       const uint8_t n = FetchImmediate(r);
-      GbWriteByte(static_cast<uint16_t>(0xFF00 | n), r.a);
+      GbWriteHighByte(static_cast<uint16_t>(0xFF00 | n), r.a);
       if (n == 0xFF) DispatchInSlice(r);
       NEXT;
     }
@@ -436,7 +495,7 @@ debug_step: {
       const uint8_t n = FetchImmediate(r);
       // LY, which games poll most, without the call to the register page's
       // handler (it gives the same byte).
-      r.a = n == 0x44 ? gb.lcd.ly : GbReadByte(static_cast<uint16_t>(0xFF00 | n));
+      r.a = n == 0x44 ? gb.lcd.ly : GbReadHighByte(static_cast<uint16_t>(0xFF00 | n));
       if (n == 0x41 && PeekCodeByte(r, r.pc) == 0xE6) {
         // A loop that only spins on STAT: AND m, then a short JR back that
         // would be taken. End the slice on the AND.
@@ -450,10 +509,10 @@ debug_step: {
       NEXT;
     }
     OP(0xE2)  // LD (C),A
-      GbWriteByte(static_cast<uint16_t>(0xFF00 | r.c), r.a);
+      GbWriteHighByte(static_cast<uint16_t>(0xFF00 | r.c), r.a);
       if (r.c == 0xFF) DispatchInSlice(r);
       NEXT;
-    OP(0xF2) r.a = GbReadByte(static_cast<uint16_t>(0xFF00 | r.c)); NEXT;
+    OP(0xF2) r.a = GbReadHighByte(static_cast<uint16_t>(0xFF00 | r.c)); NEXT;
     OP(0xE3) {  // EX (SP),HL
       const uint16_t v = GbReadWord(r.sp);
       GbWriteWord(r.sp, Hl(r));

@@ -5,6 +5,7 @@
 // registers (a helper left out of line would take their address).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/gameboy/gb_cpu.h"
@@ -304,7 +305,20 @@ GB_ALWAYS_INLINE uint8_t ShiftFlags(uint8_t f, uint8_t result, bool carry) {
   return static_cast<uint8_t>((f & 0x0F) | (result == 0 ? kFlagZ : 0) | (carry ? kFlagC : 0));
 }
 
-// One CB-prefixed instruction; returns its cost.
+// The register a CB instruction works on (low three bits of its second
+// byte, not 6) as its byte in gb.cpu. A is put there first; a body that
+// writes A sets the run loop's copy as well.
+inline constexpr uint8_t kCbRegisterOffset[8] = {
+    offsetof(GbCpuState, b), offsetof(GbCpuState, c), offsetof(GbCpuState, d), offsetof(GbCpuState, e),
+    offsetof(GbCpuState, h), offsetof(GbCpuState, l), 0, offsetof(GbCpuState, a)};
+
+GB_ALWAYS_INLINE uint8_t* CbRegister(const Regs& r, uint8_t op) {
+  gb.cpu.a = r.a;
+  return reinterpret_cast<uint8_t*>(&gb.cpu) + kCbRegisterOffset[op & 7];
+}
+
+// One CB-prefixed instruction, any of the 256; returns its cost. The run
+// loop takes the (HL) forms here and the others in bodies of their own.
 GB_ALWAYS_INLINE int ExecuteCb(Regs& r, uint8_t op) {
   const int code = op & 7;
   const int bit = (op >> 3) & 7;

@@ -152,9 +152,8 @@ inline int32_t GbStartBankingMode() { return gb.cart.mbcType == 6 ? 1 : 0; }
 // read or written since the debugger last heard: address | kGbHitWrite or
 // kGbHitRead; 0: none. The debugger hears of it before the next
 // instruction: the hook the run loop calls then is swapped for one that
-// tells of the hit first (gbHitHook), so the access is two stores, no call
-// that would make the run loop put its registers away, and the loop tests
-// nothing more per instruction.
+// tells of the hit first (gbHitHook), so the access adds two stores to the
+// out-of-line path below and the loop tests nothing more per instruction.
 struct DebugHook;
 extern const DebugHook* gbDebugHook;
 extern const DebugHook* const gbHitHook;
@@ -167,25 +166,46 @@ GB_ALWAYS_INLINE void GbNoteWatched(uint16_t addr, uint32_t kind) {
   }
 }
 
+// A byte whose flags send it past plain memory (a watch or a handler), out
+// of line: in the run loop each access is then a test and a jump, and the
+// call with its saved registers sits apart from the loop's hot code.
+[[gnu::noinline]] GB_COLD uint8_t GbReadSpecial(uint16_t addr);
+[[gnu::noinline]] GB_COLD void GbWriteSpecial(uint16_t addr, uint8_t value);
+
 GB_ALWAYS_INLINE uint8_t GbReadByte(uint16_t addr) {
-  const uint8_t flags = gb.handlerFlags[addr];
-  if (flags & 6) {
-    if (flags & 4) [[unlikely]] GbNoteWatched(addr, kGbHitRead);
-    if (flags & 2) return gb.pageHandlers[addr >> 12].read(addr);
-  }
+  if (gb.handlerFlags[addr] & 6) [[unlikely]] return GbReadSpecial(addr);
   return gb.pageBase[addr >> 12][addr];
 }
 
 GB_ALWAYS_INLINE void GbWriteByte(uint16_t addr, uint8_t value) {
+  if (gb.handlerFlags[addr] != 0) [[unlikely]] {
+    GbWriteSpecial(addr, value);
+    return;
+  }
+  gb.pageBase[addr >> 12][addr] = value;
+}
+
+// The same for the page at 0xF000 (I/O registers and high RAM), whose
+// bytes mostly have handlers: the LDH forms call them in line.
+GB_ALWAYS_INLINE uint8_t GbReadHighByte(uint16_t addr) {
+  const uint8_t flags = gb.handlerFlags[addr];
+  if (flags & 6) {
+    if (flags & 4) [[unlikely]] GbNoteWatched(addr, kGbHitRead);
+    if (flags & 2) return gb.pageHandlers[0xF].read(addr);
+  }
+  return gb.pageBase[0xF][addr];
+}
+
+GB_ALWAYS_INLINE void GbWriteHighByte(uint16_t addr, uint8_t value) {
   const uint8_t flags = gb.handlerFlags[addr];
   if (flags != 0) {
     if (flags & 8) [[unlikely]] GbNoteWatched(addr, kGbHitWrite);
     if (flags & 1) {
-      gb.pageHandlers[addr >> 12].write(addr, value);
+      gb.pageHandlers[0xF].write(addr, value);
       return;
     }
   }
-  gb.pageBase[addr >> 12][addr] = value;
+  gb.pageBase[0xF][addr] = value;
 }
 
 // ---- The machine's life -------------------------------------------------------

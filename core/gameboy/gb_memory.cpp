@@ -203,3 +203,20 @@ void CopyBytes(uint8_t* dst, const uint8_t* src, size_t n) {
   }
   for (; i < n; ++i) dst[i] = src[i];
 }
+
+uint8_t GbReadSpecial(uint16_t addr) {
+  const uint8_t flags = gb.handlerFlags[addr];
+  if (flags & 4) GbNoteWatched(addr, kGbHitRead);
+  if (flags & 2) return gb.pageHandlers[addr >> 12].read(addr);
+  return gb.pageBase[addr >> 12][addr];
+}
+
+void GbWriteSpecial(uint16_t addr, uint8_t value) {
+  const uint8_t flags = gb.handlerFlags[addr];
+  if (flags & 8) GbNoteWatched(addr, kGbHitWrite);
+  if (flags & 1) {
+    gb.pageHandlers[addr >> 12].write(addr, value);
+    return;
+  }
+  gb.pageBase[addr >> 12][addr] = value;
+}

@@ -85,7 +85,15 @@ inline uint8_t TakeInterrupt(uint16_t& pc) {
 inline uint16_t Word(const uint8_t* p) { return Z80Operand16(p + 1); }
 
 inline uint16_t JumpRelative(const uint8_t* p, uint16_t pc) {
-  return static_cast<uint16_t>(pc + 1 + static_cast<int8_t>(p[1]));
+  int32_t offset = static_cast<int8_t>(p[1]);
+#if defined(__x86_64__) || defined(__i386__)
+  // Sign-extended to the full register: left to itself the compiler extends
+  // to 16 bits only, and that partial write waits on whatever last wrote the
+  // register - the previous opcode's cycle-table load - which puts two loads
+  // on every jump's path to its next fetch.
+  asm("" : "+r"(offset));
+#endif
+  return static_cast<uint16_t>(pc + 1 + offset);
 }
 
 // The correction is chosen from A as it stands: 0x06 for a low digit above
