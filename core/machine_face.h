@@ -29,10 +29,22 @@ using ByteSink = void (*)(uint8_t byte);
 // portAccess: the same for a watched I/O port (the Sega machines). access: a watched byte
 // was read or written by the instruction now running, or by the one just
 // done (told before the next one starts).
+//
+// A debugger that mostly lets the game run says so with the optional fields
+// at the end, and the run loop then calls beforeInstruction only where
+// there is something to look at: at an address marked in `stopsAt`, or at
+// every instruction while *lookAtEvery is true (stepping, a trace, a watch
+// hit waiting; stopsAt is read only while it is false). Both nullptr:
+// every instruction. Before each access or
+// portAccess call the machine writes to *accessBy the address of the
+// instruction that made the access (nullptr: not told).
 struct DebugHook {
   bool (*beforeInstruction)(uint16_t pc);
   void (*access)(uint16_t address, bool write);
   void (*portAccess)(uint8_t port, bool write);
+  const bool* stopsAt = nullptr;      // 65536 entries, the caller's to keep while set
+  const bool* lookAtEvery = nullptr;  // may change from inside any of the calls
+  uint16_t* accessBy = nullptr;
 };
 
 // Kinds of watch on a byte (MachineFace::setWatches).

@@ -89,6 +89,8 @@ struct State {
   // watch hit waiting.
   bool calm = false;
   bool quiet = false;
+  bool lookAtEvery = true;  // not quiet: the machine calls the hook before every instruction
+  bool hooked = false;      // the hook is on the machine
 };
 
 State state;
@@ -100,9 +102,19 @@ size_t RegisterIndex(const char* name) {
   return 0;
 }
 
+void SetQuiet(bool quiet) {
+  state.quiet = quiet;
+  state.lookAtEvery = !quiet;
+}
+
+void HookAsNeeded();
+
+// Running to a frame's end looks at no more than running on.
 void UpdateQuiet() {
-  state.calm = state.mode == Mode::Run && !state.session.trace && !state.skipCurrent && state.started;
-  state.quiet = state.calm && !state.pendingWatch;
+  state.calm = (state.mode == Mode::Run || state.mode == Mode::Frame) && !state.session.trace &&
+               !state.skipCurrent && state.started;
+  SetQuiet(state.calm && !state.pendingWatch);
+  HookAsNeeded();
 }
 
 uint16_t Pc() { return static_cast<uint16_t>(state.session.face->readRegister(state.pcIndex)); }
@@ -479,7 +491,7 @@ void LookAtInstruction(uint16_t pc) {
       UpdateQuiet();
       return true;
     }
-    state.quiet = true;
+    SetQuiet(true);
     if (!state.breakAt[pc]) return false;
   }
   LookAtInstruction(pc);
@@ -502,8 +514,8 @@ void Pend(size_t index, uint16_t address, bool write, bool port) {
   state.pendingAddress = address;
   state.pendingWrite = write;
   state.pendingPort = port;
-  state.pendingPc = state.currentPc;
-  state.quiet = false;
+  state.pendingPc = state.currentPc;  // the machine has just told which instruction made the access
+  SetQuiet(false);
 }
 
 void Access(uint16_t address, bool write) {
@@ -524,7 +536,21 @@ void PortAccess(uint8_t port, bool write) {
   }
 }
 
-const DebugHook kHook = {BeforeInstruction, Access, PortAccess};
+const DebugHook kHook = {BeforeInstruction, Access, PortAccess, state.breakAt, &state.lookAtEvery, &state.currentPc};
+
+// Quiet with no point set, the debugger has nothing to look at: its hook
+// comes off, and the game runs as fast as without it until a command, a
+// step or the trace wants it again.
+void HookAsNeeded() {
+  bool wanted = state.active && state.mode != Mode::Quit;
+  if (wanted && state.quiet) {
+    wanted = false;
+    for (const Point& point : state.points) wanted |= point.enabled;
+  }
+  if (wanted == state.hooked) return;
+  state.hooked = wanted;
+  state.session.face->setDebugHook(wanted ? &kHook : nullptr);
+}
 
 }  // namespace
 
@@ -538,7 +564,8 @@ void DebuggerStart(const DebugSession& session) {
   state.mode = Mode::Run;
   state.skipCurrent = false;
   state.pendingWatch = 0;
-  state.calm = state.quiet = false;
+  state.calm = false;
+  SetQuiet(false);
   state.stopReason.clear();
   // With no script the commands come from a window between frames: the
   // next instruction is the current one.
@@ -547,6 +574,7 @@ void DebuggerStart(const DebugSession& session) {
   state.pcIndex = RegisterIndex("PC");
   state.spIndex = RegisterIndex("SP");
   RebuildTables();
+  state.hooked = true;
   session.face->setDebugHook(&kHook);
 }
 
@@ -573,6 +601,7 @@ void DebuggerFrameEnded() {
 void DebuggerStop() {
   if (!state.active) return;
   state.active = false;
+  state.hooked = false;
   state.session.face->setDebugHook(nullptr);
   state.session.face->setWatches(nullptr);
   state.session.face->setPortWatches(nullptr);

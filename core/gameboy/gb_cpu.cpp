@@ -235,14 +235,20 @@ void RunSlice(int32_t cycles) {
 debug_step: {
     // The opcode has been fetched and pc moved past it; the hook sees the
     // state before the instruction and may change it.
+    // Only where the hook has something to look at is it called: the
+    // registers are stored for it and read back.
     const uint16_t at = static_cast<uint16_t>(r.pc - 1);
-    if (gbDebugHook && !gb.cpu.halted) {  // a halted processor repeats its HALT: no instruction
-      gb.cpu.a = r.a, gb.cpu.f = r.f, gb.cpu.sp = r.sp, gb.cpu.pc = at;
-      if (gbDebugHook->beforeInstruction(at)) {
-        r.a = gb.cpu.a, r.f = gb.cpu.f, r.sp = gb.cpu.sp;
-        r.pc = static_cast<uint16_t>(gb.cpu.pc + 1);
-        SetFetchBase(r, gb.cpu.pc);
+    const DebugHook* const hook = gbDebugHook;
+    if (hook && !gb.cpu.halted) {  // a halted processor repeats its HALT: no instruction
+      if (!hook->lookAtEvery || *hook->lookAtEvery || hook->stopsAt[at]) [[unlikely]] {
+        gb.cpu.a = r.a, gb.cpu.f = r.f, gb.cpu.sp = r.sp, gb.cpu.pc = at;
+        if (hook->beforeInstruction(at)) {
+          r.a = gb.cpu.a, r.f = gb.cpu.f, r.sp = gb.cpu.sp;
+          r.pc = static_cast<uint16_t>(gb.cpu.pc + 1);
+          SetFetchBase(r, gb.cpu.pc);
+        }
       }
+      gbDebugAt = static_cast<uint16_t>(r.pc - 1);
     }
     const uint8_t op = FetchByte(r, static_cast<uint16_t>(r.pc - 1));
     if (op == 0xF0 && gbFixedLy >= 0 && PeekCodeByte(r, r.pc) == 0x44) {

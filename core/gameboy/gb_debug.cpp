@@ -8,6 +8,7 @@
 
 const DebugHook* gbDebugHook = nullptr;
 int gbFixedLy = -1;
+uint16_t gbDebugAt = 0;
 
 namespace {
 
@@ -40,11 +41,15 @@ bool TellHitThenLook(uint16_t pc) {
   gbWatchHit = 0;
   gbDebugHook = debuggerHook;
   if (!debuggerHook) return false;
-  if (hit && debuggerHook->access) debuggerHook->access(static_cast<uint16_t>(hit), hit & kGbHitWrite);
+  if (hit && debuggerHook->access) {
+    if (debuggerHook->accessBy) *debuggerHook->accessBy = gbDebugAt;  // the run loop moves it on after this call
+    debuggerHook->access(static_cast<uint16_t>(hit), hit & kGbHitWrite);
+  }
   return debuggerHook->beforeInstruction(pc);
 }
 
-const DebugHook kHitHook = {TellHitThenLook, nullptr, nullptr};
+constexpr bool kAlways = true;
+const DebugHook kHitHook = {TellHitThenLook, nullptr, nullptr, nullptr, &kAlways, nullptr};
 
 }  // namespace
 

@@ -17,6 +17,9 @@ constexpr uint8_t kGbWriteWatched = 0x08;
 // nullptr: no hook. The run loop looks at these once per slice.
 extern const DebugHook* gbDebugHook;
 extern int gbFixedLy;  // -1: LY reads as the LCD has it
+// The instruction the hooked run loop runs now (or ran last): the one a
+// watched access is told of.
+extern uint16_t gbDebugAt;
 
 void GbSetDebugHook(const DebugHook* hook);
 void GbSetWatches(const uint8_t* kinds);

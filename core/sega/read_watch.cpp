@@ -111,7 +111,7 @@ void SegaLookAtReads(uint16_t pc) {
       else if ((op & 0xC7) == 0xC0 && ConditionHolds((op >> 3) & 7)) find.Word(z.SP);  // RET cc
       break;
   }
-  if (find.found && segaDebugHook && segaDebugHook->access) segaDebugHook->access(find.address, false);
+  if (find.found) SegaTellAccess(find.address, false);
 }
 
 void SegaFinishBlockReads() {
@@ -123,7 +123,7 @@ void SegaFinishBlockReads() {
   const uint16_t rounds = static_cast<uint16_t>((sega.z80.HL - block.start) * block.step);
   for (uint32_t i = 0; i < rounds && !find.found; ++i)
     find.Byte(static_cast<uint16_t>(block.start + static_cast<int32_t>(i) * block.step));
-  if (find.found && segaDebugHook && segaDebugHook->access) segaDebugHook->access(find.address, false);
+  if (find.found) SegaTellAccess(find.address, false);
 }
 
 void SegaForgetBlockReads() { block.pending = false; }

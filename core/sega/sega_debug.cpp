@@ -14,6 +14,7 @@
 const DebugHook* segaDebugHook = nullptr;
 const uint8_t* segaWatchKinds = nullptr;
 bool segaWatchedPage[64] = {};
+uint16_t segaDebugAt = 0;
 
 namespace {
 
@@ -72,8 +73,10 @@ Z80PortWriteFn unwatchedPortWrite = nullptr;
 
 void TellPort(uint8_t port, bool write) {
   if (portWatchKinds && (portWatchKinds[port] & (write ? kWatchWrite : kWatchRead)) && segaDebugHook &&
-      segaDebugHook->portAccess)
+      segaDebugHook->portAccess) {
+    if (segaDebugHook->accessBy) *segaDebugHook->accessBy = segaDebugAt;
     segaDebugHook->portAccess(port, write);
+  }
 }
 
 uint8_t WatchedPortRead(uint8_t port) {
@@ -104,8 +107,13 @@ void SegaSetPortWatches(const uint8_t* kinds) {
 }
 
 void SegaWatchedWrite(uint16_t address) {
-  if (segaWatchKinds && (segaWatchKinds[address] & kWatchWrite) && segaDebugHook && segaDebugHook->access)
-    segaDebugHook->access(address, true);
+  if (segaWatchKinds && (segaWatchKinds[address] & kWatchWrite)) SegaTellAccess(address, true);
+}
+
+void SegaTellAccess(uint16_t address, bool write) {
+  if (!segaDebugHook || !segaDebugHook->access) return;
+  if (segaDebugHook->accessBy) *segaDebugHook->accessBy = segaDebugAt;
+  segaDebugHook->access(address, write);
 }
 
 size_t SegaRegisterCount() { return kRegisterCount; }

@@ -16,6 +16,9 @@ extern const DebugHook* segaDebugHook;
 // that hold a watched write.
 extern const uint8_t* segaWatchKinds;
 extern bool segaWatchedPage[64];
+// The instruction the hooked run loop runs now (or ran last): the one a
+// watched access is told of.
+extern uint16_t segaDebugAt;
 
 void SegaSetDebugHook(const DebugHook* hook);
 void SegaSetWatches(const uint8_t* kinds);
@@ -23,6 +26,8 @@ void SegaSetWatches(const uint8_t* kinds);
 void SegaSetPortWatches(const uint8_t* kinds);
 // From the write path of a page of watched writes.
 void SegaWatchedWrite(uint16_t address);
+// Tells the hook of a watched access by the instruction at segaDebugAt.
+void SegaTellAccess(uint16_t address, bool write);
 
 size_t SegaRegisterCount();
 const char* SegaRegisterName(size_t index, int* bits);

@@ -125,7 +125,10 @@ void Daa() {
   if (segaReadWatched) SegaFinishBlockReads();
   if (!segaDebugHook || sega.z80.halted) return static_cast<uint16_t>(at + 1);  // a halted Z80 repeats its HALT
   sega.z80.PC = at;
-  const bool changed = segaDebugHook->beforeInstruction(at);
+  const DebugHook& hook = *segaDebugHook;
+  const bool changed =
+      (!hook.lookAtEvery || *hook.lookAtEvery || hook.stopsAt[at]) && hook.beforeInstruction(at);
+  segaDebugAt = sega.z80.PC;
   if (segaReadWatched) SegaLookAtReads(sega.z80.PC);
   if (!changed) return static_cast<uint16_t>(at + 1);
   return static_cast<uint16_t>(sega.z80.PC + 1);
@@ -607,7 +610,16 @@ done:
 debug_step:
   // The opcode has been fetched and charged, pc moved past it: the hook
   // sees the state before the instruction, then the opcode at pc (which it
-  // may have moved) runs from the plain table.
+  // may have moved) runs from the plain table. Most instructions, where the
+  // hook has nothing to look at and no read is watched, go straight on.
+  if (const DebugHook* const hook = segaDebugHook; hook && hook->lookAtEvery && !segaReadWatched) [[likely]] {
+    if (sega.z80.halted) goto *kPlainHandlers[op];  // a halted Z80 repeats its HALT: no instruction
+    const uint16_t at = static_cast<uint16_t>(pc - 1);
+    if (!*hook->lookAtEvery && !hook->stopsAt[at]) [[likely]] {
+      segaDebugAt = at;
+      goto *kPlainHandlers[op];
+    }
+  }
   budget += BaseCycleTable[op];
   pc = DebugStep(static_cast<uint16_t>(pc - 1), fetches);
   fetches = 1;
