@@ -14,12 +14,13 @@
 #include "core/sega/z80.h"
 
 bool segaReadWatched = false;
+bool segaBlockReadPending = false;
 
 namespace {
 
-// A block instruction under way: where HL stood before it, its step.
+// A block instruction under way (segaBlockReadPending): where HL stood
+// before it, its step.
 struct PendingBlock {
-  bool pending = false;
   uint16_t start = 0;
   int8_t step = 1;
 };
@@ -99,7 +100,8 @@ void SegaLookAtReads(uint16_t pc) {
     case 0xED: {
       const uint8_t next = CodeByte(pc, 1);
       if (IsBlockRead(next)) {
-        block = {true, z.HL, static_cast<int8_t>(next & 0x08 ? -1 : 1)};
+        block = {z.HL, static_cast<int8_t>(next & 0x08 ? -1 : 1)};
+        segaBlockReadPending = true;
         return;
       }
       EdReads(pc, find);
@@ -115,8 +117,8 @@ void SegaLookAtReads(uint16_t pc) {
 }
 
 void SegaFinishBlockReads() {
-  if (!block.pending) return;
-  block.pending = false;
+  if (!segaBlockReadPending) return;
+  segaBlockReadPending = false;
   if (!segaWatchKinds) return;
   Finder find{segaWatchKinds};
   // Each round read the byte at HL and moved it by one.
@@ -126,4 +128,4 @@ void SegaFinishBlockReads() {
   if (find.found) SegaTellAccess(find.address, false);
 }
 
-void SegaForgetBlockReads() { block.pending = false; }
+void SegaForgetBlockReads() { segaBlockReadPending = false; }

@@ -611,11 +611,11 @@ debug_step:
   // The opcode has been fetched and charged, pc moved past it: the hook
   // sees the state before the instruction, then the opcode at pc (which it
   // may have moved) runs from the plain table. Most instructions, where the
-  // hook has nothing to look at and no read is watched, go straight on.
-  if (const DebugHook* const hook = segaDebugHook; hook && hook->lookAtEvery && !segaReadWatched) [[likely]] {
+  // hook has nothing to look at and no watched read can come, go straight on.
+  if (const DebugHook* const hook = segaDebugHook; hook && hook->lookAtEvery) [[likely]] {
     if (sega.z80.halted) goto *kPlainHandlers[op];  // a halted Z80 repeats its HALT: no instruction
     const uint16_t at = static_cast<uint16_t>(pc - 1);
-    if (!*hook->lookAtEvery && !hook->stopsAt[at]) [[likely]] {
+    if (!*hook->lookAtEvery && !hook->stopsAt[at] && !(segaReadWatched && SegaReadsToLookAt(op))) [[likely]] {
       segaDebugAt = at;
       goto *kPlainHandlers[op];
     }
