@@ -7,18 +7,26 @@
 #include <vector>
 
 #include "core/machine_face.h"
+#include "core/sega/read_watch.h"
 #include "core/sega/sega_debug.h"
 #include "tests/sega/z80_harness.h"
 
 namespace {
 
 std::vector<uint16_t> reads;
+std::vector<uint16_t> readers;  // the instruction each read was told of, by a quiet hook
+uint16_t readBy = 0xFFFF;
 
 bool NothingChanged(uint16_t) { return false; }
 void Heard(uint16_t address, bool write) {
-  if (!write) reads.push_back(address);
+  if (!write) reads.push_back(address), readers.push_back(readBy);
 }
 const DebugHook kHook = {NothingChanged, Heard, nullptr};
+// A debugger with nothing to look at but the watches: the loop calls it
+// at no instruction.
+bool noStops[0x10000] = {};
+bool lookAtEvery = false;
+const DebugHook kQuietHook = {NothingChanged, Heard, nullptr, noStops, &lookAtEvery, &readBy};
 
 class ReadWatchTest : public Z80Harness {
  protected:
@@ -52,6 +60,8 @@ struct ReadCase {
   int expected;  // the first byte read, -1: none
 };
 
+// Every case under both hooks: the one called before every instruction,
+// and the quiet one the loop calls at none (told which instruction read).
 TEST_F(ReadWatchTest, EachInstructionReportsTheFirstByteItReads) {
   const ReadCase cases[] = {
       {"NOP", {0x00}, -1},
@@ -90,24 +100,52 @@ TEST_F(ReadWatchTest, EachInstructionReportsTheFirstByteItReads) {
       {"OUTI", {0xED, 0xA3}, 0xC100},
       {"INI", {0xED, 0xA2}, -1},
   };
-  for (const ReadCase& c : cases) {
-    ResetMachine();
-    reads.clear();
-    Watch(0x0000, 0xFFFF);
-    SetRegisters();
-    // The code's own bytes (watched too) are read as code only; the probe
-    // after it reads nothing.
-    std::vector<uint8_t> code = c.code;
-    for (size_t i = 0; i < code.size(); ++i) memory[i] = code[i];
-    Probe(static_cast<uint16_t>(code.size()));
-    memory[0xC600] = static_cast<uint8_t>(code.size());  // a return comes back to the probe
-    sega.z80.PC = 0;
-    RunToProbe();
-    if (c.expected < 0) {
-      EXPECT_TRUE(reads.empty()) << c.name << ": " << std::hex << reads.front();
-    } else {
-      ASSERT_EQ(reads.size(), 1u) << c.name;
-      EXPECT_EQ(reads.front(), c.expected) << c.name;
+  for (const DebugHook* hook : {&kHook, &kQuietHook}) {
+    for (const ReadCase& c : cases) {
+      ResetMachine();
+      SegaSetDebugHook(hook);
+      reads.clear();
+      readers.clear();
+      Watch(0x0000, 0xFFFF);
+      SetRegisters();
+      // The code's own bytes (watched too) are read as code only; the probe
+      // after it reads nothing.
+      std::vector<uint8_t> code = c.code;
+      for (size_t i = 0; i < code.size(); ++i) memory[i] = code[i];
+      Probe(static_cast<uint16_t>(code.size()));
+      memory[0xC600] = static_cast<uint8_t>(code.size());  // a return comes back to the probe
+      sega.z80.PC = 0;
+      RunToProbe();
+      if (c.expected < 0) {
+        EXPECT_TRUE(reads.empty()) << c.name << ": " << std::hex << reads.front();
+      } else {
+        ASSERT_EQ(reads.size(), 1u) << c.name;
+        EXPECT_EQ(reads.front(), c.expected) << c.name;
+        // A prefix before an opcode it does not change is an instruction of its own.
+        const uint16_t reader = c.code[0] == 0xDD && c.code[1] == 0x0A ? 1 : 0;
+        if (hook == &kQuietHook) {
+          EXPECT_EQ(readers.front(), reader) << c.name;
+        }
+      }
+    }
+  }
+}
+
+// The run loop skips the look at reads for the opcodes its table says read
+// no data: the look itself must find none for any of them, whatever their
+// operands and the registers.
+TEST_F(ReadWatchTest, OpcodesTheLoopPassesByReadNoData) {
+  Watch(0x0000, 0xFFFF);
+  for (unsigned op = 0; op < 256; ++op) {
+    if (kOpcodeReads.mayRead[op]) continue;
+    for (uint8_t operand : {0x00, 0x46, 0x7E, 0xFF}) {
+      reads.clear();
+      SetRegisters();
+      sega.z80.F = operand;  // conditions either way
+      Load(0, {static_cast<uint8_t>(op), operand, operand, operand});
+      SegaLookAtReads(0);
+      SegaFinishBlockReads();
+      EXPECT_TRUE(reads.empty()) << std::hex << op << " " << int{operand};
     }
   }
 }
