@@ -28,11 +28,14 @@ using ByteSink = void (*)(uint8_t byte);
 // true (false: nothing changed, the instruction goes on as fetched).
 // portAccess: the same for a watched I/O port (the Sega machines). access: a watched byte
 // was read or written by the instruction now running, or by the one just
-// done (told before the next one starts).
+// done (told before the next one starts). videoAccess: a watched byte of
+// the Sega machines' video RAM reached through the VDP's data port by the
+// instruction now running (nullptr: not wanted).
 struct DebugHook {
   bool (*beforeInstruction)(uint16_t pc);
   void (*access)(uint16_t address, bool write);
   void (*portAccess)(uint8_t port, bool write);
+  void (*videoAccess)(uint16_t address, bool write) = nullptr;
 };
 
 // Kinds of watch on a byte (MachineFace::setWatches).
@@ -240,6 +243,12 @@ struct MachineFace {
   // machines' registers (reached through their ports) and a place outside
   // the regions.
   bool (*writeRegion)(size_t region, size_t offset, uint8_t value);
+
+  // ---- The debugger's watches on video RAM. Sega machines: kinds[address]
+  // as for setWatches, for the 16 KB the VDP's data port reaches (0x4000
+  // entries); nullptr: none. The Game Boy ignores it: its video RAM is on
+  // the bus, watched with setWatches.
+  void (*setVideoWatches)(const uint8_t* kinds);
 };
 
 // The face for a console; the Game Gear and the Master System share one
