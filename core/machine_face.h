@@ -28,20 +28,23 @@ using ByteSink = void (*)(uint8_t byte);
 // true (false: nothing changed, the instruction goes on as fetched).
 // portAccess: the same for a watched I/O port (the Sega machines). access: a watched byte
 // was read or written by the instruction now running, or by the one just
-// done (told before the next one starts).
+// done (told before the next one starts). videoAccess: a watched byte of
+// the Sega machines' video RAM reached through the VDP's data port by the
+// instruction now running (nullptr: not wanted).
 //
 // A debugger that mostly lets the game run says so with the optional fields
 // at the end, and the run loop then calls beforeInstruction only where
 // there is something to look at: at an address marked in `stopsAt`, or at
 // every instruction while *lookAtEvery is true (stepping, a trace, a watch
 // hit waiting; stopsAt is read only while it is false). Both nullptr:
-// every instruction. Before each access or
-// portAccess call the machine writes to *accessBy the address of the
-// instruction that made the access (nullptr: not told).
+// every instruction. Before each access, portAccess or videoAccess call
+// the machine writes to *accessBy the address of the instruction that made
+// the access (nullptr: not told).
 struct DebugHook {
   bool (*beforeInstruction)(uint16_t pc);
   void (*access)(uint16_t address, bool write);
   void (*portAccess)(uint8_t port, bool write);
+  void (*videoAccess)(uint16_t address, bool write) = nullptr;
   const bool* stopsAt = nullptr;      // 65536 entries, the caller's to keep while set
   const bool* lookAtEvery = nullptr;  // may change from inside any of the calls
   uint16_t* accessBy = nullptr;
@@ -252,6 +255,12 @@ struct MachineFace {
   // machines' registers (reached through their ports) and a place outside
   // the regions.
   bool (*writeRegion)(size_t region, size_t offset, uint8_t value);
+
+  // ---- The debugger's watches on video RAM. Sega machines: kinds[address]
+  // as for setWatches, for the 16 KB the VDP's data port reaches (0x4000
+  // entries); nullptr: none. The Game Boy ignores it: its video RAM is on
+  // the bus, watched with setWatches.
+  void (*setVideoWatches)(const uint8_t* kinds);
 };
 
 // The face for a console; the Game Gear and the Master System share one

@@ -282,27 +282,32 @@ bool ParseWords(const std::string& line, const CommandContext& context, Command*
       command->watchKinds = words[1] == "read" ? kWatchRead : kWatchWrite;
       at = 2;
     }
-    if (words.size() > at && words[at] == "port") {
-      command->port = true;
+    if (words.size() > at && (words[at] == "port" || words[at] == "vram")) {
+      // Ports and video RAM addresses are plain numbers: no labels name them.
+      const bool port = words[at] == "port";
+      command->space = port ? WatchSpace::Port : WatchSpace::Video;
       if (context.face == &FaceFor(Console::GameBoy)) {
-        *fault = {words[at], "the Game Boy has no I/O ports to watch"};
+        *fault = {words[at], port ? "the Game Boy has no I/O ports to watch"
+                                  : "the Game Boy's video RAM is on the bus: watch 8000-9FFF"};
         return false;
       }
+      const char* what = port ? "the port" : "the video RAM address";
       if (words.size() <= at + 1) {
-        *fault = {words[at], "a port is missing"};
+        *fault = {words[at], std::string(what) + " is missing"};
         return false;
       }
-      const std::string& ports = words[at + 1];
-      const size_t dash = ports.find('-', 1);
+      const uint32_t most = port ? 0xFF : 0x3FFF;
+      const std::string& range = words[at + 1];
+      const size_t dash = range.find('-', 1);
       uint32_t first = 0, last = 0;
-      if (!ReadNumber(ports.substr(0, dash), &first) ||
-          (dash != std::string::npos && !ReadNumber(ports.substr(dash + 1), &last)) || first > 0xFF) {
-        *fault = {ports, "cannot read the port"};
+      if (!ReadNumber(range.substr(0, dash), &first) ||
+          (dash != std::string::npos && !ReadNumber(range.substr(dash + 1), &last))) {
+        *fault = {range, std::string("cannot read ") + what};
         return false;
       }
       if (dash == std::string::npos) last = first;
-      if (last > 0xFF || last < first) {
-        *fault = {ports, "cannot read the port"};
+      if (first > most || last > most || last < first) {
+        *fault = {range, std::string("cannot read ") + what};
         return false;
       }
       command->address.address = static_cast<uint16_t>(first);

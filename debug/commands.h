@@ -2,7 +2,9 @@
 // (--debug-script, one command a line, '#' comments) and in a console line.
 // Numbers are hexadecimal ("C100", "$C100", "0xC100"); an address is a
 // number, a label, a label plus or minus a number, or BANK:ADDR. On the Sega
-// machines `watch [read|write] port NN[-NN]` watches I/O ports.
+// machines `watch [read|write] port NN[-NN]` watches I/O ports and
+// `watch [read|write] vram ADDR[-ADDR]` the video RAM behind the VDP's data
+// port (0000-3FFF).
 #pragma once
 
 #include <cstddef>
@@ -36,6 +38,10 @@ struct Comparison {
 };
 using Condition = std::vector<Comparison>;  // all of them (joined by &&); empty: always
 
+// What a watch looks at: the processor's bus, or (the Sega machines) the
+// I/O ports or the video RAM behind the VDP.
+enum class WatchSpace : uint8_t { Memory, Port, Video };
+
 enum class CommandKind : uint8_t {
   Break, Watch, Delete, Continue, Step, Next, Finish, Frame, Regs, Examine, Print, SetRegister, SetMemory, Quit,
 };
@@ -46,7 +52,7 @@ struct Command {
   AddressSpec address;    // Break, Watch (first), Examine, SetMemory
   uint16_t last = 0;      // Watch: the last address of the range
   uint8_t watchKinds = kWatchRead | kWatchWrite;
-  bool port = false;      // Watch: I/O ports (the Sega machines), not memory
+  WatchSpace space = WatchSpace::Memory;  // Watch
   Condition condition;    // Break, Watch
   uint32_t count = 1;     // Step, Examine (bytes), Delete (the number)
   Expression value;       // Print, SetRegister, SetMemory

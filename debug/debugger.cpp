@@ -27,7 +27,7 @@ struct Point {
   AddressSpec at;
   uint16_t last = 0;
   uint8_t kinds = 0;
-  bool port = false;
+  WatchSpace space = WatchSpace::Memory;
   Condition condition;
   QuickCondition quick;  // the condition again, where it has that form
   bool enabled = true;   // off: kept in the list, never stops the game
@@ -53,6 +53,16 @@ QuickCondition MakeQuick(const Condition& condition) {
   return quick;
 }
 
+// "port NN[-NN]" or "vram AAAA[-AAAA]".
+std::string SpaceRange(const Point& point) {
+  const bool port = point.space == WatchSpace::Port;
+  char text[24];
+  const int n = std::snprintf(text, sizeof text, port ? "port %02X" : "vram %04X", point.at.address);
+  if (point.last != point.at.address)
+    std::snprintf(text + n, sizeof text - n, port ? "-%02X" : "-%04X", point.last);
+  return text;
+}
+
 enum class Mode : uint8_t { Run, Step, Next, Finish, Frame, Quit };
 
 struct State {
@@ -63,6 +73,7 @@ struct State {
   bool breakAt[0x10000] = {};         // an execution point at that address
   uint8_t watchKinds[0x10000] = {};   // what the machine is asked to watch
   uint8_t portKinds[256] = {};
+  uint8_t videoKinds[0x4000] = {};
   uint16_t watcher[2][0x10000] = {};  // [0 read, 1 write][address]: the watching point's place + 1; 0: none
   bool anyWatch = false;
   size_t script = 0;                  // the next script command
@@ -79,7 +90,8 @@ struct State {
   int pendingWatch = 0;               // the watchpoint an access hit
   size_t pendingIndex = 0;            // its place in `points`
   uint16_t pendingAddress = 0;        // the access: where, and of what kind
-  bool pendingWrite = false, pendingPort = false;
+  bool pendingWrite = false;
+  WatchSpace pendingSpace = WatchSpace::Memory;
   int watchPoints = 0;                // on, of memory and ports
   uint16_t pendingPc = 0;
   size_t pcIndex = 0, spIndex = 0;
@@ -227,13 +239,16 @@ void RebuildTables() {
   std::memset(state.breakAt, 0, sizeof state.breakAt);
   std::memset(state.watchKinds, 0, sizeof state.watchKinds);
   std::memset(state.portKinds, 0, sizeof state.portKinds);
+  std::memset(state.videoKinds, 0, sizeof state.videoKinds);
   state.anyWatch = false;
-  bool anyPort = false;
+  bool anyPort = false, anyVideo = false;
   for (const Point& point : state.points) {
     if (!point.enabled) continue;
-    if (point.port) {
-      for (uint32_t p = point.at.address; p <= point.last; ++p) state.portKinds[p] |= point.kinds;
-      anyPort = true;
+    if (point.space != WatchSpace::Memory) {
+      const bool port = point.space == WatchSpace::Port;
+      uint8_t* kinds = port ? state.portKinds : state.videoKinds;
+      for (uint32_t a = point.at.address; a <= point.last; ++a) kinds[a] |= point.kinds;
+      (port ? anyPort : anyVideo) = true;
       continue;
     }
     if (!point.watch) {
@@ -249,7 +264,7 @@ void RebuildTables() {
   for (const Point& point : state.points) state.watchPoints += point.watch && point.enabled;
   for (size_t i = state.points.size(); i-- > 0;) {
     const Point& point = state.points[i];
-    if (!point.enabled || !point.watch || point.port) continue;
+    if (!point.enabled || !point.watch || point.space != WatchSpace::Memory) continue;
     for (int kind = 0; kind < 2; ++kind)
       if (point.kinds & (kind ? kWatchWrite : kWatchRead))
         for (uint32_t a = point.at.address; a <= point.last; ++a) state.watcher[kind][a] = static_cast<uint16_t>(i + 1);
@@ -263,6 +278,7 @@ void RebuildTables() {
   }
   state.session.face->setWatches(state.anyWatch ? state.watchKinds : nullptr);
   state.session.face->setPortWatches(anyPort ? state.portKinds : nullptr);
+  state.session.face->setVideoWatches(anyVideo ? state.videoKinds : nullptr);
 }
 
 void Quiet() {
@@ -270,6 +286,7 @@ void Quiet() {
   state.session.face->setDebugHook(nullptr);
   state.session.face->setWatches(nullptr);
   state.session.face->setPortWatches(nullptr);
+  state.session.face->setVideoWatches(nullptr);
   state.anyWatch = false;
   if (state.session.quit) state.session.quit();
 }
@@ -289,15 +306,12 @@ bool Execute(const Command& command) {
       point.kinds = command.watchKinds;
       point.condition = command.condition;
       point.quick = MakeQuick(point.condition);
-      point.port = command.port;
+      point.space = command.space;
       state.points.push_back(point);
       RebuildTables();
       const char* kind = point.kinds == kWatchRead ? "read " : point.kinds == kWatchWrite ? "write " : "";
-      if (point.port) {
-        char ports[16];
-        std::snprintf(ports, sizeof ports, point.last != point.at.address ? "%02X-%02X" : "%02X", point.at.address,
-                      point.last);
-        std::fprintf(out, "watchpoint %d %sport %s\n", point.number, kind, ports);
+      if (point.space != WatchSpace::Memory) {
+        std::fprintf(out, "watchpoint %d %s%s\n", point.number, kind, SpaceRange(point).c_str());
       } else if (point.watch) {
         char range[16];
         std::snprintf(range, sizeof range, "-%04X", point.last);
@@ -401,7 +415,7 @@ void StopHere(const std::string& why) {
   const uint8_t kind = state.pendingWrite ? kWatchWrite : kWatchRead;
   for (size_t i = state.pendingIndex + 1; i < state.points.size(); ++i) {
     const Point& point = state.points[i];
-    if (point.watch && point.enabled && point.port == state.pendingPort && state.pendingAddress >= point.at.address &&
+    if (point.watch && point.enabled && point.space == state.pendingSpace && state.pendingAddress >= point.at.address &&
         state.pendingAddress <= point.last && (point.kinds & kind) && Holds(point)) {
       StopForWatch(point.number);
       return true;
@@ -508,35 +522,42 @@ bool BeforeInstruction(uint16_t pc) {
   return LookAtInstructionFully(pc);
 }
 
-void Pend(size_t index, uint16_t address, bool write, bool port) {
+void Pend(size_t index, uint16_t address, bool write, WatchSpace space) {
   state.pendingWatch = state.points[index].number;
   state.pendingIndex = index;
   state.pendingAddress = address;
   state.pendingWrite = write;
-  state.pendingPort = port;
+  state.pendingSpace = space;
   state.pendingPc = state.currentPc;  // the machine has just told which instruction made the access
   SetQuiet(false);
 }
 
 void Access(uint16_t address, bool write) {
   if (state.pendingWatch || state.mode == Mode::Quit) return;  // one stop an instruction
-  if (const uint16_t watcher = state.watcher[write][address]) Pend(watcher - 1u, address, write, false);
+  if (const uint16_t watcher = state.watcher[write][address])
+    Pend(watcher - 1u, address, write, WatchSpace::Memory);
 }
 
-void PortAccess(uint8_t port, bool write) {
+// A watched port or byte of video RAM: the first point in the list that
+// watches it (they are few).
+void SpaceAccess(WatchSpace space, uint16_t address, bool write) {
   if (state.pendingWatch || state.mode == Mode::Quit) return;
   const uint8_t kind = write ? kWatchWrite : kWatchRead;
   for (size_t i = 0; i < state.points.size(); ++i) {
     const Point& point = state.points[i];
-    if (point.watch && point.enabled && point.port && port >= point.at.address && port <= point.last &&
-        (point.kinds & kind)) {
-      Pend(i, port, write, true);
+    if (point.watch && point.enabled && point.space == space && address >= point.at.address &&
+        address <= point.last && (point.kinds & kind)) {
+      Pend(i, address, write, space);
       return;
     }
   }
 }
 
-const DebugHook kHook = {BeforeInstruction, Access, PortAccess, state.breakAt, &state.lookAtEvery, &state.currentPc};
+void PortAccess(uint8_t port, bool write) { SpaceAccess(WatchSpace::Port, port, write); }
+void VideoAccess(uint16_t address, bool write) { SpaceAccess(WatchSpace::Video, address, write); }
+
+const DebugHook kHook = {BeforeInstruction, Access, PortAccess, VideoAccess,
+                        state.breakAt, &state.lookAtEvery, &state.currentPc};
 
 // Quiet with no point set, the debugger has nothing to look at: its hook
 // comes off, and the game runs as fast as without it until a command, a
@@ -605,6 +626,7 @@ void DebuggerStop() {
   state.session.face->setDebugHook(nullptr);
   state.session.face->setWatches(nullptr);
   state.session.face->setPortWatches(nullptr);
+  state.session.face->setVideoWatches(nullptr);
   if (state.session.trace) std::fflush(state.session.trace);
   std::fflush(state.session.out);
 }
@@ -655,10 +677,8 @@ std::vector<PointInfo> DebuggerPoints() {
     std::string& line = info.text;
     line = point.watch ? "watch " : "break ";
     if (point.watch) line += point.kinds == kWatchRead ? "read " : point.kinds == kWatchWrite ? "write " : "";
-    if (point.port) {
-      char ports[16];
-      std::snprintf(ports, sizeof ports, "port %02X-%02X", point.at.address, point.last);
-      line += ports;
+    if (point.space != WatchSpace::Memory) {
+      line += SpaceRange(point);
     } else {
       line += SpecText(point.at);
       if (point.watch && point.last != point.at.address) {

@@ -49,7 +49,8 @@ bool TellHitThenLook(uint16_t pc) {
 }
 
 constexpr bool kAlways = true;
-const DebugHook kHitHook = {TellHitThenLook, nullptr, nullptr, nullptr, &kAlways, nullptr};
+const DebugHook kHitHook = {.beforeInstruction = TellHitThenLook, .access = nullptr, .portAccess = nullptr,
+                            .lookAtEvery = &kAlways};
 
 }  // namespace
 

@@ -110,4 +110,5 @@ const MachineFace kGbFace = {
     [](const uint8_t*) {},
     GbLinkAttach,
     GbRomBank,      GbWriteRegion,
+    [](const uint8_t*) {},
 };

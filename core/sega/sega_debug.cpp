@@ -68,8 +68,10 @@ void SegaSetWatches(const uint8_t* kinds) {
 namespace {
 
 const uint8_t* portWatchKinds = nullptr;
+const uint8_t* videoWatchKinds = nullptr;
 Z80PortReadFn unwatchedPortRead = nullptr;
 Z80PortWriteFn unwatchedPortWrite = nullptr;
+constexpr uint8_t kVdpDataPort = 0xBE;
 
 void TellPort(uint8_t port, bool write) {
   if (portWatchKinds && (portWatchKinds[port] & (write ? kWatchWrite : kWatchRead)) && segaDebugHook &&
@@ -79,31 +81,55 @@ void TellPort(uint8_t port, bool write) {
   }
 }
 
+void TellVideo(uint16_t address, bool write) {
+  address &= 0x3FFF;
+  if ((videoWatchKinds[address] & (write ? kWatchWrite : kWatchRead)) && segaDebugHook && segaDebugHook->videoAccess) {
+    if (segaDebugHook->accessBy) *segaDebugHook->accessBy = segaDebugAt;
+    segaDebugHook->videoAccess(address, write);
+  }
+}
+
 uint8_t WatchedPortRead(uint8_t port) {
   TellPort(port, false);
+  // The byte handed over was fetched ahead, from the address before the
+  // one the VDP now holds.
+  if (port == kVdpDataPort && videoWatchKinds) TellVideo(static_cast<uint16_t>(sega.vdp.address - 1), false);
   return unwatchedPortRead(port);
 }
 
 void WatchedPortWrite(uint8_t port, uint8_t value, int32_t cyclesToGo) {
   TellPort(port, true);
+  // The data port writes video RAM unless it was set for colour RAM (or a register).
+  if (port == kVdpDataPort && videoWatchKinds && sega.vdp.accessCode != 0xC0 && sega.vdp.accessCode != 0x80)
+    TellVideo(static_cast<uint16_t>(sega.vdp.address), true);
   unwatchedPortWrite(port, value, cyclesToGo);
+}
+
+void WrapPorts() {
+  const bool wanted = portWatchKinds || videoWatchKinds;
+  if (wanted && z80PortRead != WatchedPortRead) {
+    unwatchedPortRead = z80PortRead;
+    unwatchedPortWrite = z80PortWrite;
+    z80PortRead = WatchedPortRead;
+    z80PortWrite = WatchedPortWrite;
+  } else if (!wanted && z80PortRead == WatchedPortRead) {
+    // Only while the wrappers are still in place: a game that has ended
+    // has put the handlers back already.
+    z80PortRead = unwatchedPortRead;
+    z80PortWrite = unwatchedPortWrite;
+  }
 }
 
 }  // namespace
 
 void SegaSetPortWatches(const uint8_t* kinds) {
   portWatchKinds = kinds;
-  if (kinds && z80PortRead != WatchedPortRead) {
-    unwatchedPortRead = z80PortRead;
-    unwatchedPortWrite = z80PortWrite;
-    z80PortRead = WatchedPortRead;
-    z80PortWrite = WatchedPortWrite;
-  } else if (!kinds && z80PortRead == WatchedPortRead) {
-    // Only while the wrappers are still in place: a game that has ended
-    // has put the handlers back already.
-    z80PortRead = unwatchedPortRead;
-    z80PortWrite = unwatchedPortWrite;
-  }
+  WrapPorts();
+}
+
+void SegaSetVideoWatches(const uint8_t* kinds) {
+  videoWatchKinds = kinds;
+  WrapPorts();
 }
 
 void SegaWatchedWrite(uint16_t address) {

@@ -22,8 +22,10 @@ extern uint16_t segaDebugAt;
 
 void SegaSetDebugHook(const DebugHook* hook);
 void SegaSetWatches(const uint8_t* kinds);
-// Watched ports: the port handlers are wrapped while any is set.
+// Watched ports and bytes of video RAM (0x4000 entries): the port
+// handlers are wrapped while either is set.
 void SegaSetPortWatches(const uint8_t* kinds);
+void SegaSetVideoWatches(const uint8_t* kinds);
 // From the write path of a page of watched writes.
 void SegaWatchedWrite(uint16_t address);
 // Tells the hook of a watched access by the instruction at segaDebugAt.

@@ -111,4 +111,5 @@ const MachineFace kSegaFace = {
     SegaSetPortWatches,
     SegaLinkAttach,
     SegaRomBank,      SegaWriteRegion,
+    SegaSetVideoWatches,
 };

@@ -145,6 +145,7 @@ TEST_F(DebugScriptTest, ScriptsThatCannotBeReadAreRefusedWithTheirLineAndWord) {
       {"watch write\n", "line 1: an address is missing \"write\""},
       {"x wCounter 4 extra\n", "line 1: unexpected word \"extra\""},
       {"watch port 7F\n", "line 1: the Game Boy has no I/O ports to watch \"port\""},
+      {"watch vram 8000\n", "line 1: the Game Boy's video RAM is on the bus: watch 8000-9FFF \"vram\""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RunScript(c.script, "--trace " + Quote(folder + "trace.txt")), 2) << c.script;
@@ -266,6 +267,35 @@ TEST_F(DebugScriptTest, AGameGearScriptWatchesAPortWrite) {
   EXPECT_EQ(out.substr(0, expected.size()), expected) << out;
   EXPECT_NE(out.find(" PC:0007 "), std::string::npos) << out;
   EXPECT_EQ(LineCount(out), 3u) << out;
+}
+
+// Video RAM reached through the VDP's data port: a write watch stops on the
+// OUT that wrote the byte (not on the one before, to the byte beside it), a
+// read watch on the IN that was handed the byte, which the VDP fetched
+// ahead when the read address was set.
+TEST_F(DebugScriptTest, AGameGearScriptWatchesVideoRamThroughTheDataPort) {
+  RomBuilder rom(0x8000);
+  Z80Code start(0x0000);
+  start.Di().OutValue(0xBF, 0x00).OutValue(0xBF, 0x78);  // 0001-0008: write from 3800
+  start.OutValue(0xBE, 0x11).OutValue(0xBE, 0x22);        // 000B: OUT to 3800, 000F: OUT to 3801
+  start.OutValue(0xBF, 0x00).OutValue(0xBF, 0x38);        // 0011-0018: read from 3800
+  start.In(0xBE).In(0xBE);                                // 0019: IN of 3800, 001B: IN of 3801
+  start.JrSelf();                                         // 001D
+  rom.Place(start);
+  WriteBytes(folder + "video.gg", rom.image);
+  WriteText("script.txt", "watch write vram 3801\nwatch read vram 3800-3800\ncontinue\nprint A\ncontinue\nquit\n");
+  ASSERT_EQ(RunProgram("--headless --frames 2 --debug-script " + Quote(folder + "script.txt") + " " +
+                       Quote(folder + "video.gg") + " >" + Quote(folder + "stdout.txt")),
+            0)
+      << ErrorText();
+  const std::string out = ReadText("stdout.txt");
+  const std::string expected = "watchpoint 1 write vram 3801\nwatchpoint 2 read vram 3800\nbreak 1 at 00:000F\nAF:22";
+  EXPECT_EQ(out.substr(0, expected.size()), expected) << out;
+  EXPECT_NE(out.find(" PC:0011 "), std::string::npos) << out;
+  // The IN was handed the byte the first OUT wrote.
+  EXPECT_NE(out.find("\n22\nbreak 2 at 00:0019\nAF:11"), std::string::npos) << out;
+  EXPECT_NE(out.find(" PC:001B "), std::string::npos) << out;
+  EXPECT_EQ(LineCount(out), 7u) << out;
 }
 
 }  // namespace

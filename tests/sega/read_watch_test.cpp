@@ -26,7 +26,7 @@ const DebugHook kHook = {NothingChanged, Heard, nullptr};
 // at no instruction.
 bool noStops[0x10000] = {};
 bool lookAtEvery = false;
-const DebugHook kQuietHook = {NothingChanged, Heard, nullptr, noStops, &lookAtEvery, &readBy};
+const DebugHook kQuietHook = {NothingChanged, Heard, nullptr, nullptr, noStops, &lookAtEvery, &readBy};
 
 class ReadWatchTest : public Z80Harness {
  protected:
