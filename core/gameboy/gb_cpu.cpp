@@ -239,8 +239,9 @@ debug_step: {
     // registers are stored for it and read back.
     const uint16_t at = static_cast<uint16_t>(r.pc - 1);
     const DebugHook* const hook = gbDebugHook;
-    if (hook && !gb.cpu.halted) {  // a halted processor repeats its HALT: no instruction
-      if (!hook->lookAtEvery || *hook->lookAtEvery || hook->stopsAt[at]) [[unlikely]] {
+    if (hook) {
+      // A halted processor repeats its HALT: no instruction.
+      if ((!hook->lookAtEvery || *hook->lookAtEvery || hook->stopsAt[at]) && !gb.cpu.halted) [[unlikely]] {
         gb.cpu.a = r.a, gb.cpu.f = r.f, gb.cpu.sp = r.sp, gb.cpu.pc = at;
         if (hook->beforeInstruction(at)) {
           r.a = gb.cpu.a, r.f = gb.cpu.f, r.sp = gb.cpu.sp;

@@ -612,8 +612,9 @@ debug_step:
   // sees the state before the instruction, then the opcode at pc (which it
   // may have moved) runs from the plain table. Most instructions, where the
   // hook has nothing to look at and no watched read can come, go straight on.
+  // (A halted Z80 repeats its HALT: the address kept is the HALT's all the
+  // same.)
   if (const DebugHook* const hook = segaDebugHook; hook && hook->lookAtEvery) [[likely]] {
-    if (sega.z80.halted) goto *kPlainHandlers[op];  // a halted Z80 repeats its HALT: no instruction
     const uint16_t at = static_cast<uint16_t>(pc - 1);
     if (!*hook->lookAtEvery && !hook->stopsAt[at] && !(segaReadWatched && SegaReadsToLookAt(op))) [[likely]] {
       segaDebugAt = at;
