@@ -58,6 +58,9 @@ const DebugHook* const gbHitHook = &kHitHook;
 
 void GbSetDebugHook(const DebugHook* hook) {
   debuggerHook = hook;
+  // The loop without the hook keeps no address: PC stands for the last one
+  // (a halted processor's PC is its HALT's).
+  gbDebugAt = gb.cpu.pc;
   gbDebugHook = hook;
   gbWatchHit = 0;
 }

@@ -49,6 +49,9 @@ uint8_t* NarrowRegister(size_t index) {
 
 void SegaSetDebugHook(const DebugHook* hook) {
   segaDebugHook = hook;
+  // The loop without the hook keeps no address: PC stands for the last one
+  // (a halted Z80's PC is its HALT's).
+  segaDebugAt = sega.z80.PC;
   SegaForgetBlockReads();
 }
 

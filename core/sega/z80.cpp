@@ -123,7 +123,10 @@ void Daa() {
 [[gnu::noinline, gnu::cold]] uint16_t DebugStep(uint16_t at, uint32_t fetches) {
   Z80FoldFetches(fetches - 1);  // R as it stands before this fetch
   if (segaReadWatched) SegaFinishBlockReads();
-  if (!segaDebugHook || sega.z80.halted) return static_cast<uint16_t>(at + 1);  // a halted Z80 repeats its HALT
+  if (!segaDebugHook || sega.z80.halted) {  // a halted Z80 repeats its HALT
+    segaDebugAt = at;
+    return static_cast<uint16_t>(at + 1);
+  }
   sega.z80.PC = at;
   const DebugHook& hook = *segaDebugHook;
   const bool changed =

@@ -269,6 +269,28 @@ TEST_F(DebugScriptTest, AGameGearScriptWatchesAPortWrite) {
   EXPECT_EQ(LineCount(out), 3u) << out;
 }
 
+// A game that waits in HALT for the frame interrupt: run on for two frames
+// (the debugger has nothing to look at meanwhile), then its stack watched,
+// the interrupt's push stops on the HALT, the last instruction it ran.
+TEST_F(DebugScriptTest, AGameGearInterruptPushStopsOnTheHaltAfterFrames) {
+  RomBuilder rom(0x8000);
+  Z80Code start(0x0000);
+  start.Di().LdSp(0xDFF0);                      // 0000
+  start.OutValue(0xBF, 0x20).OutValue(0xBF, 0x81);  // 0004-000B: VDP register 1, the frame interrupt on
+  start.Raw({0xED, 0x56, 0xFB});                // 000C IM 1; 000E EI
+  start.Raw({0x76, 0x18, 0xFD});                // 000F HALT; 0010 JR back to it
+  rom.Place(start);
+  rom.Place(Z80Code(0x0038).In(0xBF).Raw({0xFB, 0xC9}));  // 0038: the status read; EI; RET
+  WriteBytes(folder + "halt.gg", rom.image);
+  WriteText("script.txt", "frame\nframe\nwatch write DFE0-DFEF\ncontinue\nquit\n");
+  ASSERT_EQ(RunProgram("--headless --frames 4 --debug-script " + Quote(folder + "script.txt") + " " +
+                       Quote(folder + "halt.gg") + " >" + Quote(folder + "stdout.txt")),
+            0)
+      << ErrorText();
+  const std::string out = ReadText("stdout.txt");
+  EXPECT_NE(out.find("\nwatchpoint 1 write 00:DFE0-DFEF\nbreak 1 at 00:000F\nAF:"), std::string::npos) << out;
+}
+
 // Video RAM reached through the VDP's data port: a write watch stops on the
 // OUT that wrote the byte (not on the one before, to the byte beside it), a
 // read watch on the IN that was handed the byte, which the VDP fetched

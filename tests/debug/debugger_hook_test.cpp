@@ -112,3 +112,41 @@ TEST_F(DebuggerHook, AWatchHitNamesTheWritingInstructionWithTheHookQuiet) {
 }
 
 }  // namespace
+
+// A game that waits in HALT for the frame interrupt, its stack watched
+// once the hook has been off: the interrupt's push stops on the HALT, the
+// last instruction the processor ran.
+TEST(DebuggerHookOff, AnInterruptPushStopsOnTheHaltItCameFrom) {
+  GbCartridge cart;
+  cart.Place(0x40, {0xD9});  // RETI
+  // LD SP,DFF0; LD A,01; LDH (FF),A (the frame interrupt on); EI; HALT; JR back to the HALT
+  cart.Place(0x150, {0x31, 0xF0, 0xDF, 0x3E, 0x01, 0xE0, 0xFF, 0xFB, 0x76, 0x18, 0xFD});
+  const std::vector<uint8_t> image = cart.image;
+  MachineFace face = FaceFor(Console::GameBoy);
+  machineSetHook = face.setDebugHook;
+  face.setDebugHook = RecordHook;
+  GameImage game;
+  game.console = Console::GameBoy;
+  game.bytes = image.data();
+  game.size = image.size();
+  std::string error;
+  ASSERT_TRUE(face.load(game, &error)) << error;
+  DebugSession session;
+  session.face = &face;
+  session.console = Console::GameBoy;
+  session.out = std::tmpfile();
+  session.onStop = OnStop;
+  stops.clear();
+  DebuggerStart(session);
+  face.runFrame(0, PictureBuffer{}, SoundSink{});
+  face.runFrame(0, PictureBuffer{}, SoundSink{});
+  EXPECT_EQ(hookOn, nullptr);
+  EXPECT_FALSE(DebuggerRunLine("watch write DFE0-DFEF", &error));
+  EXPECT_EQ(error, "");
+  face.runFrame(0, PictureBuffer{}, SoundSink{});
+  ASSERT_FALSE(stops.empty());
+  EXPECT_EQ(stops.front(), "break 1 at 00:0158");
+  DebuggerStop();
+  face.end();
+  std::fclose(session.out);
+}
