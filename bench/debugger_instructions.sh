@@ -9,19 +9,8 @@
 #   bench/debugger_instructions.sh BUILD_FOLDER [SHORT] [LONG]
 set -euo pipefail
 
-build="$(realpath "${1:?usage: debugger_instructions.sh BUILD_FOLDER [SHORT] [LONG]}")"
-short="${2:-600}"
-long="${3:-1200}"
-root="$(cd "$(dirname "$0")/.." && pwd)"
-command -v valgrind >/dev/null || { echo "valgrind is needed" >&2; exit 1; }
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-export HOME="$work" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" SDL_AUDIODRIVER=dummy
-
-"$build/tavrix" --headless --demo --frames 1 >/dev/null
-cp "$XDG_DATA_HOME/tavrix/demo/tavrix-demo.gg" "$work/demo.gg"
-cp "$root/fuzz/corpus/gb_cart/busy_colour.gbc" "$work/busy.gbc"
-cp "$root/fuzz/corpus/sega_rom/scene_trimmed" "$work/scene.gg"
+bench_usage="debugger_instructions.sh BUILD_FOLDER [SHORT] [LONG]"
+source "$(dirname "$0")/instruction_setup.sh"
 printf 'continue\n' >"$work/empty.txt"
 printf 'break 3FFE\ncontinue\n' >"$work/break.txt"
 printf 'watch C000-DFFF if A == 1FF\ncontinue\n' >"$work/watch.txt"

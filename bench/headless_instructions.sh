@@ -12,20 +12,8 @@
 #   bench/headless_instructions.sh BUILD_FOLDER [SHORT] [LONG]
 set -euo pipefail
 
-build="$(realpath "${1:?usage: headless_instructions.sh BUILD_FOLDER [SHORT] [LONG]}")"
-short="${2:-600}"
-long="${3:-1200}"
-root="$(cd "$(dirname "$0")/.." && pwd)"
-command -v valgrind >/dev/null || { echo "valgrind is needed" >&2; exit 1; }
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-export HOME="$work" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" SDL_AUDIODRIVER=dummy
-
-"$build/tavrix" --headless --demo --frames 1 >/dev/null
-cp "$XDG_DATA_HOME/tavrix/demo/tavrix-demo.gb" "$work/demo.gb"
-cp "$XDG_DATA_HOME/tavrix/demo/tavrix-demo.gg" "$work/demo.gg"
-cp "$root/fuzz/corpus/gb_cart/busy_colour.gbc" "$work/busy.gbc"
-cp "$root/fuzz/corpus/sega_rom/scene_trimmed" "$work/scene.gg"
+bench_usage="headless_instructions.sh BUILD_FOLDER [SHORT] [LONG]"
+source "$(dirname "$0")/instruction_setup.sh"
 "$build/bench/bench_speed_images" "$work"
 
 # The peers: a name and a core file each, those present only.
