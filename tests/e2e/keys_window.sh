@@ -154,15 +154,21 @@ for look in "PictureFilter=0 sharp" "PictureFilter=1 smooth"; do
   window=$(timeout 60 xdotool search --sync --onlyvisible --pid "$pid" 2> /dev/null | head -1)
   [ -n "$window" ] || fail "no window for the Game Gear demo appeared"
   expect_screen game
-  blended=$(python3 "$shot" blended "$work/shots/now.xwd" 480x432)
+  if [ "$2" = sharp ]; then
+    blended=$(python3 "$shot" blended "$work/shots/now.xwd" 480x432)
+    [ "$blended" = 0.000 ] || fail "sharp pixels blended $blended of the border"
+  else
+    # Looked at again until the window shows the scaled picture: a busy
+    # machine may show a frame or two before it.
+    blends() {
+      take_shot && blended=$(python3 "$shot" blended "$work/shots/now.xwd" 480x432) &&
+        python3 -c "import sys; sys.exit(0 if $blended > 0.1 else 1)"
+    }
+    wait_for 30 blends || fail "smooth scaling blended only $blended of the border"
+  fi
   kill "$pid"
   wait "$pid"
   pid=""
-  if [ "$2" = sharp ]; then
-    [ "$blended" = 0.000 ] || fail "sharp pixels blended $blended of the border"
-  else
-    python3 -c "import sys; sys.exit(0 if $blended > 0.1 else 1)" || fail "smooth scaling blended only $blended of the border"
-  fi
 done
 
 # Two spans of tone, each about as long as its key was held.
