@@ -22,6 +22,12 @@ def free_port():
         return s.getsockname()[1]
 
 
+def send(writer, data):
+    # Held bytes whose receiver has gone are dropped.
+    if not writer.is_closing():
+        writer.write(data)
+
+
 async def pump(reader, writer, delay):
     loop = asyncio.get_running_loop()
     try:
@@ -29,7 +35,7 @@ async def pump(reader, writer, delay):
             data = await reader.read(65536)
             if not data:
                 break
-            loop.call_later(delay, writer.write, data)
+            loop.call_later(delay, send, writer, data)
     except (asyncio.CancelledError, ConnectionError):
         pass
     finally:
@@ -55,8 +61,11 @@ async def run(program, delay_ms, frames):
 
     async def relay(client_reader, client_writer):
         up_reader, up_writer = await asyncio.open_connection("127.0.0.1", listen_port)
-        await asyncio.gather(pump(client_reader, up_writer, delay_ms / 1000),
-                             pump(up_reader, client_writer, delay_ms / 1000))
+        try:
+            await asyncio.gather(pump(client_reader, up_writer, delay_ms / 1000),
+                                 pump(up_reader, client_writer, delay_ms / 1000))
+        except asyncio.CancelledError:
+            pass  # the run is over: the loop ends the relay's pumps
 
     server = await asyncio.start_server(relay, "127.0.0.1", relay_port)
     joiner = await start("b", ["--link-connect", f"127.0.0.1:{relay_port}"])
