@@ -10,7 +10,10 @@
 set -euo pipefail
 
 bench_usage="debugger_instructions.sh BUILD_FOLDER [SHORT] [LONG]"
-source "$(dirname "$0")/instruction_setup.sh"
+command -v valgrind >/dev/null || { echo "valgrind is needed" >&2; exit 1; }
+short="${2:-600}"
+long="${3:-1200}"
+source "$(dirname "$0")/bench_setup.sh"
 printf 'continue\n' >"$work/empty.txt"
 printf 'break 3FFE\ncontinue\n' >"$work/break.txt"
 printf 'watch C000-DFFF if A == 1FF\ncontinue\n' >"$work/watch.txt"

@@ -13,7 +13,10 @@
 set -euo pipefail
 
 bench_usage="headless_instructions.sh BUILD_FOLDER [SHORT] [LONG]"
-source "$(dirname "$0")/instruction_setup.sh"
+command -v valgrind >/dev/null || { echo "valgrind is needed" >&2; exit 1; }
+short="${2:-600}"
+long="${3:-1200}"
+source "$(dirname "$0")/bench_setup.sh"
 "$build/bench/bench_speed_images" "$work"
 
 # The peers: a name and a core file each, those present only.

@@ -6,18 +6,9 @@
 #   bench/libretro_speed.sh BUILD_FOLDER [FRAMES]
 set -euo pipefail
 
-build="$(realpath "$1")"
+bench_usage="libretro_speed.sh BUILD_FOLDER [FRAMES]"
 frames="${2:-20000}"
-root="$(cd "$(dirname "$0")/.." && pwd)"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-export HOME="$work" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" SDL_AUDIODRIVER=dummy
-
-"$build/tavrix" --headless --demo --frames 1 >/dev/null
-cp "$XDG_DATA_HOME/tavrix/demo/tavrix-demo.gb" "$work/demo.gb"
-cp "$XDG_DATA_HOME/tavrix/demo/tavrix-demo.gg" "$work/demo.gg"
-cp "$root/fuzz/corpus/gb_cart/busy_colour.gbc" "$work/busy.gbc"
-cp "$root/fuzz/corpus/sega_rom/scene_trimmed" "$work/scene.gg"
+source "$(dirname "$0")/bench_setup.sh"
 
 fps() { sed -n 's/.*fps=\([0-9.]*\).*/\1/p'; }
 cpu=$(($(nproc) - 1))
