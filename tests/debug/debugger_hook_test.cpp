@@ -10,6 +10,7 @@
 
 #include "core/machine_face.h"
 #include "debug/debugger.h"
+#include "tests/debug/gb_debug_session.h"
 #include "tests/gameboy/gb_cartridge_builder.h"
 
 namespace {
@@ -41,23 +42,10 @@ class DebuggerHook : public ::testing::Test {
     machineSetHook = face.setDebugHook;
     face.setDebugHook = RecordHook;
     image = LoopCartridge().image;
-    GameImage game;
-    game.console = Console::GameBoy;
-    game.bytes = image.data();
-    game.size = image.size();
     std::string error;
-    ASSERT_TRUE(face.load(game, &error)) << error;
-    session.face = &face;
-    session.console = Console::GameBoy;
-    session.out = std::tmpfile();
-    session.onStop = OnStop;
-    DebuggerStart(session);
+    ASSERT_TRUE(StartGbSession(face, image, OnStop, &session, &error)) << error;
   }
-  void TearDown() override {
-    DebuggerStop();
-    face.end();
-    std::fclose(session.out);
-  }
+  void TearDown() override { EndGbSession(face, &session); }
   void RunFrame() { face.runFrame(0, PictureBuffer{}, SoundSink{}); }
   bool Line(const std::string& line) {
     std::string error;
@@ -125,19 +113,10 @@ TEST(DebuggerHookOff, AnInterruptPushStopsOnTheHaltItCameFrom) {
   MachineFace face = FaceFor(Console::GameBoy);
   machineSetHook = face.setDebugHook;
   face.setDebugHook = RecordHook;
-  GameImage game;
-  game.console = Console::GameBoy;
-  game.bytes = image.data();
-  game.size = image.size();
-  std::string error;
-  ASSERT_TRUE(face.load(game, &error)) << error;
-  DebugSession session;
-  session.face = &face;
-  session.console = Console::GameBoy;
-  session.out = std::tmpfile();
-  session.onStop = OnStop;
   stops.clear();
-  DebuggerStart(session);
+  DebugSession session;
+  std::string error;
+  ASSERT_TRUE(StartGbSession(face, image, OnStop, &session, &error)) << error;
   face.runFrame(0, PictureBuffer{}, SoundSink{});
   face.runFrame(0, PictureBuffer{}, SoundSink{});
   EXPECT_EQ(hookOn, nullptr);
@@ -146,7 +125,5 @@ TEST(DebuggerHookOff, AnInterruptPushStopsOnTheHaltItCameFrom) {
   face.runFrame(0, PictureBuffer{}, SoundSink{});
   ASSERT_FALSE(stops.empty());
   EXPECT_EQ(stops.front(), "break 1 at 00:0158");
-  DebuggerStop();
-  face.end();
-  std::fclose(session.out);
+  EndGbSession(face, &session);
 }

@@ -8,6 +8,7 @@
 
 #include "core/machine_face.h"
 #include "debug/debugger.h"
+#include "tests/debug/gb_debug_session.h"
 #include "tests/gameboy/gb_cartridge_builder.h"
 
 namespace {
@@ -50,25 +51,11 @@ class DebuggerControls : public ::testing::Test {
   DebugSession session;
   void SetUp() override {
     stops.clear();
-    const GbCartridge cart = LoopCartridge();
-    image = cart.image;
-    GameImage game;
-    game.console = Console::GameBoy;
-    game.bytes = image.data();
-    game.size = image.size();
+    image = LoopCartridge().image;
     std::string error;
-    ASSERT_TRUE(face.load(game, &error)) << error;
-    session.face = &face;
-    session.console = Console::GameBoy;
-    session.out = std::tmpfile();
-    session.onStop = OnStop;
-    DebuggerStart(session);
+    ASSERT_TRUE(StartGbSession(face, image, OnStop, &session, &error)) << error;
   }
-  void TearDown() override {
-    DebuggerStop();
-    face.end();
-    std::fclose(session.out);
-  }
+  void TearDown() override { EndGbSession(face, &session); }
   std::vector<uint8_t> image;
 };
 
